@@ -575,7 +575,7 @@ public:
     std::shared_ptr<LiveObject> getAnimal(size_t index) const;
     uint32_t getAnimalCount() const;
     virtual uint32_t getMaxAnimalCount() const;
-    // An unknown (or missing) animal configuration stops the program.
+    // An unknown (or missing) animal configuration is logged and leaves the building without one.
     void setAnimalCfg(const std::string& name);
     // Asks the map for a young animal of the building's kind at a random passable point.
     void createAnimal(const std::string& kindName = std::string());

@@ -15,6 +15,7 @@
 
 #include <engine/core/Guarded.h>
 #include <engine/core/Log.h>
+#include <engine/core/StringUtils.h>
 #include <engine/render/Graphics.h>
 #include <engine/scene/Emitter.h>
 
@@ -264,8 +265,18 @@ void Building::enableFire(bool on) {
                 << "] has no pivots [Fire_XXX]";
         return;
     }
+    // The flames are born over the pivot's floor: a prefab (from a mod, say) that gives it none
+    // shows no flames; the fire burns all the same.
+    const float bornRate = 2.0f * std::fabs(pivot.size.x * pivot.size.z);
+    if (!(bornRate > 0.0f)) {
+        QLOG(3) << "Building [" << (config ? config->name : std::string("unknown name, have not cfg")) << "] prefab ["
+                << wideToUtf8(getStatePrefabName()) << "]: pivot [" << pivot.name << "] has no size, no flames shown";
+        if (emitter)
+            emitter->enabled = 0;
+        return;
+    }
     ensureEmiterLoaded();
-    fireShowAt(*emitter, pivot, 2.0f * std::fabs(pivot.size.x * pivot.size.z), fireEmitterParams,
+    fireShowAt(*emitter, pivot, bornRate, fireEmitterParams,
                D3DXVECTOR3(0.0f, 2.2f, 0.0f), D3DXVECTOR3(0.1f, 0.5f, 0.1f));
 }
 

@@ -188,8 +188,11 @@ void Building::setAnimalCfg(const std::string& name) {
         const auto it = kinds ? kinds->find(name) : AnimalCfgs::const_iterator();
         animalCfg = kinds && it != kinds->end() ? &it->second : nullptr;
     }
-    if (!animalCfg)
-        QLOG_STOP << "Error animal config in building: " << getName();
+    // The name comes from a building's script, a mod's among them: a building left without
+    // an animal configuration keeps no animals and the game goes on.
+    if (!animalCfg) {
+        QLOG(3) << "Error animal config in building: " << getName() << " [" << name << "]";
+    }
 }
 
 void Building::createAnimal(const std::string& kindName) {

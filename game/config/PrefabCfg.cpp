@@ -32,11 +32,20 @@ std::vector<std::wstring> blankParts(const std::wstring& text) {
     return parts;
 }
 
-D3DXVECTOR3 vector3(const std::wstring& text, const std::string& path) {
+// A pivot's vector attribute of three numbers; any other count is logged with the file, the
+// pivot and the attribute, and the value stays as it was.
+bool readVector3(const pugi::xml_node pivotNode, const char* field, const std::string& path, D3DXVECTOR3& out) {
+    const std::wstring text = utf8ToWide(pivotNode.attribute(field).as_string());
+    if (text.empty())
+        return true;
     const std::vector<std::wstring> parts = blankParts(text);
-    if (parts.size() != 3)
-        QLOG_STOP << "vec error [" << path << "]";
-    return D3DXVECTOR3(wideFloat(parts[0]), wideFloat(parts[1]), wideFloat(parts[2]));
+    if (parts.size() != 3) {
+        QLOG(3) << "vec error [" << path << "]: pivot [" << pivotNode.attribute("name").as_string() << "] " << field
+                << "=\"" << wideToUtf8(text) << "\"";
+        return false;
+    }
+    out = D3DXVECTOR3(wideFloat(parts[0]), wideFloat(parts[1]), wideFloat(parts[2]));
+    return true;
 }
 
 } // namespace
@@ -53,28 +62,34 @@ PrefabCfg parsePrefab(const std::string& path, const void* bytes, size_t size) {
         cfg.collision = utf8ToWide(collision.attribute("res").as_string());
     for (const pugi::xml_node pivotNode : doc.children("pivot")) {
         const std::string name = pivotNode.attribute("name").as_string();
+        // A file from a mod or the workshop may be wrong: the faulty pivot is left out or keeps
+        // its default, and the prefab is used all the same.
+        bool repeated = false;
         for (const Pivot& known : cfg.pivots)
-            if (known.name == name)
-                QLOG_STOP << "prefab [" << path << "] already have pivot with name " << name;
+            repeated = repeated || known.name == name;
+        if (repeated) {
+            QLOG(3) << "prefab [" << path << "] already have pivot with name " << name << ": the later one is left out";
+            continue;
+        }
         Pivot pivot(true);
-        const std::vector<std::wstring> pos = blankParts(utf8ToWide(pivotNode.attribute("pos").as_string()));
+        const std::wstring posText = utf8ToWide(pivotNode.attribute("pos").as_string());
+        const std::vector<std::wstring> pos = blankParts(posText);
         if (pos.size() == 3) {
             pivot.position = D3DXVECTOR3(wideFloat(pos[0]), wideFloat(pos[1]), wideFloat(pos[2]));
             pivot.planarPosition = false;
         } else if (pos.size() == 2) {
             pivot.position = D3DXVECTOR3(wideFloat(pos[0]), 0.0f, wideFloat(pos[1]));
         } else {
-            QLOG_STOP << "vec error [" << path << "]";
+            QLOG(3) << "vec error [" << path << "]: pivot [" << name << "] pos=\"" << wideToUtf8(posText)
+                    << "\": the pivot is left out";
+            continue;
         }
-        const std::wstring dir = utf8ToWide(pivotNode.attribute("dir").as_string());
-        if (!dir.empty()) {
-            const D3DXVECTOR3 d = vector3(dir, path);
+        D3DXVECTOR3 d(0.0f, 0.0f, 0.0f);
+        if (readVector3(pivotNode, "dir", path, d)) {
             const float length = std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z);
             pivot.direction = length > 0.0f ? D3DXVECTOR3(d.x / length, d.y / length, d.z / length) : d;
         }
-        const std::wstring sizeText = utf8ToWide(pivotNode.attribute("size").as_string());
-        if (!sizeText.empty())
-            pivot.size = vector3(sizeText, path);
+        readVector3(pivotNode, "size", path, pivot.size);
         pivot.name = name;
         cfg.pivots.push_back(pivot);
     }

@@ -23,7 +23,8 @@ struct PrefabCfg {
     std::vector<CollisionLine> collisionLines;
 };
 
-// Parses a prefab document; every fault stops the program naming `path`.
+// Parses a prefab document. A document that does not parse stops the program naming `path`;
+// a faulty pivot is logged with `path` and left out or given its default.
 PrefabCfg parsePrefab(const std::string& path, const void* bytes, size_t size);
 
 } // namespace QNL

@@ -1,6 +1,7 @@
 #include "game/script/CheckedCalls.h"
 
 #include <engine/core/FS.h>
+#include <engine/core/Log.h>
 #include <engine/scene/BrushHandle.h>
 #include <engine/scene/CharacterDescription.h>
 #include <engine/scene/SkeletalCharacter.h>
@@ -92,8 +93,13 @@ void checkAnimation(const LiveObject* object, const std::string& name, lua_State
 
 void luaBuildingSetAnimalCfg(Building* building, std::string& name, lua_State* L) {
     const AnimalCfgs* kinds = GameConfig::getInstance()->animalCfgs;
-    if (name.empty() ? building->animalCfg == nullptr : (!kinds || !kinds->count(name)))
-        luaL_error(L, "Error animal config in building: %s", building->getName().c_str());
+    // Not a script error: the line of the script goes into the log and the building is left
+    // without animals.
+    if (name.empty() ? building->animalCfg == nullptr : (!kinds || !kinds->count(name))) {
+        luaL_where(L, 1);
+        QLOG(3) << lua_tostring(L, -1) << "setAnimalCfg('" << name << "'): no such animal configuration";
+        lua_pop(L, 1);
+    }
     building->setAnimalCfg(name);
 }
 

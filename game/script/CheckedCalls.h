@@ -210,9 +210,11 @@ D3DXVECTOR2 luaBuildingAreaPt2(const BuildingArea* area);
 D3DXVECTOR2 luaBuildingAreaPt3(const BuildingArea* area);
 D3DXVECTOR2 luaBuildingAreaPt4(const BuildingArea* area);
 
+// An unknown animal configuration is logged with the script's line; the building is left
+// without one and the script goes on.
+void luaBuildingSetAnimalCfg(Building* building, std::string& name, lua_State* L);
 // The script forms of the calls that stop on an unknown configuration, resource, buff or
 // animation name: a Lua error with the native log text, and nothing changes.
-void luaBuildingSetAnimalCfg(Building* building, std::string& name, lua_State* L);
 void luaBuildingAddBuff(Building* building, std::string& name, lua_State* L);
 void luaLiveObjectAddBuff(LiveObject* object, std::string& name, lua_State* L);
 void luaLiveObjectSetResourceCount(LiveObject* object, std::string& name, unsigned int count, lua_State* L);

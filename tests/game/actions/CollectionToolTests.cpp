@@ -225,6 +225,31 @@ TEST_F(CollectionToolTest, ASourceBeingCollectedByNoCitizenStaysAndIsNotCounted)
     map().endResourceRemove(worked, true);
 }
 
+// A tree felled to its last unit is worked until its feller's task ends in the next step, and
+// stands in the grid until the world update takes it out: it is collected already, so it is
+// not marked, shows no icon and the cancel neither counts it nor stops its feller.
+TEST_F(CollectionToolTest, AFelledSourceIsNoLongerMarked) {
+    const ObjectUID felled = place("tree", 10.5f, 10.5f)->getUID();
+    const ObjectUID queued = place("tree", 11.5f, 11.5f)->getUID();
+    ASSERT_TRUE(map().addResourceToRemove(queued, false));
+    ASSERT_TRUE(map().beginResourceRemove(felled));
+    EXPECT_TRUE(CollectionAreaTool::isMarked(felled));
+    GameResourceSource* tree = gridOf("tree").getResourceByUID(felled);
+    ASSERT_NE(tree, nullptr);
+    while (!tree->isMined())
+        tree->mine();
+    EXPECT_FALSE(CollectionAreaTool::isMarked(felled));
+    EXPECT_TRUE(CollectionAreaTool::isMarked(queued));
+    TestCancel& tool = current<TestCancel>();
+    drag(tool, 10, 10, 12, 12);
+    EXPECT_EQ(previewIcons.size(), 1u) << "an icon over the queued source only";
+    EXPECT_TRUE(tool.process());
+    EXPECT_EQ(tool.lastLogLine, "1 " + localize("@log_res_collect_cancel@"));
+    EXPECT_TRUE(queue().empty());
+    EXPECT_TRUE(map().isResourceRemoving(felled)) << "its feller's task ends it";
+    map().endResourceRemove(felled, true);
+}
+
 TEST_F(CollectionToolTest, TheAreaGestureSurvivesTheMapEdgeAndTheCancelClicks) {
     TestCollect& tool = current<TestCollect>(71u);
     // Off the terrain: nothing built; at and beyond the map edge: only the cells on it drawn.

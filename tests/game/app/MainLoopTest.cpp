@@ -15,6 +15,7 @@
 #include "tests/support/GuiTestSupport.h"
 #include "tests/support/LogMessages.h"
 
+#include <engine/gui/GUIManager.h>
 #include <engine/jobs/AsyncJob.h>
 #include <engine/render/Graphics.h>
 #include <engine/render/HardwareQuery.h>
@@ -43,6 +44,10 @@ class MainLoopTest : public windowtest::MainWindowTest {
 protected:
     void SetUp() override {
         MainWindowTest::SetUp();
+        // The game's GUI, which GUI tests keep running between tests, would draw into these
+        // frames and outlive the render root that the shutdown ends: these frames run without
+        // it, as in a process of their own.
+        GUI::Manager::getInstance()->shutdown();
         openWindow();
         createView();
         Graphics::getInstance()->getRenderDevice(0)->init(); // as the game's start does

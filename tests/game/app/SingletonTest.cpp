@@ -71,6 +71,10 @@ TEST(Singleton, aConstructorThatThrowsLeavesThePointerEmpty) {
 }
 
 TEST(Singleton, eventQueueIsMadeByThePostAndCountsItsLiveEvents) {
+    // A queue that earlier tests of the process left goes first, with its events, as a new
+    // process has none.
+    EventSystem::destroyInstance();
+    EXPECT_EQ(queuedEventCount.load(), 0u);
     EXPECT_FALSE(EventSystem::hasInstance());
     addEvent(2, "buttonOk");
     addEvent(4, "spinnerSpeed");

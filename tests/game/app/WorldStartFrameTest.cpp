@@ -37,6 +37,7 @@
 
 #include <engine/gui/GUIManager.h>
 #include <engine/post/PostEffectBloom.h>
+#include <engine/post/PostEffectColorGrading.h>
 #include <engine/post/PostEffectHDR.h>
 #include <engine/render/Graphics.h>
 #include <engine/render/HardwareQuery.h>
@@ -124,9 +125,14 @@ protected:
 };
 
 TEST_F(WorldStartFrameTest, aNewGameIsCreatedWhileTheFramesGoOnAndPreparedOnce) {
-    // The world renderer and the sky as at the program's first level: not made yet.
+    // The world renderer, the sky and the post effects that earlier tests' frames made, as at
+    // the program's first level: not made yet.
     QNL::releaseRender();
     QNL::Sky::destroyInstance();
+    delete QNL::hdrEffect;
+    QNL::hdrEffect = nullptr;
+    delete QNL::colorGradingEffect;
+    QNL::colorGradingEffect = nullptr;
     // A small prepared map keeps the creation short.
     QNL::StartGameInfo start;
     start.customMapPath = "start_frame.raw";

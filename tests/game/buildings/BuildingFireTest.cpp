@@ -228,6 +228,35 @@ TEST_F(BuildingFireTest, aModelWithoutFirePivotsLogsOnceAndShowsNothing) {
     EXPECT_EQ(fireLogCount("Building has no pivots [Smoke_XXX]"), 1u);
 }
 
+// A prefab from a mod may give its fire pivot no floor (no size, or a flat one): the fire
+// burns without flames, the prefab and the pivot go into the log, and the smoke goes out.
+TEST_F(BuildingFireTest, aFirePivotWithoutAFloorShowsNoFlamesAndTheGameGoesOn) {
+    const struct {
+        const char* set;
+        const char* pivot;
+    } cases[] = {
+        {"nosize", "<pivot name=\"Fire_1\" pos=\"0 1 0\"/>"},
+        {"flat", "<pivot name=\"Fire_1\" pos=\"0 1 0\" size=\"2 1 0\"/>"},
+    };
+    float x = 10.0f;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.set);
+        writeModelPrefabs("<pivot name=\"Smoke_1\" pos=\"1 2 0\" size=\"0.5 0.5 0.5\"/>" + std::string(c.pivot), c.set);
+        BuildingConfig flat = modelConfig("PlainHouse", 2, 2, c.set);
+        std::shared_ptr<Building> house = placeBuilt(&flat, x += 10.0f, 20.0f);
+        house->updateModel();
+        house->enableSmoke(true);
+        ASSERT_TRUE(house->hasEmitter());
+        house->startFire();
+        house->enableFire(true);
+        EXPECT_TRUE(house->hasFlag(BURNING));
+        EXPECT_EQ(house->emitterMode, 2);
+        EXPECT_FALSE(house->emitter->enabled);
+        EXPECT_TRUE(testsupport::logHas("Building [TestHouse] prefab [models/" + std::string(c.set) +
+                                        "/damaged.prefab]: pivot [Fire_1] has no size, no flames shown"));
+    }
+}
+
 TEST_F(BuildingFireTest, aClassWithItsOwnEmitterUpdateIsLeftToIt) {
     BuildingConfig own = config;
     own.luaClass = "EmitterHouse";

@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -114,7 +115,9 @@ TEST_F(BuildingTransportWaysTest, waysKeepTheirGivenIdsOrTakeFreshOnesAndAreFoun
     EXPECT_EQ(stable->getTransportWayByUID(fresh->getUID()), fresh);
     // Past the end and unknown ids: nothing.
     EXPECT_EQ(stable->getTransportWay(2), nullptr);
-    EXPECT_EQ(stable->getTransportWayByUID(701), nullptr);
+    // The fresh id comes from the process's counter, which earlier tests moved on: the unknown
+    // id lies above both ids.
+    EXPECT_EQ(stable->getTransportWayByUID(std::max<ObjectUID>(700, fresh->getUID()) + 1), nullptr);
 }
 
 TEST_F(BuildingTransportWaysTest, removalByIdMovesTheLaterWaysUpAndAnUnknownIdChangesNothing) {

@@ -70,19 +70,48 @@ TEST(PrefabCfg, ParsesModelMaterialsPivotsAndOutlineOnce) {
 TEST(PrefabCfg, BrokenPrefabsStop) {
     writeFile("cfg/tips.csv", "text,icon\nt,i\n");
     writeFile("cfg/names.csv", "Male,Female,VillageTitles\nA,B,C\n");
-    const std::pair<const char*, const char*> cases[] = {
-        {"<pivot name=\"a\" pos=\"1 2\"/><pivot name=\"a\" pos=\"1 2\"/>", "prefab [p.prefab] already have pivot with name a"},
-        {"<pivot name=\"a\" pos=\"1\"/>", "vec error [p.prefab]"},
-        {"<pivot name=\"a\"/>", "vec error [p.prefab]"},
-        {"<pivot name=\"a\" pos=\"1 2 3\" dir=\"1 0\"/>", "vec error [p.prefab]"},
-        {"<pivot name=\"a\" pos=\"1 2 3\" size=\"1 0 0 0\"/>", "vec error [p.prefab]"},
-        {"<model res=\"x\"", "parsing prefab [p.prefab] FAILED!"},
-    };
-    for (const auto& [text, message] : cases) {
-        writeFile("p.prefab", text);
-        EXPECT_STOPS_WITH(GameConfig::getInstance()->getPrefabCfg("p.prefab"), message);
-    }
+    writeFile("p.prefab", "<model res=\"x\"");
+    EXPECT_STOPS_WITH(GameConfig::getInstance()->getPrefabCfg("p.prefab"), "parsing prefab [p.prefab] FAILED!");
     EXPECT_STOPS_WITH(GameConfig::getInstance()->getPrefabCfg("missing.prefab"), "prefab [missing.prefab] not found on disk");
+}
+
+// Prefabs come from mods and the workshop too: a faulty pivot is logged with the file, the
+// pivot and the attribute, and is left out (a repeated name or no position) or keeps the
+// default of the faulty attribute; the rest of the prefab is read.
+TEST(PrefabCfg, AFaultyPivotIsLoggedAndLeftOutOrKeepsItsDefault) {
+    writeFile("cfg/tips.csv", "text,icon\nt,i\n");
+    writeFile("cfg/names.csv", "Male,Female,VillageTitles\nA,B,C\n");
+    openLogFile();
+    const struct {
+        const char* file;
+        const char* pivots;
+        const char* logged;
+        size_t kept;
+    } cases[] = {
+        {"p1.prefab", "<pivot name=\"a\" pos=\"1 2\"/><pivot name=\"a\" pos=\"3 4\"/>",
+         "prefab [p1.prefab] already have pivot with name a: the later one is left out", 1},
+        {"p2.prefab", "<pivot name=\"a\" pos=\"1\"/>", "vec error [p2.prefab]: pivot [a] pos=\"1\": the pivot is left out", 0},
+        {"p3.prefab", "<pivot name=\"a\"/>", "vec error [p3.prefab]: pivot [a] pos=\"\": the pivot is left out", 0},
+        {"p4.prefab", "<pivot name=\"a\" pos=\"1 2 3\" dir=\"1 0\"/>", "vec error [p4.prefab]: pivot [a] dir=\"1 0\"", 1},
+        {"p5.prefab", "<pivot name=\"a\" pos=\"1 2 3\" size=\"1 0 0 0\"/>", "vec error [p5.prefab]: pivot [a] size=\"1 0 0 0\"", 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        writeFile(c.file, std::string("<model res=\"m.mdl\"/>") + c.pivots + "<pivot name=\"b\" pos=\"5 6\" size=\"1 1 1\"/>");
+        const PrefabCfg p = GameConfig::getInstance()->getPrefabCfg(c.file);
+        EXPECT_TRUE(testsupport::logHas(c.logged));
+        EXPECT_EQ(p.model, L"m.mdl");
+        ASSERT_EQ(p.pivots.size(), c.kept + 1);
+        EXPECT_EQ(p.pivots.back().name, "b");
+        EXPECT_FLOAT_EQ(p.pivots.back().size.x, 1.0f);
+        if (c.kept == 0)
+            continue;
+        const Pivot& a = p.pivots.front();
+        EXPECT_EQ(a.name, "a");
+        EXPECT_FLOAT_EQ(a.position.x, 1.0f);
+        EXPECT_FLOAT_EQ(a.direction.x, 0.0f);
+        EXPECT_FLOAT_EQ(a.size.x, 0.0f);
+    }
 }
 
 // A burning building's flames are born over its fire pivot's floor: every shipped building

@@ -81,6 +81,60 @@ protected:
         return std::find(queued.begin(), queued.end(), uid) != queued.end();
     }
 
+
+    // What the load must bring back as the save found it, in text: the construction queue, the
+    // carriers' storage reservations, the sources being worked that still stand, every
+    // building's state, stock, put and pick reservations and workers, and every citizen's
+    // role, work house, home, reserved flag, load, place and task list.
+    static std::string everyPlan() {
+        const auto amounts = [](const std::map<std::string, int64_t>& list) {
+            std::string text;
+            for (const auto& [name, count] : list)
+                if (count != 0)
+                    text += name + ":" + std::to_string(count) + " ";
+            return text;
+        };
+        const auto widen = [](const auto& list) { return std::map<std::string, int64_t>(list.begin(), list.end()); };
+        std::string text = "queue:";
+        for (const uint32_t uid : map().getConstructionQueue())
+            text += " " + std::to_string(uid);
+        text += "\nholders:";
+        for (const auto& [storage, holder] : map().holderReservations)
+            text += " " + std::to_string(storage) + ">" + std::to_string(holder);
+        // A source felled in the step before the save waits to leave the grid and is not saved.
+        text += "\nworked:";
+        for (const ObjectUID uid : map().workedResources)
+            if (map().bigResourceGrid && map().bigResourceGrid->getResourceByUID(uid) && !waitsToLeaveTheGrid(uid))
+                text += " " + std::to_string(uid);
+        text += "\n";
+        for (const auto& building : map().getBuildings()) {
+            text += "building " + std::to_string(building->getUID()) + " state " + std::to_string(building->getState()) +
+                    " stock {" + amounts(widen(building->getResources())) + "} put {" +
+                    amounts(widen(building->getPutReservationResources())) + "} pick {" +
+                    amounts(widen(building->getPickReservationResources())) + "} workers {";
+            // The workers in the order of their ids: the load takes them in again citizen by
+            // citizen, whatever order they joined in.
+            std::vector<ObjectUID> workers;
+            for (uint32_t i = 0; i < building->getWorkerCount(); ++i)
+                if (const auto worker = building->getWorker(i))
+                    workers.push_back(worker->getUID());
+            std::sort(workers.begin(), workers.end());
+            for (const ObjectUID uid : workers)
+                text += std::to_string(uid) + " ";
+            text += "}\n";
+        }
+        for (const auto& citizen : map().getCitizens()) {
+            const Building* work = citizen->getWorkHouse();
+            const Building* home = citizen->getHouse();
+            text += "citizen " + std::to_string(citizen->getUID()) + " [" + citizen->getWorkRole() + "] works " +
+                    std::to_string(work ? work->getUID() : 0) + " lives " + std::to_string(home ? home->getUID() : 0) +
+                    (citizen->isReserved() ? " reserved" : "") + " carries {" + amounts(widen(citizen->getResources())) +
+                    "} at " + std::to_string(citizen->getPos().x) + "," + std::to_string(citizen->getPos().y) + " " +
+                    citizen->getTasksDescription() + "\n";
+        }
+        return text;
+    }
+
     SaveFolder folder;
 };
 
@@ -120,6 +174,7 @@ TEST_F(PlayOnAfterLoadTest, TheFirstHouseGoesOnBeingBuiltAfterTheLoad) {
     ASSERT_GE(saved.siteLogs, 6u);
     ASSERT_FALSE(saved.built);
     const uint64_t savedTime = GameTime::getInstance()->time;
+    const std::string savedPlans = everyPlan();
     {
         AsyncSave job("playon");
         ASSERT_TRUE(job.succeeded());
@@ -150,6 +205,11 @@ TEST_F(PlayOnAfterLoadTest, TheFirstHouseGoesOnBeingBuiltAfterTheLoad) {
     EXPECT_EQ(loaded.citizens.size(), saved.citizens.size());
     EXPECT_EQ(pineAt(pinePlace), 0u)
         << "the pine felled in the step before the save stands again after the load";
+    // Nothing the settlement goes on from differs: no queue, reservation, way, worker or task
+    // is lost or made twice by the load. What is left to tell the two games apart is the
+    // order in which the workers' threads finish the way searches, and the random numbers,
+    // which no save holds.
+    EXPECT_EQ(everyPlan(), savedPlans);
     int loadedSteps = 0;
     testsupport::playMildWeather(1200, [&](int step) {
         loadedSteps = step;

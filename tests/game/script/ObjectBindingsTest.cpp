@@ -1,6 +1,7 @@
 // Scripts reach every member of the building, living-object and map classes on a small live
 // world, and the answers match the native calls.
 #include "tests/game/world/LiveWorldTestSupport.h"
+#include "tests/support/LogMessages.h"
 
 #include <game/config/CraftConfig.h>
 #include <game/map/HouseDataCache.h>
@@ -732,8 +733,6 @@ TEST_F(ObjectBindingsTest, AnUnknownNameIsALuaErrorAndChangesNothing) {
     setGlobal("c", citizen.get(), "Human");
     runScript("m = getGameMap()");
     const std::pair<const char*, const char*> cases[] = {
-        {"b:setAnimalCfg('nosuch')", "Error animal config in building: hall"},
-        {"b:setAnimalCfg('')", "Error animal config in building: hall"},
         {"b:addBuff('nosuch')", "buff not found [nosuch]"},
         {"a:addBuff('nosuch')", "buff not found [nosuch]"},
         {"c:setResourceCount('nosuch', 1)", "resource not found [nosuch]"},
@@ -780,6 +779,37 @@ TEST_F(ObjectBindingsTest, AnUnknownNameIsALuaErrorAndChangesNothing) {
     EXPECT_EQ(eval("a:getAnimations('walk')[1]"), "walk");
     EXPECT_EQ(eval("a:playAnim('idle', true)"), "idle");
     runScript("b, a, c = nil, nil, nil");
+}
+
+// An animal name that no configuration has (a mod's building script, say) is logged with the
+// script's line and leaves the building without animals; the script goes on.
+TEST_F(ObjectBindingsTest, AnUnknownAnimalConfigurationIsLoggedAndTheScriptGoesOn) {
+    openLogFile();
+    std::shared_ptr<LiveTestBuilding> house = makeHouse(20.0f, 20.0f, &hall);
+    AnimalCfgs kinds{{"grazer", makeKind("grazer", "Grazer", false)}};
+    AnimalCfgs* const oldKinds = std::exchange(GameConfig::getInstance()->animalCfgs, &kinds);
+    setGlobal("b", house.get(), "Building");
+    const struct {
+        const char* chunk;
+        const char* answer;
+        const char* logged;
+    } cases[] = {
+        {"b:setAnimalCfg('nosuch'), 1", "nosuch|1", "setAnimalCfg('nosuch'): no such animal configuration"},
+        {"b:setAnimalCfg(''), 1", "|1", "setAnimalCfg(''): no such animal configuration"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.chunk);
+        EXPECT_EQ(eval(c.chunk), c.answer);
+        EXPECT_TRUE(testsupport::logContains(c.logged));
+        EXPECT_TRUE(testsupport::logContains("Error animal config in building: hall"));
+        EXPECT_EQ(house->animalCfg, nullptr);
+    }
+    // A known name still sets it, and an unknown one afterwards takes it away again.
+    EXPECT_EQ(eval("b:setAnimalCfg('grazer'), b:getAnimalCfg():getName()"), "grazer|grazer");
+    EXPECT_EQ(eval("b:setAnimalCfg('nosuch')"), "nosuch");
+    EXPECT_EQ(house->animalCfg, nullptr);
+    runScript("b = nil");
+    GameConfig::getInstance()->animalCfgs = oldKinds;
 }
 
 // The list forms of the storage calls take a Lua table of name = count and refuse anything else.

@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -26,6 +27,24 @@ std::atomic<int> tracksChosen{0};
 
 std::string shortTrack(const std::string&) {
     ++tracksChosen;
+    return "sounds/music/short.wav";
+}
+
+std::atomic<bool> inTrackEnd{false}, engineClosing{false}, sawClosingEngine{false};
+
+// The first track starts at once; the next, chosen in the first one's end on the kit's thread,
+// waits there until the engine is closing.
+std::string waitForTheClosingEngine(const std::string&) {
+    if (++tracksChosen == 1)
+        return "sounds/music/short.wav";
+    inTrackEnd = true;
+    while (!engineClosing.load())
+        std::this_thread::yield();
+    // The engine is still allocated while its destructor waits for the lock held here.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (SoundEngine::getInstance()->hasDevice() && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::yield();
+    sawClosingEngine = !SoundEngine::getInstance()->hasDevice();
     return "sounds/music/short.wav";
 }
 
@@ -100,6 +119,35 @@ TEST_F(MusicPlayerThreads, theEngineGoesWhileTheKitsThreadReplacesTheTrack) {
         releaseMusicTrack();
         SoundEngine::destroyInstance();
     }
+}
+
+// A track ends while the engine closes: the kit's thread is inside the track end, holding the
+// music lock, when the shutdown starts to end the engine. The destructor marks the engine as
+// closing, then waits for the lock to release the track; the track end sees the closing engine
+// and starts nothing; the device's release waits for the kit's thread, so no track end can
+// come after the engine's memory is freed (AddressSanitizer would catch it).
+TEST_F(MusicPlayerThreads, aTrackEndingWhileTheEngineClosesStartsNothingAndOutlivesNothing) {
+    plat::testing::ManualClock clock;
+    inTrackEnd = false;
+    engineClosing = false;
+    sawClosingEngine = false;
+    nextSoundtrackChooser = waitForTheClosingEngine;
+    playNextSoundtrack();
+    ASSERT_NE(currentMusicTrack, nullptr);
+    // The track's end is reported on the kit's thread.
+    std::thread kitDriver([&] { audio::advance(clock, 25); });
+    while (!inTrackEnd.load())
+        std::this_thread::yield();
+    engineClosing = true;
+    SoundEngine::destroyInstance();
+    kitDriver.join();
+    EXPECT_TRUE(sawClosingEngine);
+    EXPECT_EQ(tracksChosen.load(), 2);
+    EXPECT_EQ(currentMusicTrack, nullptr);
+    EXPECT_FALSE(SoundEngine::hasInstance()) << "the track end made no new engine";
+    // Later ends find no engine to start a track on and make none.
+    audio::advance(clock, 25);
+    EXPECT_FALSE(SoundEngine::hasInstance());
 }
 
 } // namespace
