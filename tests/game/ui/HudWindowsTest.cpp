@@ -215,7 +215,7 @@ TEST_F(HudTest, theCityPanelsButtonsOpenAndCloseTheProfessionsAndLimitsWindows) 
 
 // Each close button lies in its title bar, over which it must take the click.
 TEST_F(HudTest, theCloseButtonsOfTheCityPanelAndOfTheWindowsItOpensHideThem) {
-    for (const char* name : {"WindowCity", "WindowProfessions", "WindowLimits"}) {
+    for (const char* name : {"WindowCity", "WindowProfessions", "WindowLimits", "WindowMiniMap"}) {
         SCOPED_TRACE(name);
         CEGUI::Window* window = manager()->getFixedWindow(name);
         ASSERT_NE(window, nullptr);
