@@ -103,8 +103,10 @@ std::string compress(const Image& image, int side, bool withAlpha) {
     for (int by = 0; by < side; by += 4)
         for (int bx = 0; bx < side; bx += 4) {
             Texel block[16];
-            for (int i = 0; i < 16; ++i)
-                block[i] = image[static_cast<size_t>(by + i / 4) * side + bx + i % 4];
+            for (int i = 0; i < 16; ++i) {
+                const int y = std::min(by + i / 4, side - 1), x = std::min(bx + i % 4, side - 1);
+                block[i] = image[static_cast<size_t>(y) * side + x];
+            }
             if (withAlpha)
                 encodeAlphaBlock(block, out);
             encodeColourBlock(block, out);
@@ -131,13 +133,25 @@ Image halve(const Image& image, int side) {
     return out;
 }
 
+int fullMipChain(int side) {
+    int levels = 1;
+    while (side > 1) {
+        side /= 2;
+        ++levels;
+    }
+    return levels;
+}
+
 bool writeDds(const std::filesystem::path& path, Image image, int side, int mips, bool withAlpha) {
+    if (mips < 1 || mips > fullMipChain(side))
+        return false;
+    const int blocks = std::max(1, side / 4);
     std::string file = "DDS ";
     put32(file, 124);
     put32(file, 0x1 | 0x2 | 0x4 | 0x1000 | 0x20000 | 0x80000);
     put32(file, static_cast<uint32_t>(side));
     put32(file, static_cast<uint32_t>(side));
-    put32(file, static_cast<uint32_t>(side * side / (withAlpha ? 1 : 2)));
+    put32(file, static_cast<uint32_t>(blocks * blocks * (withAlpha ? 16 : 8)));
     put32(file, 0);
     put32(file, static_cast<uint32_t>(mips));
     for (int k = 0; k < 11; ++k)

@@ -16,12 +16,15 @@ struct Texel {
 // A square picture, row by row.
 using Image = std::vector<Texel>;
 
-// The picture's 4 x 4 blocks, row by row: BC3 (alpha block, then colour block) or BC1.
+// The picture's 4 x 4 blocks, row by row: BC3 (alpha block, then colour block) or BC1. A
+// side below 4 fills its one block by repeating the last row and column.
 std::string compress(const Image& image, int side, bool withAlpha);
 // The next mip level: each texel the mean of four.
 Image halve(const Image& image, int side);
-// A DDS file of the picture and mips - 1 smaller levels (side must stay a multiple of 4);
-// false when it cannot be written. Makes the folder.
+// The levels of a whole mip chain for a square of the side (a power of two): down to 1 x 1.
+int fullMipChain(int side);
+// A DDS file of the picture and mips - 1 smaller levels (side a power of two, mips at most
+// its whole chain); false when it cannot be written. Makes the folder.
 bool writeDds(const std::filesystem::path& path, Image image, int side, int mips, bool withAlpha);
 
 } // namespace blockcompress

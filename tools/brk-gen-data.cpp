@@ -1354,10 +1354,10 @@ int writeSounds(const fs::path& folder) {
     return 0;
 }
 
-// One 64 x 64 RGBA8 DDS image (DX10 header, one mip) whose texel (x, y) is colour(x, y)
-// as 0xAABBGGRR.
+// One 64 x 64 RGBA8 DDS image (DX10 header) whose texel (x, y) is colour(x, y) as 0xAABBGGRR,
+// with its whole mip chain down to 1 x 1, each level the mean of four texels of the one above.
 bool writeDds(const fs::path& path, const std::function<uint32_t(int, int)>& colour) {
-    constexpr uint32_t size = 64;
+    constexpr uint32_t size = 64, mips = 7;
     std::string file(148, '\0');
     const auto put = [&](size_t offset, uint32_t value) {
         for (int i = 0; i < 4; ++i)
@@ -1365,24 +1365,43 @@ bool writeDds(const fs::path& path, const std::function<uint32_t(int, int)>& col
     };
     file.replace(0, 4, "DDS ");
     put(4, 124);
-    put(8, 0x1 | 0x2 | 0x4 | 0x1000);
+    put(8, 0x1 | 0x2 | 0x4 | 0x1000 | 0x20000);
     put(12, size);
     put(16, size);
     put(20, size * 4);
-    put(28, 1);
+    put(28, mips);
     put(76, 32);
     put(80, 0x4);
     file.replace(84, 4, "DX10");
-    put(108, 0x1000);
+    put(108, 0x1000 | 0x400000 | 0x8);
     put(128, 28); // DXGI_FORMAT_R8G8B8A8_UNORM
     put(132, 3);  // a 2D texture
     put(140, 1);  // one slice
+    std::vector<uint32_t> level(size_t(size) * size);
     for (uint32_t y = 0; y < size; ++y)
-        for (uint32_t x = 0; x < size; ++x) {
-            const uint32_t texel = colour(int(x), int(y));
+        for (uint32_t x = 0; x < size; ++x)
+            level[size_t(y) * size + x] = colour(int(x), int(y));
+    for (uint32_t side = size;; side /= 2) {
+        for (const uint32_t texel : level)
             for (int c = 0; c < 4; ++c)
                 file.push_back(static_cast<char>((texel >> (8 * c)) & 0xFF));
-        }
+        if (side == 1)
+            break;
+        const uint32_t half = side / 2;
+        std::vector<uint32_t> next(size_t(half) * half);
+        for (uint32_t y = 0; y < half; ++y)
+            for (uint32_t x = 0; x < half; ++x) {
+                uint32_t texel = 0;
+                for (int c = 0; c < 4; ++c) {
+                    uint32_t sum = 0;
+                    for (uint32_t k = 0; k < 4; ++k)
+                        sum += (level[size_t(2 * y + k / 2) * side + 2 * x + k % 2] >> (8 * c)) & 0xFF;
+                    texel |= ((sum + 2) / 4) << (8 * c);
+                }
+                next[size_t(y) * half + x] = texel;
+            }
+        level = std::move(next);
+    }
     fs::create_directories(path.parent_path());
     std::ofstream out(path, std::ios::binary);
     out.write(file.data(), static_cast<std::streamsize>(file.size()));

@@ -1,8 +1,8 @@
 // Writes the terrain's layer textures: for each of the 21 ground layers a colour texture
-// (BC1) and a normal texture with its height in alpha (BC3), 128 x 128 with mips down to
-// 4 x 4, under <folder>/landscape/; and the eight grass-blade images (BC3, the blade cut out
-// by alpha, 64 x 64 with mips down to 4 x 4) under <folder>/foliage/. Deterministic: the same
-// files on every build.
+// (BC1) and a normal texture with its height in alpha (BC3), 128 x 128 with the whole mip
+// chain down to 1 x 1, under <folder>/landscape/; and the eight grass-blade images (BC3, the
+// blade cut out by alpha, 64 x 64 with the whole mip chain) under <folder>/foliage/.
+// Deterministic: the same files on every build.
 //
 //   brk-gen-terrain <textures folder>
 #include "BlockCompress.h"
@@ -23,7 +23,6 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr int textureSize = 128;
-constexpr int mipCount = 6; // 128 .. 4
 
 using blockcompress::Image;
 using blockcompress::Texel;
@@ -94,36 +93,39 @@ void makeLayer(const fs::path& folder, const Layer& layer, uint32_t seed) {
                                                                    clampByte(h * 255.0f)};
         }
     const fs::path base = folder / "landscape";
-    if (!blockcompress::writeDds(base / (std::string(layer.name) + "-diff.DDS"), colour, textureSize, mipCount, false) ||
-        !blockcompress::writeDds(base / (std::string(layer.name) + "-nma.DDS"), normals, textureSize, mipCount, true)) {
+    if (!blockcompress::writeDds(base / (std::string(layer.name) + "-diff.DDS"), colour, textureSize, blockcompress::fullMipChain(textureSize), false) ||
+        !blockcompress::writeDds(base / (std::string(layer.name) + "-nma.DDS"), normals, textureSize, blockcompress::fullMipChain(textureSize), true)) {
         std::cerr << "brk-gen-terrain: cannot write " << layer.name << "\n";
         std::exit(1);
     }
 }
 
 constexpr int bladeSize = 64;
-constexpr int bladeMips = 5; // 64 .. 4
 
 // One grass-blade image: u across the blade, v from the tip (0) to the root (1). A few blades
-// that taper to their tips, darker at the root; the rest is cut out (alpha 0).
+// that taper to their tips; the rest is cut out (alpha 0). The colour is a tint of the ground's
+// own (the shader multiplies it by the pigment map), a little darker at the root, and fills
+// the cut-out texels too: the blades that are drawn without the cut-out and every mip level
+// then keep the blade's colour instead of darkening toward black.
 void makeBlade(const fs::path& folder, int index) {
-    Image image(static_cast<size_t>(bladeSize) * bladeSize, Texel{0, 0, 0, 0});
+    Image image(static_cast<size_t>(bladeSize) * bladeSize);
     const int blades = 1 + index % 4;
     for (int y = 0; y < bladeSize; ++y)
         for (int x = 0; x < bladeSize; ++x) {
             const float u = (x + 0.5f) / bladeSize, v = (y + 0.5f) / bladeSize;
+            const float shade = 0.8f + 0.2f * (1.0f - v) + 0.03f * static_cast<float>(index % 3);
+            uint8_t alpha = 0;
             for (int b = 0; b < blades; ++b) {
                 const float centre = (b + 0.5f) / blades + 0.1f * (v - 1.0f) * ((b + index) % 2 ? 1.0f : -1.0f);
                 const float halfWidth = 0.5f / blades * v;
-                if (std::fabs(u - centre) < halfWidth) {
-                    const float shade = 0.55f + 0.45f * (1.0f - v) + 0.05f * static_cast<float>(index % 3);
-                    image[static_cast<size_t>(y) * bladeSize + x] = {clampByte(90.0f * shade), clampByte(150.0f * shade),
-                                                                      clampByte(50.0f * shade), 255};
-                }
+                if (std::fabs(u - centre) < halfWidth)
+                    alpha = 255;
             }
+            image[static_cast<size_t>(y) * bladeSize + x] = {clampByte(235.0f * shade), clampByte(250.0f * shade),
+                                                              clampByte(215.0f * shade), alpha};
         }
     const fs::path path = folder / "foliage" / ("grassBlade" + std::to_string(index) + "-diff.dds");
-    if (!blockcompress::writeDds(path, image, bladeSize, bladeMips, true)) {
+    if (!blockcompress::writeDds(path, image, bladeSize, blockcompress::fullMipChain(bladeSize), true)) {
         std::cerr << "brk-gen-terrain: cannot write " << path << "\n";
         std::exit(1);
     }

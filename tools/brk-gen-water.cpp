@@ -1,5 +1,5 @@
-// Makes the water's textures at build time, tileable, as block-compressed DDS files with mips
-// down to 4 x 4 (BC3 with alpha, BC1 for the ice):
+// Makes the water's textures at build time, tileable, as block-compressed DDS files with the
+// whole mip chain down to 1 x 1 (BC3 with alpha, BC1 for the ice):
 //   brk-gen-water <textures folder>
 //     WaterFoam-diff.DDS  white foam bubbles, their cover in alpha
 //     Ice-diff.DDS        pale ice with darker cracks
@@ -137,12 +137,12 @@ Image ripples() {
     return image;
 }
 
-// The picture through the shared block encoder: 256 .. 4, seven levels.
+// The picture through the shared block encoder: 256 .. 1, nine levels.
 bool writeDds(const fs::path& path, const Image& image, bool withAlpha) {
     blockcompress::Image texels(size_t(image.size) * image.size);
     for (size_t i = 0; i < texels.size(); ++i)
         texels[i] = {image.rgba[i * 4], image.rgba[i * 4 + 1], image.rgba[i * 4 + 2], image.rgba[i * 4 + 3]};
-    return blockcompress::writeDds(path, texels, image.size, 7, withAlpha);
+    return blockcompress::writeDds(path, texels, image.size, blockcompress::fullMipChain(image.size), withAlpha);
 }
 
 } // namespace

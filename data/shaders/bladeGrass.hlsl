@@ -3,6 +3,9 @@
 // the cell's grass height; the geometry shader (GS) makes a bent blade facing the camera; the
 // pixel shader cuts the blade image out (ALPHA: by its alpha channel).
 // bladeParams: x blade height per full grass byte, y blade width, z wind bend.
+// Blades thinner than about a pixel would alias into stripes and rings: a blade shrinks away
+// as the distance makes its smaller side thinner than bladeFadePixels on the screen, and the
+// ground's own filtered texture shows there.
 
 #include "engineConstants.hlsli"
 
@@ -25,6 +28,18 @@ Texture2D texPigment : register(t2);
 Texture2D texRGBNoise : register(t3);
 Texture2D windNormal : register(t4);
 Texture2DArray texDiffuse : register(t5);
+
+static const float2 bladeFadePixels = float2(0.5, 1.5);
+
+// Screen pixels per world unit at the distance, for the camera of the pass. An orthographic
+// pass (the shadow cascades) fades the blades as a 1080-line view of 43 degrees does, so that
+// what casts a shadow is what the main view draws.
+float pixelsPerUnit(float distance)
+{
+    const bool perspective = g_mProj[3][3] == 0.0;
+    const float scale = perspective ? 0.5 * g_EngineParam1.y * g_mProj[1][1] : 0.5 * 1080.0 * 2.5346;
+    return scale / max(distance, 0.01);
+}
 
 struct Blade
 {
@@ -55,8 +70,11 @@ Blade vs_main(uint id : SV_VertexID)
     if (all(window >= 0) && all(window < 256))
         grass = texGrassHeight.Load(int3(window, 0));
     float3 root = float3(p.x, heightAt(p), p.y);
-    // Blades thin out towards the ring's edge so that the rings blend.
+    // Blades thin out towards the ring's edge so that the rings blend, and shrink away where
+    // they would be thinner than a pixel.
     float fade = saturate(1.5 - distance(root.xz, cameraPos.xz) / (7.0 * blockSize.x));
+    float thinPixels = min(bladeParams.x, bladeParams.y) * pixelsPerUnit(distance(root, cameraPos.xyz));
+    fade *= smoothstep(bladeFadePixels.x, bladeFadePixels.y, thinPixels);
     Blade b;
     b.base = float4(root, grass * bladeParams.x * (0.6 + 0.8 * noise.z) * fade);
     float2 wind = windNormal.SampleLevel(samplerLinearWrap, p / 96.0, 0).xy * 2.0 - 1.0;

@@ -4,11 +4,15 @@
 //
 // Exposure buffers hold (exposure, measured mean). The tone map is 1 - exp(-c * exposure)
 // per channel; the histogram counts the tone-mapped luminance in equal bins over 0..1; the
-// adaptation moves the exposure so that the mean approaches 0.5, by at most the factor
-// adaptationStep per frame, and never keeps a NaN.
+// adaptation moves the exposure so that the mean brightness as the screen shows it (the
+// tone-mapped luminance sRGB-encoded, as the back buffer stores it) approaches displayKey, by
+// at most the factor adaptationStep per frame, and never keeps a NaN.
 
 // The half-float maximum: past it every lit pixel tone-maps to white anyway.
 static const float MAX_EXPOSURE = 65504.0;
+// The mean screen brightness of a settled picture: a little below the screen's middle grey,
+// as daylight reads. Aiming the linear mean at 0.5 instead shows it at 188 of 255, pale.
+static const float displayKey = 0.45;
 
 cbuffer toneMapGammaConstants : register(b0)
 {
@@ -52,6 +56,12 @@ void cs_hdr(uint3 group : SV_GroupID, uint3 thread : SV_GroupThreadID)
     }
 }
 
+// The sRGB encoding of a linear value in 0..1.
+float encodeSrgb(float v)
+{
+    return v <= 0.0031308 ? 12.92 * v : 1.055 * pow(v, 1.0 / 2.4) - 0.055;
+}
+
 [numthreads(1, 1, 1)]
 void cs_adopt()
 {
@@ -61,14 +71,16 @@ void cs_adopt()
     {
         const uint count = mergedHistogramSRV[i];
         total += count;
-        weighted += float(count) * ((float(i) + 0.5) / NUM_HISTOGRAM_BINS);
+        weighted += float(count) * encodeSrgb((float(i) + 0.5) / NUM_HISTOGRAM_BINS);
     }
     float exposure = hdrExposure[0];
     float mean = hdrExposure[1];
     if (total > 0)
     {
         mean = weighted / float(total);
-        const float ratio = clamp(0.5 / max(mean, minLuminance), 1.0 / adaptationStep, adaptationStep);
+        // Half the screen ratio's steps near the key: the histogram comes two frames late,
+        // and whole steps would overshoot it.
+        const float ratio = clamp(sqrt(displayKey / max(mean, minLuminance)), 1.0 / adaptationStep, adaptationStep);
         // Kept finite: a long run of black frames would otherwise raise it to infinity, which
         // the check below turns into 0, a black image for good.
         exposure = min(exposure * ratio, MAX_EXPOSURE);

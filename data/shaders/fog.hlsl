@@ -6,8 +6,9 @@
 Texture2D<float> texDepth : register(t0);
 
 static const float3 fogColour = float3(0.68, 0.74, 0.80);
-// Density per world unit, and the height over which the fog thins out.
-static const float fogDensity = 0.0022;
+// Density per world unit, and the height over which the fog thins out: a clear day's haze,
+// a fifth or less over the settlement seen from the city camera.
+static const float fogDensity = 0.0011;
 static const float fogFalloff = 28.0;
 
 struct FogVertex

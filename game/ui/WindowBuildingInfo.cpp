@@ -12,6 +12,7 @@
 #include <CEGUI/CEGUI.h>
 
 #include <algorithm>
+#include <string>
 
 namespace QNL {
 
@@ -19,6 +20,15 @@ namespace windowbuildinginfo {
 
 int32_t stored(const std::string& resource) {
     return Game::instance().getGameInfo().getResourceStored(resource);
+}
+
+// The configurations name their icons without the image set ("res_logs"): the skin's. An image
+// that no set defines draws nothing (naming it would make the GUI throw while it draws).
+std::string skinImage(const std::string& icon) {
+    if (icon.empty())
+        return icon;
+    const std::string image = icon.find('/') == std::string::npos ? "GameSkin1/" + icon : icon;
+    return CEGUI::ImageManager::getSingleton().isDefined(image) ? image : std::string();
 }
 
 } // namespace windowbuildinginfo
@@ -37,7 +47,7 @@ void WindowBuildingInfo::setBuilding(const BuildingConfig& config, uint32_t terr
 void WindowBuildingInfo::setBuildingInfo(const std::string& icon, int builders, const std::string& name,
                                          const std::map<std::string, uint32_t>& resources, uint32_t buildTime,
                                          uint32_t terrainWork) {
-    get("buldingIcon")->setProperty("NormalImage", icon);
+    get("buldingIcon")->setProperty("NormalImage", windowbuildinginfo::skinImage(icon));
     setAmount(builders);
     const std::string visible = GameConfig::getInstance()->getBuildingVisibleName(name);
     get("title")->setText(toGuiString(LanguageManager::getInstance()->localize(utf8ToWide(visible))));
@@ -77,7 +87,7 @@ void WindowBuildingInfo::setResources(const std::map<std::string, uint32_t>& res
         const int32_t have = windowbuildinginfo::stored(name);
         item->setUserString("resName", name);
         item->setProperty("ItemCountHave", std::to_string(have));
-        item->setProperty("ResImage", GameConfig::getInstance()->getResourceCfg(name).icon);
+        item->setProperty("ResImage", windowbuildinginfo::skinImage(GameConfig::getInstance()->getResourceCfg(name).icon));
         item->setProperty("ItemCountNeed", std::to_string(amount));
         item->setProperty("NormalTextColour", stockColour(have, amount));
     }
@@ -86,7 +96,7 @@ void WindowBuildingInfo::setResources(const std::map<std::string, uint32_t>& res
         item->setUserString("resName", "");
         item->setProperty("ItemCountHave", "");
         item->setProperty("ItemCountNeed", std::to_string(value));
-        item->setProperty("ResImage", image);
+        item->setProperty("ResImage", windowbuildinginfo::skinImage(image));
     };
     if (terrainWork != 0)
         extra(terrainWork, "GameSkin1/iconTerraforming");

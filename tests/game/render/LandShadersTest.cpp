@@ -269,7 +269,7 @@ TEST_F(LandShadersTest, theGeneratedWaterTexturesLoadBlockCompressedWithTheirMip
         static_cast<ID3D11Texture2D*>(resource)->GetDesc(&desc);
         EXPECT_EQ(desc.Width, 256u);
         EXPECT_EQ(desc.Height, 256u);
-        EXPECT_EQ(desc.MipLevels, 7u); // 256 .. 4
+        EXPECT_EQ(desc.MipLevels, 9u); // 256 .. 1
         EXPECT_EQ(desc.Format, file.format);
         view->Release();
         resource->Release();

@@ -322,7 +322,9 @@ namespace landcapture {
 
 TEST_F(LandscapeCapture, grassGrowsNearTheCameraOnlyWhenItsQualityIsOn) {
     ASSERT_EQ(land->grassRenders.size(), 3u);
-    lookFrom(D3DXVECTOR3(64.0f, 7.0f, 40.0f), D3DXVECTOR3(64.0f, 2.0f, 70.0f));
+    // From a little above the meadow: blades fade out where they would be thinner than a
+    // pixel, a few metres off in this small view.
+    lookFrom(D3DXVECTOR3(64.0f, 4.0f, 40.0f), D3DXVECTOR3(64.0f, 2.5f, 48.0f));
     const std::vector<uint32_t> bare = frame(0);
     QNL::grassQuality = 1;
     const std::vector<uint32_t> grown = frame(1);

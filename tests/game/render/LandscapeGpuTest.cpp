@@ -111,7 +111,8 @@ TEST_F(LandscapeGpuTest, theShippedLayerTexturesMakeTwoArraysOfTwentyOneSlices) 
         c.array->getDesc(&description);
         EXPECT_EQ(description.ArraySize, 21u);
         EXPECT_EQ(description.Format, c.format);
-        EXPECT_EQ(description.MipLevels, 6u);
+        // The whole chain of the 128 x 128 layers, down to 1 x 1: far ground is filtered.
+        EXPECT_EQ(description.MipLevels, 8u);
     }
     // A second landscape's call loads no array again.
     const QNL::Texture* albedo = QNL::Landscape::albedoArray.get();

@@ -280,14 +280,16 @@ TEST_F(PostChain, SunLightFillsTheResultAsTheReferenceSays) {
     }
 }
 
-TEST_F(PostChain, HdrStartsAtItsExposureAndAdaptsTowardsMidGrey) {
+// The exposure settles where the screen shows the picture a little darker than its middle
+// grey: the tone-mapped value sRGB-encoded, as the back buffer stores it, near 0.45.
+TEST_F(PostChain, HdrStartsAtItsExposureAndAdaptsTowardsTheScreensKey) {
     QNL::PostEffectHDR hdr;
     ASSERT_TRUE(hdr.mergedHistogram());
     const std::vector<float> merged = testsupport::readBufferFloats(hdr.mergedHistogram());
     EXPECT_EQ(merged, std::vector<float>(64, 0.0f)); // created with its bins zeroed
     const QNL::RefPtr<QNL::Texture>& source = QNL::renderTargets.RTAlbedo;
     const QNL::RefPtr<QNL::Texture>& destination = QNL::renderTargets.RTResult;
-    const float grey = 0.1f;
+    const float grey = 0.03f;
     fill(source, [grey](int, int) { return Rgba{grey, grey, grey, 1.0f}; });
     const float initial = 1.0f - std::exp(-roundedToHalf(grey) * 3.0f);
 
@@ -307,8 +309,9 @@ TEST_F(PostChain, HdrStartsAtItsExposureAndAdaptsTowardsMidGrey) {
         EXPECT_NEAR(centre[frame], initial, 2e-3f) << "frame " << frame + 1;
     for (int frame = 3; frame < 14; ++frame)
         EXPECT_GE(centre[frame], centre[frame - 1] - 1e-3f) << "frame " << frame + 1;
-    EXPECT_GT(centre[13], initial + 0.1f);
-    EXPECT_NEAR(centre[13], 0.5f, 0.08f);
+    EXPECT_GT(centre[13], initial + 0.05f);
+    const auto encoded = [](float v) { return v <= 0.0031308f ? 12.92f * v : 1.055f * std::pow(v, 1.0f / 2.4f) - 0.055f; };
+    EXPECT_NEAR(encoded(centre[13]), 0.45f, 0.04f) << centre[13];
     const float exposure = testsupport::readBufferFloats(hdr.exposure(0))[0];
     EXPECT_GT(exposure, 3.0f);
     EXPECT_TRUE(std::isfinite(exposure));

@@ -1,6 +1,6 @@
 // The building information panel: one item per needed resource in name order, then the
-// terrain work and the build time; the panel's width follows the items; the stock colours
-// follow each recount; surplus items are hidden and kept.
+// terrain work and the build time, each with its icon from the skin; the panel's width follows
+// the items; the stock colours follow each recount; surplus items are hidden and kept.
 #include "tests/support/GuiTestSupport.h"
 
 #include <engine/render/RenderView.h>
@@ -14,8 +14,14 @@
 #include <game/ui/WindowBuildingInfo.h>
 #include <game/world/Game.h>
 
+#include <CEGUI/falagard/ImagerySection.h>
+#include <CEGUI/falagard/WidgetLookFeel.h>
+#include <CEGUI/falagard/WidgetLookManager.h>
+
 #include <filesystem>
 #include <memory>
+#include <string>
+#include <utility>
 
 using namespace guitest;
 
@@ -34,8 +40,10 @@ protected:
         }
         QNL::GameConfig* config = QNL::GameConfig::getInstance();
         savedResources = config->resourceCfgs;
+        // As the shipped configuration names them: without the image set.
         for (const char* name : {"planks", "stone", "tools", "wheat", "iron"})
-            resources[name].icon = std::string("GameSkin1/icon_") + name;
+            resources[name].icon = std::string("res_") + name;
+        resources["unknown"].icon = "res_no_such_icon";
         config->resourceCfgs = &resources;
         window = std::make_unique<QNL::WindowBuildingInfo>();
         window->init();
@@ -69,8 +77,9 @@ protected:
 TEST_F(BuildingInfoWindowTest, itemsFollowTheResourcesTheStockAndTheExtras) {
     std::map<std::string, int32_t>& stock = QNL::Game::instance().getGameInfo().storedAmounts;
     stock = {{"planks", 5}, {"stone", 2}};
-    window->setBuildingInfo("GameSkin1/iconterra_gen", 4, "Terramorphing",
+    window->setBuildingInfo("icon_house", 4, "Terramorphing",
                             {{"stone", 3}, {"planks", 5}, {"tools", 0}}, 20, 0);
+    EXPECT_EQ(window->get("buldingIcon")->getProperty("NormalImage"), "GameSkin1/icon_house");
     CEGUI::Window* frame = window->get("resourcesFrame");
     ASSERT_EQ(window->getItems().size(), 4u);
     EXPECT_TRUE(frame->isVisible());
@@ -81,9 +90,9 @@ TEST_F(BuildingInfoWindowTest, itemsFollowTheResourcesTheStockAndTheExtras) {
     const struct {
         const char *name, *have, *need, *image, *colour;
     } expected[] = {
-        {"planks", "5", "5", "GameSkin1/icon_planks", "FF00FF00"},
-        {"stone", "2", "3", "GameSkin1/icon_stone", "FFFF0000"},
-        {"tools", "0", "0", "GameSkin1/icon_tools", "FF00FF00"},
+        {"planks", "5", "5", "GameSkin1/res_planks", "FF00FF00"},
+        {"stone", "2", "3", "GameSkin1/res_stone", "FFFF0000"},
+        {"tools", "0", "0", "GameSkin1/res_tools", "FF00FF00"},
         {"", "", "20", "GameSkin1/iconBuild", nullptr},
     };
     for (size_t i = 0; i < std::size(expected); ++i) {
@@ -99,8 +108,13 @@ TEST_F(BuildingInfoWindowTest, itemsFollowTheResourcesTheStockAndTheExtras) {
         EXPECT_FLOAT_EQ(area.d_min.d_x.d_offset, 5.0f + 37.0f * static_cast<float>(i));
     }
 
+    // An icon that no image set defines draws nothing instead of throwing while drawn.
+    window->setResources({{"unknown", 1}}, 0, 0);
+    EXPECT_EQ(prop(0, "ResImage"), "");
+
     // One item: the smallest panel; the others are hidden, kept, and still recounted.
     window->setResources({{"iron", 1}}, 0, 0);
+    EXPECT_EQ(prop(0, "ResImage"), "GameSkin1/res_iron");
     EXPECT_EQ(window->getItems().size(), 4u);
     EXPECT_FLOAT_EQ(width(frame), 47.0f);
     EXPECT_FLOAT_EQ(width(window->getRoot()), 182.0f);
@@ -153,6 +167,25 @@ TEST_F(BuildingInfoWindowTest, thePanelFollowsThePointItIsShownAt) {
         EXPECT_FLOAT_EQ(root->getPosition().d_y.d_offset, -height);
     }
     QNL::renderView = nullptr;
+}
+
+// The items and the building's icon draw the images their properties name: their looks hold
+// an image component that reads the property (without one the squares stay empty).
+TEST_F(BuildingInfoWindowTest, theItemsAndTheIconDrawTheImagesTheirPropertiesName) {
+    const std::pair<const char*, const char*> looks[] = {{"GameSkin1/BuildingResItem", "ResImage"},
+                                                         {"GameSkin1/BuildingIcon", "NormalImage"}};
+    for (const auto& [look, property] : looks) {
+        SCOPED_TRACE(look);
+        const CEGUI::WidgetLookFeel& feel = CEGUI::WidgetLookManager::getSingleton().getWidgetLook(look);
+        bool drawn = false;
+        for (const CEGUI::String& section : feel.getImagerySectionNames()) {
+            CEGUI::ImagerySection::ImageryComponentIterator images =
+                feel.getImagerySection(section).getImageryComponentIterator();
+            for (; !images.isAtEnd(); ++images)
+                drawn = drawn || (*images).getImagePropertySource() == property;
+        }
+        EXPECT_TRUE(drawn);
+    }
 }
 
 } // namespace buildinginfotest

@@ -30,6 +30,7 @@
 #include <CEGUI/widgets/ToggleButton.h>
 #include <pugixml.hpp>
 
+#include <string>
 #include <utility>
 
 using namespace guitest;
@@ -215,13 +216,20 @@ TEST_F(HudTest, theCityPanelsButtonsOpenAndCloseTheProfessionsAndLimitsWindows) 
 
 // Each close button lies in its title bar, over which it must take the click.
 TEST_F(HudTest, theCloseButtonsOfTheCityPanelAndOfTheWindowsItOpensHideThem) {
-    for (const char* name : {"WindowCity", "WindowProfessions", "WindowLimits"}) {
+    for (const char* name : {"WindowCity", "WindowProfessions", "WindowLimits", "WindowMiniMap"}) {
         SCOPED_TRACE(name);
         CEGUI::Window* window = manager()->getFixedWindow(name);
         ASSERT_NE(window, nullptr);
         window->show();
         window->activate();
-        clickOn(window->getChildRecursive("__auto_close__"));
+        CEGUI::Window* close = window->getChildRecursive("__auto_close__");
+        // The minimap's lies in the title bar itself, off its map.
+        if (std::string(name) == "WindowMiniMap") {
+            const CEGUI::Rectf button = close->getUnclippedOuterRect().get();
+            const CEGUI::Rectf map = window->getChildRecursive("mapImage")->getUnclippedOuterRect().get();
+            EXPECT_LE(button.bottom(), map.top());
+        }
+        clickOn(close);
         EXPECT_FALSE(window->isVisible());
     }
 }

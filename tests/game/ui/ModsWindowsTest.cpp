@@ -25,6 +25,7 @@
 #include <plat/testing/config.h>
 #include <plat/testing/store.h>
 
+#include <CEGUI/widgets/ComboDropList.h>
 #include <CEGUI/widgets/Combobox.h>
 #include <CEGUI/widgets/Editbox.h>
 #include <CEGUI/widgets/ItemEntry.h>
@@ -183,8 +184,18 @@ TEST_F(ModsWindowTest, modOptionsShowTheStoredValuesOverTheDefaultsAndOkAndDefau
             EXPECT_EQ(option.getEditbox()->getText(), "0.5");
         if (option.key == "label")
             EXPECT_EQ(option.getEditbox()->getText(), "abc");
-        if (option.key == "mode")
+        if (option.key == "mode") {
             EXPECT_EQ(option.getCombobox()->getSelectedItem()->getText(), "x");
+            // The open list is not cut off by its 25-pixel row: it lies over the rows below.
+            CEGUI::Combobox* box = option.getCombobox();
+            box->showDropList();
+            const CEGUI::Window* list = box->getDropList();
+            const float shown = list->getOuterRectClipper().getHeight(),
+                        whole = list->getUnclippedOuterRect().get().getHeight();
+            EXPECT_GT(whole, 25.0f);
+            EXPECT_FLOAT_EQ(shown, whole);
+            box->hideDropList();
+        }
         // A default beyond the items selects none; the placed row then shows the first.
         if (option.key == "pick")
             EXPECT_EQ(option.getCombobox()->getSelectedItem()->getText(), "p");

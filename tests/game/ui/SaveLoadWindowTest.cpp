@@ -18,6 +18,7 @@
 #include <engine/core/StringUtils.h>
 #include <engine/jobs/AsyncJob.h>
 
+#include <CEGUI/Font.h>
 #include <CEGUI/widgets/ItemEntry.h>
 #include <CEGUI/widgets/ItemListbox.h>
 #include <CEGUI/widgets/RadioButton.h>
@@ -121,6 +122,13 @@ TEST_F(SaveLoadWindowTest, listsNewestFirstMarksAutosavesAndLeavesThemOutWhenSav
     EXPECT_EQ(rows(window, "text"), (std::vector<std::string>{"Cedar", "Birch (autosave)", "Alder", "Dogwood"}));
     EXPECT_EQ(rows(window, "file_name"), (std::vector<std::string>{"MyCity", "autosave1", "Oldtown", "Upper"}));
     EXPECT_EQ(window->getList()->getItemFromIndex(0)->getProperty("Year"), "2");
+    // Each row holds its title line and, under it, the whole date line.
+    for (size_t i = 0; i < window->getList()->getItemCount(); ++i) {
+        const CEGUI::ItemEntry* row = window->getList()->getItemFromIndex(i);
+        const CEGUI::Font* font = row->getFont();
+        ASSERT_NE(font, nullptr);
+        EXPECT_GE(row->getItemPixelSize().d_height, 2.0f * font->getLineSpacing() + 2.0f) << i;
+    }
     // The first row is selected and its information shown.
     EXPECT_EQ(window->getSelectedFileName(), "MyCity");
     EXPECT_EQ(std::string(window->get("title2")->getText().c_str()), "Cedar");
