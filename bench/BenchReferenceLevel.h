@@ -4,6 +4,7 @@
 // in a temporary working folder of its own, with the save writer beside it.
 #pragma once
 
+#include "bench/BenchWorkFolder.h"
 #include "tests/support/LandscapeTestSupport.h"
 
 #include <game/buildings/Building.h>
@@ -19,6 +20,7 @@
 #include <game/world/GameResource.h>
 
 #include <engine/core/Log.h>
+#include <plat/trove.h>
 #include <plat/win.h>
 
 #include <cmath>
@@ -105,14 +107,14 @@ inline bool populate() {
     return buildings == buildingCount && citizens == citizenCount && animals == animalCount;
 }
 
-// Works in a new temporary folder with the writer, the shipped cfg and scripts, and makes the
-// level there; false when the creation failed.
+// Works in a new temporary folder (removed at exit) with the writer, the shipped cfg and
+// scripts and the built characters, and makes the level there; false when the creation failed.
 inline bool makeLevel(const std::string& folderName) {
     namespace fs = std::filesystem;
     const fs::path bin = fs::canonical("/proc/self/exe").parent_path();
-    const fs::path folder = fs::temp_directory_path() / (folderName + "." + std::to_string(GetCurrentProcessId()));
-    fs::create_directories(folder / "save");
-    fs::current_path(folder);
+    if (benchfolder::enter(folderName).empty())
+        return false;
+    fs::create_directories("save");
     // The save channel's names of this process only: a game or another benchmark running at
     // the same time has channels of the same names.
     setenv("BRK_IPC_NAMESPACE", ("bench" + std::to_string(GetCurrentProcessId())).c_str(), 1);
@@ -124,6 +126,13 @@ inline bool makeLevel(const std::string& folderName) {
     fs::create_directories("models");
     fs::create_directory_symlink(fs::path(BRK_SOURCE_DIR) / "data" / "models" / "buildings", "models/buildings");
     QNL::openLogFile();
+    // The citizens' and animals' skeletons and animations ("anim/man.xml" and the others).
+    fs::create_symlink(fs::path(BRK_PACKS_DIR) / "anim.pak", "anim.pak");
+    int checksum = 0;
+    if (Trove::get()->AddFolder(L"anim.pak", L"anim", checksum) != TROVE_OK) {
+        QLOG(0) << "reference level: the built pack anim.pak does not mount";
+        return false;
+    }
     writeLand("bench_land.raw");
     QNL::StartGameInfo start;
     start.customMapPath = "bench_land.raw";

@@ -9,6 +9,8 @@
 // process's threads a frame ("process_cpu_ms", the rasteriser's included: the frame's work,
 // which a loaded machine stretches much less than the wall clock), and that of the rasteriser's
 // threads alone ("raster_cpu_ms").
+#include "bench/BenchRasterTime.h"
+#include "bench/BenchWorkFolder.h"
 #include "bench/BenchWorldSupport.h"
 
 #include <game/app/Brackenmoor.h>
@@ -25,6 +27,7 @@
 #include <game/frame/InterframeUpdate.h>
 #include <game/map/GameMap.h>
 #include <game/render/WorldRenderer.h>
+#include <game/world/Game.h>
 
 #include <engine/render/ProfilerStatistics.h>
 
@@ -34,17 +37,15 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <ctime>
 #include <iterator>
 #include <utility>
 #include <vector>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <memory>
 #include <string>
 
-#include <unistd.h>
 
 namespace {
 
@@ -95,8 +96,8 @@ void placeBuildings(QNL::GameMap& map, size_t target) {
     }
 }
 
-// The game's own start-up in a fresh folder with the built packs, the main window at
-// 1280x720, then a new game on a generated 1,024 land: the free, flat and dry places of a 512
+// The game's own start-up in a fresh folder (removed at exit) with the built packs, the main
+// window at 1280x720, then a new game on a generated 1,024 land: the free, flat and dry places of a 512
 // one hold some 1,750 buildings.
 struct FrameBench {
     bool ready = false;
@@ -105,10 +106,8 @@ struct FrameBench {
 
     FrameBench() {
         namespace fs = std::filesystem;
-        const fs::path folder = fs::temp_directory_path() / "brk_bench_frame";
-        fs::remove_all(folder);
-        fs::create_directories(folder);
-        fs::current_path(folder);
+        if (benchfolder::enter("bench_frame").empty())
+            return;
         QNL::openLogFile();
         for (const auto& entry : fs::directory_iterator(BRK_PACKS_DIR))
             fs::create_symlink(entry.path(), entry.path().filename());
@@ -165,35 +164,16 @@ struct FrameBench {
     }
 };
 
-// The processor time of the rasteriser's threads ("llvmpipe-N") so far, in milliseconds: the
-// GPU's work on this device, which the other threads of a loaded machine disturb little.
-double rasterCpuMs() {
-    namespace fs = std::filesystem;
-    const double tick = 1e3 / double(sysconf(_SC_CLK_TCK));
-    double total = 0.0;
-    std::error_code error;
-    for (const auto& task : fs::directory_iterator("/proc/self/task", error)) {
-        std::ifstream comm(task.path() / "comm");
-        std::string name;
-        if (!std::getline(comm, name) || name.rfind("llvmpipe", 0) != 0)
-            continue;
-        std::ifstream stat(task.path() / "stat");
-        std::string line;
-        std::getline(stat, line);
-        // The fields after the parenthesised name: utime and stime are the 12th and 13th.
-        std::istringstream fields(line.substr(line.rfind(')') + 2));
-        std::string field;
-        double utime = 0.0, stime = 0.0;
-        for (int i = 1; i <= 13 && fields >> field; ++i) {
-            if (i == 12)
-                utime = std::stod(field);
-            if (i == 13)
-                stime = std::stod(field);
-        }
-        total += (utime + stime) * tick;
-    }
-    return total;
-}
+using benchraster::rasterCpuMs;
+
+// A profiled pass's figures over the measured frames, printed as a table after the run.
+struct PassFigures {
+    std::string name;
+    double gpuMs = 0.0;
+    int frames = 0;
+};
+std::vector<PassFigures> passFigures;
+double frameFigures[4] = {}; // wall, main thread, process and rasteriser milliseconds a frame
 
 FrameBench& frameBench() {
     static FrameBench bench;
@@ -219,6 +199,7 @@ void BM_InGameFrame(benchmark::State& state) {
                       {"gpu_near_shadows", &QNL::profilerNearShadows},
                       {"gpu_middle_shadows", &QNL::profilerMiddleShadows},
                       {"gpu_far_shadows", &QNL::profilerFarShadows},
+                      {"gpu_faraway_shadows", &QNL::profilerFarawayShadows},
                       {"gpu_scene", &QNL::profilerScene},
                       {"gpu_ssao", &QNL::profilerSSAO},
                       {"gpu_water", &QNL::profilerWater},
@@ -234,6 +215,8 @@ void BM_InGameFrame(benchmark::State& state) {
     };
     const double cpuStart = processCpuMs();
     const double rasterStart = rasterCpuMs();
+    const double mainStart = benchraster::threadCpuMs();
+    const auto wallStart = std::chrono::steady_clock::now();
     for (auto _ : state) {
         FrameBench::frame();
         waitUs += double(QNL::frameSimulationWaitUs);
@@ -248,13 +231,20 @@ void BM_InGameFrame(benchmark::State& state) {
     }
     QNL::ProfilerStatistics::setTimingEnabled(false);
     const double frames = double(state.iterations());
-    state.counters["process_cpu_ms"] = (processCpuMs() - cpuStart) / frames;
-    state.counters["raster_cpu_ms"] = (rasterCpuMs() - rasterStart) / frames;
+    frameFigures[0] =
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - wallStart).count() / frames;
+    frameFigures[1] = (benchraster::threadCpuMs() - mainStart) / frames;
+    frameFigures[2] = (processCpuMs() - cpuStart) / frames;
+    frameFigures[3] = (rasterCpuMs() - rasterStart) / frames;
+    state.counters["process_cpu_ms"] = frameFigures[2];
+    state.counters["raster_cpu_ms"] = frameFigures[3];
     state.counters["simulation_wait_us"] = waitUs / frames;
     state.counters["simulation_wait_worst_us"] = worstWaitUs;
+    passFigures.clear();
     for (const Stage& s : stages) {
         state.counters[std::string(s.name) + "_ms"] = s.total / frames;
         state.counters[std::string(s.name) + "_frames"] = s.drawn;
+        passFigures.push_back({std::string(s.name).substr(4), s.total / frames, s.drawn});
     }
     state.counters["citizens"] = double(QNL::GameMap::getInstance()->getCitizens().size());
     state.counters["buildings"] = double(QNL::GameMap::getInstance()->getBuildings().size());
@@ -269,6 +259,13 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+    if (!passFigures.empty()) {
+        std::printf("\nframe: %.1f ms wall, %.1f ms main thread, %.1f ms process, %.1f ms rasteriser (CPU a frame)\n",
+                    frameFigures[0], frameFigures[1], frameFigures[2], frameFigures[3]);
+        std::printf("%-18s %8s %14s\n", "pass", "frames", "gpu ms/frame");
+        for (const PassFigures& pass : passFigures)
+            std::printf("%-18s %8d %14.2f\n", pass.name.c_str(), pass.frames, pass.gpuMs);
+    }
     if (QNL::renderView)
         QNL::shutdownGame(MSG{});
     return 0;

@@ -21,6 +21,8 @@
 // prepare"; "world_frames_before_preparation" counts the passes that drew the world before the
 // level was prepared (none should). The "first_level_" figures are those of the process's first
 // level alone. Every level start's gaps of 10 ms or more are printed to the standard error.
+#include "bench/BenchWorkFolder.h"
+
 #include <game/app/BloomConfig.h>
 #include <game/app/Brackenmoor.h>
 #include <game/app/FrameTime.h>
@@ -220,6 +222,10 @@ struct WorstFigures {
 bool firstLevelOfProcess = true;
 
 void BM_ClickToPlay(benchmark::State& state) {
+    if (benchfolder::enter("bench_game_start").empty()) {
+        state.SkipWithError("no working folder");
+        return;
+    }
     QNL::openLogFile();
     if (!benchGameData() || !benchView()) {
         state.SkipWithError("no packs, configuration or view");

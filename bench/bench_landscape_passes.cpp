@@ -4,6 +4,8 @@
 // OpenGL back end (llvmpipe without a driver) the terrain, water and grass passes of a 1024
 // land at 1280x720, each timed with GPU timestamps around one pass.
 #include "bench/BenchGpuTiming.h"
+#include "bench/BenchRasterTime.h"
+#include "bench/BenchWorkFolder.h"
 
 #include <game/app/Brackenmoor.h>
 #include <game/render/Landscape.h>
@@ -58,6 +60,7 @@ QNL::UndergrowthGround benchGround() {
 std::vector<QNL::UndergrowthParams> benchRows() {
     static const std::vector<QNL::UndergrowthParams> rows = [] {
         // The engine reads through its file system, which serves the working folder.
+        benchfolder::enter("bench_landscape_passes");
         std::filesystem::create_directories("cfg");
         std::filesystem::copy_file(BRK_BENCH_UNDERGROWTH_CSV, "cfg/undergrowth.csv",
                                    std::filesystem::copy_options::overwrite_existing);
@@ -136,6 +139,8 @@ struct PassBench {
     bool ready = false;
 
     PassBench() {
+        if (benchfolder::enter("bench_landscape_passes").empty())
+            return;
         QNL::openLogFile();
         for (const char* pack : {"shaders", "textures"}) {
             const std::string file = std::string(pack) + ".pak";
@@ -235,10 +240,15 @@ void runPass(benchmark::State& state, const std::function<void()>& prepare, cons
     }
     prepare();
     pass(); // shaders are linked and textures made by the first run
+    double rasterMs = 0.0;
     for (auto _ : state) {
         prepare();
+        const double rasterBefore = benchraster::rasterCpuMs();
         state.SetIterationTime(gpuSeconds(pass));
+        rasterMs += benchraster::rasterCpuMs() - rasterBefore;
     }
+    // The rasteriser's processor time a pass (the CPU column is the submitting thread's).
+    state.counters["raster_cpu_ms"] = rasterMs / double(state.iterations());
 }
 
 void terrainPass(benchmark::State& state) {

@@ -3,6 +3,7 @@
 // tiled culling of 2,048 point lights over the same view. The shaders and the occlusion
 // settings come from the built packs.
 #include "bench/BenchGpuTiming.h"
+#include "bench/BenchWorkFolder.h"
 #include "bench/BenchTargetsView.h"
 
 #include <game/app/Brackenmoor.h>
@@ -44,8 +45,10 @@ constexpr int benchWidth = 1280, benchHeight = 720;
 // The shader pack, the shipped ambient-occlusion settings (as the renderer's set-up reads them),
 // and a 1280x720 view with the renderer's targets.
 struct PostBench {
-    bool packs = (QNL::openLogFile(), benchgpu::mountPack(BRK_PACKS_DIR "/shaders.pak", L"shaders.pak", L"shaders") &&
-                                          benchgpu::mountPack(BRK_PACKS_DIR "/cfg.pak", L"cfg.pak", L"cfg"));
+    // In a working folder of its own, removed at exit: the log and the packs' copies land there.
+    bool packs = !benchfolder::enter("bench_post").empty() && (QNL::openLogFile(), true) &&
+                 benchgpu::mountPack(BRK_PACKS_DIR "/shaders.pak", L"shaders.pak", L"shaders") &&
+                 benchgpu::mountPack(BRK_PACKS_DIR "/cfg.pak", L"cfg.pak", L"cfg");
     benchgpu::TargetsView view{L"PostBenchWindow", benchWidth, benchHeight};
     bool ready = packs && view.ready;
 

@@ -31,13 +31,11 @@ double since(Clock::time_point start) {
 
 // The reference level, made once: 1 made, -1 failed.
 int levelState = 0;
-fs::path folder;
 
 bool prepareLevel() {
     if (levelState == 0) {
         testsupport::CodeMadePrefabs prefabs;
         levelState = benchlevel::makeLevel("bench_save") ? 1 : -1;
-        folder = fs::current_path();
     }
     return levelState > 0;
 }
@@ -100,9 +98,5 @@ int main(int argc, char** argv) {
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     testsupport::releaseBirdFlocks();
-    if (!folder.empty()) {
-        fs::current_path(fs::temp_directory_path());
-        fs::remove_all(folder);
-    }
     return 0;
 }

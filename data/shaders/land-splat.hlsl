@@ -48,21 +48,63 @@ uint cornerLayer(uint2 at)
     return texSlpatting.Load(int3(min(at, uint2(LAND_WIDTH - 1, LAND_WIDTH - 1)), 0));
 }
 
+// Whether a pixel centre (i + 0.5) can lie in [low, high] along an axis of the target; the
+// slack covers the rasteriser's snapping of the corners.
+bool holdsCentre(float low, float high)
+{
+    const float slack = 1.0 / 64.0;
+    return floor(high - 0.5 + slack) >= ceil(low - 0.5 - slack);
+}
+
+// Cells that the rasteriser would drop whole are not emitted: one wholly beyond a side of the
+// view volume, and one in front of the eye whose screen box holds no pixel centre. The
+// picture stays the same; the cells are not set up, clipped or binned. LAND_EMIT_ALL emits
+// every cell.
 [maxvertexcount(4)]
 void gs_main(point PointOut input[1], inout TriangleStream<LandOut> stream)
 {
     uint2 cell = uint2(input[0].cell % LAND_WIDTH, input[0].cell / LAND_WIDTH);
-    uint4 layers = uint4(cornerLayer(cell), cornerLayer(cell + uint2(1, 0)), cornerLayer(cell + uint2(0, 1)),
-                         cornerLayer(cell + uint2(1, 1)));
-    for (uint k = 0; k < 4; ++k)
+    float3 world[4];
+    float4 clip[4];
+    [unroll] for (uint c = 0; c < 4; ++c)
     {
         // (0,0), (0,1), (1,0), (1,1): clockwise seen from above, the front the passes keep.
-        uint2 offset = uint2(k >> 1, k & 1);
-        uint2 at = cell + offset;
+        uint2 at = cell + uint2(c >> 1, c & 1);
+        world[c] = float3(at.x, cornerHeight(at), at.y);
+        clip[c] = mul(float4(world[c], 1.0), g_mViewProj);
+    }
+    bool4 left = bool4(clip[0].x < -clip[0].w, clip[1].x < -clip[1].w, clip[2].x < -clip[2].w, clip[3].x < -clip[3].w);
+    bool4 right = bool4(clip[0].x > clip[0].w, clip[1].x > clip[1].w, clip[2].x > clip[2].w, clip[3].x > clip[3].w);
+    bool4 below = bool4(clip[0].y < -clip[0].w, clip[1].y < -clip[1].w, clip[2].y < -clip[2].w, clip[3].y < -clip[3].w);
+    bool4 above = bool4(clip[0].y > clip[0].w, clip[1].y > clip[1].w, clip[2].y > clip[2].w, clip[3].y > clip[3].w);
+    bool4 nearer = bool4(clip[0].z < 0, clip[1].z < 0, clip[2].z < 0, clip[3].z < 0);
+    bool4 farther = bool4(clip[0].z > clip[0].w, clip[1].z > clip[1].w, clip[2].z > clip[2].w, clip[3].z > clip[3].w);
+#ifndef LAND_EMIT_ALL
+    if (all(left) || all(right) || all(below) || all(above) || all(nearer) || all(farther))
+        return;
+    // The target's size, set with the camera; 0 where no camera set it.
+    float2 size = g_EngineParam1.xy;
+    if (size.x > 0 && size.y > 0 && clip[0].w > 0 && clip[1].w > 0 && clip[2].w > 0 && clip[3].w > 0)
+    {
+        float2 low = float2(1e30, 1e30), high = float2(-1e30, -1e30);
+        [unroll] for (uint c = 0; c < 4; ++c)
+        {
+            float2 screen = (clip[c].xy / clip[c].w * 0.5 + 0.5) * size;
+            low = min(low, screen);
+            high = max(high, screen);
+        }
+        if (!holdsCentre(low.x, high.x) || !holdsCentre(low.y, high.y))
+            return;
+    }
+#endif
+    uint4 layers = uint4(cornerLayer(cell), cornerLayer(cell + uint2(1, 0)), cornerLayer(cell + uint2(0, 1)),
+                         cornerLayer(cell + uint2(1, 1)));
+    [unroll] for (uint k = 0; k < 4; ++k)
+    {
         LandOut output;
-        output.world = float3(at.x, cornerHeight(at), at.y);
-        output.position = mul(float4(output.world, 1.0), g_mViewProj);
-        output.corner = float2(offset);
+        output.world = world[k];
+        output.position = clip[k];
+        output.corner = float2(k >> 1, k & 1);
         output.layers = layers;
         stream.Append(output);
     }

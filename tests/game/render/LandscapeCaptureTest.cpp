@@ -283,6 +283,36 @@ GBufferOut ps_reference(LandOut input)
     EXPECT_EQ(differing, 0u);
 }
 
+TEST_F(LandscapeCapture, theCellsTheTerrainLeavesOutWouldHaveCoveredNoPixel) {
+    // The geometry shader that emits every cell it is given.
+    const QNL::RefPtr<QNL::GeometryShader> culling = land->landGS;
+    const QNL::RefPtr<QNL::GeometryShader> everyCell = graphics().CreateGeometryShader(
+        "#define GS\n#define LAND_EMIT_ALL\n" + land->landSource(L"shaders/land-splat.hlsl"), "LandGS every cell",
+        "gs_main", "gs_5_0");
+    ASSERT_TRUE(culling && everyCell);
+    // Low along the land, where far cells are thinner than a pixel; from above the shore
+    // with patches half beside the view; from within the cliff, cells behind the eye.
+    const struct {
+        D3DXVECTOR3 eye, at;
+    } views[] = {{{64.0f, 4.0f, -20.0f}, {64.0f, 2.0f, 127.0f}},
+                 {{10.0f, 30.0f, 20.0f}, {40.0f, 0.0f, 40.0f}},
+                 {{95.0f, 20.0f, 64.0f}, {60.0f, 3.0f, 70.0f}}};
+    int index = 0;
+    for (const auto& view : views) {
+        lookFrom(view.eye, view.at);
+        land->landGS = culling;
+        const std::vector<uint32_t> culled = frame(index++);
+        land->landGS = everyCell;
+        const std::vector<uint32_t> all = frame(index++);
+        ASSERT_EQ(culled.size(), all.size());
+        size_t differing = 0;
+        for (size_t i = 0; i < culled.size(); ++i)
+            differing += culled[i] != all[i];
+        EXPECT_EQ(differing, 0u) << "view " << index / 2;
+    }
+    land->landGS = culling;
+}
+
 TEST_F(LandscapeCapture, theTerrainsShadersCompileOnTheWorkersWhileTheLandIsWorkedOut) {
     EXPECT_EQ(initNewCompilesHere, 0);
     EXPECT_TRUE(land->landPS && land->landGS && land->waterDS && land->fogVS && land->groundTiledPS);
