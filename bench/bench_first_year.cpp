@@ -30,6 +30,7 @@
 #include <chrono>
 #include <filesystem>
 #include <string>
+#include <system_error>
 #include <vector>
 
 namespace {
@@ -37,16 +38,32 @@ namespace {
 constexpr uint64_t stepMs = 100;
 constexpr uint64_t frameMs = 10;
 
-// A new working folder with the shipped game.
-void makeFolder() {
-    namespace fs = std::filesystem;
-    const fs::path folder = fs::temp_directory_path() / ("bench_first_year." + std::to_string(::getpid()));
-    fs::remove_all(folder);
-    fs::create_directories(folder);
-    fs::current_path(folder);
-    testsupport::useShippedGameFolder();
-    QNL::openLogFile();
-}
+// A new working folder with the shipped game for the run, removed with what the run wrote
+// when the run ends (the working folder goes back to the one before).
+class RunFolder {
+public:
+    RunFolder()
+        : previous_(std::filesystem::current_path()),
+          folder_(std::filesystem::temp_directory_path() / ("bench_first_year." + std::to_string(::getpid()))) {
+        namespace fs = std::filesystem;
+        fs::remove_all(folder_);
+        fs::create_directories(folder_);
+        fs::current_path(folder_);
+        testsupport::useShippedGameFolder();
+        QNL::openLogFile();
+    }
+    ~RunFolder() {
+        std::error_code ignored;
+        std::filesystem::current_path(previous_, ignored);
+        std::filesystem::remove_all(folder_, ignored);
+    }
+    RunFolder(const RunFolder&) = delete;
+    RunFolder& operator=(const RunFolder&) = delete;
+
+private:
+    std::filesystem::path previous_;
+    std::filesystem::path folder_;
+};
 
 double percentile(std::vector<double> values, double share) {
     if (values.empty())
@@ -57,7 +74,7 @@ double percentile(std::vector<double> values, double share) {
 }
 
 void BM_FirstYear(benchmark::State& state) {
-    makeFolder();
+    const RunFolder folder;
     testsupport::CodeMadePrefabs prefabs;
     QNL::initBuildingStatusIcons();
     QNL::initCitizenIcons();

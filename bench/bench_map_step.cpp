@@ -272,9 +272,15 @@ public:
         site.luaClass = "BenchSite";
         site.buildersMax = 4;
         site.buildResources = {{"logs", 100}};
+        installed_ = true;
     }
 
+    // Only what install() changed: a run that made no settlement (one that lists the
+    // benchmarks) reads no game tables.
     void restore() {
+        if (!installed_)
+            return;
+        installed_ = false;
         QNL::GameConfig* config = QNL::GameConfig::getInstance();
         config->resourceCfgs = savedResources;
         config->resourceSourceCfgs = savedSources;
@@ -289,6 +295,7 @@ public:
 private:
     QNL::ResourceCfgs* savedResources = nullptr;
     QNL::ResourceSourceCfgs* savedSources = nullptr;
+    bool installed_ = false;
 };
 
 StepKinds& stepKinds() {

@@ -8,43 +8,67 @@ AsyncJobWaitDepedencies::AsyncJobWaitDepedencies(const char* name) : AsyncJob(na
 
 AsyncJobWaitDepedencies::~AsyncJobWaitDepedencies() = default;
 
+void AsyncJobWaitDepedencies::pushDependency(const std::shared_ptr<AsyncJob>& job) {
+    if (count_ < inlineDependencies)
+        inline_[count_] = job;
+    else
+        more_.push_back(job);
+    ++count_;
+}
+
+void AsyncJobWaitDepedencies::popDependency() {
+    --count_;
+    if (count_ < inlineDependencies)
+        inline_[count_].reset();
+    else
+        more_.pop_back();
+}
+
+void AsyncJobWaitDepedencies::clearDependencies() {
+    for (std::size_t i = 0; i < inlineDependencies && i < count_; ++i)
+        inline_[i].reset();
+    more_.clear();
+    count_ = 0;
+}
+
 void AsyncJobWaitDepedencies::addDependency(const std::shared_ptr<AsyncJob>& job) {
     if (!job)
         return;
     std::lock_guard<std::mutex> lock(dependenciesLock_);
-    // Most lists hold a few jobs: one allocation for them.
-    if (dependencies_.capacity() == 0)
-        dependencies_.reserve(4);
-    dependencies_.push_back(job);
+    pushDependency(job);
 }
 
 void AsyncJobWaitDepedencies::addDependencies(const std::vector<std::shared_ptr<AsyncJob>>& jobs) {
     std::lock_guard<std::mutex> lock(dependenciesLock_);
     for (const auto& job : jobs)
         if (job)
-            dependencies_.push_back(job);
+            pushDependency(job);
 }
 
 bool AsyncJobWaitDepedencies::isReady() {
     std::lock_guard<std::mutex> lock(dependenciesLock_);
-    while (!dependencies_.empty()) {
-        if (!dependencies_.back()->isDone())
+    while (count_ != 0) {
+        if (!dependencyAt(count_ - 1)->isDone())
             return false;
-        dependencies_.pop_back();
+        popDependency();
     }
     return true;
 }
 
 void AsyncJobWaitDepedencies::waitDependencies() {
     std::lock_guard<std::mutex> lock(dependenciesLock_);
-    for (const auto& job : dependencies_)
-        job->wait();
-    dependencies_.clear();
+    for (std::size_t i = 0; i < count_; ++i)
+        dependencyAt(i)->wait();
+    clearDependencies();
 }
 
 std::vector<std::shared_ptr<AsyncJob>> AsyncJobWaitDepedencies::dependencies() const {
     std::lock_guard<std::mutex> lock(dependenciesLock_);
-    return dependencies_;
+    std::vector<std::shared_ptr<AsyncJob>> out;
+    out.reserve(count_);
+    for (std::size_t i = 0; i < count_; ++i)
+        out.push_back(dependencyAt(i));
+    return out;
 }
 
 } // namespace QNL

@@ -11,6 +11,7 @@
 
 #include "engine/jobs/AsyncJob.h"
 
+#include <cstddef>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -38,7 +39,20 @@ public:
 private:
     friend class TaskManager;
 
-    std::vector<std::shared_ptr<AsyncJob>> dependencies_;
+    // The first dependencies stand in the job itself, the rest in a vector: most lists hold a
+    // few jobs, and a job made with them allocates nothing more. Callers hold the list mutex.
+    static constexpr std::size_t inlineDependencies = 3;
+    std::size_t dependencyCount() const { return count_; }
+    const std::shared_ptr<AsyncJob>& dependencyAt(std::size_t i) const {
+        return i < inlineDependencies ? inline_[i] : more_[i - inlineDependencies];
+    }
+    void pushDependency(const std::shared_ptr<AsyncJob>& job);
+    void popDependency();
+    void clearDependencies();
+
+    std::shared_ptr<AsyncJob> inline_[inlineDependencies];
+    std::vector<std::shared_ptr<AsyncJob>> more_;
+    std::size_t count_ = 0;
     mutable std::mutex dependenciesLock_;
 };
 

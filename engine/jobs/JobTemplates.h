@@ -2,6 +2,7 @@
 //   AsynJobRunFunc, AsynJobRunFunc2         a stored function with one or two stored arguments
 //   AsynJobWaitRunFunc, AsynJobWaitRunFunc2 the same, waiting for the dependencies first
 //   BaseUpdateJob                           one job of a batch over an array of objects
+//   batchJobCount                           how many jobs a batch of objects is split into
 //
 // A base parameter is AsyncJob or AsyncJobWaitDepedencies. With AsyncJobWaitDepedencies the
 // task manager takes the job only once its dependencies are done; AsynJobRunFunc does not
@@ -15,6 +16,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -75,10 +77,20 @@ private:
     T2 second_;
 };
 
+// The number of jobs a batch of `count` objects is split into, as a partitioner would: one
+// per `grain` objects (the fewest objects worth a job of their own, measured per batch kind),
+// at least one for a batch that is not empty, at most `workers`.
+inline unsigned batchJobCount(std::size_t count, std::size_t grain, unsigned workers) {
+    if (count == 0 || workers == 0)
+        return 0;
+    const std::size_t jobs = count / std::max<std::size_t>(grain, 1);
+    return static_cast<unsigned>(std::clamp<std::size_t>(jobs, 1, workers));
+}
+
 // One job of a batch over an array of T (plain or shared pointers to objects). All jobs of
 // a batch share one atomic index; each claims the next unclaimed run of elements until the
 // array is exhausted, so every element is handled by exactly one job. The poster owns the array
-// and the index, resets the index to 0 before posting, usually makes workerCount jobs, and
+// and the index, resets the index to 0 before posting, makes batchJobCount jobs, and
 // must not change the array until every job of the batch is done.
 //
 // Derived templates give Run(), usually as runBatch("UpdateXJob.Run", per-object operation).

@@ -148,9 +148,13 @@ namespace {
 // How often an idle worker looks for a job before it goes to sleep (some tens of
 // microseconds in all), and how long it pauses between looks: rare looks leave the ready
 // words' cache lines to the posters, and the yields leave the processor to busy threads.
-constexpr int idleLooks = 64;
+constexpr int idleLooks = 48;
 constexpr int pausesPerLook = 16;
 constexpr int looksPerYield = 8;
+// How many idle workers spin at once; the others sleep at once. A post leaves its first jobs
+// to the spinning ones and wakes a sleeper for the rest, which wakes the next when it takes a
+// job and more are ready.
+constexpr unsigned maxSpinning = 2;
 
 } // namespace
 
@@ -241,8 +245,9 @@ void TaskManager::followDependencies(AsyncJobWaitDepedencies& list, uint32_t ind
     // Nodes of the slot's previous job are all unlinked; the capacity stays, so the nodes
     // keep their addresses once linked.
     slot.followers.clear();
-    slot.followers.reserve(list.dependencies_.size());
-    for (const auto& dependency : list.dependencies_) {
+    slot.followers.reserve(list.dependencyCount());
+    for (std::size_t i = 0; i < list.dependencyCount(); ++i) {
+        const std::shared_ptr<AsyncJob>& dependency = list.dependencyAt(i);
         if (dependency->isDone())
             continue;
         slot.followers.push_back(AsyncJob::Follower{this, index, nullptr});
@@ -353,10 +358,12 @@ void TaskManager::wake(unsigned n) {
     }
     if (n == 0)
         return;
+    // One sleeper at a time: a woken worker that takes a job while more are ready wakes the
+    // next (takeTask), so that no more workers wake than take jobs, however small the jobs.
     // A sleeper that saw the old count either sleeps already or does not sleep at all; no
     // lock is passed, so that posters never queue behind sleepers and one another.
     wakeEpoch_.fetch_add(1);
-    plat::win::wakeByAddress(wakeEpoch_, n);
+    plat::win::wakeByAddress(wakeEpoch_, 1);
 }
 
 void TaskManager::rouseWorkers(unsigned n) {
@@ -442,13 +449,22 @@ bool TaskManager::takeReady(uint32_t before, uint32_t& slot, bool thorough, bool
 
 uint32_t TaskManager::awaitReadySlot(unsigned worker) {
     uint32_t index;
+    bool roused = false;
     for (;;) {
         if (parked(worker)) {
             std::unique_lock<std::mutex> lock(lock_);
             unparked_.wait(lock, [&] { return !parked(worker); });
         }
         bool popped = takeReady(noSlot, index);
+        // A few workers spin, the others sleep at once; a roused one spins whatever the count.
+        bool spin = false;
         if (!popped) {
+            spin = spinning_.fetch_add(1) < maxSpinning || roused;
+            if (!spin)
+                spinning_.fetch_sub(1);
+        }
+        roused = false;
+        if (spin) {
             // Counted while it spins: a poster leaves as many jobs to the spinning workers.
             spinners_.fetch_add(1);
             for (int look = 0; look < idleLooks; ++look) {
@@ -466,6 +482,7 @@ uint32_t TaskManager::awaitReadySlot(unsigned worker) {
             while (spinning > 0 && !spinners_.compare_exchange_weak(spinning, spinning - 1,
                                                                     std::memory_order_acq_rel)) {
             }
+            spinning_.fetch_sub(1);
         }
         if (!popped) {
             sleepers_.fetch_add(1);
@@ -481,8 +498,10 @@ uint32_t TaskManager::awaitReadySlot(unsigned worker) {
                 plat::win::waitOnAddress(wakeEpoch_, epoch);
                 idleWorkers_.fetch_sub(1);
                 // Roused ahead of a post: look a while before sleeping again.
-                if (rousings_.load(std::memory_order_relaxed) != 0 && takeRousing())
+                if (rousings_.load(std::memory_order_relaxed) != 0 && takeRousing()) {
+                    roused = true;
                     break;
+                }
             }
             sleepers_.fetch_sub(1);
         }
@@ -505,6 +524,10 @@ void TaskManager::takeTask(std::shared_ptr<AsyncJob>& job) {
             uint8_t state = AsyncJob::queued;
             // A slot emptied or a job taken by a helping poster is only given back.
             if (job && job->taskState_.compare_exchange_strong(state, AsyncJob::taken, std::memory_order_acq_rel)) {
+                // More jobs ready: the next sleeper wakes to take one.
+                uint32_t next;
+                if (sleepers_.load(std::memory_order_relaxed) != 0 && takeReady(noSlot, next, false, false))
+                    wake(1);
                 // A job before the follower left unwoken runs here: another worker takes the
                 // follower, which the job may wait for.
                 if (worker->unwokenSlot_ != noSlot && worker->unwokenSlot_ != index)
@@ -533,6 +556,20 @@ bool TaskManager::claim(AsyncJob& job) {
     return true;
 }
 
+namespace {
+
+// Runs the job on this thread, reported on failure as a worker reports its jobs.
+void executeHere(AsyncJob& job) {
+    const uint64_t startTicks = plat::win::readTimeStampCounter();
+    try {
+        job.execute();
+    } catch (...) {
+        failCurrentStep(QNL_HERE, "task[" + job.getName() + " start-time:" + std::to_string(startTicks) + "]");
+    }
+}
+
+} // namespace
+
 void TaskManager::runTasksAndWait(const std::vector<std::shared_ptr<AsyncJob>>& jobs) {
     const bool ownWorker = runningWorker && runningWorker->manager_ == this;
     for (bool ran = ownWorker || activeWorkers() == workerCount_; ran;) {
@@ -540,17 +577,16 @@ void TaskManager::runTasksAndWait(const std::vector<std::shared_ptr<AsyncJob>>& 
         for (const std::shared_ptr<AsyncJob>& job : jobs) {
             if (job->isDone() || !claim(*job))
                 continue;
-            const uint64_t startTicks = plat::win::readTimeStampCounter();
-            try {
-                job->execute();
-            } catch (...) {
-                failCurrentStep(QNL_HERE,
-                                "task[" + job->getName() + " start-time:" + std::to_string(startTicks) + "]");
-            }
+            executeHere(*job);
             ran = true;
         }
     }
     waitJobsReverse(jobs);
+}
+
+void TaskManager::runTasksHere(const std::vector<std::shared_ptr<AsyncJob>>& jobs) {
+    for (const std::shared_ptr<AsyncJob>& job : jobs)
+        executeHere(*job);
 }
 
 const uint8_t* TaskManager::copyTasks(uint64_t& now, unsigned& workers, unsigned& recordsPerWorker) {

@@ -7,8 +7,9 @@
 // fill the slots round
 // the table, so slot order counted from the posting position is posting order: a worker takes
 // the first ready job in that order without a lock, runs it and records it in its history
-// ring; idle workers spin briefly, then sleep until a post or a finished dependency makes a
-// job ready. A poster leaves one job to each spinning worker and wakes sleepers for the rest.
+// ring; at most two idle workers spin briefly, the others sleep until a post or a finished
+// dependency makes a job ready. A poster leaves one job to each spinning worker and wakes one
+// sleeper for the rest; a worker that takes a job while more are ready wakes the next.
 // The task manager is made once by getInstance() and never destroyed; its workers are never
 // stopped or joined.
 //
@@ -121,6 +122,10 @@ public:
     // yet taken by a worker, again until none is left, then waits for every job of the list,
     // last first. For a poster that would otherwise only wait for its jobs.
     void runTasksAndWait(const std::vector<std::shared_ptr<AsyncJob>>& jobs);
+    // Runs the jobs, none of them posted, on the calling thread in list order, each reported
+    // on failure as a worker reports its jobs. For a batch too small to be worth a hand-over;
+    // the list's order must satisfy its dependencies.
+    static void runTasksHere(const std::vector<std::shared_ptr<AsyncJob>>& jobs);
 
     // Copies every worker's history ring, worker 0 first, into a buffer owned by the task
     // manager and returns it. Takes no lock: a record may be copied half written.
@@ -146,7 +151,7 @@ public:
     unsigned activeWorkers() const { return activeWorkers_.load(std::memory_order_relaxed); }
     const TaskExecuteThread& worker(unsigned index) const { return *workers_[index]; }
 
-    // The number of workers; posters split object batches into this many jobs.
+    // The number of workers; posters split object batches into at most this many jobs.
     const unsigned workerCount;
 
 private:
@@ -288,6 +293,8 @@ private:
     // sleeper reads before its last look and sleeps on while it stands.
     alignas(64) std::atomic<unsigned> sleepers_{0};
     std::atomic<unsigned> spinners_{0};
+    // The workers spinning now (at most a few but the roused ones).
+    std::atomic<unsigned> spinning_{0};
     std::atomic<unsigned> idleWorkers_{0};
     std::atomic<uint32_t> wakeEpoch_{0};
     // Wake-ups of rouseWorkers() not yet taken: a sleeper woken without a job that takes one

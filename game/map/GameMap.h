@@ -1695,11 +1695,12 @@ std::vector<std::shared_ptr<AsyncJob>> batchPostingOrder(const std::vector<std::
 
 // Posts the jobs (in batchPostingOrder) and waits for them, last first; whileWaiting (when
 // set) runs between. The first postedAhead jobs of the list were posted already (the same
-// jobs, by postLiveListJobsAhead, in any order). While scripts are debugged, runs them one
-// after another on this thread instead, in list order.
+// jobs, by postLiveListJobsAhead, in any order). While scripts are debugged, and for a batch
+// too small for a hand-over (onPoster, with nothing posted ahead), runs them one after
+// another on this thread instead, in list order, then whileWaiting.
 void runJobsAndWait(const std::vector<std::shared_ptr<AsyncJob>>& jobs,
                     const std::function<void()>& whileWaiting = std::function<void()>(),
-                    size_t postedAhead = 0);
+                    size_t postedAhead = 0, bool onPoster = false);
 
 // What appendLiveListJobs makes a batch of for the lists before their plannings are made, in
 // the order batchPostingOrder gives these jobs in the whole batch.

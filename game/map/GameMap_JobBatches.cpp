@@ -3,6 +3,7 @@
 #include "game/map/GameMap.h"
 
 #include "game/buildings/Building.h"
+#include "game/map/BatchWork.h"
 #include "game/map/UpdateLuaObjectsJob.h"
 #include "game/world/Animal.h"
 
@@ -26,18 +27,20 @@ std::vector<std::shared_ptr<AsyncJob>>& GameMap::prepareWildAnimalJobs(std::vect
     wildAnimalsExecIndex = 0;
     wildAnimalsPlanIndex = 0;
     jobs.clear();
+    // Each phase split by its work, as the live objects of the slice.
     const unsigned workers = TaskManager::getInstance()->workerCount;
-    addUpdateLuaObjectsJobs(&wildAnimalsUpdateIndex, jobs, wildAnimals_, first, second, L"wild animals", workers);
+    const unsigned count = static_cast<unsigned>(wildAnimals_.size());
+    const unsigned updateJobs = batchJobCount(count, BatchWork::liveUpdateGrain, workers);
+    addUpdateLuaObjectsJobs(&wildAnimalsUpdateIndex, jobs, wildAnimals_, first, second, L"wild animals", updateJobs);
     auto wait1 = std::make_shared<AsycJobJustWaitTasks>("wild animals: wait1");
     wait1->addDependencies(jobs);
     jobs.push_back(wait1);
     if (first == 0)
         return jobs;
-    const unsigned count = static_cast<unsigned>(wildAnimals_.size());
     const bool walk = count != 0 && workers != 0;
     std::vector<std::shared_ptr<AsyncJob>> exec;
     if (walk)
-        for (unsigned i = 0; i < workers; ++i) {
+        for (unsigned i = 0, n = batchJobCount(count, BatchWork::liveExecGrain, workers); i < n; ++i) {
             auto job = std::make_shared<ExecTasksJobs<Item>>(&wildAnimalsExecIndex, count, wildAnimals_.data(), first,
                                                              L"wild animals tasks exec");
             job->addDependency(wait1);
@@ -47,7 +50,7 @@ std::vector<std::shared_ptr<AsyncJob>>& GameMap::prepareWildAnimalJobs(std::vect
     wait2->addDependencies(exec);
     std::vector<std::shared_ptr<AsyncJob>> plan;
     if (walk)
-        for (unsigned i = 0; i < workers; ++i) {
+        for (unsigned i = 0, n = batchJobCount(count, BatchWork::livePlanGrain, workers); i < n; ++i) {
             auto job = std::make_shared<PlaneTasksJobs<Item>>(&wildAnimalsPlanIndex, count, wildAnimals_.data(),
                                                               L"wild animals tasks plane");
             job->addDependency(wait2);
@@ -67,7 +70,7 @@ void GameMap::prepareBuildingPreRenderJobs(std::vector<std::shared_ptr<AsyncJob>
     if (buildings_.empty() || workers == 0)
         return;
     const unsigned count = static_cast<unsigned>(buildings_.size());
-    for (unsigned i = 0; i < workers; ++i)
+    for (unsigned i = 0, n = batchJobCount(count, BatchWork::preRenderGrain, workers); i < n; ++i)
         jobs.push_back(std::make_shared<UpdateBldPreRenderJob<Item>>(&buildingsPreRenderIndex, count,
                                                                      buildings_.data(), first, second,
                                                                      L"bld_prerender"));

@@ -5,6 +5,7 @@
 #include "game/citizens/Human.h"
 #include "game/input/CameraBase.h"
 #include "game/input/CameraManager.h"
+#include "game/map/BatchWork.h"
 #include "game/map/UpdateAgentsJob.h"
 #include "game/map/UpdateLuaObjectsJob.h"
 #include "game/script/GameLuaMachine.h"
@@ -121,11 +122,17 @@ size_t postLiveListJobsAhead(const std::vector<LiveListJobs>& lists) {
 }
 
 void runJobsAndWait(const std::vector<std::shared_ptr<AsyncJob>>& jobs,
-                    const std::function<void()>& whileWaiting, size_t postedAhead) {
+                    const std::function<void()>& whileWaiting, size_t postedAhead, bool onPoster) {
     if (GameLuaMachine::getInstance()->debugMode) {
         // List order already satisfies every dependency.
         for (const std::shared_ptr<AsyncJob>& job : jobs)
             job->execute();
+        if (whileWaiting)
+            whileWaiting();
+        return;
+    }
+    if (onPoster && postedAhead == 0) {
+        TaskManager::runTasksHere(jobs);
         if (whileWaiting)
             whileWaiting();
         return;
@@ -170,7 +177,8 @@ void gameUpdate(uint64_t stepMs, uint64_t frameMs) {
     map->traceStep("bld_prerender");
     std::vector<std::shared_ptr<AsyncJob>> preRender;
     map->prepareBuildingPreRenderJobs(preRender, stepMs, frameMs);
-    runJobsAndWait(preRender);
+    runJobsAndWait(preRender, std::function<void()>(), 0,
+                   map->getBuildings().size() < BatchWork::preRenderGrain);
     // The visual batch of the frame, beside the map's emitters on this thread.
     map->traceStep("visual batch");
     using VisualJob = AsynJobRunFunc<int, AsyncJob>;
@@ -242,24 +250,34 @@ void GameMap::update(uint64_t sliceMs, uint64_t frameMs, bool laterSlice) {
         if (laterSlice && agentManager_)
             agentManager_->updateGrid();
     });
-    waysStart->wait();
+    tasks->runTasksAndWait({waysStart});
 
     // Nothing creates or removes agents until these jobs are done: the live objects come
     // and go in the batches and steps after them.
     traceStep("agents move");
+    // Too few agents for a hand-over: this thread moves them after the pruning.
     std::vector<std::shared_ptr<AsyncJob>> agentJobs;
+    bool agentsHere = false;
     if (agentManager_ && !agentManager_->getAgents().empty() && sliceMs != 0) {
         agentsMoveIndex = 0;
-        for (unsigned i = 0; i < workers; ++i)
+        BatchWork work(workers);
+        const unsigned jobs = work.jobs(agentManager_->getAgents().size(), BatchWork::agentsGrain);
+        for (unsigned i = 0; i < jobs; ++i)
             agentJobs.push_back(std::make_shared<UpdateAgentsJob>(&agentsMoveIndex, *agentManager_, sliceMs));
-        tasks->addTasks(agentJobs);
+        agentsHere = work.runsOnPoster();
+        if (!agentsHere)
+            tasks->addTasks(agentJobs);
     }
     traceStep("map jobs");
     tasks->addTasks(mapJobs);
     traceStep("updateConstructBuildings");
     guardedStep(QNL_HERE, "GameMap.update(updateConstructBuildings)", [this] { pruneConstructionQueue(); });
-    waitJobsReverse(mapJobs);
-    tasks->runTasksAndWait(agentJobs);
+    if (agentsHere)
+        TaskManager::runTasksHere(agentJobs);
+    // This thread runs the jobs no worker has taken yet rather than only waiting.
+    tasks->runTasksAndWait(mapJobs);
+    if (!agentsHere)
+        tasks->runTasksAndWait(agentJobs);
 
     traceStep("map tasks");
     // Transport, mining and repair collect nothing in a slice of 0 ms. The searches of a task's
@@ -285,7 +303,7 @@ void GameMap::update(uint64_t sliceMs, uint64_t frameMs, bool laterSlice) {
         taskJob("jobRepair", repairTask, true),
         std::make_shared<SliceJob>("jobRelocation", [this](uint64_t) { relocateHumans(); }, sliceMs)};
     tasks->addTasks(taskJobs);
-    taskJobs.front()->wait();
+    tasks->runTasksAndWait({taskJobs.front()});
     traceStep("extinguishing perform");
     extinguishingTask.perform();
     tasks->runTasksAndWait(taskJobs);
@@ -344,21 +362,41 @@ void GameMap::update(uint64_t sliceMs, uint64_t frameMs, bool laterSlice) {
 
 void GameMap::updateBuildingsBatch(uint64_t sliceMs, uint64_t frameMs) {
     std::vector<std::shared_ptr<AsyncJob>> jobs;
-    const unsigned workers = workerCount();
+    BatchWork work(workerCount());
+    const unsigned buildingJobs = work.jobs(buildings_.size(), BatchWork::buildingsGrain);
+    const unsigned storageJobs = work.jobs(resourceOuts_.size(), BatchWork::storagesGrain);
+    const unsigned roadJobs = work.jobs(roads_.size(), BatchWork::roadsGrain);
     buildingsIndex = 0;
     roadsIndex = 0;
     storagesIndex = 0;
-    addUpdateLuaObjectsJobs(&buildingsIndex, jobs, buildings_, sliceMs, frameMs, L"buildings", workers);
-    addUpdateLuaObjectsJobs(&storagesIndex, jobs, resourceOuts_, sliceMs, frameMs, L"storages", workers);
-    addUpdateLuaObjectsJobs(&roadsIndex, jobs, roads_, sliceMs, frameMs, L"roads", workers);
-    runJobsAndWait(jobs);
+    addUpdateLuaObjectsJobs(&buildingsIndex, jobs, buildings_, sliceMs, frameMs, L"buildings", buildingJobs);
+    addUpdateLuaObjectsJobs(&storagesIndex, jobs, resourceOuts_, sliceMs, frameMs, L"storages", storageJobs);
+    addUpdateLuaObjectsJobs(&roadsIndex, jobs, roads_, sliceMs, frameMs, L"roads", roadJobs);
+    runJobsAndWait(jobs, std::function<void()>(), 0, work.runsOnPoster());
 }
 
 void GameMap::updateLiveObjectsBatch(uint64_t sliceMs, uint64_t frameMs) {
-    const unsigned workers = workerCount();
-    // The sleeping workers wake while the jobs are made.
-    if (!GameLuaMachine::getInstance()->debugMode)
-        TaskManager::getInstance()->rouseWorkers(workers);
+    // Each list's updates and plannings split by their work; its execution is one job.
+    BatchWork work(workerCount());
+    struct ListSplit {
+        unsigned update;
+        unsigned plan;
+    };
+    const auto split = [&work, sliceMs](size_t count) {
+        ListSplit out{work.jobs(count, BatchWork::liveUpdateGrain), 0};
+        if (sliceMs != 0) {
+            work.jobs(count, BatchWork::liveExecGrain);
+            out.plan = work.jobs(count, BatchWork::livePlanGrain);
+        }
+        return out;
+    };
+    const ListSplit citizensSplit = split(citizens_.size());
+    const ListSplit strangersSplit = split(strangers_.size());
+    const ListSplit animalsSplit = split(animals_.size());
+    const bool onPoster = work.runsOnPoster();
+    // The sleeping workers wake while the jobs are made, as many as the updates take.
+    if (!onPoster && !GameLuaMachine::getInstance()->debugMode)
+        TaskManager::getInstance()->rouseWorkers(citizensSplit.update + strangersSplit.update + animalsSplit.update);
     const LiveListNames citizens{L"citizens: upd params", "Sync:citizens", L"citizens tasks exec",
                                  L"citizens tasks plane"};
     const LiveListNames strangers{L"strangers: upd params", "Sync:strangers", L"strangers tasks exec",
@@ -366,24 +404,27 @@ void GameMap::updateLiveObjectsBatch(uint64_t sliceMs, uint64_t frameMs) {
     const LiveListNames animals{L"animals: upd params", "Sync:animals", L"animals tasks exec",
                                 L"animals tasks plane"};
     std::vector<LiveListJobs> lists;
-    lists.push_back(makeLiveListUpdateJobs(citizens_, citizensCounters, citizens, sliceMs, frameMs, workers));
     lists.push_back(
-        makeLiveListUpdateJobs(strangers_, strangersCounters, strangers, sliceMs, frameMs, workers));
-    lists.push_back(makeLiveListUpdateJobs(animals_, animalsCounters, animals, sliceMs, frameMs, workers));
+        makeLiveListUpdateJobs(citizens_, citizensCounters, citizens, sliceMs, frameMs, citizensSplit.update));
+    lists.push_back(
+        makeLiveListUpdateJobs(strangers_, strangersCounters, strangers, sliceMs, frameMs, strangersSplit.update));
+    lists.push_back(
+        makeLiveListUpdateJobs(animals_, animalsCounters, animals, sliceMs, frameMs, animalsSplit.update));
     // The first jobs run while the plannings are made.
-    const size_t posted = postLiveListJobsAhead(lists);
-    addLiveListPlanJobs(lists[0], citizens_, citizensCounters, citizens, workers);
-    addLiveListPlanJobs(lists[1], strangers_, strangersCounters, strangers, workers);
-    addLiveListPlanJobs(lists[2], animals_, animalsCounters, animals, workers);
+    const size_t posted = onPoster ? 0 : postLiveListJobsAhead(lists);
+    addLiveListPlanJobs(lists[0], citizens_, citizensCounters, citizens, citizensSplit.plan);
+    addLiveListPlanJobs(lists[1], strangers_, strangersCounters, strangers, strangersSplit.plan);
+    addLiveListPlanJobs(lists[2], animals_, animalsCounters, animals, animalsSplit.plan);
     std::vector<std::shared_ptr<AsyncJob>> jobs;
     appendLiveListJobs(jobs, lists);
-    runJobsAndWait(jobs, std::function<void()>(), posted);
+    runJobsAndWait(jobs, std::function<void()>(), posted, onPoster);
 }
 
 void GameMap::updateObjectsSlice(uint64_t sliceMs, uint64_t frameMs) {
     updateLiveObjectsBatch(sliceMs, frameMs);
     std::vector<std::shared_ptr<AsyncJob>> wild;
-    runJobsAndWait(prepareWildAnimalJobs(wild, sliceMs, frameMs));
+    prepareWildAnimalJobs(wild, sliceMs, frameMs);
+    runJobsAndWait(wild, std::function<void()>(), 0, wildAnimals_.size() < BatchWork::liveUpdateGrain);
     removeLiveObjects();
 }
 

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstddef>
 #include <csignal>
 #include <functional>
 #include <stdexcept>
@@ -36,6 +37,29 @@ public:
         });
     }
 };
+
+struct JobCountCase {
+    std::size_t objects;
+    std::size_t grain;
+    unsigned workers;
+    unsigned jobs;
+};
+
+class BatchJobCount : public ::testing::TestWithParam<JobCountCase> {};
+
+// One job per grain of objects, at least one for a batch that is not empty, at most one per
+// worker; none for no objects or no workers.
+TEST_P(BatchJobCount, SplitsByWorkUpToTheWorkers) {
+    const JobCountCase& c = GetParam();
+    EXPECT_EQ(QNL::batchJobCount(c.objects, c.grain, c.workers), c.jobs);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, BatchJobCount,
+                         ::testing::Values(JobCountCase{0, 16, 8, 0}, JobCountCase{5, 16, 0, 0},
+                                           JobCountCase{1, 16, 8, 1}, JobCountCase{15, 16, 8, 1},
+                                           JobCountCase{31, 16, 8, 1}, JobCountCase{32, 16, 8, 2},
+                                           JobCountCase{100, 16, 8, 6}, JobCountCase{1000, 16, 8, 8},
+                                           JobCountCase{1000, 16, 2, 2}, JobCountCase{9, 0, 8, 8}));
 
 struct BatchCase {
     const char* what;

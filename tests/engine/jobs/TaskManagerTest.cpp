@@ -418,6 +418,61 @@ TEST(TaskManager, SpinningWorkerIsLeftOneJobAndTheNextPostWakesASleeper) {
     }
 }
 
+// A post wakes one sleeper at a time and each worker that takes a job while more are ready
+// wakes the next: eight jobs that can only end once all eight run at once still all start,
+// posted together, one by one, or made ready together by one dependency.
+TEST(TaskManager, JobsThatNeedEveryWorkerAtOnceAllStartFromSleepingWorkers) {
+    TaskManager* tm = makeTaskManager(8);
+    for (int round = 0; round < 30; ++round) {
+        ASSERT_TRUE(settle(tm));
+        auto started = std::make_shared<Arrivals>();
+        auto met = std::make_shared<std::atomic<int>>(0);
+        JobList jobs;
+        auto gate = job("gate");
+        for (int i = 0; i < 8; ++i) {
+            auto meeting = depJob("meeting", [started, met] {
+                started->arrive();
+                if (started->reach(8))
+                    ++*met;
+            });
+            if (round % 3 == 2)
+                meeting->addDependency(gate);
+            jobs.push_back(meeting);
+        }
+        if (round % 3 == 1) {
+            for (const JobPtr& meeting : jobs)
+                tm->addTask(meeting);
+        } else {
+            tm->addTasks(jobs);
+        }
+        if (round % 3 == 2)
+            tm->addTask(gate);
+        ASSERT_TRUE(finish(jobs)) << "round " << round;
+        EXPECT_EQ(met->load(), 8) << "round " << round;
+    }
+}
+
+// A batch run here runs on the calling thread in list order and is never posted.
+TEST(TaskManager, TasksRunHereRunInListOrderOnTheCallingThread) {
+    std::vector<std::string> order;
+    std::vector<int32_t> workerIndexes;
+    JobList jobs;
+    auto first = job("first", [&] {
+        order.push_back("first");
+        workerIndexes.push_back(QNL::currentWorkerIndex);
+    });
+    auto second = depJob("second", [&] {
+        order.push_back("second");
+        workerIndexes.push_back(QNL::currentWorkerIndex);
+    });
+    second->addDependency(first);
+    jobs = {first, second};
+    TaskManager::runTasksHere(jobs);
+    EXPECT_EQ(order, (std::vector<std::string>{"first", "second"}));
+    EXPECT_EQ(workerIndexes, (std::vector<int32_t>{-1, -1}));
+    EXPECT_TRUE(allDone(jobs));
+}
+
 // A job made ready by the job a worker just finished wakes no other worker: that worker
 // looks next and takes it, so a chain started from another thread while the workers sleep
 // stays on one worker, link after link, in chain order.

@@ -3,8 +3,10 @@
 // workers a list's execution starts as soon as its own updates are done.
 #include "tests/game/world/LiveWorldTestSupport.h"
 
+#include <game/map/BatchWork.h>
 #include <game/map/UpdateLuaObjectsJob.h>
 
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -134,6 +136,90 @@ TEST(BatchPostingOrder, onOneWorkerAListIsExecutedBeforeTheNextListIsUpdatedAndP
         EXPECT_EQ(record.events, (std::vector<std::string>{"c update", "c update", "c exec", "c exec",
                                                            "a update", "a update", "a exec", "a exec",
                                                            "c plan", "c plan", "a plan", "a plan"}));
+    }
+}
+
+// Each object keeps what was done to it, in order, and the place of its execution among the
+// executions of its list.
+class OrderProbe {
+public:
+    explicit OrderProbe(std::atomic<int>* execTickets) : execTickets_(execTickets) {}
+    void update(uint64_t sliceMs, uint64_t) { note("update " + std::to_string(sliceMs)); }
+    void execTasks(uint64_t sliceMs) {
+        note("exec " + std::to_string(sliceMs));
+        execTicket = execTickets_->fetch_add(1);
+    }
+    void planTasks() { note("plan"); }
+
+    std::vector<std::string> done;
+    int execTicket = -1;
+
+private:
+    void note(const std::string& what) {
+        if (busy_.exchange(true))
+            done.push_back("overlap");
+        done.push_back(what);
+        busy_ = false;
+    }
+    std::atomic<int>* execTickets_;
+    std::atomic<bool> busy_{false};
+};
+
+// What one batch did to its lists: per list, per object, its calls and its execution's place.
+using BatchOutcome = std::vector<std::vector<std::pair<std::vector<std::string>, int>>>;
+
+// The live-object batch of three lists of the given sizes, split by their work as the step
+// splits them, run on this thread or handed to the workers.
+BatchOutcome runLiveBatch(const std::vector<int>& sizes, bool onPoster, uint64_t sliceMs) {
+    using List = std::vector<std::shared_ptr<OrderProbe>>;
+    const unsigned workers = TaskManager::getInstance()->workerCount;
+    std::atomic<int> tickets[3] = {{0}, {0}, {0}};
+    std::vector<List> lists(3);
+    LiveListCounters counters[3];
+    const LiveListNames names[3] = {{L"citizens: upd params", "Sync:citizens", L"citizens tasks exec", L"c plan"},
+                                    {L"strangers: upd params", "Sync:strangers", L"strangers tasks exec", L"s plan"},
+                                    {L"animals: upd params", "Sync:animals", L"animals tasks exec", L"a plan"}};
+    std::vector<LiveListJobs> made;
+    for (size_t l = 0; l < 3; ++l) {
+        for (int i = 0; i < sizes[l]; ++i)
+            lists[l].push_back(std::make_shared<OrderProbe>(&tickets[l]));
+        made.push_back(makeLiveListUpdateJobs(lists[l], counters[l], names[l], sliceMs, 16,
+                                              batchJobCount(lists[l].size(), BatchWork::liveUpdateGrain, workers)));
+        addLiveListPlanJobs(made[l], lists[l], counters[l], names[l],
+                            batchJobCount(lists[l].size(), BatchWork::livePlanGrain, workers));
+    }
+    std::vector<std::shared_ptr<AsyncJob>> jobs;
+    appendLiveListJobs(jobs, made);
+    runJobsAndWait(jobs, std::function<void()>(), 0, onPoster);
+    BatchOutcome out(3);
+    for (size_t l = 0; l < 3; ++l)
+        for (const auto& probe : lists[l])
+            out[l].emplace_back(probe->done, probe->execTicket);
+    return out;
+}
+
+// A batch too small for a hand-over runs on the posting thread and does to every object what
+// the workers do, in the same order: update, execution, planning, the executions of a list
+// in list order; a batch of many objects split over the workers does the same.
+TEST(BatchPostingOrder, aBatchRunOnThePosterDoesWhatTheWorkersDoInTheSameOrder) {
+    GameLuaMachine::getInstance();
+    for (const uint64_t sliceMs : {uint64_t(100), uint64_t(0)}) {
+        SCOPED_TRACE("slice " + std::to_string(sliceMs));
+        const std::vector<int> small{3, 0, 2};
+        const BatchOutcome here = runLiveBatch(small, true, sliceMs);
+        EXPECT_EQ(here, runLiveBatch(small, false, sliceMs));
+        const std::vector<int> large{500, 7, 300};
+        const BatchOutcome workers = runLiveBatch(large, false, sliceMs);
+        for (size_t l = 0; l < 3; ++l) {
+            for (size_t i = 0; i < workers[l].size(); ++i) {
+                const std::vector<std::string> want =
+                    sliceMs ? std::vector<std::string>{"update 100", "exec 100", "plan"}
+                            : std::vector<std::string>{"update 0"};
+                EXPECT_EQ(workers[l][i].first, want) << "list " << l << " object " << i;
+                EXPECT_EQ(workers[l][i].second, sliceMs ? static_cast<int>(i) : -1) << "list " << l;
+            }
+        }
+        EXPECT_EQ(here[0][2].first, workers[0][2].first);
     }
 }
 

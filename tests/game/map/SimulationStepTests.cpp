@@ -8,7 +8,9 @@
 #include "game/world/IconsConfig.h"
 
 #include <engine/jobs/AsycJobJustWaitTasks.h>
+#include <game/map/BatchWork.h>
 
+#include <algorithm>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -181,20 +183,27 @@ TEST_F(MapSimulationStepTest, theFrameRunsThePreRenderBatchOverEveryBuildingOnce
         EXPECT_EQ(b->calls, (std::vector<std::pair<uint64_t, uint64_t>>{{1200, 40}}));
 }
 
-TEST_F(MapSimulationStepTest, preRenderJobsAreAppendedOnePerWorkerAndNoneWithoutBuildings) {
+TEST_F(MapSimulationStepTest, preRenderJobsAreAppendedOnePerGrainOfBuildingsAndNoneWithoutBuildings) {
     std::vector<std::shared_ptr<AsyncJob>> jobs{std::make_shared<AsycJobJustWaitTasks>("kept")};
     map().prepareBuildingPreRenderJobs(jobs, 10, 20);
     EXPECT_EQ(names(jobs), std::vector<std::string>{"kept"});
+    // One building is one job; two grains of them are two jobs (on two workers or more).
     map().addBuilding(std::make_shared<Building>());
     map().prepareBuildingPreRenderJobs(jobs, 10, 20);
+    EXPECT_EQ(names(jobs), (std::vector<std::string>{"kept", "bld_prerender"}));
+    while (map().getBuildings().size() < 2 * BatchWork::preRenderGrain)
+        map().addBuilding(std::make_shared<Building>());
+    jobs.resize(1);
+    map().prepareBuildingPreRenderJobs(jobs, 10, 20);
     std::vector<std::string> want{"kept"};
-    want.insert(want.end(), workers(), "bld_prerender");
+    want.insert(want.end(), std::min(2u, workers()), "bld_prerender");
     EXPECT_EQ(names(jobs), want);
 }
 
 TEST_F(MapSimulationStepTest, theWildAnimalChainHasItsShapeForEachCase) {
-    const unsigned w = workers();
-    ASSERT_GT(w, 0u);
+    // One animal is less than a grain of each phase: one job each.
+    const unsigned w = 1;
+    ASSERT_GT(workers(), 0u);
     std::vector<std::shared_ptr<AsyncJob>> jobs{std::make_shared<AsycJobJustWaitTasks>("stale")};
 
     // No wild animals.
