@@ -50,6 +50,34 @@ function output(...)
                             '  lua_pop(tolua_S,1);\n' ..
                             '  Mtolua_delete(self);')
     end
+    -- Copies of types returned by value that have no class table (OBB, glm::mat4 and the like)
+    -- are freed by their own collector, not by the runtime's default one, which frees with
+    -- free() what the bound function made with new.
+    if game_package and text == ' tolua_reg_types(tolua_S);' then
+        local names = {}
+        for name in pairs(_collect) do
+            table.insert(names, name)
+        end
+        table.sort(names)
+        stock_output(text)
+        for _, name in ipairs(names) do
+            for _, form in ipairs({name, 'const ' .. name}) do
+                stock_output(' luaL_getmetatable(tolua_S,"' .. form .. '");\n' ..
+                             ' if (lua_istable(tolua_S,-1)) {\n' ..
+                             '  lua_pushstring(tolua_S,".collector");\n' ..
+                             '  lua_rawget(tolua_S,-2);\n' ..
+                             '  if (lua_isnil(tolua_S,-1)) {\n' ..
+                             '   lua_pushstring(tolua_S,".collector");\n' ..
+                             '   lua_pushcfunction(tolua_S,' .. _collect[name] .. ');\n' ..
+                             '   lua_rawset(tolua_S,-4);\n' ..
+                             '  }\n' ..
+                             '  lua_pop(tolua_S,1);\n' ..
+                             ' }\n' ..
+                             ' lua_pop(tolua_S,1);')
+            end
+        end
+        return
+    end
     if string.find(text, '^%s*!tolua_isnoobj%(tolua_S,2,&tolua_err%)') then
         return stock_output('     0\n )')
     end

@@ -373,6 +373,42 @@ TEST_F(BuildingToolTest, AToolTheScriptsCollectorOwnedBelongsToTheManagerOnceCur
     EXPECT_EQ(manager().getAction(), nullptr);
 }
 
+// No tool class gives scripts a delete: a script that tries to free the current tool (or one
+// its collector owns) gets a Lua error, and the manager goes on with a live tool.
+TEST_F(BuildingToolTest, AScriptCannotDeleteATool) {
+    runScript("local m = getGame():getActionManager() m:setAction(ActionBuildingRemove:new()) "
+              "currentFreed, currentMessage = pcall(function() m:getAction():delete() end) "
+              "localFreed = pcall(function() ActionPriority():delete() end) "
+              "withDelete = {} for _, n in ipairs({'ActionAddTransportWay', 'ActionAnimalMove', "
+              "'ActionBrushTerramorphing', 'ActionBuilding', 'ActionBuildingRemove', 'ActionCitizenBow', "
+              "'ActionCitizenGame', 'ActionCitizenTreePlanting', 'ActionCityGame', 'ActionDefault', "
+              "'ActionPavement', 'ActionPavementRemove', 'ActionPriority', 'ActionResCollect', "
+              "'ActionResCollectCancel', 'ActionRoad', 'ActionRoadRemove', 'ActionSizableBuilding', "
+              "'ActionTerramorphing', 'Action', 'ActionManager'}) do "
+              "if rawget(_G[n], 'delete') ~= nil then withDelete[#withDelete + 1] = n end end "
+              "withDelete = table.concat(withDelete, ' ') collectgarbage('collect')");
+    {
+        lua_State* L = GameLuaMachine::getInstance()->getMainState();
+        LuaMutexGuard lock(L);
+        lua_getglobal(L, "currentFreed");
+        EXPECT_TRUE(lua_isboolean(L, -1) && !lua_toboolean(L, -1));
+        lua_getglobal(L, "currentMessage");
+        const char* message = lua_tostring(L, -1);
+        EXPECT_NE(std::string(message ? message : "").find("delete"), std::string::npos) << (message ? message : "");
+        lua_getglobal(L, "localFreed");
+        EXPECT_TRUE(lua_isboolean(L, -1) && !lua_toboolean(L, -1));
+        lua_getglobal(L, "withDelete");
+        EXPECT_STREQ(lua_tostring(L, -1), "");
+        lua_pop(L, 4);
+    }
+    ASSERT_NE(manager().getAction(), nullptr);
+    EXPECT_EQ(manager().getAction()->type, 6u);
+    manager().getAction()->finished = true;
+    runScript("getGame():getActionManager():processAction()");
+    ASSERT_NE(manager().getAction(), nullptr);
+    EXPECT_EQ(manager().getAction()->type, 0u);
+}
+
 TEST_F(BuildingToolTest, ScriptsMakeToolsFromLooseArgumentsAndAFinishedToolGivesWayToTheDefault) {
     // Extra arguments of a constructor without any, a nil identity and a nil ability.
     struct Case {
