@@ -409,6 +409,34 @@ TEST_F(BuildingToolTest, AScriptCannotDeleteATool) {
     EXPECT_EQ(manager().getAction()->type, 0u);
 }
 
+// The transport-way tool takes its resource as a required text and returns it after the tool;
+// the planting tool takes the ability alone.
+TEST_F(BuildingToolTest, ToolConstructorsTakeTheirArgumentsAndReturnTheirNames) {
+    runScript("local function try(f) local ok, m = pcall(f) return ok and 'ok' or m end "
+              "local tool, name = ActionAddTransportWay:new_local(nil, TRANSPORT_WAY_FOOD, 'fish') "
+              "wayAnswer = tolua.type(tool) .. '|' .. tostring(name) "
+              "wayWithoutName = try(function() return ActionAddTransportWay(nil, 1) end) "
+              "plantingWithNumber = try(function() return ActionCitizenTreePlanting(nil, 1) end) "
+              "moveFields = tostring(ActionAnimalMove(nil, 1).sourceUid) "
+              "tool, name = nil, nil collectgarbage('collect')");
+    lua_State* L = GameLuaMachine::getInstance()->getMainState();
+    LuaMutexGuard lock(L);
+    const std::pair<const char*, std::string> cases[] = {
+        {"wayAnswer", "ActionAddTransportWay|fish"},
+        {"wayWithoutName",
+         "error in function 'new'.\n     argument #4 is '[no object]'; 'string' expected.\n"},
+        {"plantingWithNumber",
+         "error in function 'new'.\n     argument #3 is 'number'; '[no object]' expected.\n"},
+        {"moveFields", "nil"},
+    };
+    for (const auto& [global, expected] : cases) {
+        lua_getglobal(L, global);
+        const char* text = lua_tostring(L, -1);
+        EXPECT_NE(std::string(text ? text : "").find(expected), std::string::npos) << global << ": " << (text ? text : "");
+        lua_pop(L, 1);
+    }
+}
+
 TEST_F(BuildingToolTest, ScriptsMakeToolsFromLooseArgumentsAndAFinishedToolGivesWayToTheDefault) {
     // Extra arguments of a constructor without any, a nil identity and a nil ability.
     struct Case {
