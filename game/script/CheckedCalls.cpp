@@ -233,6 +233,30 @@ bool luaLoadImagesetFile(std::string name, std::string folder, lua_State* L) {
     return loadImagesetFile(name, folder);
 }
 
+D3DXVECTOR3 luaBuildingPos3D(const Building* building) {
+    return const_cast<Building*>(building)->getPos3D();
+}
+
+void luaBuildingLogUI(const Building* building, std::string& text, unsigned int kind, unsigned int colour) {
+    const_cast<Building*>(building)->logUI(text, static_cast<int>(kind), static_cast<int>(colour));
+}
+
+Pivot luaBuildingFreeWorkerPivot(const Building* building, std::string& prefix, Human* citizen) {
+    return const_cast<Building*>(building)->getFreeWorkerPivot(prefix, citizen);
+}
+
+Human* luaBuildingWorker(const Building* building, unsigned int index) {
+    return dynamic_cast<Human*>(building->getWorker(index).get());
+}
+
+Human* luaBuildingVisitor(const Building* building, unsigned int index) {
+    return dynamic_cast<Human*>(building->getVisitor(index).get());
+}
+
+Animal* luaBuildingAnimal(const Building* building, unsigned int index) {
+    return dynamic_cast<Animal*>(building->getAnimal(index).get());
+}
+
 bool luaBuildingEnter(Building* building, LiveObject* object, lua_State* L) {
     if (!object)
         luaL_error(L, "Building:enter: nil object");

@@ -43,6 +43,7 @@ struct ResourceConfig;
 struct EvolutionPrefab;
 struct ResourceSourceConfig;
 class LiveObject;
+class Pivot;
 class TaskScript;
 class PlantCell;
 struct PlantConfig;
@@ -112,6 +113,14 @@ const AnimalConfig* luaBuildingGetAnimalCfg(const Building* building);
 unsigned int luaBuildingExpeditionTime(const Building* building);
 void luaBuildingSetHarvestCount(Building* building, unsigned int count);
 void luaBuildingDigOut(Building* building, lua_State* L);
+// The const script forms of members whose native forms fill a cache or log.
+D3DXVECTOR3 luaBuildingPos3D(const Building* building);
+void luaBuildingLogUI(const Building* building, std::string& text, unsigned int kind, unsigned int colour);
+Pivot luaBuildingFreeWorkerPivot(const Building* building, std::string& prefix, Human* citizen);
+// The occupant at index as its class, nil past the end or when it is gone.
+Human* luaBuildingWorker(const Building* building, unsigned int index);
+Human* luaBuildingVisitor(const Building* building, unsigned int index);
+Animal* luaBuildingAnimal(const Building* building, unsigned int index);
 bool luaStorageDepositResource(ResourceStorage* storage, std::string& name, unsigned int count);
 bool luaStorageCanDepositResource(const ResourceStorage* storage, std::string& name, unsigned int count);
 

@@ -783,6 +783,40 @@ TEST_F(ObjectBindingsTest, AnUnknownNameIsALuaErrorAndChangesNothing) {
 }
 
 // The list forms of the storage calls take a Lua table of name = count and refuse anything else.
+// A nil building names the member as scripts call it; the const members take a building
+// pushed const.
+TEST_F(ObjectBindingsTest, SelfErrorsNameTheScriptMemberAndConstMembersTakeAConstBuilding) {
+    const std::pair<const char*, const char*> calls[] = {
+        {"build(nil, 1)", "build"},
+        {"getWorker(nil, 0)", "getWorker"},
+        {"getVisitor(nil, 0)", "getVisitor"},
+        {"getAnimal(nil, 0)", "getAnimal"},
+        {"setStorageCapacity(nil, 1)", "setStorageCapacity"},
+        {"setStatistic(nil, 'wood', 1)", "setStatistic"},
+        {"refreshResStatistic(nil, 'wood')", "refreshResStatistic"},
+        {"getDoorPosition(nil)", "getDoorPosition"},
+        {"getPos3D(nil)", "getPos3D"},
+        {"logUI(nil, 'x', 1, 0)", "logUI"},
+        {"Building__getPivots(nil, 'Work')", "Building::getPivots"},
+    };
+    for (const auto& [call, name] : calls) {
+        SCOPED_TRACE(call);
+        const std::string answer = eval("pcall(function() return Building." + std::string(call) + " end)");
+        EXPECT_NE(answer.find("invalid 'self' in function '" + std::string(name) + "'"), std::string::npos) << answer;
+    }
+    std::shared_ptr<LiveTestBuilding> house = makeHouse(20.0f, 20.0f, &hall);
+    std::shared_ptr<Human> citizen = makeCitizen(nullptr, 22.0f, 20.0f);
+    setGlobal("cb", house.get(), "const Building");
+    setGlobal("c", citizen.get(), "Human");
+    const D3DXVECTOR3 position = house->getPos3D();
+    EXPECT_EQ(eval("cb:getPos3D()"), eval("D3DXVECTOR3(" + std::to_string(position.x) + ", " +
+                                          std::to_string(position.y) + ", " + std::to_string(position.z) + ")"));
+    EXPECT_EQ(eval("cb:logUI('@x@', LOG_DEBUG, LOG_COLOR_NORMAL)"), "@x@");
+    EXPECT_EQ(eval("select(2, cb:getFreeWorkerPivot('Work', c)), tolua.type((cb:getFreeWorkerPivot('Work', c)))"),
+              "Work|Pivot");
+    runScript("cb, c = nil, nil collectgarbage('collect')");
+}
+
 TEST_F(ObjectBindingsTest, StorageListsAreLuaTables) {
     std::shared_ptr<LiveTestBuilding> house = makeHouse(20.0f, 20.0f, &hall);
     house->setCapacity(100);
