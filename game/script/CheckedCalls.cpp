@@ -937,45 +937,4 @@ void checkDrawBuildingStatistic(GameLuaObject* building, bool flow, lua_State* L
         luaL_error(L, "no isConsume function");
 }
 
-namespace {
-
-// A Lua table of name = count as a resource list; anything else is a Lua error.
-ResourceList resourceListArgument(int index, lua_State* L) {
-    luaL_checktype(L, index, LUA_TTABLE);
-    ResourceList list;
-    lua_pushnil(L);
-    while (lua_next(L, index) != 0) {
-        if (lua_type(L, -2) != LUA_TSTRING || lua_type(L, -1) != LUA_TNUMBER)
-            luaL_error(L, "resource list: name = count expected");
-        const lua_Number count = lua_tonumber(L, -1);
-        if (!(count >= 0 && count <= 4294967295.0))
-            luaL_error(L, "resource list: bad count for [%s]", lua_tostring(L, -2));
-        list[lua_tostring(L, -2)] = static_cast<unsigned>(count);
-        lua_pop(L, 1);
-    }
-    return list;
-}
-
-} // namespace
-
-bool luaStorageCanDepositList(const ResourceStorage* storage, int list, lua_State* L) {
-    return storage->canDeposit(resourceListArgument(list, L));
-}
-
-bool luaStorageDepositList(ResourceStorage* storage, int list, lua_State* L) {
-    return storage->deposit(resourceListArgument(list, L));
-}
-
-bool luaStorageDepositReservedList(ResourceStorage* storage, int list, lua_State* L) {
-    return storage->depositReserved(resourceListArgument(list, L));
-}
-
-bool luaStorageCanRetrieveList(const ResourceStorage* storage, int list, lua_State* L) {
-    return storage->canRetrieve(resourceListArgument(list, L));
-}
-
-bool luaStorageRetrieveList(ResourceStorage* storage, int list, lua_State* L) {
-    return storage->retrieve(resourceListArgument(list, L));
-}
-
 } // namespace QNL

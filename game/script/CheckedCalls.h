@@ -250,12 +250,6 @@ void luaHumanPlayerTakeResource(Human* human, unsigned int pileUid, const std::s
                                 bool flag, lua_State* L);
 void checkDrawBuildingStatistic(GameLuaObject* building, bool flow, lua_State* L);
 
-// The list forms of the storage calls take a Lua table of name = count.
-bool luaStorageCanDepositList(const ResourceStorage* storage, int list, lua_State* L);
-bool luaStorageDepositList(ResourceStorage* storage, int list, lua_State* L);
-bool luaStorageDepositReservedList(ResourceStorage* storage, int list, lua_State* L);
-bool luaStorageCanRetrieveList(const ResourceStorage* storage, int list, lua_State* L);
-bool luaStorageRetrieveList(ResourceStorage* storage, int list, lua_State* L);
 
 // A prefab of a configuration record by index; an index past the list is a Lua error.
 std::string luaAnimalConfigPrefab(const AnimalConfig* config, unsigned int index, lua_State* L);

@@ -341,7 +341,9 @@ TEST_F(ObjectBindingsTest, EveryOtherMemberRunsAndMatchesItsNativeTwin) {
     setGlobal("a", animal.get(), "Animal");
     setGlobal("c", citizen.get(), "Human");
     setGlobal("recipe", &recipe, "const ResourcesConfig");
-    runScript("goods = {meat = 2} m = getGameMap()");
+    // A resource map as scripts get one from the configuration: the native map itself.
+    setGlobal("goods", &goods, "std::map<std::string,uint32_t>");
+    runScript("m = getGameMap()");
     Building* b = house.get();
     LiveTestBuilding* t = twinHouse.get();
     Animal* at = twinAnimal.get();
@@ -817,23 +819,32 @@ TEST_F(ObjectBindingsTest, SelfErrorsNameTheScriptMemberAndConstMembersTakeACons
     runScript("cb, c = nil, nil collectgarbage('collect')");
 }
 
-TEST_F(ObjectBindingsTest, StorageListsAreLuaTables) {
+// The storage's list calls take the configuration's resource maps; a Lua table or nil is
+// refused by the argument check and changes nothing.
+TEST_F(ObjectBindingsTest, StorageListsAreTheConfigurationsResourceMaps) {
+    hall.buildResources = {{"wood", 3}, {"stone", 2}};
     std::shared_ptr<LiveTestBuilding> house = makeHouse(20.0f, 20.0f, &hall);
     house->setCapacity(100);
     setGlobal("b", house.get(), "Building");
-    EXPECT_EQ(eval("b:canDeposit({wood = 3, stone = 2})"), show(house->canDeposit({{"wood", 3}, {"stone", 2}})));
-    EXPECT_EQ(eval("b:deposit({wood = 3, stone = 2})"), "true");
+    runScript("r = b:getDescription().buildResources");
+    EXPECT_EQ(eval("b:canDeposit(r)"), show(house->canDeposit(hall.buildResources)));
+    EXPECT_EQ(eval("b:deposit(r)"), "true");
     EXPECT_EQ(house->getResourceCount("wood"), 3u);
     EXPECT_EQ(house->getResourceCount("stone"), 2u);
-    EXPECT_EQ(eval("b:retrieve({wood = 1})"), "true");
-    EXPECT_EQ(eval("b:retrieve({wood = 5})"), "false");
-    EXPECT_EQ(house->getResourceCount("wood"), 2u);
-    for (const char* chunk : {"b:deposit({wood = -1})", "b:deposit({3})", "b:deposit({wood = 'x'})", "b:deposit('wood')"}) {
+    EXPECT_EQ(eval("b:canRetrieve(r), b:retrieve(r), b:retrieve(r)"), "true|true|false");
+    EXPECT_EQ(house->getResourceCount("wood"), 0u);
+    const std::pair<const char*, const char*> refused[] = {
+        {"b:deposit({wood = 1})", "argument #2 is 'table'; 'const std::map<std::string,uint32_t>' expected"},
+        {"b:canDeposit(nil)", "argument #2 is 'nil'; 'value' expected"},
+        {"ResourceStorage.retrieve(b, {wood = 1})", "'const std::map<std::string,uint32_t>' expected"},
+    };
+    for (const auto& [chunk, expected] : refused) {
         SCOPED_TRACE(chunk);
-        EXPECT_EQ(eval(chunk).rfind("error: ", 0), 0u);
+        const std::string answer = eval(chunk);
+        EXPECT_NE(answer.find(expected), std::string::npos) << answer;
     }
-    EXPECT_EQ(house->getResourceCount("wood"), 2u);
-    runScript("b = nil");
+    EXPECT_EQ(house->getResourceCount("wood"), 0u);
+    runScript("b, r = nil, nil");
 }
 
 // canBuild takes a size (0 x 0: the configuration's footprint) and answers a boolean with the
