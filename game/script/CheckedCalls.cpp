@@ -922,6 +922,16 @@ bool luaHumanDoScript(Human* human, const std::string& method, lua_State* L) {
     return human->doScipt(method);
 }
 
+void luaHumanSetDressType(Human* human, const std::string& type, lua_State* L) {
+    checkedcalls::checkName(GameConfig::getInstance()->resourceCfgs, type, "resource not found [", L);
+    human->setDressType(type);
+}
+
+void luaHumanSetToolType(Human* human, const std::string& type, lua_State* L) {
+    checkedcalls::checkName(GameConfig::getInstance()->resourceCfgs, type, "resource not found [", L);
+    human->setToolType(type);
+}
+
 void luaHumanPlayerTakeResource(Human* human, unsigned int pileUid, const std::string& resource, unsigned int count,
                                 bool flag, lua_State* L) {
     checkedcalls::checkName(GameConfig::getInstance()->resourceCfgs, resource, "resource not found [", L);

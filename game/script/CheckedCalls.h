@@ -246,6 +246,8 @@ std::string luaGetTechnologyName(unsigned int index, lua_State* L);
 // building without its statistic callbacks: a Lua error with the native log text.
 void luaLiveObjectInitSkeleton(LiveObject* object, std::string& name, lua_State* L);
 bool luaHumanDoScript(Human* human, const std::string& method, lua_State* L);
+void luaHumanSetDressType(Human* human, const std::string& type, lua_State* L);
+void luaHumanSetToolType(Human* human, const std::string& type, lua_State* L);
 void luaHumanPlayerTakeResource(Human* human, unsigned int pileUid, const std::string& resource, unsigned int count,
                                 bool flag, lua_State* L);
 void checkDrawBuildingStatistic(GameLuaObject* building, bool flow, lua_State* L);

@@ -760,6 +760,8 @@ TEST_F(ObjectBindingsTest, AnUnknownNameIsALuaErrorAndChangesNothing) {
         {"a:initSkeleton('nosuch')", "Can't create new skeletal nosuch"},
         {"c:doScipt('nosuch')", "no nosuch function"},
         {"c:playerTakeResource(0, 'nosuch', 1, false)", "resource not found [nosuch]"},
+        {"c:setDressType('nosuch')", "resource not found [nosuch]"},
+        {"c:setToolType('nosuch')", "resource not found [nosuch]"},
         {"TaskScript(c, 'nosuch')", "no object [nosuch]"},
         {"TaskScript:new(c, 'nosuch')", "no object [nosuch]"},
         {"drawBuildingStatistic(b, 10, 'nosuch', 'nosuch', true)", "no getFilterSequence function"},
@@ -778,13 +780,20 @@ TEST_F(ObjectBindingsTest, AnUnknownNameIsALuaErrorAndChangesNothing) {
     EXPECT_EQ(map().getBuildings().size(), buildings);
     EXPECT_EQ(map().getHumans().size(), citizens);
     EXPECT_EQ(animal->getSkeletonName(), skeleton);
+    EXPECT_EQ(citizen->getDressType(), "default_dress");
     // Known names still pass.
     EXPECT_EQ(eval("a:getAnimations('walk')[1]"), "walk");
+    // The citizen's setters hand their text back; an id 0 is nil both ways; a visit house
+    // answers nothing; study is loud unless told otherwise.
+    EXPECT_EQ(eval("c:setWorkRole('builder'), c:attachTool(''), select('#', c:setVisitHouse(nil))"), "builder||0");
+    EXPECT_EQ(eval("(function() c:setTargetUID(nil) local none = c:getTargetUID() c:setTargetUID(7) "
+                   "return none, c:getTargetUID() end)()"),
+              "nil|7");
+    EXPECT_EQ(eval("select('#', c:study(0))"), "0");
     EXPECT_EQ(eval("a:playAnim('idle', true)"), "idle");
     runScript("b, a, c = nil, nil, nil");
 }
 
-// The list forms of the storage calls take a Lua table of name = count and refuse anything else.
 // A nil building names the member as scripts call it; the const members take a building
 // pushed const.
 TEST_F(ObjectBindingsTest, SelfErrorsNameTheScriptMemberAndConstMembersTakeAConstBuilding) {
