@@ -317,6 +317,13 @@ TEST_F(BuildingToolTest, TheRemovalToolDemolishesTheClickedBuilding) {
     ASSERT_NE(site, nullptr);
     auto* tool = new TestRemoveTool();
     manager().setAction(std::unique_ptr<Action>(tool));
+    // Its help: the left button demolishes, the right one cancels.
+    ASSERT_NE(tool->helpLines(), nullptr);
+    ASSERT_EQ(tool->helpLines()->size(), 2u);
+    EXPECT_EQ((*tool->helpLines())[0].image, "GameSkin1/ButtonHelp_left");
+    EXPECT_EQ((*tool->helpLines())[0].text, "@help_action_bld_remove@");
+    EXPECT_EQ((*tool->helpLines())[1].image, "GameSkin1/ButtonHelp_right");
+    EXPECT_EQ((*tool->helpLines())[1].text, "@help_action_cancel@");
     clickAt(*tool, 0.0f, 0.0f);
     manager().processAction();
     EXPECT_EQ(appliedCount(), 0) << "empty ground";
