@@ -2,6 +2,7 @@
 //
 // - The usertype pushers run under the state lock. The runtime stores a new box before it
 //   sets the box's metatable; another thread that finds the box in between would crash.
+//   A null pointer is pushed as nil without the lock.
 // - Class tables accept new fields. The runtime's newindex event of a class table forwards
 //   to the newindex event of its metatable's metatable with the same table; for a class
 //   whose base has a base of its own (a script class declared over a bound class) that is
@@ -258,22 +259,39 @@ int tolua_isvaluenil(lua_State* L, int lo, tolua_Error* err) {
     return brk_unlocked_tolua_isvaluenil(L, lo, err);
 }
 
+// A null pointer is pushed as nil and never reaches the cache of boxes: no lock.
 void tolua_pushusertype(lua_State* L, void* value, const char* type) {
+    if (!value) {
+        lua_pushnil(L);
+        return;
+    }
     StateLock lock(L);
     brk_unlocked_tolua_pushusertype(L, value, type);
 }
 
 void tolua_pushusertype_and_takeownership(lua_State* L, void* value, const char* type) {
+    if (!value) {
+        lua_pushnil(L);
+        return;
+    }
     StateLock lock(L);
     brk_unlocked_tolua_pushusertype_and_takeownership(L, value, type);
 }
 
 void tolua_pushfieldusertype(lua_State* L, int lo, int index, void* v, const char* type) {
+    if (!v) {
+        brk_unlocked_tolua_pushfieldusertype(L, lo, index, v, type);
+        return;
+    }
     StateLock lock(L);
     brk_unlocked_tolua_pushfieldusertype(L, lo, index, v, type);
 }
 
 void tolua_pushfieldusertype_and_takeownership(lua_State* L, int lo, int index, void* v, const char* type) {
+    if (!v) {
+        brk_unlocked_tolua_pushfieldusertype_and_takeownership(L, lo, index, v, type);
+        return;
+    }
     StateLock lock(L);
     brk_unlocked_tolua_pushfieldusertype_and_takeownership(L, lo, index, v, type);
 }

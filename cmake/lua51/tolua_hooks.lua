@@ -34,6 +34,9 @@ end
 -- An integer point divides through luaPos2DintDivide, which makes a zero divisor a Lua error.
 -- Numbers read into unsigned types go through a 64-bit integer (see below).
 local stock_output = output
+local method_class = nil
+local method_lua = nil
+local self_error_texts = {Building__getPivots = 'Building::getPivots'}
 local vector_division = false
 local point_division = false
 local unsigned_cast = false
@@ -49,6 +52,55 @@ function output(...)
                             '  lua_rawset(tolua_S,-3);\n' ..
                             '  lua_pop(tolua_S,1);\n' ..
                             '  Mtolua_delete(self);')
+    end
+    -- In the game's package a method's self error names its Lua name, also where the bound
+    -- native function has another name (a helper of the bindings, a renamed member); the
+    -- operators keep their native names, and a few members their own texts.
+    if game_package then
+        -- The generator writes this comment in pieces, its blanks between them.
+        local native, class = string.match(text, '^/%*%s*method:%s*(.-)%s+of class%s+(.-)%s*%*/$')
+        if native then
+            method_class, method_lua = class, nil
+        elseif method_class then
+            local cfunc = string.match(text, '^#ifndef TOLUA_DISABLE_tolua_%w+_(.*)%d%d$')
+            local prefix = string.gsub(method_class, '[^%w]', '_') .. '_'
+            if cfunc and string.sub(cfunc, 1, #prefix) == prefix then
+                method_lua = string.sub(cfunc, #prefix + 1)
+            end
+            local head, name, tail = string.match(text, "^(.-invalid 'self' in function ')(.-)('.*)$")
+            if head and method_lua and not string.find(name, '^operator') then
+                method_class = nil
+                return stock_output(head .. (self_error_texts[method_lua] or method_lua) .. tail)
+            end
+        end
+    end
+    -- Copies of types returned by value that have no class table (OBB, glm::mat4 and the like)
+    -- are freed by their own collector, not by the runtime's default one, which frees with
+    -- free() what the bound function made with new.
+    if game_package and text == ' tolua_reg_types(tolua_S);' then
+        local names = {}
+        for name in pairs(_collect) do
+            table.insert(names, name)
+        end
+        table.sort(names)
+        stock_output(text)
+        for _, name in ipairs(names) do
+            for _, form in ipairs({name, 'const ' .. name}) do
+                stock_output(' luaL_getmetatable(tolua_S,"' .. form .. '");\n' ..
+                             ' if (lua_istable(tolua_S,-1)) {\n' ..
+                             '  lua_pushstring(tolua_S,".collector");\n' ..
+                             '  lua_rawget(tolua_S,-2);\n' ..
+                             '  if (lua_isnil(tolua_S,-1)) {\n' ..
+                             '   lua_pushstring(tolua_S,".collector");\n' ..
+                             '   lua_pushcfunction(tolua_S,' .. _collect[name] .. ');\n' ..
+                             '   lua_rawset(tolua_S,-4);\n' ..
+                             '  }\n' ..
+                             '  lua_pop(tolua_S,1);\n' ..
+                             ' }\n' ..
+                             ' lua_pop(tolua_S,1);')
+            end
+        end
+        return
     end
     if string.find(text, '^%s*!tolua_isnoobj%(tolua_S,2,&tolua_err%)') then
         return stock_output('     0\n )')

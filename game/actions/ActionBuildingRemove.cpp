@@ -18,6 +18,8 @@ void ActionBuildingRemove::activate() {
     setController(std::make_unique<ActionControllerClick>());
     if (WindowManager::hasInstance())
         GUI::Manager::getInstance()->setCursor(GameConfig::getInstance()->getCursorIcon("Building_remove"));
+    help = {{"GameSkin1/ButtonHelp_left", "@help_action_bld_remove@", ""},
+            {"GameSkin1/ButtonHelp_right", "@help_action_cancel@", ""}};
 }
 
 Building* ActionBuildingRemove::buildingUnderCursor() const {

@@ -4,6 +4,8 @@
 
 #include "game/actions/Action.h"
 
+#include <vector>
+
 namespace QNL {
 
 class Building;
@@ -16,6 +18,9 @@ public:
     void activate() override;
     // True when a building was under the cursor.
     bool process() override;
+    // Set by activate: demolish with the left button, cancel with the right.
+    std::vector<HelpLine> help;
+    const std::vector<HelpLine>* helpLines() const override { return &help; }
 
 protected:
     // The building under the mouse cursor; null for none.

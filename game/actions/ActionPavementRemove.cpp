@@ -56,7 +56,7 @@ void ActionPavementRemove::updatePreview(ActionController& c) {
         for (int32_t x = block.x0; x <= block.x1; ++x)
             CellOverlay::appendCell(overlay, x, y, CellOverlay::red, CellOverlay::layoutWhole);
     if (!overlay.empty())
-        ActionUtils::showOverlay(ActionRoad::overlayName, overlay);
+        ActionUtils::showOverlay(ActionRoad::overlayName, overlay, ActionUtils::gridTexture);
 }
 
 bool ActionPavementRemove::process() {

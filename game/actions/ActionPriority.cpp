@@ -2,6 +2,8 @@
 
 #include "game/actions/ActionRoad.h"
 #include "game/actions/ActionUtils.h"
+#include "game/actions/CellOverlay.h"
+#include "game/actions/CollectionAreaTool.h"
 #include "game/buildings/Building.h"
 #include "game/config/GameConfig.h"
 #include "game/map/GameMap.h"
@@ -103,15 +105,8 @@ void ActionPriority::updatePreview(ActionController& c) {
         if (!newDragCells(c, lastCellX, lastCellY, sx, sy, x, y))
             return;
         const CellRect rect = ActionUtils::makeRect(sx, sy, x, y);
-        const bool single = rect.x0 == rect.x1 && rect.y0 == rect.y1;
         overlay.clear();
-        for (int32_t cy = rect.y0; cy <= rect.y1; ++cy)
-            for (int32_t cx = rect.x0; cx <= rect.x1; ++cx) {
-                const bool border = cx == rect.x0 || cx == rect.x1 || cy == rect.y0 || cy == rect.y1;
-                if (single || border)
-                    CellOverlay::appendCell(overlay, cx, cy, CellOverlay::green,
-                                            single ? CellOverlay::layoutTile : CellOverlay::layoutFrame);
-            }
+        CollectionAreaTool::fillZoneOverlay(overlay, rect, CellOverlay::green);
         actionpriority::clearIcons();
         ResourceAreaQuery query(rect, areaResourceClasses);
         query.run();

@@ -96,6 +96,7 @@ ActionRoad::ActionRoad(const std::string& name)
 
 ActionRoad::~ActionRoad() {
     clearPreview();
+    card.shown = false;
     help.clear();
     if (actionroad::guiRuns())
         GUI::Manager::getInstance()->resetCursor();
@@ -111,6 +112,7 @@ void ActionRoad::activate() {
         GUI::Manager::getInstance()->setCursor(GameConfig::getInstance()->getCursorIcon(name));
     if (WindowBuildingInfo* info = actionroad::infoWindow())
         info->setBuilding(*config, 0);
+    showBuildingText(config->workersMax);
     updateHelp();
 }
 
@@ -121,6 +123,12 @@ void ActionRoad::updateHelp() {
     }
     clearPreview();
     help = {{helpimage::left, "@help_action_road_start@", ""}, {helpimage::right, "@help_action_cancel@", ""}};
+    showBuildingText(config->workersMax);
+}
+
+void ActionRoad::showBuildingText(uint32_t value) {
+    card = ToolCard{true, GameConfig::getInstance()->getBuildingVisibleName(name), config->getDescription(), config,
+                    value};
 }
 
 void ActionRoad::clearPreview() {
@@ -185,6 +193,7 @@ void ActionRoad::rebuildWay(const ActionController& c, int32_t x, int32_t y) {
         info->setAmount(1);
         info->setSize(1, n);
     }
+    showBuildingText(config->workersMax);
     if (overlay.empty())
         ActionUtils::clearOverlay(overlayName);
     else

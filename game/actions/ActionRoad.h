@@ -58,6 +58,9 @@ public:
     WayPanel panel;
     std::vector<HelpLine> help;
     const std::vector<HelpLine>* helpLines() const override { return &help; }
+    // The road's text card: its name, description and worker count.
+    ToolCard card;
+    const ToolCard* toolCard() const override { return &card; }
 
 protected:
     // The landscape cell under the controller's cursor; false off the land.
@@ -67,6 +70,7 @@ private:
     void installController();
     void updateHelp();
     void clearPreview();
+    void showBuildingText(uint32_t value);
     void rebuildWay(const ActionController& c, int32_t x, int32_t y);
     void logRoad();
 };

@@ -77,10 +77,10 @@ void clearGrid() {
     clearOverlay(gridOverlayName);
 }
 
-void showOverlay(const std::string& name, const std::vector<OverlayVertex>& vertices) {
+void showOverlay(const std::string& name, const std::vector<OverlayVertex>& vertices, const wchar_t* texture) {
     if (!Graphics::hasInstance() || !Graphics::getInstance()->getRenderDevice(0))
         return;
-    setOverlay(name, vertices, vertices.empty() ? RefPtr<Texture>() : Graphics::getInstance()->LoadTexture(overlayTexture, false), 1);
+    setOverlay(name, vertices, vertices.empty() ? RefPtr<Texture>() : Graphics::getInstance()->LoadTexture(texture, false), 1);
 }
 
 void clearOverlay(const std::string& name) {

@@ -19,6 +19,8 @@ namespace ActionUtils {
 
 constexpr const char* gridOverlayName = "gridMap";
 constexpr const wchar_t* overlayTexture = L"textures/BuildIcons-diffa.dds";
+// The plain cell texture of the previews that draw the whole texture on every cell.
+constexpr const wchar_t* gridTexture = L"textures/grid-diffa.dds";
 // A cell already taken (path-cell type 16 or 32) in the grid overlay.
 constexpr uint32_t gridTakenColour = 0xB40000FFu;
 
@@ -30,7 +32,8 @@ void collectGrid(std::vector<OverlayVertex>& out, const D3DXVECTOR2& from, const
 void drawGrid(const D3DXVECTOR2& from, const D3DXVECTOR2& to, bool onlyUnconfigured);
 void clearGrid();
 // The named overlay with the build-icon atlas; nothing when no render device runs.
-void showOverlay(const std::string& name, const std::vector<OverlayVertex>& vertices);
+void showOverlay(const std::string& name, const std::vector<OverlayVertex>& vertices,
+                 const wchar_t* texture = overlayTexture);
 void clearOverlay(const std::string& name);
 
 // The landscape point under the mouse cursor (world x, z); false when there is none.

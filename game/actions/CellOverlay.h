@@ -15,10 +15,9 @@ struct OverlayVertex;
 
 namespace CellOverlay {
 
-// Texture layouts of a cell quad: the first icon tile of the atlas, the same tile on the
-// area's border cells only, or the whole texture.
+// Texture layouts of a cell quad: the first icon tile of the atlas or the whole texture (the
+// framed rectangles of layout 2 are CollectionAreaTool::fillZoneOverlay's).
 constexpr int layoutTile = 1;
-constexpr int layoutFrame = 2;
 constexpr int layoutWhole = 3;
 
 constexpr uint32_t green = 0xB400FF00u;

@@ -1,10 +1,8 @@
 #include "game/app/ListStepTime.h"
 
-#include <plat/win.h>
-
 namespace QNL {
 
-uint32_t listStepTime = timeGetTime();
+uint32_t listStepTime = 0;
 
 bool takeListStep(uint32_t now) {
     if (now - listStepTime < 201)

@@ -6,8 +6,8 @@
 
 namespace QNL {
 
-// System milliseconds of the last step; the system time at start. Setting it to 0 lets the
-// next step through at once.
+// System milliseconds of the last step; 0 at start. Setting it to 0 lets the next step
+// through at once.
 extern uint32_t listStepTime;
 
 // Whether a step at now (system milliseconds) may move the selection; when it may, now

@@ -95,15 +95,12 @@ void AsyncSave::prepare(const std::string& name) {
 }
 
 void AsyncSave::transfer() {
-    // The writer answers the first block as soon as it runs; a broken writer must not hold
-    // the save for the full block time.
-    DWORD limit = firstAnswerMilliseconds;
     for (size_t next = 1;; ++next) {
         int result = 0;
-        guardedStep(QNL_HERE, "AsyncSave(waitData)", [&] { result = channel->wait(limit); });
+        guardedStep(QNL_HERE, "AsyncSave(waitData)",
+                    [&] { result = channel->wait(ShareDataServer::blockWaitMilliseconds); });
         if (result != 0)
             return fail("23 " + std::to_string(result));
-        limit = ShareDataServer::blockWaitMilliseconds;
         if (next == blocks.size())
             break;
         uint8_t* shared = nullptr;

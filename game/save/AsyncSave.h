@@ -22,10 +22,6 @@ namespace QNL {
 class AsyncSave : public AsyncJobWaitDepedencies {
 public:
     static constexpr uint32_t statisticsKey = 105;
-    // The first answer also tells that the writer started; it comes within a second unless
-    // the writer is missing or the machine is busy, and the save must not wait the full block
-    // time for it.
-    static constexpr DWORD firstAnswerMilliseconds = 15000;
 
     explicit AsyncSave(const std::string& name);
     ~AsyncSave() override;

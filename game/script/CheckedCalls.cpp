@@ -239,6 +239,30 @@ bool luaLoadImagesetFile(std::string name, std::string folder, lua_State* L) {
     return loadImagesetFile(name, folder);
 }
 
+D3DXVECTOR3 luaBuildingPos3D(const Building* building) {
+    return const_cast<Building*>(building)->getPos3D();
+}
+
+void luaBuildingLogUI(const Building* building, std::string& text, unsigned int kind, unsigned int colour) {
+    const_cast<Building*>(building)->logUI(text, static_cast<int>(kind), static_cast<int>(colour));
+}
+
+Pivot luaBuildingFreeWorkerPivot(const Building* building, std::string& prefix, Human* citizen) {
+    return const_cast<Building*>(building)->getFreeWorkerPivot(prefix, citizen);
+}
+
+Human* luaBuildingWorker(const Building* building, unsigned int index) {
+    return dynamic_cast<Human*>(building->getWorker(index).get());
+}
+
+Human* luaBuildingVisitor(const Building* building, unsigned int index) {
+    return dynamic_cast<Human*>(building->getVisitor(index).get());
+}
+
+Animal* luaBuildingAnimal(const Building* building, unsigned int index) {
+    return dynamic_cast<Animal*>(building->getAnimal(index).get());
+}
+
 bool luaBuildingEnter(Building* building, LiveObject* object, lua_State* L) {
     if (!object)
         luaL_error(L, "Building:enter: nil object");
@@ -904,6 +928,16 @@ bool luaHumanDoScript(Human* human, const std::string& method, lua_State* L) {
     return human->doScipt(method);
 }
 
+void luaHumanSetDressType(Human* human, const std::string& type, lua_State* L) {
+    checkedcalls::checkName(GameConfig::getInstance()->resourceCfgs, type, "resource not found [", L);
+    human->setDressType(type);
+}
+
+void luaHumanSetToolType(Human* human, const std::string& type, lua_State* L) {
+    checkedcalls::checkName(GameConfig::getInstance()->resourceCfgs, type, "resource not found [", L);
+    human->setToolType(type);
+}
+
 void luaHumanPlayerTakeResource(Human* human, unsigned int pileUid, const std::string& resource, unsigned int count,
                                 bool flag, lua_State* L) {
     checkedcalls::checkName(GameConfig::getInstance()->resourceCfgs, resource, "resource not found [", L);
@@ -917,47 +951,6 @@ void checkDrawBuildingStatistic(GameLuaObject* building, bool flow, lua_State* L
         luaL_error(L, "no getFilterSequence function");
     if (flow && !building->hasLuaMethod("isConsume"))
         luaL_error(L, "no isConsume function");
-}
-
-namespace {
-
-// A Lua table of name = count as a resource list; anything else is a Lua error.
-ResourceList resourceListArgument(int index, lua_State* L) {
-    luaL_checktype(L, index, LUA_TTABLE);
-    ResourceList list;
-    lua_pushnil(L);
-    while (lua_next(L, index) != 0) {
-        if (lua_type(L, -2) != LUA_TSTRING || lua_type(L, -1) != LUA_TNUMBER)
-            luaL_error(L, "resource list: name = count expected");
-        const lua_Number count = lua_tonumber(L, -1);
-        if (!(count >= 0 && count <= 4294967295.0))
-            luaL_error(L, "resource list: bad count for [%s]", lua_tostring(L, -2));
-        list[lua_tostring(L, -2)] = static_cast<unsigned>(count);
-        lua_pop(L, 1);
-    }
-    return list;
-}
-
-} // namespace
-
-bool luaStorageCanDepositList(const ResourceStorage* storage, int list, lua_State* L) {
-    return storage->canDeposit(resourceListArgument(list, L));
-}
-
-bool luaStorageDepositList(ResourceStorage* storage, int list, lua_State* L) {
-    return storage->deposit(resourceListArgument(list, L));
-}
-
-bool luaStorageDepositReservedList(ResourceStorage* storage, int list, lua_State* L) {
-    return storage->depositReserved(resourceListArgument(list, L));
-}
-
-bool luaStorageCanRetrieveList(const ResourceStorage* storage, int list, lua_State* L) {
-    return storage->canRetrieve(resourceListArgument(list, L));
-}
-
-bool luaStorageRetrieveList(ResourceStorage* storage, int list, lua_State* L) {
-    return storage->retrieve(resourceListArgument(list, L));
 }
 
 } // namespace QNL

@@ -43,6 +43,7 @@ struct ResourceConfig;
 struct EvolutionPrefab;
 struct ResourceSourceConfig;
 class LiveObject;
+class Pivot;
 class TaskScript;
 class PlantCell;
 struct PlantConfig;
@@ -112,6 +113,14 @@ const AnimalConfig* luaBuildingGetAnimalCfg(const Building* building);
 unsigned int luaBuildingExpeditionTime(const Building* building);
 void luaBuildingSetHarvestCount(Building* building, unsigned int count);
 void luaBuildingDigOut(Building* building, lua_State* L);
+// The const script forms of members whose native forms fill a cache or log.
+D3DXVECTOR3 luaBuildingPos3D(const Building* building);
+void luaBuildingLogUI(const Building* building, std::string& text, unsigned int kind, unsigned int colour);
+Pivot luaBuildingFreeWorkerPivot(const Building* building, std::string& prefix, Human* citizen);
+// The occupant at index as its class, nil past the end or when it is gone.
+Human* luaBuildingWorker(const Building* building, unsigned int index);
+Human* luaBuildingVisitor(const Building* building, unsigned int index);
+Animal* luaBuildingAnimal(const Building* building, unsigned int index);
 bool luaStorageDepositResource(ResourceStorage* storage, std::string& name, unsigned int count);
 bool luaStorageCanDepositResource(const ResourceStorage* storage, std::string& name, unsigned int count);
 
@@ -239,16 +248,12 @@ std::string luaGetTechnologyName(unsigned int index, lua_State* L);
 // building without its statistic callbacks: a Lua error with the native log text.
 void luaLiveObjectInitSkeleton(LiveObject* object, std::string& name, lua_State* L);
 bool luaHumanDoScript(Human* human, const std::string& method, lua_State* L);
+void luaHumanSetDressType(Human* human, const std::string& type, lua_State* L);
+void luaHumanSetToolType(Human* human, const std::string& type, lua_State* L);
 void luaHumanPlayerTakeResource(Human* human, unsigned int pileUid, const std::string& resource, unsigned int count,
                                 bool flag, lua_State* L);
 void checkDrawBuildingStatistic(GameLuaObject* building, bool flow, lua_State* L);
 
-// The list forms of the storage calls take a Lua table of name = count.
-bool luaStorageCanDepositList(const ResourceStorage* storage, int list, lua_State* L);
-bool luaStorageDepositList(ResourceStorage* storage, int list, lua_State* L);
-bool luaStorageDepositReservedList(ResourceStorage* storage, int list, lua_State* L);
-bool luaStorageCanRetrieveList(const ResourceStorage* storage, int list, lua_State* L);
-bool luaStorageRetrieveList(ResourceStorage* storage, int list, lua_State* L);
 
 // A prefab of a configuration record by index; an index past the list is a Lua error.
 std::string luaAnimalConfigPrefab(const AnimalConfig* config, unsigned int index, lua_State* L);

@@ -27,9 +27,6 @@ namespace QNL {
 namespace windowcity {
 
 constexpr int32_t bedsBuildingType = 9;
-constexpr float itemSide = 40.0f;
-constexpr float itemStep = 44.0f;
-constexpr size_t itemsPerRow = 8;
 
 CEGUI::String localizedKey(const std::string& key) {
     return toGuiString(LanguageManager::getInstance()->localize(utf8ToWide(key)));
@@ -223,21 +220,21 @@ void WindowCity::refreshInventoryAmounts() {
     sortResourcesByConfigOrder(amounts, ordered, false);
     size_t index = 0;
     for (const auto& entry : ordered)
-        setItemAmount(index++, entry.second.second);
+        setItemAmount(index++, static_cast<unsigned>(entry.second.second), "inventory");
     inventoryDirty = false;
 }
 
 void WindowCity::rebuildInventory() {
     const std::map<std::string, int32_t> amounts = Game::instance().getGameInfo().storedAmounts;
-    setItemCount(0);
-    setItemCount(amounts.size());
+    setItemCount(0, "inventory");
+    setItemCount(static_cast<unsigned>(amounts.size()), "inventory");
     std::multimap<int32_t, std::pair<std::string, int32_t>> ordered;
     sortResourcesByConfigOrder(amounts, ordered, false);
     size_t index = 0;
     for (const auto& entry : ordered) {
         const size_t i = index++;
         std::string name = entry.second.first;
-        setItemAmount(i, entry.second.second);
+        setItemAmount(static_cast<unsigned>(i), static_cast<unsigned>(entry.second.second), "inventory");
         CEGUI::Window* item = getInventoryItem(i);
         if (!item)
             continue;
@@ -267,42 +264,12 @@ bool WindowCity::onInventoryItemDoubleClick(const CEGUI::EventArgs& args) {
     return true;
 }
 
-CEGUI::Window* WindowCity::inventoryContainer() const {
-    CEGUI::Window* list = get("inventory");
-    return list ? list->getChildRecursive("__auto_container__") : nullptr;
-}
-
 size_t WindowCity::getInventoryItemCount() const {
-    const CEGUI::Window* container = inventoryContainer();
-    return container ? container->getChildCount() : 0;
+    return getItemCount("inventory");
 }
 
 CEGUI::Window* WindowCity::getInventoryItem(size_t index) const {
-    CEGUI::Window* container = inventoryContainer();
-    return container && index < container->getChildCount() ? container->getChildAtIdx(index) : nullptr;
-}
-
-void WindowCity::setItemCount(size_t count) {
-    CEGUI::Window* container = inventoryContainer();
-    if (!container)
-        return;
-    CEGUI::WindowManager& windows = CEGUI::WindowManager::getSingleton();
-    while (container->getChildCount() > count)
-        windows.destroyWindow(container->getChildAtIdx(container->getChildCount() - 1));
-    for (size_t i = container->getChildCount(); i < count; ++i) {
-        CEGUI::Window* item = windows.createWindow("GameLook/InvItem", "item" + std::to_string(i));
-        const float x = static_cast<float>(i % windowcity::itemsPerRow) * windowcity::itemStep;
-        const float y = static_cast<float>(i / windowcity::itemsPerRow) * windowcity::itemStep;
-        item->setArea(CEGUI::URect(CEGUI::UDim(0, x), CEGUI::UDim(0, y),
-                                   CEGUI::UDim(0, x + windowcity::itemSide),
-                                   CEGUI::UDim(0, y + windowcity::itemSide)));
-        container->addChild(item);
-    }
-}
-
-void WindowCity::setItemAmount(size_t index, int32_t amount) {
-    if (CEGUI::Window* item = getInventoryItem(index))
-        item->setProperty("ItemCount", std::to_string(amount));
+    return getItem(static_cast<unsigned>(index), "inventory");
 }
 
 bool WindowCity::onTitleBarDoubleClick(const CEGUI::EventArgs& args) {

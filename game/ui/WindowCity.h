@@ -58,9 +58,6 @@ private:
     void refreshWeather();
     void refreshCounts();
     void refreshInventoryAmounts();
-    CEGUI::Window* inventoryContainer() const;
-    void setItemCount(size_t count);
-    void setItemAmount(size_t index, int32_t amount);
     bool onTitleBarDoubleClick(const CEGUI::EventArgs& args);
     bool onCityNameAccepted(const CEGUI::EventArgs& args);
     bool onInventoryItemDoubleClick(const CEGUI::EventArgs& args);

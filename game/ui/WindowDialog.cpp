@@ -2,6 +2,8 @@
 
 #include "game/config/LanguageManager.h"
 
+#include <engine/gui/GUIManager.h>
+
 #include <CEGUI/Window.h>
 
 namespace QNL {
@@ -19,6 +21,20 @@ void WindowDialog::init() {
 void WindowDialog::setText(const std::wstring& text) {
     if (CEGUI::Window* label = get("text_label"))
         label->setText(toGuiString(LanguageManager::getInstance()->localize(text)));
+}
+
+void WindowDialog::removeWhenHidden() {
+    root_->subscribeEvent(CEGUI::Window::EventHidden, CEGUI::Event::Subscriber(&WindowDialog::onHiddenRemove, this));
+}
+
+// The GUI manager destroys the GUI window itself.
+void WindowDialog::onRemove() {
+    root_ = nullptr;
+}
+
+bool WindowDialog::onHiddenRemove(const CEGUI::EventArgs&) {
+    GUI::Manager::getInstance()->removeWindow(this);
+    return true;
 }
 
 } // namespace QNL

@@ -15,6 +15,12 @@ public:
     void init() override;
     // Translates every key in the text and shows it in "text_label".
     void setText(const std::wstring& text);
+    // For a dialog listed with the GUI manager: hiding it removes and deletes it.
+    void removeWhenHidden();
+    void onRemove() override;
+
+private:
+    bool onHiddenRemove(const CEGUI::EventArgs& args);
 };
 
 } // namespace QNL

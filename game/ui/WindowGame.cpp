@@ -2,6 +2,7 @@
 
 #include "game/app/Brackenmoor.h"
 #include "game/config/LanguageManager.h"
+#include "game/frame/EventSystem.h"
 
 #include <engine/gui/GUIManager.h>
 #include <engine/render/RenderView.h>
@@ -9,10 +10,39 @@
 
 #include <CEGUI/CEGUI.h>
 
+#include <algorithm>
+
 namespace QNL {
 
 WindowGame::WindowGame(const std::string& layout, const std::string& layer, bool uniqueName)
-    : GUI::Window(layout, uniqueName, layer), root_(window_) {}
+    : GUI::Window(layout, uniqueName, layer), root_(window_) {
+    root_->subscribeEvent(CEGUI::Window::EventActivated, CEGUI::Event::Subscriber(&WindowGame::onWindowActivated, this));
+    root_->subscribeEvent(CEGUI::Window::EventDeactivated,
+                          CEGUI::Event::Subscriber(&WindowGame::onWindowDeactivated, this));
+}
+
+void WindowGame::setTitle(const std::wstring& text) {
+    root_->setText(toGuiString(LanguageManager::getInstance()->localize(text)));
+}
+
+void WindowGame::setTitleIcon(const std::string& image) {
+    if (root_->isPropertyPresent("TitleIcon"))
+        root_->setProperty("TitleIcon", image);
+}
+
+// The game hears which window came to the front; its title, if any, lights up.
+bool WindowGame::onWindowActivated(const CEGUI::EventArgs&) {
+    addEvent(3, root_->getName().c_str());
+    if (CEGUI::Window* title = root_->getChildRecursive("title"))
+        title->setProperty("NormalTextColour", "FFF8AE41");
+    return true;
+}
+
+bool WindowGame::onWindowDeactivated(const CEGUI::EventArgs&) {
+    if (CEGUI::Window* title = root_->getChildRecursive("title"))
+        title->setProperty("NormalTextColour", "FFFFFFFF");
+    return true;
+}
 
 WindowGame::~WindowGame() {
     if (!root_)
@@ -68,6 +98,62 @@ void WindowGame::placeAtDevicePoint(const D3DXVECTOR3& device) {
                                        CEGUI::UDim(0.5f - 0.5f * device.y, -height)));
 }
 
+namespace windowgame {
+// The side of an item whose look gives it no size of its own.
+constexpr float defaultItemSide = 40.0f;
+} // namespace windowgame
+
+namespace {
+
+CEGUI::Window* itemContainer(const GUI::Window& window, const std::string& list) {
+    CEGUI::Window* element = window.get(list);
+    return element ? element->getChildRecursive("__auto_container__") : nullptr;
+}
+
+} // namespace
+
+void WindowGame::setItemCount(unsigned count, const std::string& list, bool oneRow) {
+    CEGUI::Window* element = get(list);
+    CEGUI::Window* container = element ? element->getChildRecursive("__auto_container__") : nullptr;
+    if (!container)
+        return;
+    CEGUI::WindowManager& windows = CEGUI::WindowManager::getSingleton();
+    while (container->getChildCount() > count)
+        windows.destroyWindow(container->getChildAtIdx(container->getChildCount() - 1));
+    while (container->getChildCount() < count) {
+        CEGUI::Window* item = windows.createWindow("GameLook/InvItem", "");
+        container->addChild(item);
+        float w = item->getSize().d_width.d_offset;
+        float h = item->getSize().d_height.d_offset;
+        if (w <= 0.0f)
+            w = windowgame::defaultItemSide;
+        if (h <= 0.0f)
+            h = windowgame::defaultItemSide;
+        const float listWidth = element->getPixelSize().d_width;
+        const size_t columns = oneRow ? 1000 : std::max<size_t>(1, static_cast<size_t>(listWidth / w));
+        const size_t i = container->getChildCount() - 1;
+        item->setPosition(CEGUI::UVector2(CEGUI::UDim(0, static_cast<float>(i % columns) * w),
+                                          CEGUI::UDim(0, static_cast<float>(i / columns) * h)));
+        item->setSize(CEGUI::USize(CEGUI::UDim(0, w), CEGUI::UDim(0, h)));
+    }
+}
+
+unsigned WindowGame::getItemCount(const std::string& list) const {
+    const CEGUI::Window* container = itemContainer(*this, list);
+    return container ? static_cast<unsigned>(container->getChildCount()) : 0;
+}
+
+CEGUI::Window* WindowGame::getItem(unsigned index, const std::string& list) const {
+    CEGUI::Window* container = itemContainer(*this, list);
+    return container && index < container->getChildCount() ? container->getChildAtIdx(index) : nullptr;
+}
+
+void WindowGame::setItemAmount(unsigned index, unsigned amount, const std::string& list) {
+    CEGUI::Window* item = getItem(index, list);
+    if (item && item->isPropertyPresent("ItemCount"))
+        item->setProperty("ItemCount", itemAmountText(amount));
+}
+
 std::string itemAmountText(unsigned amount) {
     return amount >= 9999 ? std::to_string(amount / 1000) + "k" : std::to_string(amount);
 }
@@ -113,6 +199,15 @@ void localizeWindowTree(CEGUI::Window* window) {
     const CEGUI::String translatedTip = localizedGuiText(tooltip);
     if (translatedTip != tooltip)
         window->setTooltipText(translatedTip);
+    // The Chinese fonts only where they are installed: an unknown font name would throw.
+    if (LanguageManager::getInstance()->locale == "zh-CN") {
+        CEGUI::FontManager& fonts = CEGUI::FontManager::getSingleton();
+        if (fonts.isDefined("simhei-10"))
+            window->setFont("simhei-10");
+        CEGUI::Tooltip* tip = window->getTooltip();
+        if (tip && fonts.isDefined("simhei-8"))
+            tip->setFont("simhei-8");
+    }
     for (size_t i = 0; i < window->getChildCount(); ++i)
         localizeWindowTree(window->getChildAtIdx(i));
 }

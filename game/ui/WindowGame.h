@@ -31,6 +31,10 @@ public:
 
     // Translates the texts of the window tree.
     void init() override;
+    // The root window's text, translated.
+    virtual void setTitle(const std::wstring& text);
+    // Sets the root's "TitleIcon" image where its look has one.
+    void setTitleIcon(const std::string& image);
     // Makes the root visible, active, modal and always on top; the window that was modal
     // before becomes modal again when this one hides (if it is still visible).
     void show();
@@ -42,8 +46,21 @@ public:
     // The same for a point already in device coordinates (x, y in -1..1, depth z in 0..1).
     void placeAtDevicePoint(const D3DXVECTOR3& device);
 
+    // The item grid of a list element of this window: the children of its "__auto_container__"
+    // (nothing, 0 or null when either is missing). New items ("GameLook/InvItem") are laid out
+    // by index in as many columns of the item's width as the list is wide (1000 in one row).
+    void setItemCount(unsigned count, const std::string& list, bool oneRow = false);
+    unsigned getItemCount(const std::string& list) const;
+    CEGUI::Window* getItem(unsigned index, const std::string& list) const;
+    // Writes the amount into the item's "ItemCount", 9999 and above in thousands with a "k".
+    void setItemAmount(unsigned index, unsigned amount, const std::string& list);
+
 protected:
     bool onHiddenBase(const CEGUI::EventArgs& args);
+    // Activation posts game event 3 with the root's name; the "title" child takes the active
+    // colour, and white again when the window is deactivated.
+    virtual bool onWindowActivated(const CEGUI::EventArgs& args);
+    virtual bool onWindowDeactivated(const CEGUI::EventArgs& args);
     // Hides the root window (left button only); always handled.
     bool onCloseClicked(const CEGUI::EventArgs& args);
 

@@ -25,10 +25,6 @@ namespace QNL {
 
 namespace {
 
-constexpr float pickupItemSide = 40.0f;
-constexpr float pickupItemStep = 44.0f;
-constexpr int pickupItemsPerRow = 6;
-
 const ResourceConfig* pickupResourceConfig(const std::string& name) {
     const ResourceCfgs* configs = GameConfig::getInstance()->resourceCfgs;
     if (!configs)
@@ -99,33 +95,16 @@ void WindowInventoryPickup::open(Building* source, Human* taker) {
     fill();
 }
 
-CEGUI::Window* WindowInventoryPickup::container() const {
-    CEGUI::Window* list = get("Inventory");
-    return list ? list->getChildRecursive("__auto_container__") : nullptr;
-}
-
 CEGUI::Window* WindowInventoryPickup::item(size_t index) const {
-    CEGUI::Window* items = container();
-    return items && index < items->getChildCount() ? items->getChildAtIdx(index) : nullptr;
+    return getItem(static_cast<unsigned>(index), "Inventory");
 }
 
 void WindowInventoryPickup::setItemCount(size_t count) {
-    CEGUI::Window* items = container();
-    if (!items)
-        return;
-    CEGUI::WindowManager& windows = CEGUI::WindowManager::getSingleton();
-    while (items->getChildCount() > count)
-        windows.destroyWindow(items->getChildAtIdx(items->getChildCount() - 1));
-    for (size_t i = items->getChildCount(); i < count; ++i) {
-        CEGUI::Window* entry = windows.createWindow("GameLook/InvItem", "item" + std::to_string(i));
-        const float x = static_cast<float>(i % pickupItemsPerRow) * pickupItemStep;
-        const float y = static_cast<float>(i / pickupItemsPerRow) * pickupItemStep;
-        entry->setArea(CEGUI::URect(CEGUI::UDim(0, x), CEGUI::UDim(0, y), CEGUI::UDim(0, x + pickupItemSide),
-                                    CEGUI::UDim(0, y + pickupItemSide)));
-        items->addChild(entry);
-        // One subscription per item window, made when it is made.
-        connect(entry, CEGUI::Window::EventMouseClick, &WindowInventoryPickup::onItemClick);
-    }
+    const unsigned before = getItemCount("Inventory");
+    WindowGame::setItemCount(static_cast<unsigned>(count), "Inventory");
+    // One subscription per item window, made when it is made.
+    for (unsigned i = before; i < getItemCount("Inventory"); ++i)
+        connect(getItem(i, "Inventory"), CEGUI::Window::EventMouseClick, &WindowInventoryPickup::onItemClick);
 }
 
 void WindowInventoryPickup::fill() {

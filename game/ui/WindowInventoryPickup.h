@@ -52,7 +52,6 @@ public:
     uint32_t refreshElapsed = 0;
 
 private:
-    CEGUI::Window* container() const;
     CEGUI::Window* item(size_t index) const;
     void setItemCount(size_t count);
 

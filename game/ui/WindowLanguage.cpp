@@ -5,6 +5,8 @@
 #include "game/store/StorePlatform.h"
 #include "game/ui/WindowDialog.h"
 
+#include <engine/gui/GUIManager.h>
+
 #include <CEGUI/widgets/RadioButton.h>
 
 namespace QNL {
@@ -57,11 +59,13 @@ bool WindowLanguage::onOkClicked(const CEGUI::EventArgs& args) {
     if (chosen == storedLanguage())
         return true;
     UserSettings::setValue("Lang", chosen);
-    auto dialog = std::make_unique<WindowDialog>(true);
+    // The dialog removes itself when it is hidden.
+    auto* dialog = new WindowDialog(true);
+    GUI::Manager::getInstance()->addWindow(dialog);
     dialog->init();
+    dialog->removeWhenHidden();
     dialog->setText(L"@warning_restart@");
     dialog->show();
-    dialogs_.push_back(std::move(dialog));
     return true;
 }
 

@@ -5,13 +5,9 @@
 
 #include "game/ui/WindowGame.h"
 
-#include <memory>
 #include <string>
-#include <vector>
 
 namespace QNL {
-
-class WindowDialog;
 
 class WindowLanguage : public WindowGame {
 public:
@@ -24,15 +20,12 @@ public:
     void init() override;
     // Selects the radio button of the stored language (none changes for an unknown code).
     void selectCurrentLanguage();
+    // A change of the setting opens a new restart message, listed with the GUI manager until
+    // it is hidden.
     bool onOkClicked(const CEGUI::EventArgs& args);
-
-    // The restart messages shown so far; each change of the setting opens a new one.
-    const std::vector<std::unique_ptr<WindowDialog>>& getDialogs() const { return dialogs_; }
 
 private:
     std::string storedLanguage() const;
-
-    std::vector<std::unique_ptr<WindowDialog>> dialogs_;
 };
 
 } // namespace QNL

@@ -667,6 +667,13 @@ void WindowManager::refreshWindows() {
 
 void WindowManager::onResize() {
     ++resizeCount;
+    // The visible help frames laid out again on the new view; none is shown or hidden.
+    const auto visibleCount = [](const std::vector<CEGUI::Window*>& frames) {
+        return static_cast<unsigned>(
+            std::count_if(frames.begin(), frames.end(), [](const CEGUI::Window* frame) { return frame->isVisible(); }));
+    };
+    createHelpFrame(visibleCount(helpFrames));
+    createBigHelpFrame(visibleCount(bigHelpFrames));
     for (const char* name : {"WindowProfessions", "WindowMiniMap", "WindowLimits", "WindowCity", "WindowLogs"})
         if (CEGUI::Window* window = getFixedWindow(name))
             keepWindowOnScreen(window);

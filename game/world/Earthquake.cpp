@@ -22,11 +22,11 @@ constexpr float twoPi = 6.2831853f;
 // Trees and hay.
 constexpr uint32_t knockDownMask = 65;
 
-// Missing or empty: true; otherwise the first character decides.
+// Missing: true; otherwise the first character decides (an empty text is false).
 bool readDestroyFlag(const pugi::xml_attribute& attribute) {
-    const char* text = attribute.as_string("");
-    if (!*text)
+    if (!attribute)
         return true;
+    const char* text = attribute.value();
     return *text == '1' || *text == 't' || *text == 'T' || *text == 'y' || *text == 'Y';
 }
 

@@ -108,7 +108,18 @@ TEST_F(PriorityToolTest, TheDraggedRectangleIsFramedAndItsMarkedResourcesCarryIc
     EXPECT_EQ(tool->help[0].text, "@help_action_priority_end@");
     c->onMouseMove(nullptr, TopDownView::px(14), TopDownView::py(13));
     c->previewUpdate();
-    EXPECT_EQ(tool->overlay.size(), 6u * 14u) << "the 5 x 4 frame";
+    // Every cell of the 5 x 4 rectangle, with its corner, edge or inner tile of the frame.
+    ASSERT_EQ(tool->overlay.size(), 6u * 20u);
+    const auto firstU = [&](int32_t x, int32_t y) {
+        for (size_t i = 0; i < tool->overlay.size(); i += 6)
+            if (tool->overlay[i].x == static_cast<float>(x) && tool->overlay[i].y == static_cast<float>(y))
+                return tool->overlay[i].u;
+        return -1.0f;
+    };
+    EXPECT_FLOAT_EQ(firstU(10, 10), 0.125f) << "a corner";
+    EXPECT_FLOAT_EQ(firstU(12, 10), 0.1875f) << "the top edge";
+    EXPECT_FLOAT_EQ(firstU(14, 11), 0.25f) << "the right edge";
+    EXPECT_FLOAT_EQ(firstU(12, 11), 0.1875f) << "inside";
     ASSERT_EQ(previewIcons.size(), 1u) << "only the marked tree";
     EXPECT_FLOAT_EQ(previewIcons[0].x, 10.5f);
     EXPECT_FLOAT_EQ(previewIcons[0].y, toolview::ground);

@@ -317,6 +317,13 @@ TEST_F(BuildingToolTest, TheRemovalToolDemolishesTheClickedBuilding) {
     ASSERT_NE(site, nullptr);
     auto* tool = new TestRemoveTool();
     manager().setAction(std::unique_ptr<Action>(tool));
+    // Its help: the left button demolishes, the right one cancels.
+    ASSERT_NE(tool->helpLines(), nullptr);
+    ASSERT_EQ(tool->helpLines()->size(), 2u);
+    EXPECT_EQ((*tool->helpLines())[0].image, "GameSkin1/ButtonHelp_left");
+    EXPECT_EQ((*tool->helpLines())[0].text, "@help_action_bld_remove@");
+    EXPECT_EQ((*tool->helpLines())[1].image, "GameSkin1/ButtonHelp_right");
+    EXPECT_EQ((*tool->helpLines())[1].text, "@help_action_cancel@");
     clickAt(*tool, 0.0f, 0.0f);
     manager().processAction();
     EXPECT_EQ(appliedCount(), 0) << "empty ground";
@@ -371,6 +378,70 @@ TEST_F(BuildingToolTest, AToolTheScriptsCollectorOwnedBelongsToTheManagerOnceCur
     EXPECT_EQ(manager().getAction()->type, 6u);
     manager().resetAction();
     EXPECT_EQ(manager().getAction(), nullptr);
+}
+
+// No tool class gives scripts a delete: a script that tries to free the current tool (or one
+// its collector owns) gets a Lua error, and the manager goes on with a live tool.
+TEST_F(BuildingToolTest, AScriptCannotDeleteATool) {
+    runScript("local m = getGame():getActionManager() m:setAction(ActionBuildingRemove:new()) "
+              "currentFreed, currentMessage = pcall(function() m:getAction():delete() end) "
+              "localFreed = pcall(function() ActionPriority():delete() end) "
+              "withDelete = {} for _, n in ipairs({'ActionAddTransportWay', 'ActionAnimalMove', "
+              "'ActionBrushTerramorphing', 'ActionBuilding', 'ActionBuildingRemove', 'ActionCitizenBow', "
+              "'ActionCitizenGame', 'ActionCitizenTreePlanting', 'ActionCityGame', 'ActionDefault', "
+              "'ActionPavement', 'ActionPavementRemove', 'ActionPriority', 'ActionResCollect', "
+              "'ActionResCollectCancel', 'ActionRoad', 'ActionRoadRemove', 'ActionSizableBuilding', "
+              "'ActionTerramorphing', 'Action', 'ActionManager'}) do "
+              "if rawget(_G[n], 'delete') ~= nil then withDelete[#withDelete + 1] = n end end "
+              "withDelete = table.concat(withDelete, ' ') collectgarbage('collect')");
+    {
+        lua_State* L = GameLuaMachine::getInstance()->getMainState();
+        LuaMutexGuard lock(L);
+        lua_getglobal(L, "currentFreed");
+        EXPECT_TRUE(lua_isboolean(L, -1) && !lua_toboolean(L, -1));
+        lua_getglobal(L, "currentMessage");
+        const char* message = lua_tostring(L, -1);
+        EXPECT_NE(std::string(message ? message : "").find("delete"), std::string::npos) << (message ? message : "");
+        lua_getglobal(L, "localFreed");
+        EXPECT_TRUE(lua_isboolean(L, -1) && !lua_toboolean(L, -1));
+        lua_getglobal(L, "withDelete");
+        EXPECT_STREQ(lua_tostring(L, -1), "");
+        lua_pop(L, 4);
+    }
+    ASSERT_NE(manager().getAction(), nullptr);
+    EXPECT_EQ(manager().getAction()->type, 6u);
+    manager().getAction()->finished = true;
+    runScript("getGame():getActionManager():processAction()");
+    ASSERT_NE(manager().getAction(), nullptr);
+    EXPECT_EQ(manager().getAction()->type, 0u);
+}
+
+// The transport-way tool takes its resource as a required text and returns it after the tool;
+// the planting tool takes the ability alone.
+TEST_F(BuildingToolTest, ToolConstructorsTakeTheirArgumentsAndReturnTheirNames) {
+    runScript("local function try(f) local ok, m = pcall(f) return ok and 'ok' or m end "
+              "local tool, name = ActionAddTransportWay:new_local(nil, TRANSPORT_WAY_FOOD, 'fish') "
+              "wayAnswer = tolua.type(tool) .. '|' .. tostring(name) "
+              "wayWithoutName = try(function() return ActionAddTransportWay(nil, 1) end) "
+              "plantingWithNumber = try(function() return ActionCitizenTreePlanting(nil, 1) end) "
+              "moveFields = tostring(ActionAnimalMove(nil, 1).sourceUid) "
+              "tool, name = nil, nil collectgarbage('collect')");
+    lua_State* L = GameLuaMachine::getInstance()->getMainState();
+    LuaMutexGuard lock(L);
+    const std::pair<const char*, std::string> cases[] = {
+        {"wayAnswer", "ActionAddTransportWay|fish"},
+        {"wayWithoutName",
+         "error in function 'new'.\n     argument #4 is '[no object]'; 'string' expected.\n"},
+        {"plantingWithNumber",
+         "error in function 'new'.\n     argument #3 is 'number'; '[no object]' expected.\n"},
+        {"moveFields", "nil"},
+    };
+    for (const auto& [global, expected] : cases) {
+        lua_getglobal(L, global);
+        const char* text = lua_tostring(L, -1);
+        EXPECT_NE(std::string(text ? text : "").find(expected), std::string::npos) << global << ": " << (text ? text : "");
+        lua_pop(L, 1);
+    }
 }
 
 TEST_F(BuildingToolTest, ScriptsMakeToolsFromLooseArgumentsAndAFinishedToolGivesWayToTheDefault) {

@@ -11,6 +11,8 @@
 #include <game/actions/ActionRoad.h>
 #include <game/actions/ActionRoadRemove.h>
 #include <game/app/Brackenmoor.h>
+#include <game/config/BuildingConfig.h>
+#include <game/config/GameConfig.h>
 #include <game/citizens/TaskConstructBuilding.h>
 #include <game/render/WorldRenderer.h>
 #include <game/script/ShareToScripts.h>
@@ -146,6 +148,13 @@ TEST_F(RoadToolTest, ThePreviewFollowsTheDragAndPricesTheWholeWay) {
     ActionRoad& tool = current<ActionRoad>("Stone_road");
     ASSERT_EQ(tool.help.size(), 2u);
     EXPECT_EQ(tool.help[0].text, "@help_action_road_start@");
+    // The road's text card stands from the start: its name, description and workers.
+    ASSERT_NE(tool.toolCard(), nullptr);
+    EXPECT_TRUE(tool.toolCard()->shown);
+    EXPECT_EQ(tool.toolCard()->title, GameConfig::getInstance()->getBuildingVisibleName("Stone_road"));
+    EXPECT_EQ(tool.toolCard()->text, tool.config->getDescription());
+    EXPECT_EQ(tool.toolCard()->config, tool.config);
+    EXPECT_EQ(tool.toolCard()->workers, tool.config->workersMax);
 
     // Waiting: the cursor cell alone.
     moveTo(tool, TopDownView::px(10), TopDownView::py(20));

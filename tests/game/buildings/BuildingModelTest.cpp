@@ -315,7 +315,9 @@ TEST_F(BuildingModelTest, theScriptsReachTheModelOperations) {
     ASSERT_EQ(building->brushes.size(), 1u);
     EXPECT_EQ(scriptNumber("key"), static_cast<double>(building->brushes[0].key));
     EXPECT_EQ(scriptNumber("roll"), 3.0);
-    EXPECT_EQ(scriptNumber("box.halfExtents.x"), 1.0);
+    // The box is a value scripts hold and hand back, without fields of its own.
+    EXPECT_EQ(scriptNumber("tolua.type(box) == 'OBB' and 1 or 0"), 1.0);
+    EXPECT_EQ(building->getOBB().halfExtents.x, 1.0f);
     EXPECT_TRUE(GameMap::getInstance()->findLight(static_cast<uint32_t>(scriptNumber("light"))));
 }
 

@@ -285,7 +285,7 @@ TEST_F(SaveJobTest, theInfoAndLevelDocumentsAreUtf16WithTheirSections) {
 }
 
 TEST_F(SaveJobTest, failuresAreReportedWithTheirCodesAndTheGameGoesOn) {
-    // Without the writer the first answer is awaited a few seconds only, not the block time.
+    // A writer that cannot be started is reported at once, without waiting for its answer.
     fs::remove("BrackenmoorSaver");
     {
         AsyncSave job("lost");

@@ -206,8 +206,8 @@ TEST_F(BindingsTest, StorageFunctionsReturnTablesAndReferenceValues) {
     EXPECT_EQ(eval("s:appendPickReservation('wood', -3), s:getPickReservation('wood')"), "wood|1|wood");
     EXPECT_EQ(eval("s:getPickReservationResources().wood, s:havePickReservationResources()"), "1|true");
     EXPECT_EQ(eval("s:havePutReservationResources()"), "false");
-    EXPECT_EQ(eval("s:canDeposit({wood = 1})"), storage.canDeposit({{"wood", 1}}) ? "true" : "false");
-    EXPECT_NE(error("s:canDeposit('wood')").find("table expected"), std::string::npos);
+    EXPECT_NE(error("s:canDeposit({wood = 1})").find("'const std::map<std::string,uint32_t>' expected"),
+              std::string::npos);
     EXPECT_NE(error("s:setPos()").find(argumentError("setPos", 2, "[no object]", "const D3DXVECTOR2")),
               std::string::npos);
     storage.setCapacity(0);
@@ -233,6 +233,11 @@ TEST_F(BindingsTest, TheGuiModuleAndTheEmptyClassesExist) {
     EXPECT_NE(error("GUI.Window.get(D3DXVECTOR2(1, 2), 'x')").find(argumentError("get", 1, "D3DXVECTOR2", "GUI::Window")),
               std::string::npos);
     EXPECT_EQ(eval("WindowGame.getObjectUID ~= nil, WindowManager.isMouseClickValid ~= nil"), "true|true");
+    // Types passed as they are have a type name and no class table.
+    EXPECT_EQ(eval("glm, OBB, Ability, type(ProxyMatrix)"), "nil|nil|nil|table");
+    EXPECT_EQ(eval("(function() local m = ProxyMatrix():getMatrix() local t = tolua.type(m) m = nil "
+                   "collectgarbage('collect') return t end)()"),
+              "glm::mat4");
 }
 
 // Every type name of the package has its metatable, and its const form one of its own.

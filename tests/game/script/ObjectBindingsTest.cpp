@@ -342,7 +342,9 @@ TEST_F(ObjectBindingsTest, EveryOtherMemberRunsAndMatchesItsNativeTwin) {
     setGlobal("a", animal.get(), "Animal");
     setGlobal("c", citizen.get(), "Human");
     setGlobal("recipe", &recipe, "const ResourcesConfig");
-    runScript("goods = {meat = 2} m = getGameMap()");
+    // A resource map as scripts get one from the configuration: the native map itself.
+    setGlobal("goods", &goods, "std::map<std::string,uint32_t>");
+    runScript("m = getGameMap()");
     Building* b = house.get();
     LiveTestBuilding* t = twinHouse.get();
     Animal* at = twinAnimal.get();
@@ -443,7 +445,7 @@ TEST_F(ObjectBindingsTest, EveryOtherMemberRunsAndMatchesItsNativeTwin) {
          "b:addCollisionQuad(D3DXVECTOR3(20, 0, 21), D3DXVECTOR3(21, 0, 21), D3DXVECTOR3(21, 0, 22), D3DXVECTOR3(20, 0, 22))",
          [&] { t->addCollisionTriangle(p1, p2, p3); t->addCollisionQuad(p1, p2, p3, p4); return sameLists(); }},
         {"b:clearCollisions()", [&] { t->clearCollisions(); return sameLists(); }},
-        {"local o = b:getOBB() return tolua.type(o), o.center", [&] { return "OBB|" + show(b->getOBB().center); }},
+        {"local o = b:getOBB() return tolua.type(o), o.center, OBB", [&] { return std::string("OBB|nil|nil"); }},
         {"b:addGenerator('box', D3DXVECTOR3(20, 0, 21), D3DXVECTOR3(21, 0, 21), D3DXVECTOR3(21, 0, 22), 3)",
          [&] { t->addGenerator("box", p1, p2, p3, 3); return std::string(); }},
         {"b:createResourceArea(D3DXVECTOR3(1, 0, 0), 1, 2, 4, 10, true, 0.2, 0.2) "
@@ -757,6 +759,8 @@ TEST_F(ObjectBindingsTest, AnUnknownNameIsALuaErrorAndChangesNothing) {
         {"a:initSkeleton('nosuch')", "Can't create new skeletal nosuch"},
         {"c:doScipt('nosuch')", "no nosuch function"},
         {"c:playerTakeResource(0, 'nosuch', 1, false)", "resource not found [nosuch]"},
+        {"c:setDressType('nosuch')", "resource not found [nosuch]"},
+        {"c:setToolType('nosuch')", "resource not found [nosuch]"},
         {"TaskScript(c, 'nosuch')", "no object [nosuch]"},
         {"TaskScript:new(c, 'nosuch')", "no object [nosuch]"},
         {"drawBuildingStatistic(b, 10, 'nosuch', 'nosuch', true)", "no getFilterSequence function"},
@@ -775,8 +779,16 @@ TEST_F(ObjectBindingsTest, AnUnknownNameIsALuaErrorAndChangesNothing) {
     EXPECT_EQ(map().getBuildings().size(), buildings);
     EXPECT_EQ(map().getHumans().size(), citizens);
     EXPECT_EQ(animal->getSkeletonName(), skeleton);
+    EXPECT_EQ(citizen->getDressType(), "default_dress");
     // Known names still pass.
     EXPECT_EQ(eval("a:getAnimations('walk')[1]"), "walk");
+    // The citizen's setters hand their text back; an id 0 is nil both ways; a visit house
+    // answers nothing; study is loud unless told otherwise.
+    EXPECT_EQ(eval("c:setWorkRole('builder'), c:attachTool(''), select('#', c:setVisitHouse(nil))"), "builder||0");
+    EXPECT_EQ(eval("(function() c:setTargetUID(nil) local none = c:getTargetUID() c:setTargetUID(7) "
+                   "return none, c:getTargetUID() end)()"),
+              "nil|7");
+    EXPECT_EQ(eval("select('#', c:study(0))"), "0");
     EXPECT_EQ(eval("a:playAnim('idle', true)"), "idle");
     runScript("b, a, c = nil, nil, nil");
 }
@@ -812,24 +824,66 @@ TEST_F(ObjectBindingsTest, AnUnknownAnimalConfigurationIsLoggedAndTheScriptGoesO
     GameConfig::getInstance()->animalCfgs = oldKinds;
 }
 
-// The list forms of the storage calls take a Lua table of name = count and refuse anything else.
-TEST_F(ObjectBindingsTest, StorageListsAreLuaTables) {
+// A nil building names the member as scripts call it; the const members take a building
+// pushed const.
+TEST_F(ObjectBindingsTest, SelfErrorsNameTheScriptMemberAndConstMembersTakeAConstBuilding) {
+    const std::pair<const char*, const char*> calls[] = {
+        {"build(nil, 1)", "build"},
+        {"getWorker(nil, 0)", "getWorker"},
+        {"getVisitor(nil, 0)", "getVisitor"},
+        {"getAnimal(nil, 0)", "getAnimal"},
+        {"setStorageCapacity(nil, 1)", "setStorageCapacity"},
+        {"setStatistic(nil, 'wood', 1)", "setStatistic"},
+        {"refreshResStatistic(nil, 'wood')", "refreshResStatistic"},
+        {"getDoorPosition(nil)", "getDoorPosition"},
+        {"getPos3D(nil)", "getPos3D"},
+        {"logUI(nil, 'x', 1, 0)", "logUI"},
+        {"Building__getPivots(nil, 'Work')", "Building::getPivots"},
+    };
+    for (const auto& [call, name] : calls) {
+        SCOPED_TRACE(call);
+        const std::string answer = eval("pcall(function() return Building." + std::string(call) + " end)");
+        EXPECT_NE(answer.find("invalid 'self' in function '" + std::string(name) + "'"), std::string::npos) << answer;
+    }
+    std::shared_ptr<LiveTestBuilding> house = makeHouse(20.0f, 20.0f, &hall);
+    std::shared_ptr<Human> citizen = makeCitizen(nullptr, 22.0f, 20.0f);
+    setGlobal("cb", house.get(), "const Building");
+    setGlobal("c", citizen.get(), "Human");
+    const D3DXVECTOR3 position = house->getPos3D();
+    EXPECT_EQ(eval("cb:getPos3D()"), eval("D3DXVECTOR3(" + std::to_string(position.x) + ", " +
+                                          std::to_string(position.y) + ", " + std::to_string(position.z) + ")"));
+    EXPECT_EQ(eval("cb:logUI('@x@', LOG_DEBUG, LOG_COLOR_NORMAL)"), "@x@");
+    EXPECT_EQ(eval("select(2, cb:getFreeWorkerPivot('Work', c)), tolua.type((cb:getFreeWorkerPivot('Work', c)))"),
+              "Work|Pivot");
+    runScript("cb, c = nil, nil collectgarbage('collect')");
+}
+
+// The storage's list calls take the configuration's resource maps; a Lua table or nil is
+// refused by the argument check and changes nothing.
+TEST_F(ObjectBindingsTest, StorageListsAreTheConfigurationsResourceMaps) {
+    hall.buildResources = {{"wood", 3}, {"stone", 2}};
     std::shared_ptr<LiveTestBuilding> house = makeHouse(20.0f, 20.0f, &hall);
     house->setCapacity(100);
     setGlobal("b", house.get(), "Building");
-    EXPECT_EQ(eval("b:canDeposit({wood = 3, stone = 2})"), show(house->canDeposit({{"wood", 3}, {"stone", 2}})));
-    EXPECT_EQ(eval("b:deposit({wood = 3, stone = 2})"), "true");
+    runScript("r = b:getDescription().buildResources");
+    EXPECT_EQ(eval("b:canDeposit(r)"), show(house->canDeposit(hall.buildResources)));
+    EXPECT_EQ(eval("b:deposit(r)"), "true");
     EXPECT_EQ(house->getResourceCount("wood"), 3u);
     EXPECT_EQ(house->getResourceCount("stone"), 2u);
-    EXPECT_EQ(eval("b:retrieve({wood = 1})"), "true");
-    EXPECT_EQ(eval("b:retrieve({wood = 5})"), "false");
-    EXPECT_EQ(house->getResourceCount("wood"), 2u);
-    for (const char* chunk : {"b:deposit({wood = -1})", "b:deposit({3})", "b:deposit({wood = 'x'})", "b:deposit('wood')"}) {
+    EXPECT_EQ(eval("b:canRetrieve(r), b:retrieve(r), b:retrieve(r)"), "true|true|false");
+    EXPECT_EQ(house->getResourceCount("wood"), 0u);
+    const std::pair<const char*, const char*> refused[] = {
+        {"b:deposit({wood = 1})", "argument #2 is 'table'; 'const std::map<std::string,uint32_t>' expected"},
+        {"b:canDeposit(nil)", "argument #2 is 'nil'; 'value' expected"},
+        {"ResourceStorage.retrieve(b, {wood = 1})", "'const std::map<std::string,uint32_t>' expected"},
+    };
+    for (const auto& [chunk, expected] : refused) {
         SCOPED_TRACE(chunk);
-        EXPECT_EQ(eval(chunk).rfind("error: ", 0), 0u);
+        const std::string answer = eval(chunk);
+        EXPECT_NE(answer.find(expected), std::string::npos) << answer;
     }
-    EXPECT_EQ(house->getResourceCount("wood"), 2u);
-    runScript("b = nil");
+    EXPECT_EQ(house->getResourceCount("wood"), 0u);
+    runScript("b, r = nil, nil");
 }
 
 // canBuild takes a size (0 x 0: the configuration's footprint) and answers a boolean with the

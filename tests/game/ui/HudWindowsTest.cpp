@@ -30,6 +30,7 @@
 #include <CEGUI/widgets/ToggleButton.h>
 #include <pugixml.hpp>
 
+#include <deque>
 #include <string>
 #include <utility>
 
@@ -232,6 +233,52 @@ TEST_F(HudTest, theCloseButtonsOfTheCityPanelAndOfTheWindowsItOpensHideThem) {
         clickOn(close);
         EXPECT_FALSE(window->isVisible());
     }
+}
+
+// A window brought to the front tells the game its root's name (game event 3).
+TEST_F(HudTest, anActivatedWindowPostsItsNameAsGameEvent3) {
+    CEGUI::Window* root = city()->getRoot();
+    root->show();
+    root->deactivate();
+    QNL::EventSystem::getInstance()->takeAll();
+    root->activate();
+    const std::deque<QNL::GameEvent> events = QNL::EventSystem::getInstance()->takeAll();
+    ASSERT_FALSE(events.empty());
+    EXPECT_EQ(events.front().id, 3);
+    EXPECT_EQ(events.front().text, std::string(root->getName().c_str()));
+    root->deactivate();
+    EXPECT_TRUE(QNL::EventSystem::getInstance()->takeAll().empty()) << "no event on deactivation";
+}
+
+// The base's item grid: as many columns of the item's width as the list is wide, one row when
+// asked, and large amounts in thousands.
+TEST_F(HudTest, theItemGridFillsTheListsWidthAndShortensLargeAmounts) {
+    CEGUI::Window* list = city()->get("inventory");
+    ASSERT_NE(list, nullptr);
+    list->setSize(CEGUI::USize(CEGUI::UDim(0, 100), CEGUI::UDim(0, 200)));
+    const auto at = [&](unsigned i) {
+        const CEGUI::UVector2 p = city()->getItem(i, "inventory")->getPosition();
+        return std::make_pair(p.d_x.d_offset, p.d_y.d_offset);
+    };
+    city()->setItemCount(0, "inventory");
+    city()->setItemCount(3, "inventory");
+    ASSERT_EQ(city()->getItemCount("inventory"), 3u);
+    const float w = city()->getItem(0, "inventory")->getSize().d_width.d_offset;
+    const float h = city()->getItem(0, "inventory")->getSize().d_height.d_offset;
+    ASSERT_GT(w, 0.0f);
+    const unsigned columns = static_cast<unsigned>(100.0f / w);
+    for (unsigned i = 0; i < 3; ++i)
+        EXPECT_EQ(at(i), std::make_pair(static_cast<float>(i % columns) * w, static_cast<float>(i / columns) * h)) << i;
+    city()->setItemCount(0, "inventory");
+    city()->setItemCount(4, "inventory", true);
+    EXPECT_EQ(at(3), std::make_pair(3.0f * w, 0.0f)) << "one row";
+    const std::pair<unsigned, const char*> amounts[] = {{9998, "9998"}, {9999, "9k"}, {12345, "12k"}, {1000000, "1000k"}};
+    for (const auto& [amount, text] : amounts) {
+        city()->setItemAmount(0, amount, "inventory");
+        EXPECT_EQ(city()->getItem(0, "inventory")->getProperty("ItemCount"), text) << amount;
+    }
+    EXPECT_EQ(city()->getItemCount("no such list"), 0u);
+    city()->setItemCount(0, "inventory");
 }
 
 TEST_F(HudTest, aDoubleClickOnAResourceTogglesItsLockAndARecountRebuildsTheGrid) {
@@ -594,9 +641,21 @@ TEST_F(HudTest, aWindowBeyondTheScreenIsPulledBackByItsAlignment) {
     // A smaller view pulls the HUD windows back in.
     CEGUI::Window* limits = manager()->getFixedWindow("WindowLimits");
     limits->setPosition(CEGUI::UVector2(CEGUI::UDim(0, 1000), CEGUI::UDim(0, 8)));
+    // Two help lines shown of three made: laid out again on the new view, still two.
+    manager()->createHelpFrame(3);
+    manager()->createHelpFrame(2);
     GUI::Manager::getInstance()->setViewSize(800, 600);
     manager()->onResize();
     EXPECT_EQ(limits->getPosition().d_x.d_offset, 800.0f - limits->getPixelSize().d_width);
+    const std::vector<CEGUI::Window*>& frames = manager()->getHelpFrames();
+    ASSERT_EQ(frames.size(), 3u);
+    EXPECT_TRUE(frames[0]->isVisible());
+    EXPECT_TRUE(frames[1]->isVisible());
+    EXPECT_FALSE(frames[2]->isVisible());
+    const float h = frames[0]->getPixelSize().d_height;
+    const float layer = frames[0]->getParent()->getPixelSize().d_height;
+    EXPECT_FLOAT_EQ(frames[0]->getPosition().d_y.d_offset, layer / 2.0f - (2.0f * h + 5.0f) / 2.0f);
+    manager()->createHelpFrame(0);
 }
 
 // A tool that offers a building text card.

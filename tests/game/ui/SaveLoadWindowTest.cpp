@@ -16,6 +16,7 @@
 #include <game/world/GameTime.h>
 
 #include <engine/core/StringUtils.h>
+#include <engine/gui/GUIManager.h>
 #include <engine/jobs/AsyncJob.h>
 
 #include <CEGUI/Font.h>
@@ -274,6 +275,14 @@ protected:
     static bool selected(QNL::WindowLanguage* window, int index) {
         return static_cast<CEGUI::RadioButton*>(window->get(QNL::WindowLanguage::radioNames[index]))->isSelected();
     }
+    // The messages listed with the GUI manager.
+    static std::vector<QNL::WindowDialog*> listedDialogs() {
+        std::vector<QNL::WindowDialog*> dialogs;
+        for (GUI::Window* window : GUI::Manager::getInstance()->getWindows())
+            if (auto* dialog = dynamic_cast<QNL::WindowDialog*>(window))
+                dialogs.push_back(dialog);
+        return dialogs;
+    }
 };
 
 TEST_F(LanguageWindowTest, okWritesAChangedLanguageAndSaysItTakesEffectAtTheNextStart) {
@@ -302,18 +311,21 @@ TEST_F(LanguageWindowTest, okWritesAChangedLanguageAndSaysItTakesEffectAtTheNext
         for (int index = 0; index < 9; ++index)
             EXPECT_EQ(selected(window, index), index == c.openSelects) << c.stored << " " << index;
         static_cast<CEGUI::RadioButton*>(window->get(QNL::WindowLanguage::radioNames[c.choose]))->setSelected(true);
-        const size_t before = window->getDialogs().size();
+        ASSERT_TRUE(listedDialogs().empty()) << c.stored;
         guitest::clickOn(window->get("ok"), CEGUI::RightButton);
         EXPECT_TRUE(window->getRoot()->isVisible()) << c.stored;
         guitest::clickOn(window->get("ok"));
         EXPECT_FALSE(window->getRoot()->isVisible()) << c.stored;
         EXPECT_EQ(QNL::UserSettings::getValue("Lang", ""), std::string(c.written)) << c.stored;
-        ASSERT_EQ(window->getDialogs().size(), before + c.dialogs) << c.stored;
+        const std::vector<QNL::WindowDialog*> dialogs = listedDialogs();
+        ASSERT_EQ(dialogs.size(), c.dialogs) << c.stored;
         if (c.dialogs) {
-            QNL::WindowDialog* dialog = window->getDialogs().back().get();
+            QNL::WindowDialog* dialog = dialogs.back();
             EXPECT_TRUE(dialog->getRoot()->isVisible());
             EXPECT_EQ(std::string(dialog->get("text_label")->getText().c_str()), translated(L"@warning_restart@"));
+            // Hidden, the message removes itself: the changes do not pile up messages.
             dialog->getRoot()->hide();
+            EXPECT_TRUE(listedDialogs().empty()) << c.stored;
         }
     }
 }

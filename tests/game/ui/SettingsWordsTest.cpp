@@ -59,6 +59,8 @@ TEST(NewGameCombos, eachSelectionReadsAsItsValueAndAnythingElseAsTheDefault) {
 }
 
 TEST(ListStep, aStepMovesOnlyWhen201MillisecondsHavePassed) {
+    // Nothing stepped yet: a step in the program's first 200 ms goes through.
+    EXPECT_EQ(listStepTime, 0u);
     listStepTime = 1000;
     const struct {
         uint32_t now;

@@ -200,7 +200,7 @@ TEST_F(EarthquakeTest, theDestroyFlagAndMissingValuesLoadWithTheirDefaults) {
         const char* xml;
         bool destroy;
     } cases[] = {{R"(<l earthquake_timeout="9"><earthquake e_lt="100"/></l>)", true},
-                 {R"(<l><earthquake e_lt="100" e_destr=""/></l>)", true},
+                 {R"(<l><earthquake e_lt="100" e_destr=""/></l>)", false},
                  {R"(<l><earthquake e_destr="Yes"/></l>)", true},
                  {R"(<l><earthquake e_destr="1"/></l>)", true},
                  {R"(<l><earthquake e_destr="no"/></l>)", false},
