@@ -67,7 +67,8 @@ void ActionResCollect::updatePreview(ActionController& c) {
         previewIcons.clear();
         std::map<std::string, int32_t> amounts;
         for (const GameResourceSource* source : sourcesIn(rect, resourceMask)) {
-            if (isMarked(source->getUID()))
+            // Nor is a felled one offered again.
+            if (isMarked(source->getUID()) || source->isMined())
                 continue;
             if (source->getResourceCount() > 0 && source->getOutCfg())
                 amounts[source->getOutCfg()->getName()] += static_cast<int32_t>(source->getResourceCount());

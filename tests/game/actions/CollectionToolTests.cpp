@@ -247,6 +247,10 @@ TEST_F(CollectionToolTest, AFelledSourceIsNoLongerMarked) {
     EXPECT_EQ(tool.lastLogLine, "1 " + localize("@log_res_collect_cancel@"));
     EXPECT_TRUE(queue().empty());
     EXPECT_TRUE(map().isResourceRemoving(felled)) << "its feller's task ends it";
+    // Nor does the collection tool offer it again.
+    TestCollect& collect = current<TestCollect>(1u);
+    drag(collect, 10, 10, 12, 12);
+    EXPECT_EQ(previewIcons.size(), 1u) << "an icon over the tree no longer queued only";
     map().endResourceRemove(felled, true);
 }
 
