@@ -37,7 +37,7 @@ constexpr int pictureWidth = 480, pictureHeight = 270;
 // The exposure's measured mean brightness of the screen holds within this of where the
 // adaptation takes it (the histogram's bins are a 64th wide); the frames before the picture
 // stop there, at most at maxFrames.
-constexpr float settledMean = 0.45f, settledWithin = 0.01f;
+constexpr float settledMean = 0.42f, settledWithin = 0.01f;
 constexpr int maxFrames = 150;
 
 // The luma of a captured pixel (RGBA, red lowest) on the 0..255 scale of its channels.
