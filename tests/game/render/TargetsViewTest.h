@@ -4,6 +4,7 @@
 
 #include "tests/engine/render/RenderTestSupport.h"
 
+#include <game/app/Brackenmoor.h>
 #include <game/render/RenderStates.h>
 #include <game/render/RenderTargets.h>
 #include <game/render/WorldRenderer.h>
