@@ -12,7 +12,7 @@
 static const float MAX_EXPOSURE = 65504.0;
 // The mean screen brightness of a settled picture: a little below the screen's middle grey,
 // as daylight reads. Aiming the linear mean at 0.5 instead shows it at 188 of 255, pale.
-static const float displayKey = 0.45;
+static const float displayKey = 0.42;
 
 cbuffer toneMapGammaConstants : register(b0)
 {

@@ -1,7 +1,8 @@
 // The sky dome and the blur of the sky cube.
 // VSSky / PSSky: the unit dome (POSITION x, y, z, 1) seen from the origin by a cube-face camera;
 // the colour runs from the horizon to the zenith, follows the sun's height and glows around
-// the sun (the light travels along SkyConstants.sunDir, so the sun stands at -sunDir).
+// the sun (SkyConstants.sunDir points toward the sun: the frame hands the sky the map's sun
+// direction, whose height is above 0 by day).
 // VSSkyBlur / PSSkyBlur: one triangle over the target; each pixel averages the sky cube (t5)
 // over the cone whose cosine is the blur width around the direction the face camera sees there.
 
@@ -43,7 +44,7 @@ SkyOut VSSky(SkyIn input)
 float4 PSSky(SkyOut input) : SV_Target
 {
     const float3 direction = normalize(input.direction);
-    const float3 sun = -normalize(sunDir.xyz);
+    const float3 sun = normalize(sunDir.xyz);
     const float day = saturate(sun.y * 3.0 + 0.35);
     const float dusk = saturate(1.0 - abs(sun.y) * 4.0);
     const float3 zenith = lerp(float3(0.01, 0.015, 0.05), float3(0.18, 0.38, 0.85), day);

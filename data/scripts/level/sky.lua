@@ -4,6 +4,7 @@
 -- little before half of it; its path leans off the zenith toward +z.
 local sunriseShift = 0.05
 local sunLean = 0.35
+local skyLightShare = 0.35
 
 -- Sets the map's sun direction (the unit vector toward the sun, y up) for the time of day,
 -- and the sky-light record that the shaders read: there sunDir is the direction the sunlight
@@ -18,8 +19,11 @@ function GameMap:updateSunParams()
     params.moonDir = D3DXVECTOR4(-sun.x, -sun.y, -sun.z, 0)
     local colour = game:getSunColor()
     params.sunColor = D3DXVECTOR4(colour[1], colour[2], colour[3], colour[4])
+    -- The sky lights a surface with a share of its own brightness (the upward face of the
+    -- sky cube): on a clear day the shade is a fifth or so as bright as the sunlit ground.
     local ambient = game:getSkyAmbientColor()
-    params.ambientColor = D3DXVECTOR4(ambient[1], ambient[2], ambient[3], ambient[4])
+    params.ambientColor = D3DXVECTOR4(ambient[1] * skyLightShare, ambient[2] * skyLightShare,
+                                      ambient[3] * skyLightShare, ambient[4])
     -- Moonlight only while the sun is down.
     local moon = sun.y < 0 and 0.15 or 0
     params.moonColor = D3DXVECTOR4(0.6 * moon, 0.7 * moon, moon, 1)

@@ -108,15 +108,16 @@ TEST_F(SkyTest, theBlurCoversEveryFaceWhateverTopologyCameBefore) {
         }
 }
 
+// The sky's sun direction points toward the sun: straight up at noon.
 TEST_F(SkyTest, theColoursFollowTheReadBacksOnceTheGpuIsDone) {
-    sky->setSunDirection(D3DXVECTOR3(0.0f, -1.0f, 0.0f));
+    sky->setSunDirection(D3DXVECTOR3(0.0f, 1.0f, 0.0f));
     sky->renderCube(device());
     // The copies are not done yet: nothing is read, and no further copy is queued.
     sky->computeAmbient(device());
     EXPECT_FALSE(sky->m_readbackEnabled);
     EXPECT_EQ(sky->m_ambientColor, D3DXVECTOR4(0.25f, 0.25f, 0.25f, 1.0f));
     // Night: the cube is drawn again but not copied while the day's copy is pending.
-    sky->setSunDirection(D3DXVECTOR3(0.0f, 1.0f, 0.0f));
+    sky->setSunDirection(D3DXVECTOR3(0.0f, -1.0f, 0.0f));
     renderAndFinish();
     sky->computeAmbient(device());
     EXPECT_TRUE(sky->m_readbackEnabled);
@@ -135,7 +136,7 @@ TEST_F(SkyTest, theColoursFollowTheReadBacksOnceTheGpuIsDone) {
 }
 
 TEST_F(SkyTest, theDomeSeenFromTheGroundIsCapturedOverTheHorizon) {
-    sky->setSunDirection(D3DXVECTOR3(-0.5f, -0.5f, 1.0f));
+    sky->setSunDirection(D3DXVECTOR3(0.5f, 0.5f, -1.0f));
     sky->renderCube(device());
     QNL::Camera* camera = view->getCamera();
     camera->lookAt(D3DXVECTOR3(0, 0, 0), D3DXVECTOR3(0, 0, 1), D3DXVECTOR3(0, 1, 0));

@@ -37,7 +37,7 @@ constexpr int pictureWidth = 480, pictureHeight = 270;
 // The exposure's measured mean brightness of the screen holds within this of where the
 // adaptation takes it (the histogram's bins are a 64th wide); the frames before the picture
 // stop there, at most at maxFrames.
-constexpr float settledMean = 0.45f, settledWithin = 0.01f;
+constexpr float settledMean = 0.42f, settledWithin = 0.01f;
 constexpr int maxFrames = 150;
 
 // The luma of a captured pixel (RGBA, red lowest) on the 0..255 scale of its channels.
@@ -140,7 +140,8 @@ TEST_F(DaylightPicture, aNewGameAtMiddayReadsAsDaylightAndItsGrassDoesNotShimmer
         return;
     // The level begins a minute before the first day's midday, dry, so that the light of the
     // picture does not hang on how long the level took to make; its first minute runs at the
-    // top speed, and the frames go on until the exposure holds.
+    // top speed, then the clock holds at midday (a frame of the software renderer is many game
+    // seconds at that speed) while the frames go on until the exposure holds.
     QNL::GameTime& clock = *QNL::GameTime::getInstance();
     const uint64_t midday = clock.time - clock.time % (4 * QNL::GameTime::seasonMs) + QNL::GameTime::dayMs / 5;
     clock.time = midday - 60000;
@@ -158,11 +159,15 @@ TEST_F(DaylightPicture, aNewGameAtMiddayReadsAsDaylightAndItsGrassDoesNotShimmer
     };
     int frames = 0;
     for (; frames < maxFrames; ++frames) {
-        if (clock.time >= midday && std::fabs(measuredMean() - settledMean) < settledWithin)
+        if (!clock.pause && clock.time >= midday) {
+            clock.pause = true;
+            clock.time = midday;
+        }
+        if (clock.pause && std::fabs(measuredMean() - settledMean) < settledWithin)
             break;
         frame();
     }
-    EXPECT_GE(clock.time, midday) << "a minute of game time in " << frames << " frames";
+    EXPECT_TRUE(clock.pause) << "a minute of game time in " << frames << " frames";
     EXPECT_NEAR(measuredMean(), settledMean, settledWithin) << "the exposure holds after " << frames << " frames";
     // The city camera as a new game leaves it, the interface hidden for the captured frame.
     testsupport::startCaptures("captures");

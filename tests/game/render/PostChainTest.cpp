@@ -281,7 +281,7 @@ TEST_F(PostChain, SunLightFillsTheResultAsTheReferenceSays) {
 }
 
 // The exposure settles where the screen shows the picture a little darker than its middle
-// grey: the tone-mapped value sRGB-encoded, as the back buffer stores it, near 0.45.
+// grey: the tone-mapped value sRGB-encoded, as the back buffer stores it, near 0.42.
 TEST_F(PostChain, HdrStartsAtItsExposureAndAdaptsTowardsTheScreensKey) {
     QNL::PostEffectHDR hdr;
     ASSERT_TRUE(hdr.mergedHistogram());
@@ -311,7 +311,7 @@ TEST_F(PostChain, HdrStartsAtItsExposureAndAdaptsTowardsTheScreensKey) {
         EXPECT_GE(centre[frame], centre[frame - 1] - 1e-3f) << "frame " << frame + 1;
     EXPECT_GT(centre[13], initial + 0.05f);
     const auto encoded = [](float v) { return v <= 0.0031308f ? 12.92f * v : 1.055f * std::pow(v, 1.0f / 2.4f) - 0.055f; };
-    EXPECT_NEAR(encoded(centre[13]), 0.45f, 0.04f) << centre[13];
+    EXPECT_NEAR(encoded(centre[13]), 0.42f, 0.04f) << centre[13];
     const float exposure = testsupport::readBufferFloats(hdr.exposure(0))[0];
     EXPECT_GT(exposure, 3.0f);
     EXPECT_TRUE(std::isfinite(exposure));
