@@ -433,8 +433,17 @@ void TaskManager::addTasks(const std::vector<std::shared_ptr<AsyncJob>>& jobs) {
         unsigned ready = 0;
         ReadySlots::Batch batch;
         SlotRun run = reserveSlotRun(static_cast<unsigned>(jobs.size()));
-        for (const auto& job : jobs)
+        // A long post shows its jobs a word at a time and wakes a sleeper for each word, so
+        // that the workers start while the rest is posted.
+        unsigned posted = 0;
+        for (const auto& job : jobs) {
             ready += post(job, run, &batch) ? 1 : 0;
+            if (++posted % ReadySlots::wordBits == 0 && ready != 0) {
+                readySlots_.flush(batch);
+                wake(ready);
+                ready = 0;
+            }
+        }
         readySlots_.flush(batch);
         wake(ready + servePolled());
     });

@@ -24,6 +24,8 @@ public:
     static constexpr std::size_t livePlanGrain = 64;
     static constexpr std::size_t agentsGrain = 16;
     static constexpr std::size_t preRenderGrain = 128;
+    // Citizens below which the map jobs and the map tasks of a slice run on its thread.
+    static constexpr std::size_t settlementGrain = 16;
 
     explicit BatchWork(unsigned workers) : workers_(workers) {}
 

@@ -191,10 +191,16 @@ void gameUpdate(uint64_t stepMs, uint64_t frameMs) {
         std::make_shared<FishesJob>(
             "jobFishes", [map](uint32_t step, uint32_t frame) { map->jobFishes(step, frame); },
             static_cast<uint32_t>(stepMs), static_cast<uint32_t>(frameMs))};
-    runJobsAndWait(visual, [map, frameMs] {
-        map->traceStep("updateEmitter");
-        map->updateEmitter(frameMs);
-    });
+    // A few living objects in all: this thread walks them before the emitters.
+    const size_t living = map->getCitizens().size() + map->getStrangers().size() +
+                          map->getWildAnimals().size() + map->getDomesticAnimals().size();
+    runJobsAndWait(
+        visual,
+        [map, frameMs] {
+            map->traceStep("updateEmitter");
+            map->updateEmitter(frameMs);
+        },
+        0, living < BatchWork::liveUpdateGrain);
 }
 
 void GameMap::update(uint64_t sliceMs, uint64_t frameMs, bool laterSlice) {
@@ -268,14 +274,21 @@ void GameMap::update(uint64_t sliceMs, uint64_t frameMs, bool laterSlice) {
         if (!agentsHere)
             tasks->addTasks(agentJobs);
     }
+    // A settlement of a few citizens gives the map jobs and the map tasks too little work for
+    // a hand-over: this thread runs them where it would wait for them.
+    const bool smallSettlement = citizens_.size() < BatchWork::settlementGrain;
     traceStep("map jobs");
-    tasks->addTasks(mapJobs);
+    if (!smallSettlement)
+        tasks->addTasks(mapJobs);
     traceStep("updateConstructBuildings");
     guardedStep(QNL_HERE, "GameMap.update(updateConstructBuildings)", [this] { pruneConstructionQueue(); });
     if (agentsHere)
         TaskManager::runTasksHere(agentJobs);
     // This thread runs the jobs no worker has taken yet rather than only waiting.
-    tasks->runTasksAndWait(mapJobs);
+    if (smallSettlement)
+        TaskManager::runTasksHere(mapJobs);
+    else
+        tasks->runTasksAndWait(mapJobs);
     if (!agentsHere)
         tasks->runTasksAndWait(agentJobs);
 
@@ -302,11 +315,18 @@ void GameMap::update(uint64_t sliceMs, uint64_t frameMs, bool laterSlice) {
         taskJob("jobMineResource", mineResourceTask, true),
         taskJob("jobRepair", repairTask, true),
         std::make_shared<SliceJob>("jobRelocation", [this](uint64_t) { relocateHumans(); }, sliceMs)};
-    tasks->addTasks(taskJobs);
-    tasks->runTasksAndWait({taskJobs.front()});
-    traceStep("extinguishing perform");
-    extinguishingTask.perform();
-    tasks->runTasksAndWait(taskJobs);
+    if (smallSettlement) {
+        TaskManager::runTasksHere({taskJobs.front()});
+        traceStep("extinguishing perform");
+        extinguishingTask.perform();
+        TaskManager::runTasksHere(std::vector<std::shared_ptr<AsyncJob>>(taskJobs.begin() + 1, taskJobs.end()));
+    } else {
+        tasks->addTasks(taskJobs);
+        tasks->runTasksAndWait({taskJobs.front()});
+        traceStep("extinguishing perform");
+        extinguishingTask.perform();
+        tasks->runTasksAndWait(taskJobs);
+    }
 
     traceStep("buildings batch");
     updateBuildingsBatch(sliceMs, frameMs);
