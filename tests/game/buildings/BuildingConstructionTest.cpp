@@ -348,6 +348,7 @@ TEST_F(BuildingConstructionTest, sendingOutWorkersClearsTheirReferencesAndReloca
 
     kind.type = Work;
     auto workshop = constructPlace(BUILDING_BUILT);
+    workshop->maxWorkerCount = 1;
     adult->setWorkHouse(workshop.get());
     auto visitor = constructCitizen(30);
     workshop->addVisitor(visitor.get());
