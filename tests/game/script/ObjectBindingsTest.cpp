@@ -442,7 +442,7 @@ TEST_F(ObjectBindingsTest, EveryOtherMemberRunsAndMatchesItsNativeTwin) {
          "b:addCollisionQuad(D3DXVECTOR3(20, 0, 21), D3DXVECTOR3(21, 0, 21), D3DXVECTOR3(21, 0, 22), D3DXVECTOR3(20, 0, 22))",
          [&] { t->addCollisionTriangle(p1, p2, p3); t->addCollisionQuad(p1, p2, p3, p4); return sameLists(); }},
         {"b:clearCollisions()", [&] { t->clearCollisions(); return sameLists(); }},
-        {"local o = b:getOBB() return tolua.type(o), o.center", [&] { return "OBB|" + show(b->getOBB().center); }},
+        {"local o = b:getOBB() return tolua.type(o), o.center", [&] { return "OBB|" + show(b->getOBB().centre); }},
         {"b:addGenerator('box', D3DXVECTOR3(20, 0, 21), D3DXVECTOR3(21, 0, 21), D3DXVECTOR3(21, 0, 22), 3)",
          [&] { t->addGenerator("box", p1, p2, p3, 3); return std::string(); }},
         {"b:createResourceArea(D3DXVECTOR3(1, 0, 0), 1, 2, 4, 10, true, 0.2, 0.2) "
