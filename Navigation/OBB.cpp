@@ -21,6 +21,15 @@ bool obbFinite(const glm::vec4& p) {
 
 } // namespace
 
+OBB::OBB(const D3DXVECTOR3& centre, const D3DXVECTOR3& halfSize, const D3DXVECTOR3& axisX, const D3DXVECTOR3& axisZ)
+    : centre(centre), halfSize(halfSize), axisX(axisX), axisZ(axisZ) {}
+
+bool OBB::contains(const D3DXVECTOR3& point) const {
+    const D3DXVECTOR3 d(point.x - centre.x, point.y - centre.y, point.z - centre.z);
+    const auto along = [&d](const D3DXVECTOR3& axis) { return std::fabs(d.x * axis.x + d.y * axis.y + d.z * axis.z); };
+    return along(axisX) <= halfSize.x && along(axisY) <= halfSize.y && along(axisZ) <= halfSize.z;
+}
+
 glm::mat4 OBB::getTransform() const {
     const D3DXVECTOR3 corner(centre.x - axisX.x * halfSize.x - axisY.x * halfSize.y - axisZ.x * halfSize.z,
                              centre.y - axisX.y * halfSize.x - axisY.y * halfSize.y - axisZ.y * halfSize.z,

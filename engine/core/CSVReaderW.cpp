@@ -31,7 +31,7 @@ bool CSVReaderW::readFile(const std::wstring& path) {
     }
     std::wstring text;
     try {
-        text = utf8ToWide(bytes.c_str());
+        text = utf8ToWide(bytes.data(), bytes.size());
     } catch (const std::exception& e) {
         QLOG(0) << "ERROR! Error [" << e.what() << "] convert text in " << narrowPath;
         return false;

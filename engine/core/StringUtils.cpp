@@ -156,6 +156,13 @@ std::wstring utf8ToWide(const char* text) {
     return out;
 }
 
+std::wstring utf8ToWide(const char* text, size_t size) {
+    std::wstring out;
+    if (!decodeUtf8(text, size, out))
+        throw std::range_error(kBadConversion);
+    return out;
+}
+
 std::string wideToUtf8(const std::wstring& text) {
     return encodeUtf8(text.data(), text.size());
 }

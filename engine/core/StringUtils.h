@@ -25,6 +25,8 @@ bool replaceFirstW(std::wstring& text, const std::wstring& from, const std::wstr
 std::wstring utf8ToWide(const std::string& text);
 // The same for a zero-terminated string; malformed UTF-8 throws std::range_error.
 std::wstring utf8ToWide(const char* text);
+// The same for size bytes that may hold zero bytes; malformed UTF-8 throws std::range_error.
+std::wstring utf8ToWide(const char* text, size_t size);
 
 // Wide text to UTF-8. A character that is no Unicode scalar value throws std::range_error.
 std::string wideToUtf8(const std::wstring& text);

@@ -59,10 +59,7 @@ bool shemeParseUid(const char* text, MatOpUid& uid) {
 // A connection end from its attribute; a bad text leaves a zero UID, which names no node.
 MatOpUid shemeConnectionUid(const pugi::xml_node& element, const char* attribute) {
     MatOpUid uid{};
-    const char* text = element.attribute(attribute).value();
-    if (!shemeParseUid(text, uid)) {
-        QLOG(2) << "MaterialSheme::LoadFromString() bad " << attribute << " [" << text << "] in connection";
-    }
+    shemeParseUid(element.attribute(attribute).value(), uid);
     return uid;
 }
 
@@ -114,10 +111,6 @@ bool MaterialSheme::LoadFromString(const std::wstring& text) {
         document.load_buffer(bytes.data(), bytes.size(), pugi::parse_default, pugi::encoding_utf8);
     if (!parsed || !document.first_child()) {
         QLOG(2) << "MaterialSheme::LoadFromString() load XML failed!";
-        if (!parsed) {
-            QLOG(2) << "MaterialSheme::LoadFromString() " << parsed.description() << " at offset "
-                    << parsed.offset;
-        }
         return false;
     }
 
@@ -130,10 +123,8 @@ bool MaterialSheme::LoadFromString(const std::wstring& text) {
         const float y = element.attribute("y").as_float();
         const std::wstring type = shemeWiden(element.name());
         MatOp* node = createMatOp(type, this, x, y);
-        if (!node) {
-            QLOG(2) << "MaterialSheme::LoadFromString() unknown node type [" << element.name() << "] skipped";
+        if (!node)
             continue;
-        }
         m_nodes.push_back(node);
         if (const pugi::xml_attribute str = element.attribute("str")) {
             std::wstring value = shemeWiden(str.value());
@@ -151,11 +142,8 @@ bool MaterialSheme::LoadFromString(const std::wstring& text) {
         if (const pugi::xml_attribute collapsed = element.attribute("collapsed"))
             node->m_collapsed = std::strcmp(collapsed.value(), "true") == 0;
         node->loadOptions(element);
-        const char* uid = element.attribute("UID").value();
-        if (!shemeParseUid(uid, node->m_uid)) {
-            QLOG(2) << "MaterialSheme::LoadFromString() node [" << element.name() << "] has a bad UID ["
-                    << uid << "]";
-        }
+        // A bad text leaves a zero UID.
+        shemeParseUid(element.attribute("UID").value(), node->m_uid);
     }
 
     if (const pugi::xml_node culling = document.child("culling")) {
@@ -215,7 +203,6 @@ bool MaterialSheme::LoadFromString(const std::wstring& text) {
             m_textureFiles[id] = shemeWiden(slot.attribute("texpath").value());
         }
 
-    checkGraph();
     QLOG(0) << "MaterialSheme::LoadFromString() complete";
     return true;
 }
@@ -247,73 +234,7 @@ void MaterialSheme::applyConnections(std::vector<ShemeConnection> pending) {
             level.swap(next);
         }
     }
-    for (const ShemeConnection& dropped : pending) {
-        QLOG(2) << "MaterialSheme::LoadFromString() connection " << shemeUidText(dropped.outUid) << ":"
-                << dropped.outSlot << " -> " << shemeUidText(dropped.inUid) << ":" << dropped.inSlot
-                << (findOp(dropped.outUid) ? " is fed only through a cycle" : " names a missing output node")
-                << ", dropped";
-    }
-}
-
-void MaterialSheme::checkGraph() const {
-    for (size_t i = 0; i < m_nodes.size(); ++i)
-        for (size_t j = 0; j < i; ++j)
-            if (m_nodes[i]->m_uid == m_nodes[j]->m_uid) {
-                QLOG(2) << "MaterialSheme::LoadFromString() duplicate UID " << shemeUidText(m_nodes[i]->m_uid)
-                        << ": node " << i << " can never be connected";
-                break;
-            }
-    for (const ShemeConnection& c : m_connections) {
-        const MatOp* in = findOp(c.inUid);
-        const MatOp* out = findOp(c.outUid);
-        // A time wave reads a phase on input 0 though it reports no inputs.
-        const int inputs = in && in->typeName() == L"TimeWave" ? 1 : in ? in->inSlotsCount() : 0;
-        if (!in) {
-            QLOG(2) << "MaterialSheme::LoadFromString() connection into missing node "
-                    << shemeUidText(c.inUid);
-        } else if (c.inSlot < 0 || c.inSlot >= inputs) {
-            QLOG(2) << "MaterialSheme::LoadFromString() connection into missing input " << c.inSlot << " of "
-                    << wideToNarrow(in->typeName()) << " " << shemeUidText(c.inUid);
-        }
-        // A mask's outputs follow its source; it offers at most five.
-        const int outputs = out && out->typeName() == L"Mask" ? 5 : out ? out->outSlotsCount() : 0;
-        if (out && (c.outSlot < 0 || c.outSlot >= outputs)) {
-            QLOG(2) << "MaterialSheme::LoadFromString() connection from missing output " << c.outSlot
-                    << " of " << wideToNarrow(out->typeName()) << " " << shemeUidText(c.outUid);
-        }
-    }
-    // Cycles: a depth-first walk against the connections (from input node to output node).
-    enum { unvisited, active, done };
-    std::vector<int> state(m_nodes.size(), unvisited);
-    auto indexOf = [this](const MatOpUid& uid) -> int {
-        for (size_t i = 0; i < m_nodes.size(); ++i)
-            if (m_nodes[i]->m_uid == uid)
-                return static_cast<int>(i);
-        return -1;
-    };
-    std::function<bool(int)> visit = [&](int node) {
-        state[node] = active;
-        for (const ShemeConnection& c : m_connections) {
-            if (c.inUid != m_nodes[node]->m_uid)
-                continue;
-            const int source = indexOf(c.outUid);
-            if (source < 0 || state[source] == done)
-                continue;
-            if (state[source] == active) {
-                QLOG(2) << "MaterialSheme::LoadFromString() cycle through node "
-                        << wideToNarrow(m_nodes[source]->varName());
-            }
-            if (state[source] == active || visit(source)) {
-                state[node] = done;
-                return true;
-            }
-        }
-        state[node] = done;
-        return false;
-    };
-    for (size_t i = 0; i < m_nodes.size(); ++i)
-        if (state[i] == unvisited && visit(static_cast<int>(i)))
-            break;
+    // What is still pending is dropped without a message.
 }
 
 void MaterialSheme::releaseShaders() {

@@ -132,8 +132,6 @@ private:
     MatOp* sourceWithCode(const ShemeConnection& connection);
     // Applies the file's connections breadth-first from the nodes that nothing feeds.
     void applyConnections(std::vector<ShemeConnection> pending);
-    // Logs duplicate UIDs, connections to missing pins and cycles of the read graph.
-    void checkGraph() const;
 
     D3D11_RASTERIZER_DESC m_rasterDesc{};
     // Nodes whose code or output is being worked out, innermost last.

@@ -196,7 +196,8 @@ public:
         D3D11_MAPPED_SUBRESOURCE mapped{};
         const HRESULT result = Map(buffer, 0, D3D11_MAP_WRITE_DISCARD, 0, &mapped);
         if (FAILED(result)) {
-            ::QNL::LogLine("RenderDevice.cpp", __LINE__).stream() << "Update FAILED!";
+            if (::QNL::getLogLevel() <= 2)
+                ::QNL::LogLine("RenderDevice.cpp", __LINE__).stream() << "Update FAILED!";
             logHRESULT("RenderDevice.cpp", __LINE__, result);
             return result;
         }

@@ -10,6 +10,7 @@
 #include "game/map/HouseWaysInfo.h"
 #include "game/script/LuaFuncNames.h"
 #include "game/script/LuaGlobalFuncs.h"
+#include "game/script/MapQueries.h"
 #include "game/config/ResourceConfig.h"
 
 #include <engine/core/Guarded.h>
@@ -77,6 +78,8 @@ Building::Building(const BuildingConfig* config_, const D3DXVECTOR2& position, O
         }
         setStateDirect(BUILDING_PLACED);
         setPos(position);
+        globalExit[0].handlers.push_back(makeFuncPtr(this, &Building::onStateExit));
+        globalEnter[0].handlers.push_back(makeFuncPtr(this, &Building::onStateEnter));
         LuaMutexGuard lock(*this);
         if (hasLuaMethod("getFuncBitMask")) {
             LuaStackValue mask = luaCall("getFuncBitMask");
@@ -122,7 +125,7 @@ void Building::initBuilding() {
             setState(BUILDING_BUILT);
             center = position;
         }
-        changeFunctions.push_back([this](ResourceList& resources) { onStorageChanged(resources); });
+        changeHandlers.push_back(makeResourceChangeHandler(this, &Building::onStorageChanged));
         generateResourceBuildArea();
         resetMaxWorkerCount();
         luaCallEx(BF_ON_STATE_CHANGE, funcMask);

@@ -16,7 +16,6 @@
 #include "game/actions/BuildingArea.h"
 #include "game/buildings/BuildingBrush.h"
 #include "game/buildings/BuildingLight.h"
-#include "game/buildings/OBB.h"
 #include "game/buildings/PlantCell.h"
 #include "game/buildings/Pivot.h"
 #include "game/buildings/TerramorphingCell.h"
@@ -26,6 +25,7 @@
 #include "game/world/GameObject.h"
 #include "game/world/StatusIcons.h"
 
+#include <Navigation/OBB.h>
 #include <Navigation/PathfinderInfoBase.h>
 #include <engine/scene/BrushHandle.h>
 
@@ -702,6 +702,10 @@ public:
     virtual const std::map<std::string, uint32_t>& getResourcesToUpgrade() const;
     // At least 3.0.
     virtual float getBuildingHeight() const;
+    // Bound by the constructor to the first global exit and enter lists of the state machine;
+    // a building does nothing there.
+    virtual void onStateExit(StateNotification) {}
+    void onStateEnter(StateNotification) override {}
     // The count in the production statistics of this period; only a built building that is
     // not a road, never "water".
     void refreshResStatistic(const std::string& name, uint32_t count);

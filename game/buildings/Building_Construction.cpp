@@ -8,6 +8,7 @@
 #include "game/citizens/TaskExit.h"
 #include "game/config/BuildingConfig.h"
 #include "game/frame/EventSystem.h"
+#include "game/map/BuildingAreaPileCollector.h"
 #include "game/map/GameMap.h"
 #include "game/script/ShareToScripts.h"
 #include "game/terrain/GameGeometry.h"
@@ -195,11 +196,11 @@ void Building::checkBuildResources() {
 bool Building::instantlyBuild() {
     if (GameMap::hasInstance()) {
         GameMap* map = GameMap::getInstance();
-        for (const std::shared_ptr<ResourceOut>& pile : map->getResourceOuts()) {
-            const D3DXVECTOR2 at = pile->getPos();
-            if (area.inBounds(at) && area.containPoint(at))
-                map->queueResourceOutRemoval(pile->getUID());
-        }
+        BuildingAreaPileCollector piles;
+        piles.area = area;
+        map->collectObjectsInRect(piles);
+        for (const std::shared_ptr<ResourceOut>& pile : piles.result)
+            map->queueResourceOutRemoval(pile->getUID());
     }
     buildWork = getBuildTimeMax();
     durability = getDurabilityMax();
@@ -209,6 +210,7 @@ bool Building::instantlyBuild() {
     // Built at once: no fade.
     deleteGround();
     resetMaxWorkerCount();
+    updateProfessionsCount();
     if (config)
         setCapacity(config->capacity);
     setFlag(COMPLETE);

@@ -273,13 +273,8 @@ void Building::growPlants(bool cold) {
     const float scarecrowBonus = params.getFloat("scarecrowGrowBonus");
     const float searchRadius = fieldScarecrowSearchRadius();
     GameMap* map = GameMap::getInstance();
-    GameMap::BuildingVector scarecrows;
-    map->collectBuildingsByTypeInRadius(Scarecrow, getPos().x, getPos().y, searchRadius * searchRadius,
-                                        scarecrows);
-    scarecrows.erase(
-        std::remove_if(scarecrows.begin(), scarecrows.end(),
-                       [](const std::shared_ptr<Building>& b) { return b->getState() != BUILDING_BUILT; }),
-        scarecrows.end());
+    const ObjectList<Building> scarecrows = map->getBuildingsOfKindInRadius(
+        Scarecrow, BUILDING_BUILT, getPos().x, getPos().y, searchRadius * searchRadius);
     const float technology = map->getTechnologiesBonus(1);
     const bool humidityOk = isNormalHumidity();
     for (PlantCell& cell : plantCells) {

@@ -247,8 +247,7 @@ void Building::releaseBuilders() {
 
 void Building::doUpdate(uint64_t ms) {
     guardedStep(QNL_HERE, "Building.doUpdate", [&] {
-        if (ground)
-            updateGround(static_cast<uint32_t>(ms));
+        updateGround(static_cast<uint32_t>(ms));
         if (useRealTimeAnimation())
             animationTime += static_cast<int32_t>(ms);
         updateFireSound();

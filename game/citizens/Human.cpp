@@ -143,7 +143,7 @@ uint32_t Human::getAgeCategory() const {
 }
 
 bool Human::isElderly() const {
-    return config_ && config_->elderlyAge != 0 && getAge() >= config_->elderlyAge;
+    return config_ && getAge() >= config_->elderlyAge;
 }
 
 float Human::getSatietyCoefficient() const {
@@ -349,7 +349,7 @@ void Human::setDisease(const DiseaseConfig* disease) {
 }
 
 bool Human::isEducated() const {
-    return config_ && config_->educationTime != 0 && studyTime >= config_->educationTime;
+    return config_ && studyTime >= config_->educationTime;
 }
 
 void Human::study(uint32_t ms, bool silent) {
@@ -685,9 +685,7 @@ void Human::setWorkHouse(Building* building) {
     dropWorkHouse();
     if (!building)
         return;
-    // A limit of 0 was never computed for the building: no limit.
-    const uint32_t limit = building->getMaxWorkerCount();
-    if (limit != 0 && building->getWorkerCount() >= limit)
+    if (building->getWorkerCount() >= building->getMaxWorkerCount())
         return;
     {
         std::lock_guard<std::mutex> lock(workMutex);
@@ -702,10 +700,14 @@ void Human::dropWorkHouse() {
     {
         std::lock_guard<std::mutex> lock(workMutex);
         old = workHouse_.lock();
-        workHouse_.reset();
     }
+    // The building's listeners still see the work house while it lets the worker go.
     if (old)
         old->removeWorker(this);
+    {
+        std::lock_guard<std::mutex> lock(workMutex);
+        workHouse_.reset();
+    }
     recomputeSpeedAndEfficiency();
 }
 

@@ -2,6 +2,7 @@
 
 #include "game/config/ConfigLoading.h"
 #include "game/app/UserSettings.h"
+#include "game/script/MapQueries.h"
 
 #include <engine/core/FS.h>
 #include <engine/core/Guarded.h>
@@ -353,7 +354,7 @@ bool GameConfig::hasPlantCfg(const std::string& name) const {
 
 std::string GameConfig::getBuildingVisibleName(const std::string& name) const {
     if (name == "Terramorphing")
-        return "@bld_Terramorphing@";
+        return wideToUtf8(terramorphingVisibleName());
     return getBuildingCfg(name).getVisibleName();
 }
 

@@ -40,7 +40,6 @@ std::shared_ptr<AsyncJob> pathFinderUpdateJob;
 std::mutex pathFinderUpdateMutex;
 std::vector<std::shared_ptr<AsyncJob>> skeletonUpdateJobs;
 std::vector<std::shared_ptr<AsyncJob>> grassTramplingJobs;
-std::shared_ptr<AsyncJob> lightCullingJob;
 
 void waitPathFinderUpdate() {
     std::shared_ptr<AsyncJob> job;

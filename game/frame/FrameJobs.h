@@ -26,8 +26,6 @@ extern std::mutex pathFinderUpdateMutex;
 extern std::vector<std::shared_ptr<AsyncJob>> skeletonUpdateJobs;
 // The grass trampling; "renderSmallObjects" depends on them.
 extern std::vector<std::shared_ptr<AsyncJob>> grassTramplingJobs;
-// The frame's "updateCullLights" job.
-extern std::shared_ptr<AsyncJob> lightCullingJob;
 
 // Waits for the path-finder update when one is held (any thread; each caller waits for it),
 // then empties the pointer unless a newer job took it.

@@ -67,6 +67,7 @@ void beginRenderFrame(const boost::shared_ptr<RenderDevice>& device) {
 void startUndergrowthUpdates(const Camera& view) {
     guardedStep(QNL_HERE, [&view] {
         undergrowthJobs.clear();
+        applyUndergrowthRequests();
         if (grassQuality > 1)
             for (const std::shared_ptr<UndergrowthLayer>& layer : undergrowthLayers)
                 undergrowthJobs.push_back(layer->updateJob(&view));

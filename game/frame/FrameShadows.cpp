@@ -2,6 +2,7 @@
 
 #include "game/app/RenderDetails.h"
 #include "game/frame/FrameRender.h"
+#include "game/frame/FrameTail.h"
 #include "game/map/GameMap.h"
 #include "game/render/Landscape.h"
 #include "game/render/RenderStates.h"
@@ -60,6 +61,8 @@ void jobRenderShadowCascade(ShadowRenderParams params) {
                 AnimationManager::getInstance()->drawSkeletons(&device, *params.camera);
         });
     }
+    if (params.grassCamera)
+        renderFrameGrass(params.device, *params.grassCamera);
     if (params.profiler)
         params.profiler->end(params.device);
 }
@@ -83,6 +86,8 @@ void postShadowCascadeJobs(FrameShadowJobs& shadows, FrameCameras& cameras,
         params.camera = &camera;
         params.queue = view.queue;
         params.profiler = frameshadows::cascadeProfiler(i);
+        if (i < 2 && shadowMapSize > 1024)
+            params.grassCamera = &cameras.cameraResult;
         auto job = std::make_shared<AsynJobWaitRunFunc<ShadowRenderParams>>(shadowJobNames[i],
                                                                              jobRenderShadowCascade, params);
         job->addDependency(view.sortJob);
@@ -102,8 +107,8 @@ void postShadowCascadeJobs(FrameShadowJobs& shadows, FrameCameras& cameras,
 
 void makeRainOcclusionJobs(FrameShadowJobs& shadows, FrameCameras& cameras, const D3DXVECTOR3& cameraPosition,
                            const boost::shared_ptr<RenderDevice>& device) {
-    const int32_t x = alignToPatch(static_cast<int32_t>(cameraPosition.x));
-    const int32_t z = alignToPatch(static_cast<int32_t>(cameraPosition.z));
+    const int32_t x = alignToBlock(static_cast<int32_t>(cameraPosition.x));
+    const int32_t z = alignToBlock(static_cast<int32_t>(cameraPosition.z));
     if (GameTime::getInstance()->getRainFallPositive() <= 0)
         return;
     if (x == occludedCellX && z == occludedCellZ)

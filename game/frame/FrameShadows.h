@@ -32,11 +32,14 @@ struct ShadowRenderParams {
     Camera* camera = nullptr;
     RenderQueue* queue = nullptr;
     ProfilerStatistics* profiler = nullptr;
+    // The near and middle cascades, while the shadow map is larger than 1024: the main
+    // camera, which chooses the grass blocks drawn into the cascade after it.
+    const Camera* grassCamera = nullptr;
 };
 
 // Main thread: depth pass 0 into the cleared texture through the camera: the terrain, the
 // queue and, when the camera's mask has any of its four low layer bits, the small instanced
-// resources and the characters.
+// resources and the characters; then the grass when a grass camera is given.
 void jobRenderShadowCascade(ShadowRenderParams params);
 
 // The shadow passes of one frame: the rain-occlusion pass and the cascades, in cascade
@@ -56,10 +59,6 @@ struct FrameShadowJobs {
 // The square the rain-occlusion map shows: its x and z, each a multiple of 16; both
 // 2147483647 until the first redraw.
 extern int32_t occludedCellX, occludedCellZ;
-// v rounded down to a multiple of 16 (towards minus infinity).
-inline int32_t alignToPatch(int32_t v) {
-    return static_cast<int32_t>(static_cast<uint32_t>(v) & ~15u);
-}
 // While it rains (a rainfall of at least 1) and the camera has left the square of the last
 // redraw: the square remembered, the map's parameters uploaded ("OccludeMaskParams"), the
 // occlusion camera looking straight down on it (128 x 128, layer 16, "cameraOcclude"), a

@@ -139,6 +139,7 @@ void reserveFirstFrameQueue() {
 // A level thread's last step: the clock measures the next frame from now, then the signal.
 void handBack(int signal, RenderResourcesAhead& resources) {
     prepareGameStage = 4;
+    updateProfessionsCount();
     reserveFirstFrameQueue();
     resources.finish();
     GameTime::getInstance()->resetFrameStamp();
@@ -298,7 +299,6 @@ void levelLoadThread() {
     if (!loaded)
         return;
     guardedStep(QNL_HERE, [&header] { regenerateTerrainLayers(header); });
-    updateProfessionsCount();
     guardedStep(QNL_HERE, [&resources] { handBack(GAME_SIGNAL_LOADED, resources); });
 }
 
@@ -359,7 +359,6 @@ void levelCreateThread() {
             landscape->generateSplatting();
         map->initGrassHeight();
     });
-    updateProfessionsCount();
     guardedStep(QNL_HERE, [&resources] { handBack(GAME_SIGNAL_CREATED, resources); });
 }
 

@@ -127,8 +127,10 @@ float uiSeconds(uint32_t ms) {
 void updateUI(uint32_t ms) {
     guardedStep(QNL_HERE, [ms] {
         WindowManager* windows = WindowManager::getInstance();
-        if (WindowLogs* logs = windows->getLogsWindow())
-            logs->printUILogs();
+        guardedStep(QNL_HERE, "printUILogs", [windows] {
+            if (WindowLogs* logs = windows->getLogsWindow())
+                logs->printUILogs();
+        });
         guardedStep(QNL_HERE, "updateWorkersPopup", [windows, ms] { windows->updateWorkersPopup(ms); });
         guardedStep(QNL_HERE, "updateBuidlingsTypeIcons", [windows, ms] { windows->updateBuildingTypeIcons(ms); });
         const GameParams& params = GameConfig::getInstance()->params;
@@ -147,7 +149,7 @@ void updateUI(uint32_t ms) {
                 IconsObject* icons = building->findIcons();
                 if (!icons)
                     continue;
-                const float height = building->getIconHeight();
+                const float height = building->getBuildingHeight();
                 D3DXVECTOR3 anchor = building->getPos3D();
                 anchor.y += height;
                 icons->update(nearRadius, farRadius, mode, anchor, updateui::buildingIconsLift);

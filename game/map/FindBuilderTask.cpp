@@ -3,6 +3,7 @@
 #include "game/buildings/Building.h"
 #include "game/citizens/Human.h"
 #include "game/config/BuildingType.h"
+#include "game/map/BuildingAreaPileCollector.h"
 #include "game/map/GameMap.h"
 #include "game/map/LaborerBuildTask.h"
 #include "game/terrain/ResourceGridBase.h"
@@ -64,14 +65,13 @@ bool FindBuilderTask::findClearingTarget(const Building& site, D3DXVECTOR3& targ
             target = source->getPos3D();
             return true;
         }
-    for (const std::shared_ptr<ResourceOut>& pile : map->getResourceOuts()) {
-        const D3DXVECTOR2 p = pile->getPos();
-        if (site.area.inBounds(p) && site.area.containPoint(p)) {
-            target = pile->getGroundPos();
-            return true;
-        }
-    }
-    return false;
+    BuildingAreaPileCollector piles;
+    piles.area = site.area;
+    map->collectObjectsInRect(piles);
+    if (piles.result.empty())
+        return false;
+    target = piles.result.front()->getGroundPos();
+    return true;
 }
 
 void FindBuilderTask::start() {

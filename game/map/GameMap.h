@@ -24,6 +24,7 @@
 #include "game/map/LightObject.h"
 #include "game/map/MyAllocators.h"
 #include "game/script/GameLuaObject.h"
+#include "game/script/MapQueries.h"
 #include "game/terrain/BuildPlaceChecker.h"
 #include "game/terrain/BuildingPlaceGrid.h"
 #include "game/terrain/BuildingWaysGrid.h"
@@ -1145,6 +1146,13 @@ public:
     // The buildings (roads aside) within the radius, in list order; the radius is squared,
     // the boundary counts as inside.
     ObjectList<Building> getBuildingsInRadius(const D3DXVECTOR2& point, float squaredRadius) const;
+    // The same, keeping the buildings of one type (16 without configuration) in one state.
+    ObjectList<Building> getBuildingsOfKindInRadius(int32_t kind, unsigned state, float x, float y,
+                                                    float squaredRadius) const;
+    // Hands every resource pile, in list order, to the collector's visit.
+    template <class Collector> void collectObjectsInRect(Collector& collector) const {
+        QNL::collectObjectsInRect(resourceOuts_, collector);
+    }
     // A random point with whole offsets strictly within radius (at least 0.5) of the centre;
     // the centre itself when the point lies off the land (or no point can be drawn).
     D3DXVECTOR2 getRandomPosInRadius(const D3DXVECTOR2& centre, float radius) const;

@@ -9,6 +9,8 @@
 #include "game/config/GameConfig.h"
 #include "game/frame/EventSystem.h"
 #include "game/map/BuildingAreaCollector.h"
+#include "game/map/BuildingAreaPileCollector.h"
+#include "game/render/UndergrowthLayer.h"
 #include "game/terrain/GameGeometry.h"
 #include "game/terrain/ResourceGridBase.h"
 #include "game/world/GameResource.h"
@@ -76,13 +78,10 @@ void GameMap::prepareBuildingGround(Building& building, bool buildMask) {
     // Queued ones count as trouble too; the queue keeps each UID once.
     for (const ObjectUID uid : found)
         addResourceToRemove(uid, false);
-    size_t piles = 0;
-    for (const std::shared_ptr<ResourceOut>& pile : resourceOuts_) {
-        const D3DXVECTOR2 p = pile->getPos();
-        if (building.area.inBounds(p) && building.area.containPoint(p))
-            ++piles;
-    }
-    building.setWorkMode("trouble", std::to_string(found.size() + piles));
+    BuildingAreaPileCollector piles;
+    piles.area = building.area;
+    collectObjectsInRect(piles);
+    building.setWorkMode("trouble", std::to_string(found.size() + piles.result.size()));
     if (buildMask)
         building.createGround();
 }
@@ -112,6 +111,7 @@ std::shared_ptr<Building> GameMap::createBuilding(const std::string& name, const
         queueConstruction(building->getUID(), false);
         building->clearGrass();
         markNoUndergrowthRect(building->area.x0, building->area.y0, building->area.x1 + 1, building->area.y1 + 1);
+        requestUndergrowthClean();
         if (node)
             building->load(*node, version);
         // A loaded road may carry a removal order: its cell stays as it is.
@@ -137,6 +137,7 @@ std::shared_ptr<Building> GameMap::createTerramorphingArea(const D3DXVECTOR2& po
     queueConstruction(area->getUID(), false);
     area->clearGrass();
     markNoUndergrowthRect(area->area.x0, area->area.y0, area->area.x1 + 1, area->area.y1 + 1);
+    requestUndergrowthClean();
     if (node)
         area->load(*node, version);
     updateBuildingCells(*area, true);

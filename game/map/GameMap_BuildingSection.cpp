@@ -65,21 +65,19 @@ SavedFootprint readFootprint(const pugi::xml_node& b, const BuildingConfig* conf
 }
 
 // The centre of a saved footprint: "x", "y" of "gO" as it stands when "pf" is 1, else the
-// cell there with half a cell added along a side of odd extent. False for a footprint that
-// leaves the land (or a position that is no number).
-bool readCentre(const pugi::xml_node& b, const SavedFootprint& footprint, uint32_t landSize, D3DXVECTOR2& centre) {
+// map's conversion of the cell there. False for a footprint that leaves the land (or a
+// position that is no number).
+bool readCentre(const GameMap& map, const pugi::xml_node& b, const BuildingConfig* config,
+                const SavedFootprint& footprint, uint32_t landSize, D3DXVECTOR2& centre) {
     const pugi::xml_node object = b.child("gO");
+    if (b.attribute("pf").as_int(0) != 1)
+        return map.buildingPositionFromCell(centre, config, object.attribute("x").as_int(0),
+                                            object.attribute("y").as_int(0), footprint.angle, footprint.width,
+                                            footprint.length);
     const bool quarterTurned = std::fmod(std::fabs(footprint.angle) + 0.7853982f, 3.1415927f) > 1.5707964f;
     const float extentX = static_cast<float>(quarterTurned ? footprint.length : footprint.width);
     const float extentY = static_cast<float>(quarterTurned ? footprint.width : footprint.length);
-    if (b.attribute("pf").as_int(0) == 1) {
-        centre = D3DXVECTOR2(object.attribute("x").as_float(0.0f), object.attribute("y").as_float(0.0f));
-    } else {
-        const int32_t x = object.attribute("x").as_int(0);
-        const int32_t y = object.attribute("y").as_int(0);
-        centre = D3DXVECTOR2(static_cast<float>(x) + (static_cast<int32_t>(extentX) % 2 != 0 ? 0.5f : 0.0f),
-                             static_cast<float>(y) + (static_cast<int32_t>(extentY) % 2 != 0 ? 0.5f : 0.0f));
-    }
+    centre = D3DXVECTOR2(object.attribute("x").as_float(0.0f), object.attribute("y").as_float(0.0f));
     return isOnLand(centre.x - extentX * 0.5f, centre.y - extentY * 0.5f, landSize) &&
            isOnLand(centre.x + extentX * 0.5f, centre.y + extentY * 0.5f, landSize);
 }
@@ -136,7 +134,7 @@ bool GameMap::loadBuildings(const pugi::xml_node& level, WindowLoading* loading,
                 return;
             }
             D3DXVECTOR2 centre;
-            if (!readCentre(b, footprint, landSize_, centre))
+            if (!readCentre(*this, b, config, footprint, landSize_, centre))
                 continue;
             createBuilding(name, centre, footprint.angle, footprint.width, footprint.length, uid, nullptr, &b, version);
             addProgress(loading, 1);
@@ -159,7 +157,7 @@ bool GameMap::loadBuildings(const pugi::xml_node& level, WindowLoading* loading,
                 return;
             }
             D3DXVECTOR2 centre;
-            if (!readCentre(b, footprint, landSize_, centre))
+            if (!readCentre(*this, b, nullptr, footprint, landSize_, centre))
                 continue;
             createTerramorphingArea(centre, footprint.width, footprint.length, noCells, uid, &b, version);
             addProgress(loading, 1);

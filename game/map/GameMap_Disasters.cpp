@@ -1,5 +1,5 @@
-// The map services of the tornado and the earthquake: the buildings in a radius, a random
-// point within a radius.
+// The map services of the tornado, the earthquake and the buildings' updates: the buildings
+// in a radius, those of one kind and state, a random point within a radius.
 #include "game/map/GameMap.h"
 
 #include "game/buildings/Building.h"
@@ -12,6 +12,11 @@ namespace QNL {
 
 ObjectList<Building> GameMap::getBuildingsInRadius(const D3DXVECTOR2& point, float squaredRadius) const {
     return QNL::getBuildingsInRadius<Building>(buildings_, point.x, point.y, squaredRadius);
+}
+
+ObjectList<Building> GameMap::getBuildingsOfKindInRadius(int32_t kind, unsigned state, float x, float y,
+                                                         float squaredRadius) const {
+    return QNL::getBuildingsOfKindInRadius<Building>(buildings_, kind, state, x, y, squaredRadius);
 }
 
 D3DXVECTOR2 GameMap::getRandomPosInRadius(const D3DXVECTOR2& centre, float radius) const {

@@ -132,7 +132,7 @@ int loadResourceGrid(ResourceGridBase* grid, const pugi::xml_node& section, Wind
         return code;
     std::atomic<int32_t> units{0};
     grid->load(section, units, version,
-               [small](const ResourceSourceConfig& config) { return isSmallResourceType(config.getResourceClass()) == small; });
+               [small](const ResourceSourceConfig& config) { return isBigResource(config) != small; });
     addProgress(loading, static_cast<uint32_t>(units.load()));
     return 0;
 }

@@ -5,7 +5,7 @@
 #include "game/app/Brackenmoor.h"
 #include "game/app/WndFunc.h"
 #include "game/buildings/Building.h"
-#include "game/buildings/OBB.h"
+#include "Navigation/OBB.h"
 #include "game/citizens/Human.h"
 #include "game/config/BuildingConfig.h"
 #include "game/config/HumanConfig.h"
@@ -87,32 +87,6 @@ float bodyHeight(const Human& citizen) {
     if (citizen.isMale())
         return adult ? config->maleHeight : config->maleTeenHeight;
     return adult ? config->femaleHeight : config->femaleTeenHeight;
-}
-
-// The segment a..b taken into the box's frame and tested against its half extents (touching
-// counts).
-bool segmentCrossesBox(const OBB& box, const D3DXVECTOR3& a, const D3DXVECTOR3& b) {
-    const D3DXVECTOR3 axes[3] = {box.axisX, box.axisY, box.axisZ};
-    const float half[3] = {box.halfExtents.x, box.halfExtents.y, box.halfExtents.z};
-    float enter = 0.0f, leave = 1.0f;
-    for (int i = 0; i < 3; ++i) {
-        const float from = dot(a - box.center, axes[i]);
-        const float step = dot(b - a, axes[i]);
-        if (step == 0.0f) {
-            if (from < -half[i] || from > half[i])
-                return false;
-            continue;
-        }
-        float t0 = (-half[i] - from) / step;
-        float t1 = (half[i] - from) / step;
-        if (t0 > t1)
-            std::swap(t0, t1);
-        enter = std::max(enter, t0);
-        leave = std::min(leave, t1);
-        if (enter > leave)
-            return false;
-    }
-    return true;
 }
 
 bool iconHoldsCursor(const Building& building) {
@@ -294,7 +268,7 @@ bool GameMap::hitTestBuildings(const D3DXVECTOR3& origin, const D3DXVECTOR3& end
         if (!building || !building->getConfig() || !building->isTargetForEnemies() ||
             building->getState() != BUILDING_BUILT)
             continue;
-        if (segmentCrossesBox(building->getOBB(), origin, end)) {
+        if (building->getOBB().intersectsSegment(origin, end)) {
             out.type = HIT_BUILDING;
             out.object = building.get();
             out.point = end;

@@ -3,6 +3,7 @@
 #include "game/map/GameMap.h"
 
 #include "game/buildings/Building.h"
+#include "game/render/UndergrowthLayer.h"
 #include "game/terrain/ResourceGridBase.h"
 #include "game/world/GameResource.h"
 #include "game/world/ResourceOut.h"
@@ -51,6 +52,7 @@ void GameMap::refreshAfterTerrainChange() {
         if (building->getPos3D().y < sunkenBuildingHeight)
             building->build(INT32_MIN);
     }
+    requestUndergrowthHeights();
 }
 
 bool GameMap::snapToNavigationNode(D3DXVECTOR3& position) const {

@@ -1,5 +1,6 @@
 // The landscape's set-up: patches, ambient occlusion and the GPU resources of its passes.
 #include "game/render/Landscape.h"
+#include "game/render/UndergrowthLayer.h"
 #include "game/render/WaterPlane.h"
 
 #include "game/terrain/HeightMap.h"
@@ -260,6 +261,7 @@ void Landscape::init() {
                 patches.push_back(patch);
             }
         TaskManager::getInstance()->addTasks(patchJobs);
+        requestUndergrowthClean();
         QLOG(0) << "Wait for patches to be allocated";
         waitJobsReverse(patchJobs);
         QLOG(0) << "Landscape patches allocated";

@@ -1,6 +1,7 @@
 // The landscape's layer bytes from the splat rules: one cell, the whole map in row jobs, and
 // the rectangle after a height edit.
 #include "game/render/Landscape.h"
+#include "game/render/UndergrowthLayer.h"
 
 #include "game/map/GameMap.h"
 #include "game/render/SplatRule.h"
@@ -162,6 +163,8 @@ void Landscape::generateSplatting() {
         for (const std::shared_ptr<Patch>& patch : patches)
             patch->updateBounds();
     });
+    // The undergrowth grows again over the new layers.
+    requestUndergrowthClean();
 }
 
 void Landscape::updateSplatting(int32_t x0, int32_t y0, int32_t x1, int32_t y1) {

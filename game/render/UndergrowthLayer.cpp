@@ -196,6 +196,28 @@ void cleanUndergrowth() {
     });
 }
 
+namespace {
+
+std::atomic<bool> undergrowthCleanRequested{false};
+std::atomic<bool> undergrowthHeightsRequested{false};
+
+} // namespace
+
+void requestUndergrowthClean() { undergrowthCleanRequested = true; }
+
+void requestUndergrowthHeights() { undergrowthHeightsRequested = true; }
+
+void applyUndergrowthRequests() {
+    const bool heights = undergrowthHeightsRequested.exchange(false);
+    if (undergrowthCleanRequested.exchange(false)) {
+        cleanUndergrowth();
+        return;
+    }
+    if (heights)
+        for (const auto& layer : undergrowthLayers)
+            layer->updateHeights();
+}
+
 void releaseUndergrowth() {
     undergrowthLayers.clear();
 }

@@ -84,8 +84,17 @@ extern std::vector<std::shared_ptr<UndergrowthLayer>> undergrowthLayers;
 // form one layer, whose index is 654 times the number of the row that made it; then the
 // layers without alpha clipping come first.
 void loadUndergrowthConfig();
-// Drops the patches of every layer; guarded with the context "cleanUndergrowth".
+// Drops the patches of every layer; guarded with the context "cleanUndergrowth". Only while
+// no update job of the layers runs (the map release, the frame before it posts them).
 void cleanUndergrowth();
+// From any thread: the patches are dropped (a building or area created, new terrain layers,
+// a landscape set up), or the heights refitted (the terrain reshaped), by the next frame's
+// start of the layers' updates, where no update job runs.
+void requestUndergrowthClean();
+void requestUndergrowthHeights();
+// Main thread, before the update jobs are posted: the requested clean, else the requested
+// height refit, of every layer.
+void applyUndergrowthRequests();
 // Empties undergrowthLayers.
 void releaseUndergrowth();
 

@@ -17,6 +17,7 @@
 #include "game/render/Landscape.h"
 #include "game/render/RenderStates.h"
 #include "game/render/RenderTargets.h"
+#include "game/render/RenderUtils.h"
 #include "game/render/WorldRenderer.h"
 #include "game/terrain/HeightMap.h"
 #include "game/ui/WindowOptions.h"
@@ -355,7 +356,7 @@ void renderPostEfects(const Camera& sceneCamera) {
         device->setRasterState(RasterNoCull);
         fxaaEffect->apply(device, currentImage, spareImage, 5);
         device->unbindRenderTargets();
-        std::swap(currentImage, spareImage);
+        swapTextures(currentImage, spareImage);
     });
     guardedStep(QNL_HERE, "DOF", [&] {
         if (dofMode <= 0)
@@ -371,7 +372,7 @@ void renderPostEfects(const Camera& sceneCamera) {
         guardedStep(QNL_HERE, "DOF:render", [&] {
             dofEffect->apply(device, currentImage, viewDepth, std::sqrt(postsequence::lengthSquared(focus)), spareImage);
             device->unbindRenderTargets();
-            std::swap(currentImage, spareImage);
+            swapTextures(currentImage, spareImage);
         });
     });
     guardedStep(QNL_HERE, "Bloom", [&] {
@@ -408,7 +409,7 @@ void renderPostEfects(const Camera& sceneCamera) {
         device->unbindRenderTargets();
         if (colorGradingEffect) {
             colorGradingEffect->apply(device, currentImage, spareImage);
-            std::swap(currentImage, spareImage);
+            swapTextures(currentImage, spareImage);
         }
     });
     guardedStep(QNL_HERE, "Empty scene", [&] {

@@ -18,6 +18,7 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <limits>
 #include <mutex>
 #include <string>
 #include <type_traits>
@@ -149,11 +150,17 @@ template <class Visitor>
 void ResourceGridBase::visitRect(float x0, float y0, float x1, float y1, Visitor& visitor) const {
     checkNotInUpdate();
     const int last = static_cast<int>(landSize) - 1;
-    if (cellSize == 0 || !(x0 <= static_cast<float>(last)) || !(y0 <= static_cast<float>(last)) || !(x1 >= 0.0f) ||
-        !(y1 >= 0.0f))
+    // The corners truncated toward zero, then held to the grid: a corner just outside
+    // still visits the edge cells. Not a number counts as far below the grid.
+    auto truncated = [](float v) {
+        if (!(v > -2147483648.0f))
+            return std::numeric_limits<int>::min();
+        return v < 2147483648.0f ? static_cast<int>(v) : std::numeric_limits<int>::max();
+    };
+    const int cx0 = std::max(truncated(x0), 0), cy0 = std::max(truncated(y0), 0);
+    const int cx1 = std::min(truncated(x1), last), cy1 = std::min(truncated(y1), last);
+    if (cellSize == 0 || cx0 > last || cy0 > last || cx1 < 0 || cy1 < 0)
         return;
-    const int cx0 = std::max(static_cast<int>(x0), 0), cy0 = std::max(static_cast<int>(y0), 0);
-    const int cx1 = std::min(static_cast<int>(x1), last), cy1 = std::min(static_cast<int>(y1), last);
     const int cell = static_cast<int>(cellSize);
     const int col0 = cx0 / cell, col1 = cx1 / cell;
     auto from = searchMap.cbegin();

@@ -260,8 +260,8 @@ std::string LiveObject::getTasksDescription() const {
 
 namespace {
 
-// A guarded part of one task's turn; its context, and the task's description in it, are
-// only put together on failure.
+// A guarded part of one task's turn; its context, with the task's class name, is only put
+// together on failure.
 template <class Name, class Step>
 void guardedTaskPart(const SourceLocation& at, const Name& name, const char* part, Step&& step) {
     try {
@@ -281,9 +281,8 @@ void LiveObject::execCurrTask(uint64_t elapsedMs) {
             // Not a second reference: a failed or finished task goes with its release from the
             // queue, in the queue's order.
             AiTask* task = taskQueue_.front().get();
-            // A description is fixed with its task; most turns end with the task still running
-            // and never need it.
-            const auto describe = [task] { return task->getDescription(); };
+            // Most turns end with the task still running and never need its name.
+            const auto describe = [task] { return task->getTypeName(); };
             guardedTaskPart(QNL_HERE, describe, " update)", [&] { task->execute(first ? elapsedMs : 0); });
             bool failed = false;
             bool finished = false;
@@ -295,7 +294,7 @@ void LiveObject::execCurrTask(uint64_t elapsedMs) {
                 break;
             if (failed) {
                 // Taken while the task still exists: the release below ends it.
-                const std::string name = task->getDescription();
+                const std::string name = task->getTypeName();
                 guardedTaskPart(QNL_HERE, [&name] { return name; }, " check)", [&] {
                     taskQueue_.clear();
                     publishTaskQueueState();

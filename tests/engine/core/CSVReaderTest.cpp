@@ -332,6 +332,12 @@ TEST(CSVReaderW, aByteOrderMarkStaysInTheFirstHeaderCell) {
     EXPECT_EQ(table.getValueAt<std::wstring>(0, 1), L"v");
 }
 
+TEST(CSVReaderW, aZeroByteDoesNotCutTheRestOfTheFile) {
+    writeFile("csvw/zero.csv", std::string("k,v\na\0b,c\nlast,1\n", 17));
+    QNL::CSVReaderW table(L"csvw/zero.csv", 1);
+    EXPECT_EQ(table.getTable(), (WideRows{{std::wstring(L"a\0b", 3), L"c"}, {L"last", L"1"}}));
+}
+
 TEST(CSVReaderW, invalidUtf8AndMissingFilesReadNothing) {
     writeFile("csvw/bad.csv", "a,b\n\x80\xff,c\n");
     ASSERT_TRUE(QNL::openLogFile());

@@ -212,13 +212,13 @@ TEST(MaterialShemeReader, connectAnswersTheNewIndexAndDisconnectRemovesInOrder) 
     EXPECT_EQ(sheme.m_connections[0].inUid, c);
 }
 
-TEST(MaterialShemeReader, badInputGetsTheFailurePathALogLineAndNoCrash) {
-    graphtest::openLog();
+TEST(MaterialShemeReader, badInputGetsTheFailurePathOrIsPassedOverSilentlyAndNoCrash) {
     const std::string good = "<operators>" + readerOp("Material", 1) + readerOp("Sin", 2) + "</operators>";
     const struct {
         std::string text;
         bool parses;
         size_t nodes, connections;
+        // The failure line; nullptr: the reader writes none of its own.
         const char* logged;
     } cases[] = {
         {"<operators><Material UID=\"", false, 1, 0, "MaterialSheme::LoadFromString() load XML failed!"},
@@ -228,42 +228,51 @@ TEST(MaterialShemeReader, badInputGetsTheFailurePathALogLineAndNoCrash) {
         {"", false, 1, 0, "MaterialSheme::LoadFromString() load XML failed!"},
         {"<operators>" + readerOp("Material", 1) + readerOp("Multiply", 2) + readerOp("Sin", 3) +
              "</operators>",
-         true, 2, 0, "MaterialSheme::LoadFromString() unknown node type [Multiply] skipped"},
+         true, 2, 0, nullptr},
         {"<operators>" + readerOp("Material", 1) + "</operators><connections>" + readerLink(9, 0, 1, 0) +
              "</connections>",
-         true, 1, 0, "names a missing output node, dropped"},
+         true, 1, 0, nullptr},
         {"<operators>" + readerOp("Sin", 2) + "</operators><connections>" + readerLink(2, 0, 9, 0) +
              "</connections>",
-         true, 1, 1, "MaterialSheme::LoadFromString() connection into missing node 90000000"},
+         true, 1, 1, nullptr},
         {good + "<connections>" + readerLink(2, 0, 1, 12) + "</connections>", true, 2, 1,
-         "MaterialSheme::LoadFromString() connection into missing input 12 of Material"},
+         nullptr},
         {good + "<connections>" + readerLink(2, 7, 1, 0) + "</connections>", true, 2, 1,
-         "MaterialSheme::LoadFromString() connection from missing output 7 of Sin"},
+         nullptr},
         {"<operators>" + readerOp("Material", 1) + readerOp("Sin", 2) + readerOp("Cos", 3) +
              "</operators><connections>" + readerLink(2, 0, 3, 0) + readerLink(3, 0, 2, 0) +
              readerLink(3, 0, 1, 0) + "</connections>",
-         true, 3, 0, "is fed only through a cycle, dropped"},
+         true, 3, 0, nullptr},
         {"<operators>" + readerOp("Material", 1) + readerOp("Sin", 2) + "</operators><connections>" +
              readerLink(2, 0, 2, 0) + readerLink(2, 0, 1, 0) + "</connections>",
-         true, 2, 0, "is fed only through a cycle, dropped"},
+         true, 2, 0, nullptr},
         {"<operators>" + readerOp("Material", 1) + readerOp("Time", 4) + readerOp("Sin", 2) +
              readerOp("Cos", 3) + "</operators><connections>" + readerLink(4, 0, 2, 1) +
              readerLink(2, 0, 3, 0) + readerLink(3, 0, 2, 0) + readerLink(3, 0, 1, 0) + "</connections>",
-         true, 4, 4, "MaterialSheme::LoadFromString() cycle through node"},
+         true, 4, 4, nullptr},
         {"<operators>" + readerOp("Material", 1) + readerOp("Sin", 2) + readerOp("Cos", 2) + "</operators>",
          true, 3, 0,
-         "MaterialSheme::LoadFromString() duplicate UID 20000000000000000000000000000000: node 2"},
+         nullptr},
         {"<operators><Sin UID=\"12AB\"/><Cos UID=\"zz" + std::string(30, '0') + "\"/><Tan/></operators>",
-         true, 3, 0, "MaterialSheme::LoadFromString() node [Sin] has a bad UID [12AB]"},
+         true, 3, 0, nullptr},
         {good + "<connections><c outUID=\"" + readerUid(2) + "\" inUID=\"12\"/></connections>", true, 2, 1,
-         "MaterialSheme::LoadFromString() bad inUID [12] in connection"},
+         nullptr},
     };
     for (const auto& c : cases) {
+        graphtest::openLog();
         MaterialSheme sheme;
         EXPECT_EQ(readerLoad(sheme, c.text), c.parses) << c.text;
         EXPECT_EQ(sheme.m_nodes.size(), c.nodes) << c.text;
         EXPECT_EQ(sheme.m_connections.size(), c.connections) << c.text;
-        EXPECT_TRUE(testsupport::logContains(c.logged)) << c.text;
+        if (c.logged)
+            EXPECT_TRUE(testsupport::logContains(c.logged)) << c.text;
+        else
+            for (const std::string& line : testsupport::logMessages())
+                EXPECT_TRUE(line.rfind("SetCullMode(", 0) == 0 || line == "MaterialSheme::LoadFromString()" ||
+                            line.rfind("base = [", 0) == 0 ||
+                            line == "MaterialSheme::LoadFromString() read textures" ||
+                            line == "MaterialSheme::LoadFromString() complete")
+                    << c.text << ": " << line;
         // Generating from the output node ends, cycles included.
         if (!sheme.m_nodes.empty()) {
             sheme.startPassCode(1);

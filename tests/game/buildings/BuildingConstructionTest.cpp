@@ -8,6 +8,7 @@
 #include "game/config/HumanConfig.h"
 #include "game/frame/EventSystem.h"
 #include "game/map/GameMap.h"
+#include "game/script/MapQueries.h"
 #include "game/script/ShareToScripts.h"
 #include "game/ui/WindowLogs.h"
 
@@ -348,6 +349,7 @@ TEST_F(BuildingConstructionTest, sendingOutWorkersClearsTheirReferencesAndReloca
 
     kind.type = Work;
     auto workshop = constructPlace(BUILDING_BUILT);
+    workshop->maxWorkerCount = 1;
     adult->setWorkHouse(workshop.get());
     auto visitor = constructCitizen(30);
     workshop->addVisitor(visitor.get());
@@ -637,6 +639,28 @@ TEST_F(BuildingConstructionTest, damageIsQueuedForTheMapUnlessTheKindIgnoresIt) 
     site->damage(10.0f, true);
     map().applyBuildingDamage();
     EXPECT_EQ(site->durability, 0u);
+}
+
+// The storage listener is a comparable member-function handler of the building itself.
+TEST_F(BuildingConstructionTest, theStorageListenerIsTheBuildingsOwnHandler) {
+    auto building = constructPlace(BUILDING_CONSTRUCTION);
+    auto other = constructPlace(BUILDING_CONSTRUCTION);
+    ASSERT_EQ(building->changeHandlers.size(), 1u);
+    EXPECT_TRUE(building->changeHandlers[0]->equals(
+        *makeResourceChangeHandler(building.get(), &Building::onStorageChanged)));
+    EXPECT_FALSE(building->changeHandlers[0]->equals(*other->changeHandlers[0]));
+    EXPECT_EQ(building->changeHandlers[0]->describe().rfind("FuncPtrClass(f=1, o=", 0), 0u);
+}
+
+// The constructor binds the building's own exit and enter handlers to the state machine.
+TEST_F(BuildingConstructionTest, theStateMachineCallsTheBuildingsOwnHandlers) {
+    auto building = constructPlace(BUILDING_CONSTRUCTION);
+    ASSERT_EQ(building->globalExit[0].handlers.size(), 1u);
+    ASSERT_EQ(building->globalEnter[0].handlers.size(), 1u);
+    EXPECT_TRUE(
+        building->globalExit[0].handlers[0]->equals(*makeFuncPtr(building.get(), &Building::onStateExit)));
+    EXPECT_TRUE(
+        building->globalEnter[0].handlers[0]->equals(*makeFuncPtr(building.get(), &Building::onStateEnter)));
 }
 
 } // namespace

@@ -272,11 +272,14 @@ TEST_F(BuildingModelTest, theBoxAndTheFoundationFollowTheTurn) {
     std::shared_ptr<Building> building = placeBuilt(&config, 20.0f, 30.0f, modelHalfTurn);
     const OBB box = building->getOBB();
     const float h = building->getBuildingHeight();
-    modelExpectNear(box.halfExtents, 2.0f, h / 2.0f, 3.0f);
+    modelExpectNear(box.halfSize, 2.0f, h / 2.0f, 3.0f);
     modelExpectNear(box.axisX, 0.0f, 0.0f, -1.0f);
     modelExpectNear(box.axisY, 0.0f, 1.0f, 0.0f);
     modelExpectNear(box.axisZ, 1.0f, 0.0f, 0.0f);
-    modelExpectNear(box.center, 20.0f, h / 2.0f, 30.0f);
+    modelExpectNear(box.centre, 20.0f, h / 2.0f, 30.0f);
+    // The map's pick: a drop along the turned length inside the box, one beside it.
+    EXPECT_TRUE(box.intersectsSegment(D3DXVECTOR3(22.5f, h + 5.0f, 30.0f), D3DXVECTOR3(22.5f, -1.0f, 30.0f)));
+    EXPECT_FALSE(box.intersectsSegment(D3DXVECTOR3(23.5f, h + 5.0f, 30.0f), D3DXVECTOR3(23.5f, -1.0f, 30.0f)));
 
     // Without a foundation three quarters of the footprint, truncated: 3 x 4.
     const BuildingArea plain = building->getFoundationArea();
@@ -317,7 +320,7 @@ TEST_F(BuildingModelTest, theScriptsReachTheModelOperations) {
     EXPECT_EQ(scriptNumber("roll"), 3.0);
     // The box is a value scripts hold and hand back, without fields of its own.
     EXPECT_EQ(scriptNumber("tolua.type(box) == 'OBB' and 1 or 0"), 1.0);
-    EXPECT_EQ(building->getOBB().halfExtents.x, 1.0f);
+    EXPECT_EQ(building->getOBB().halfSize.x, 1.0f);
     EXPECT_TRUE(GameMap::getInstance()->findLight(static_cast<uint32_t>(scriptNumber("light"))));
 }
 

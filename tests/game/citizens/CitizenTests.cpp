@@ -264,6 +264,11 @@ TEST_F(CitizenLifeTest, aFullWorkBuildingLeavesTheCitizenWithoutOne) {
     human->setWorkHouse(full.get());
     EXPECT_EQ(human->getWorkHouse(), nullptr);
     EXPECT_EQ(first->getWorkerCount(), 0u) << "the old work building was left";
+    // A building the player set to no workers takes none.
+    full->maxWorkerCount = 0;
+    full->workerCount = 0;
+    human->setWorkHouse(full.get());
+    EXPECT_EQ(human->getWorkHouse(), nullptr);
 }
 
 TEST_F(CitizenLifeTest, aDeadCitizensRoleGoesToTheFirstGrownLaborerWithoutARidingAnimal) {

@@ -131,6 +131,7 @@ TEST_F(LivingTaskTest, aHunterGivesUpPreyThatLeftItsHuntingArea) {
     lodge.name = "lodge";
     lodge.actionRadius = 10.0f;
     auto building = makeHouse(30.0f, 30.0f, &lodge);
+    building->maxWorkerCount = 1;
     const struct {
         bool correct;
         bool works;

@@ -133,6 +133,7 @@ TEST_F(MiningTaskTest, aSourceInAConstructionSiteGoesIntoTheSiteAndARefusalLoses
 
 TEST_F(MiningTaskTest, aForesterCountsTheYieldAtItsWorkBuildingWithoutChangingItsStock) {
     auto lodge = makeHouse(30.0f, 30.0f);
+    lodge->maxWorkerCount = 1;
     lodge->setResourceCount("logs", 4);
     citizen->setWorkRole("forester");
     citizen->setWorkHouse(lodge.get());

@@ -33,7 +33,6 @@ TEST(FrameJobs, theHoldersStartEmpty) {
     EXPECT_EQ(pathFinderUpdateJob, nullptr);
     EXPECT_TRUE(skeletonUpdateJobs.empty());
     EXPECT_TRUE(grassTramplingJobs.empty());
-    EXPECT_EQ(lightCullingJob, nullptr);
     EXPECT_EQ(getFrameUpdateEndJob(), nullptr);
 }
 

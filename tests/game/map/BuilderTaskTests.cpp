@@ -177,6 +177,7 @@ TEST_F(BuilderTaskTest, buildersTakeTheFreePlacesNearestWalkFirstAndNeverAcrossA
     auto employed = citizen(24.5f, 20.5f, "builder");
     auto workplace = makeHouse(5.0f, 5.0f);
     workplace->workerCount = 0;
+    workplace->maxWorkerCount = 1;
     employed->setWorkHouse(workplace.get());
     ASSERT_EQ(employed->getWorkHouse(), workplace.get());
     busy->addTaskWait(100000);

@@ -265,6 +265,7 @@ TEST_F(FireRepairTaskTest, repairTakesLabourersOnlyWhileTheFireTakesAnyFreeCitiz
     map().reserveHolderTransportStorage(pile->getUID(), carrier->getUID());
     auto builder = citizen(24.0f, 22.0f);
     builder->setWorkRole("builder");
+    workplace->maxWorkerCount = 1;
     builder->setWorkHouse(workplace.get());
     ASSERT_EQ(builder->getWorkHouse(), workplace.get());
 

@@ -280,6 +280,7 @@ TEST_F(HumansReachTest, onlyWorkersOfABuiltUndamagedBuildingLoseAnUnreachableWor
         work->reachable = false;
         work->setCurrentState(c.state);
         work->durability = static_cast<uint32_t>(c.durability);
+        work->maxWorkerCount = 1;
         auto citizen = makeCitizen(&walker, 5.0f, 6.0f);
         citizen->setWorkHouse(work.get());
         citizen->setWorkRole(c.profession);

@@ -673,7 +673,7 @@ TEST_F(GameFrameCapture, theRainOcclusionJobsAreMadeWhileItRainsOverANewSquare) 
         int32_t in, out;
     } squares[] = {{40, 32}, {17, 16}, {16, 16}, {15, 0}, {0, 0}, {-1, -16}, {-16, -16}, {-17, -32}};
     for (const auto& c : squares)
-        EXPECT_EQ(QNL::alignToPatch(c.in), c.out) << c.in;
+        EXPECT_EQ(QNL::alignToBlock(c.in), c.out) << c.in;
     QNL::createRenderTargets();
     const boost::shared_ptr<QNL::RenderDevice> device = QNL::Graphics::getInstance()->getRenderDevice(0);
     QNL::GameTime* clock = QNL::GameTime::getInstance();

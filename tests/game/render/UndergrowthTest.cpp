@@ -373,4 +373,25 @@ TEST_F(UndergrowthWindow, undergrowthComesBackIdenticalWhenTheCameraReturns) {
     layer->updateHeights();
     EXPECT_EQ(layer->patches.front()->instances.front().translation[1], 77.0f);
     EXPECT_EQ(recordBytes(layer->getBatch().instances), before);
+
+    // The map's requests wait for the frame's start of the updates; a clean wins over a refit.
+    applyUndergrowthRequests(); // what earlier landscapes asked for
+    undergrowthLayers.push_back(layer);
+    layer->setGround([] {
+        UndergrowthGround lowered = rampGround(128);
+        lowered.height = [](float, float) { return 5.0f; };
+        return lowered;
+    }());
+    requestUndergrowthHeights();
+    EXPECT_EQ(layer->patches.front()->instances.front().translation[1], 77.0f);
+    applyUndergrowthRequests();
+    EXPECT_FALSE(layer->patches.empty());
+    if (!layer->patches.empty())
+        EXPECT_EQ(layer->patches.front()->instances.front().translation[1], 5.0f);
+    requestUndergrowthHeights();
+    requestUndergrowthClean();
+    applyUndergrowthRequests();
+    EXPECT_TRUE(layer->patches.empty());
+    applyUndergrowthRequests(); // nothing left to do
+    undergrowthLayers.pop_back();
 }

@@ -202,6 +202,44 @@ TEST_F(ResourceGridBaseTest, theVisitsReadTheSearchMapByCellRows) {
     EXPECT_EQ(grid.getResources()[*row1].getUID(), 3u);
 }
 
+// The corners are truncated and held to the grid before the test for a rectangle beyond it,
+// and the visit goes by whole cells.
+TEST_F(ResourceGridBaseTest, aRectangleVisitTruncatesItsCornersBeforeHoldingThemToTheGrid) {
+    const struct {
+        uint32_t splits;
+        float x0, y0, x1, y1;
+        std::vector<ObjectUID> seen;
+    } cases[] = {
+        {64u, -5.5f, 2.2f, 3.9f, 3.0f, {1, 4, 2}}, // cells 0-3 by 2-3
+        {16u, -5.5f, 2.2f, 3.9f, 3.0f, {1, 2, 4, 5, 6}}, // the whole cell (0, 0) of four
+        {64u, -3.0f, -3.0f, -0.5f, -0.5f, {5}}, // just outside: the corner cell
+        {64u, 63.5f, 63.2f, 70.0f, 80.0f, {7}}, // just beyond: the far corner
+        {64u, 70.0f, 70.0f, 80.0f, 80.0f, {}},
+        {64u, 5.0f, 0.0f, 1.0f, 1.0f, {}},
+    };
+    for (const auto& c : cases) {
+        ResourceBaseTestGrid grid(64u, c.splits, "Trees");
+        put(grid, 1, 0.5f, 2.5f);
+        put(grid, 2, 3.5f, 3.5f);
+        put(grid, 3, 4.5f, 2.5f);
+        put(grid, 4, 1.5f, 3.0f);
+        put(grid, 5, 0.5f, 0.5f);
+        put(grid, 6, 2.5f, 1.5f);
+        put(grid, 7, 63.5f, 63.5f);
+        struct {
+            std::vector<ObjectUID> seen;
+            void visit(GameResourceSource* s) { seen.push_back(s->getUID()); }
+        } visitor;
+        grid.visitRect(c.x0, c.y0, c.x1, c.y1, visitor);
+        if (c.splits == 16u)
+            std::sort(visitor.seen.begin(), visitor.seen.end());
+        std::vector<ObjectUID> expected = c.seen;
+        if (c.splits == 16u)
+            std::sort(expected.begin(), expected.end());
+        EXPECT_EQ(visitor.seen, expected) << c.x0 << "," << c.y0 << " " << c.x1 << "," << c.y1;
+    }
+}
+
 TEST_F(ResourceGridBaseTest, everyRemovalFaultAndEveryUseDuringAChangeStops) {
     ResourceBaseTestGrid grid(64u, 4u, "Trees");
     put(grid, 3, 1.0f, 1.0f);

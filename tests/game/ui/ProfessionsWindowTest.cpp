@@ -136,4 +136,13 @@ TEST_F(ProfessionsWindowTest, countsWorkPlacesAndAdultsAndTheSpinnerChangesTheMa
     EXPECT_TRUE(window()->workPlacesDirty);
 }
 
+TEST_F(ProfessionsWindowTest, aBuildingFinishedAtOnceAsksForARecount) {
+    addBuilding(&farm, QNL::BUILDING_CONSTRUCTION, 4, false);
+    window()->getRoot()->show();
+    window()->onUpdate();
+    ASSERT_FALSE(window()->workPlacesDirty);
+    buildings.back()->instantlyBuild();
+    EXPECT_TRUE(window()->workPlacesDirty);
+}
+
 } // namespace professionstest

@@ -730,7 +730,7 @@ TEST_F(LiveObjectStopTest, theFortiethTaskStopsTheProgram) {
     EXPECT_TRUE(testsupport::logHas("Too many AI tasks"));
 }
 
-TEST_F(LiveObjectStopTest, aTaskThatThrowsInItsStepIsReportedWithItsDescription) {
+TEST_F(LiveObjectStopTest, aTaskThatThrowsInItsStepIsReportedWithItsClassName) {
     // The first task finishes and hands the turn on with 0 ms to the one that throws.
     auto animal = makeAnimal(grazer, 5.0f, 5.0f);
     std::vector<uint64_t> steps;
@@ -743,7 +743,7 @@ TEST_F(LiveObjectStopTest, aTaskThatThrowsInItsStepIsReportedWithItsDescription)
         },
         ::testing::KilledBySignal(SIGABRT), "");
     EXPECT_TRUE(testsupport::logHas(
-        "Exception at [LiveObject.execCurrTask(LiveThrowingTask (7) update)=>runtime_error] reason:[step refused]"));
+        "Exception at [LiveObject.execCurrTask(LiveThrowingTask update)=>runtime_error] reason:[step refused]"));
 }
 
 TEST_F(LiveObjectTest, aHouseOrBuildingThatIsGoneOrNotSharedIsNotAnswered) {
