@@ -22,7 +22,7 @@ echo "fuzz: built in $(( $(date +%s) - start )) s"
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=0:allocator_may_return_null=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 seeds="$build/tests/fuzz/corpus"
-targets=$(cd "$build/bin" && ls fuzz_* | grep -v fuzz_seeds)
+targets=$(cat "$build/fuzz-targets.txt")
 failed=0
 rows=()
 run_one() {

@@ -3,6 +3,7 @@
 #include <engine/core/Log.h>
 
 #include <cstdlib>
+#include <string>
 
 namespace QNL {
 
@@ -24,6 +25,10 @@ bool isLogFileOpen() {
 
 void stopProgram() {
     std::abort();
+}
+
+std::string logTimeStamp() {
+    return std::string();
 }
 
 void LogStream::writePointer(const volatile void* pointer) {

@@ -1,6 +1,7 @@
 // Writes the seed corpora of the fuzz targets into <folder>/<target>/: small images of each
 // kind the loader reads, save files of the game's layout and map options files.
 #include "game/save/FileSaveHeader.h"
+#include "saver/LzmaLib.h"
 
 #include <stb_image_write.h>
 #include <zip.h>
@@ -9,6 +10,7 @@
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
+#include <iterator>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -195,6 +197,35 @@ void packs(const fs::path& folder, const fs::path& data) {
     }
 }
 
+// Stored forms of save blocks: a short raw one and LZMA ones of the data's tables, each behind
+// its unpacked length.
+void saveBlocks(const fs::path& folder, const fs::path& data) {
+    Bytes raw;
+    little32(raw, 8);
+    for (uint8_t b : {1, 2, 3, 4, 5, 6, 7, 8})
+        raw.push_back(b);
+    put(folder, "block-raw", raw);
+    int n = 0;
+    for (const auto& entry : fs::directory_iterator(data / "cfg")) {
+        if (!entry.is_regular_file() || entry.file_size() < 500 || entry.file_size() > 65536 || n >= 3)
+            continue;
+        std::ifstream in(entry.path(), std::ios::binary);
+        const Bytes text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        Bytes stream(text.size() + 1024);
+        size_t streamLen = stream.size();
+        unsigned char props[LZMA_PROPERTIES_SIZE];
+        size_t propsSize = LZMA_PROPERTIES_SIZE;
+        if (LzmaCompress(stream.data(), &streamLen, text.data(), text.size(), props, &propsSize, 5, 1 << 16, -1, -1,
+                         -1, -1, 1) != LZMA_RESULT_OK)
+            continue;
+        Bytes block;
+        little32(block, static_cast<uint32_t>(text.size()));
+        block.insert(block.end(), props, props + LZMA_PROPERTIES_SIZE);
+        block.insert(block.end(), stream.begin(), stream.begin() + static_cast<std::ptrdiff_t>(streamLen));
+        put(folder, "block-lzma" + std::to_string(n++), block);
+    }
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -202,6 +233,7 @@ int main(int argc, char** argv) {
         return 2;
     const fs::path root = argv[1];
     packs(root / "fuzz_pack", argv[2]);
+    saveBlocks(root / "fuzz_save_block", argv[2]);
     images(root / "fuzz_image");
     saves(root / "fuzz_save_header");
     saves(root / "fuzz_level_info");
