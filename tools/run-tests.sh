@@ -2,7 +2,8 @@
 # Installs what is missing, builds the whole tree once with AddressSanitizer + UBSan and runs
 # every test there (the real-window ones under Xvfb, the whole game played headless beside
 # them), then builds the threaded code and its tests with ThreadSanitizer (begun beside the
-# first tests, on the CPU time they leave) and runs those. Each test program runs as one
+# first tests, on the CPU time they leave) and runs those; last, each fuzz target runs for a few
+# seconds on its seed corpus (tools/run-fuzz.sh). Each test program runs as one
 # process (or a few shards of it); the test cases are counted from their XML reports. Prints
 # the time of each stage and ends with one line "tests: N passed, N failed, N skipped".
 # Both builds use clang; the files of the engine, the game and each test program are compiled
@@ -184,6 +185,22 @@ else
   echo "run-tests: sanitizer build failed"; status=1; failed=$(( failed + 1 ))
 fi
 rm -f "$tsan_log" "$tsan_log.rc"
+
+# Each reader of outside data, fuzzed for a few seconds on its seed corpus: a target counts as
+# one test, failed when it crashed.
+stage "fuzz targets on their seed corpora"
+fuzz_log=$(mktemp)
+FUZZ_JOBS=$jobs bash tools/run-fuzz.sh 2>&1 | tee "$fuzz_log"
+[ "${PIPESTATUS[0]}" -eq 0 ] || status=1
+fuzz_ok=$(grep -cE '^fuzz_[a-z_]+ +[0-9]+ +[0-9]+ +ok$' "$fuzz_log")
+fuzz_bad=$(grep -cE '^fuzz_[a-z_]+ .*CRASH' "$fuzz_log")
+if [ "$fuzz_ok" -eq 0 ] && [ "$fuzz_bad" -eq 0 ]; then
+  fuzz_bad=1
+  status=1
+fi
+passed=$(( passed + fuzz_ok ))
+failed=$(( failed + fuzz_bad ))
+rm -f "$fuzz_log"
 
 stage "done"
 echo "== time of each stage"
