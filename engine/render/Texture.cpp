@@ -304,7 +304,12 @@ FileData Texture::readFileData() const {
 }
 
 bool Texture::createFromMemory(const FileData& file) {
-    releaseDeviceObjects();
+    // A first load stays "loading" through the decode, so a view asked for meanwhile waits
+    // for it rather than drawing without it; a reload goes through "released".
+    if (getState() == TextureLoading)
+        releaseObjects();
+    else
+        releaseDeviceObjects();
     // Published on every way out, exceptions included, so no reader is left waiting.
     struct Publisher {
         Texture* texture;
@@ -413,6 +418,10 @@ void Texture::createUAV() {
 
 void Texture::releaseDeviceObjects() {
     publish(TextureReleased);
+    releaseObjects();
+}
+
+void Texture::releaseObjects() {
     releaseTextureObject(resource_);
     releaseTextureObject(shaderView_);
     releaseTextureObject(renderTargetView_);

@@ -7,7 +7,8 @@
 //
 // Threads: the state is the only hand-over between a loader and readers. It is published
 // last (release), after the resource and the views are stored; getShaderView, getTargetView
-// and getUAV sleep 1 ms at a time while it is "loading". View creation is serialised over
+// and getUAV sleep 1 ms at a time while it is "loading" (a first load stays so through its
+// decode). View creation is serialised over
 // all textures by viewCreationMutex; the decode runs outside it.
 #pragma once
 
@@ -107,6 +108,8 @@ public:
 
 private:
     void waitWhileLoading() const;
+    // Releases the resource and every view, leaving the state as it is.
+    void releaseObjects();
     void publish(TextureState state) { state_.store(state, std::memory_order_release); }
 
     ID3D11Resource* resource_ = nullptr;

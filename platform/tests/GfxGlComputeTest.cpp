@@ -401,3 +401,175 @@ TEST_F(GfxGlCompute, DynamicVolumeTexturesTakeEachMappedTableAndShadersSampleIt)
         EXPECT_EQ(wrong, 0u);
     }
 }
+
+namespace {
+
+// Counts the texels of t0 that are not the colour of b0.
+const char* const kComputeTestCountOtherCs = R"(
+cbuffer Colour : register(b0) { float4 colour; };
+Texture2D<float4> source : register(t0);
+RWBuffer<uint> counts : register(u0);
+[numthreads(8, 8, 1)]
+void main(uint3 id : SV_DispatchThreadID) {
+    uint previous;
+    if (any(source.Load(int3(id.xy, 0)) != colour))
+        InterlockedAdd(counts[0], 1, previous);
+})";
+
+} // namespace
+
+// The rasteriser draws a target's scene on its threads and a dispatch runs on others: a
+// dispatch right after a draw, with no barrier between them, reads what the draw wrote.
+TEST_F(GfxGlCompute, ADispatchAfterADrawSamplesWhatTheDrawWrote) {
+    constexpr UINT kSize = 256, kRounds = 8;
+    std::vector<uint8_t> vsBytes = testsupport::compileHlsl(kComputeTestScreenVs, "vs_5_0"),
+                         psBytes = testsupport::compileHlsl(kComputeTestColourPs, "ps_5_0");
+    ASSERT_FALSE(vsBytes.empty() || psBytes.empty());
+    CsRef<ID3D11VertexShader> vs;
+    CsRef<ID3D11PixelShader> ps;
+    ASSERT_EQ(device->CreateVertexShader(vsBytes.data(), vsBytes.size(), nullptr, vs.out()), S_OK);
+    ASSERT_EQ(device->CreatePixelShader(psBytes.data(), psBytes.size(), nullptr, ps.out()), S_OK);
+    CsRef<ID3D11ComputeShader> count;
+    ASSERT_NO_FATAL_FAILURE(computeShader(kComputeTestCountOtherCs, count));
+    D3D11_TEXTURE2D_DESC desc{kSize, kSize, 1, 1, DXGI_FORMAT_R16G16B16A16_FLOAT, {1, 0}, D3D11_USAGE_DEFAULT,
+                              D3D11_BIND_RENDER_TARGET | D3D11_BIND_SHADER_RESOURCE, 0, 0};
+    CsRef<ID3D11Texture2D> target;
+    ASSERT_EQ(device->CreateTexture2D(&desc, nullptr, target.out()), S_OK);
+    CsRef<ID3D11RenderTargetView> targetView;
+    ASSERT_EQ(device->CreateRenderTargetView(target, nullptr, targetView.out()), S_OK);
+    CsRef<ID3D11ShaderResourceView> targetRead;
+    ASSERT_EQ(device->CreateShaderResourceView(target, nullptr, targetRead.out()), S_OK);
+    const float colours[2][4] = {{1.5f, 0.25f, 3.0f, 0.5f}, {0.125f, 2.0f, 0.75f, 1.0f}};
+    CsRef<ID3D11Buffer> colourBuffers[2];
+    D3D11_BUFFER_DESC cbDesc{16, D3D11_USAGE_DEFAULT, D3D11_BIND_CONSTANT_BUFFER, 0, 0, 0};
+    for (int i = 0; i < 2; ++i) {
+        D3D11_SUBRESOURCE_DATA init{colours[i], 0, 0};
+        ASSERT_EQ(device->CreateBuffer(&cbDesc, &init, colourBuffers[i].out()), S_OK);
+    }
+    const std::vector<uint32_t> zeros(kRounds, 0u);
+    CsRef<ID3D11Buffer> counts;
+    ASSERT_NO_FATAL_FAILURE(buffer(counts, kRounds * 4, D3D11_BIND_UNORDERED_ACCESS, zeros.data()));
+
+    const D3D11_VIEWPORT viewport{0, 0, float(kSize), float(kSize), 0, 1};
+    context->RSSetViewports(1, &viewport);
+    context->IASetPrimitiveTopology(D3D11_PRIMITIVE_TOPOLOGY_TRIANGLELIST);
+    context->VSSetShader(vs, nullptr, 0);
+    context->PSSetShader(ps, nullptr, 0);
+    context->CSSetShader(count, nullptr, 0);
+    std::vector<CsRef<ID3D11UnorderedAccessView>> countViews(kRounds);
+    for (UINT round = 0; round < kRounds; ++round) {
+        D3D11_UNORDERED_ACCESS_VIEW_DESC uavDesc{};
+        uavDesc.Format = DXGI_FORMAT_R32_UINT;
+        uavDesc.ViewDimension = D3D11_UAV_DIMENSION_BUFFER;
+        uavDesc.Buffer.FirstElement = round;
+        uavDesc.Buffer.NumElements = 1;
+        ASSERT_EQ(device->CreateUnorderedAccessView(counts, &uavDesc, countViews[round].out()), S_OK);
+    }
+    for (UINT round = 0; round < kRounds; ++round) {
+        ID3D11Buffer* colour[] = {colourBuffers[round % 2]};
+        ID3D11RenderTargetView* targets[] = {targetView};
+        context->OMSetRenderTargets(1, targets, nullptr);
+        context->PSSetConstantBuffers(0, 1, colour);
+        context->Draw(3, 0);
+        context->OMSetRenderTargets(0, nullptr, nullptr);
+        ID3D11ShaderResourceView* srvs[] = {targetRead};
+        context->CSSetShaderResources(0, 1, srvs);
+        context->CSSetConstantBuffers(0, 1, colour);
+        ID3D11UnorderedAccessView* uavs[] = {countViews[round]};
+        context->CSSetUnorderedAccessViews(0, 1, uavs, nullptr);
+        context->Dispatch(kSize / 8, kSize / 8, 1);
+        ID3D11ShaderResourceView* noSrv[] = {nullptr};
+        context->CSSetShaderResources(0, 1, noSrv);
+        ID3D11UnorderedAccessView* noUav[] = {nullptr};
+        context->CSSetUnorderedAccessViews(0, 1, noUav, nullptr);
+    }
+    const std::vector<uint8_t> bytes = readBuffer(counts);
+    ASSERT_EQ(bytes.size(), kRounds * 4);
+    std::vector<uint32_t> others(kRounds);
+    std::memcpy(others.data(), bytes.data(), bytes.size());
+    EXPECT_EQ(others, zeros) << "texels of another colour in each round";
+}
+
+namespace {
+
+// Copies t0 into the target, texel for texel, through some work that gives it back.
+const char* const kComputeTestCopyPs = R"(
+Texture2D<float4> source : register(t0);
+float4 main(float4 pos : SV_Position) : SV_Target {
+    float4 c = source.Load(int3(pos.xy, 0));
+    float4 r = c;
+    for (int i = 0; i < 16; ++i)
+        r = r * 0.5 + c * 0.5;
+    return r;
+})";
+
+} // namespace
+
+// A dispatch that writes a texture the draw before it reads leaves the draw what it read.
+TEST_F(GfxGlCompute, ADispatchAfterADrawLeavesItWhatItRead) {
+    constexpr UINT kSize = 256, kRounds = 4;
+    std::vector<uint8_t> vsBytes = testsupport::compileHlsl(kComputeTestScreenVs, "vs_5_0"),
+                         psBytes = testsupport::compileHlsl(kComputeTestCopyPs, "ps_5_0");
+    ASSERT_FALSE(vsBytes.empty() || psBytes.empty());
+    CsRef<ID3D11VertexShader> vs;
+    CsRef<ID3D11PixelShader> ps;
+    ASSERT_EQ(device->CreateVertexShader(vsBytes.data(), vsBytes.size(), nullptr, vs.out()), S_OK);
+    ASSERT_EQ(device->CreatePixelShader(psBytes.data(), psBytes.size(), nullptr, ps.out()), S_OK);
+    CsRef<ID3D11ComputeShader> fill;
+    ASSERT_NO_FATAL_FAILURE(computeShader(kComputeTestFill4Cs, fill));
+    D3D11_TEXTURE2D_DESC desc{kSize, kSize, 1, 1, DXGI_FORMAT_R16G16B16A16_FLOAT, {1, 0}, D3D11_USAGE_DEFAULT,
+                              D3D11_BIND_RENDER_TARGET | D3D11_BIND_SHADER_RESOURCE | D3D11_BIND_UNORDERED_ACCESS, 0, 0};
+    CsRef<ID3D11Texture2D> source, target;
+    ASSERT_EQ(device->CreateTexture2D(&desc, nullptr, source.out()), S_OK);
+    ASSERT_EQ(device->CreateTexture2D(&desc, nullptr, target.out()), S_OK);
+    CsRef<ID3D11ShaderResourceView> sourceRead;
+    ASSERT_EQ(device->CreateShaderResourceView(source, nullptr, sourceRead.out()), S_OK);
+    CsRef<ID3D11UnorderedAccessView> sourceWrite;
+    ASSERT_EQ(device->CreateUnorderedAccessView(source, nullptr, sourceWrite.out()), S_OK);
+    CsRef<ID3D11RenderTargetView> targetView;
+    ASSERT_EQ(device->CreateRenderTargetView(target, nullptr, targetView.out()), S_OK);
+    const float colours[2][4] = {{1.5f, 0.25f, 3.0f, 0.5f}, {0.125f, 2.0f, 0.75f, 1.0f}};
+    CsRef<ID3D11Buffer> colourBuffers[2];
+    D3D11_BUFFER_DESC cbDesc{16, D3D11_USAGE_DEFAULT, D3D11_BIND_CONSTANT_BUFFER, 0, 0, 0};
+    for (int i = 0; i < 2; ++i) {
+        D3D11_SUBRESOURCE_DATA init{colours[i], 0, 0};
+        ASSERT_EQ(device->CreateBuffer(&cbDesc, &init, colourBuffers[i].out()), S_OK);
+    }
+    const D3D11_VIEWPORT viewport{0, 0, float(kSize), float(kSize), 0, 1};
+    context->RSSetViewports(1, &viewport);
+    context->IASetPrimitiveTopology(D3D11_PRIMITIVE_TOPOLOGY_TRIANGLELIST);
+    context->VSSetShader(vs, nullptr, 0);
+    context->PSSetShader(ps, nullptr, 0);
+    context->CSSetShader(fill, nullptr, 0);
+    const auto fillSource = [&](int colour) {
+        ID3D11Buffer* cb[] = {colourBuffers[colour]};
+        context->CSSetConstantBuffers(0, 1, cb);
+        ID3D11UnorderedAccessView* uavs[] = {sourceWrite};
+        context->CSSetUnorderedAccessViews(0, 1, uavs, nullptr);
+        context->Dispatch(kSize / 8, kSize / 8, 1);
+        ID3D11UnorderedAccessView* noUav[] = {nullptr};
+        context->CSSetUnorderedAccessViews(0, 1, noUav, nullptr);
+    };
+    size_t wrong = 0;
+    for (UINT round = 0; round < kRounds; ++round) {
+        fillSource(round % 2);
+        ID3D11RenderTargetView* targets[] = {targetView};
+        context->OMSetRenderTargets(1, targets, nullptr);
+        ID3D11ShaderResourceView* srvs[] = {sourceRead};
+        context->PSSetShaderResources(0, 1, srvs);
+        context->Draw(3, 0);
+        context->OMSetRenderTargets(0, nullptr, nullptr);
+        ID3D11ShaderResourceView* noSrv[] = {nullptr};
+        context->PSSetShaderResources(0, 1, noSrv);
+        fillSource(1 - round % 2);
+        const std::vector<uint8_t> bytes = readTexture(target, 8);
+        ASSERT_EQ(bytes.size(), size_t(kSize) * kSize * 8);
+        for (UINT i = 0; i < kSize * kSize; ++i) {
+            const std::array<float, 4> texel = computeTestDecode(DXGI_FORMAT_R16G16B16A16_FLOAT, &bytes[i * 8]);
+            const float* expected = colours[round % 2];
+            if (texel[0] != expected[0] || texel[1] != expected[1] || texel[2] != expected[2] || texel[3] != expected[3])
+                ++wrong;
+        }
+    }
+    EXPECT_EQ(wrong, 0u) << "texels drawn from what the dispatch after the draw wrote";
+}

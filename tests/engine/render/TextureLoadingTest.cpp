@@ -38,8 +38,8 @@ void texloadMount(const std::string& folder, const std::vector<plat::testing::vf
               TROVE_OK);
 }
 
-// Waits until the texture's load has ended, ready or failed. (Its views wait only while the
-// job has not started.)
+// Waits until the texture's load has ended, ready or failed (a reload passes through
+// "released").
 void texloadSettle(const QNL::Texture& texture) {
     while (texture.getState() == QNL::TextureLoading || texture.getState() == QNL::TextureReleased)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
@@ -305,6 +305,18 @@ TEST_F(TextureLoadingTest, ABusyLoaderHoldsBackRequestsAndPendingViewsWait) {
         EXPECT_TRUE(texture->getShaderView());
     }
     EXPECT_EQ(g.textures.count(), 3u);
+}
+
+// A first load stays "loading" through the decode: a view asked for while the loader
+// decodes the file waits for it, so nothing is drawn without the texture.
+TEST_F(TextureLoadingTest, AViewAskedForDuringTheDecodeWaitsForIt) {
+    testsupport::writeFile("decodetex/a.dds", makeDds(4096, 4096, 1, "DXT1"));
+    QNL::RefPtr<QNL::Texture> texture = graphics().LoadTexture(L"decodetex/a.dds", true);
+    QNL::TextureState state = QNL::TextureLoading;
+    while ((state = texture->getState()) == QNL::TextureLoading)
+        std::this_thread::yield();
+    EXPECT_EQ(state, QNL::TextureReady);
+    EXPECT_TRUE(texture->getShaderView());
 }
 
 // The job holds its texture: a sweep while the job waits leaves it alive, and the job

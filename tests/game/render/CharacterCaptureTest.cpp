@@ -24,7 +24,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cmath>
 #include <filesystem>
 #include <string>
@@ -185,20 +184,10 @@ protected:
             restPlaces.push_back(posed(character, point));
         for (const BodyPoint& point : points)
             restPoints.push_back(posed(character, point));
-        // The first frames after the load are drawn but not checked: a texture still decoded
-        // on a loader thread has no view yet, so those frames draw without it (under load,
-        // one sub-mesh or the whole character came out unlit). The checked frame is the first
-        // one that shows every rest point, or the last within 30 s.
-        const auto shown = [&](const std::vector<uint32_t>& pixels) {
-            return std::all_of(restPoints.begin(), restPoints.end(),
-                               [&](const D3DXVECTOR3& p) { return lit(pixelAt(pixels, p)); });
-        };
+        // The first frame after the load is checked: a bind waits for a texture still
+        // loading on a loader thread, so nothing is drawn without it.
         int index = 0;
-        frame(index++, characters);
-        std::vector<uint32_t> resting = frame(index++, characters);
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-        while (!shown(resting) && std::chrono::steady_clock::now() < deadline)
-            resting = frame(index++, characters);
+        const std::vector<uint32_t> resting = frame(index++, characters);
         EXPECT_GT(draws, 0);
         for (size_t i = 0; i < points.size(); ++i)
             EXPECT_TRUE(lit(pixelAt(resting, restPoints[i]))) << "at rest: " << points[i].what;
@@ -272,19 +261,8 @@ TEST_F(CharacterCapture, charactersOfOnePassShareTheBonesTextureAndEachKeepsItsP
     poseWalking(*walking, 0.25f);
     poseAtRest(*resting);
     placeCamera(D3DXVECTOR3(0, 0.9f, -8.0f), D3DXVECTOR3(0, 0.75f, 0));
-    // As above: the checked frame is the first that shows both cows whole, or the last
-    // within 30 s (the textures may still be decoding on a loader thread).
     const std::vector<BodyPoint> points = joined(cowFeet, cowBody);
-    const auto shown = [&](const std::vector<uint32_t>& pixels) {
-        return std::all_of(points.begin(), points.end(), [&](const BodyPoint& point) {
-            return lit(pixelAt(pixels, posed(*walking, point))) && lit(pixelAt(pixels, posed(*resting, point)));
-        });
-    };
-    int index = 0;
-    std::vector<uint32_t> pixels = frame(index++, characters);
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while (!shown(pixels) && std::chrono::steady_clock::now() < deadline)
-        pixels = frame(index++, characters);
+    const std::vector<uint32_t> pixels = frame(0, characters);
     EXPECT_EQ(walking->boneTexelStart, 36 * 7 * 4);
     EXPECT_EQ(resting->boneTexelStart, 37 * 7 * 4);
     EXPECT_EQ(draws, 1) << "one sub-mesh, two instances";
