@@ -330,9 +330,9 @@ public:
     // and the growing list (version 8 on: "res" groups, older: bare "r"); one progress unit per
     // group (per entry before 8). The big grid's brushes and the growing brushes are refreshed
     // whole afterwards. 0, or a code above with the section left unread.
-    int loadSmallGrid(const pugi::xml_node& level, WindowLoading* loading, uint32_t version);
-    int loadBigGrid(const pugi::xml_node& level, WindowLoading* loading, uint32_t version);
-    int loadGrowGrid(const pugi::xml_node& level, WindowLoading* loading, uint32_t version);
+    int loadSmallGrid(const pugi::xml_node& level, LevelLoadProgress* loading, uint32_t version);
+    int loadBigGrid(const pugi::xml_node& level, LevelLoadProgress* loading, uint32_t version);
+    int loadGrowGrid(const pugi::xml_node& level, LevelLoadProgress* loading, uint32_t version);
     // The tornado, the viking raid, the earthquake and the lightning from "main", in this order.
     // 0, or loadCodeBadValue (none loaded) for a tornado id beyond 32 bits or a tornado or
     // earthquake place that is no number.
@@ -341,17 +341,17 @@ public:
     // (a road only on a free path cell; "Stone_road" also on a plain road's). One progress unit
     // per "b" and pass, none for an entry whose place is refused. An unknown kind is skipped.
     // False, at once, for a building or area of width or length 0 or an unreadable id.
-    bool loadBuildings(const pugi::xml_node& level, WindowLoading* loading, uint32_t version);
+    bool loadBuildings(const pugi::xml_node& level, LevelLoadProgress* loading, uint32_t version);
     // Per saved building that exists: its animation callback, its time-out callback with 0 and
     // its prefab refresh ("GameMap::loadLevel(bld upd)"; one progress unit per "b").
-    void refreshLoadedBuildings(const pugi::xml_node& level, WindowLoading* loading);
+    void refreshLoadedBuildings(const pugi::xml_node& level, LevelLoadProgress* loading);
     // The path finder's pending zone rebuilt once the buildings stand ("GameMap::loadLevel(
     // pathfindingA update)", 300 progress units); nothing without a path finder.
-    void updatePathfinderOnLoad(WindowLoading* loading);
+    void updatePathfinderOnLoad(LevelLoadProgress* loading);
     // "statics" (under the replaced configuration name, at the terrain height) and
     // "staticsWater" (the named prefab at its saved height); one progress unit per "p".
     // 0, or a code above with the section left unread.
-    int loadStaticObjects(const pugi::xml_node& level, WindowLoading* loading);
+    int loadStaticObjects(const pugi::xml_node& level, LevelLoadProgress* loading);
     // Step "available": the kinds the three availability elements name.
     void loadAvailable(const pugi::xml_node& level);
     // ---- the load's queue and settings steps (GameMap_LoadQueues.cpp, GameMap_LoadLimits.cpp);

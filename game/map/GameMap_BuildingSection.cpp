@@ -108,7 +108,7 @@ void GameMap::saveBuildings(pugi::xml_node& level) const {
         }
 }
 
-bool GameMap::loadBuildings(const pugi::xml_node& level, WindowLoading* loading, uint32_t version) {
+bool GameMap::loadBuildings(const pugi::xml_node& level, LevelLoadProgress* loading, uint32_t version) {
     QLOG(0) << "START LOAD BLDS, thread: no";
     const pugi::xml_node section = level.child(buildingSectionKey);
     if (!section)
@@ -194,7 +194,7 @@ bool GameMap::loadBuildings(const pugi::xml_node& level, WindowLoading* loading,
     return loaded;
 }
 
-void GameMap::refreshLoadedBuildings(const pugi::xml_node& level, WindowLoading* loading) {
+void GameMap::refreshLoadedBuildings(const pugi::xml_node& level, LevelLoadProgress* loading) {
     guardedStep(QNL_HERE, "GameMap::loadLevel(bld upd)", [&] {
         for (const pugi::xml_node b : level.child(buildingSectionKey).children("b")) {
             addProgress(loading, 1);
@@ -210,7 +210,7 @@ void GameMap::refreshLoadedBuildings(const pugi::xml_node& level, WindowLoading*
     });
 }
 
-void GameMap::updatePathfinderOnLoad(WindowLoading* loading) {
+void GameMap::updatePathfinderOnLoad(LevelLoadProgress* loading) {
     guardedStep(QNL_HERE, "GameMap::loadLevel(pathfindingA update)", [&] {
         if (pathfinder_)
             pathfinder_->update();

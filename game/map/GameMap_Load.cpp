@@ -185,7 +185,6 @@ int GameMap::loadLevelSteps(const pugi::xml_document& level, const pugi::xml_doc
         QLOG(3) << "ERROR! unknown configuration in save [" << unknown << "]";
         return loadUnknownConfiguration;
     }
-    const pugi::xml_node buildings = level.child("buildings");
     step("INCREASE_LOAD_COUNTER", [&] { progress.setTotal(loadProgressTotal(level, version)); });
     step("GameTime load", [&] {
         GameTime* clock = GameTime::getInstance();
@@ -215,33 +214,23 @@ int GameMap::loadLevelSteps(const pugi::xml_document& level, const pugi::xml_doc
     }
     // A section loader's code ends the load; each loader checks its whole section first.
     int code = 0;
-    uint32_t begin = progress.done();
     step("load grids", [&] {
-        code = loadSmallGrid(level, nullptr, version);
+        code = loadSmallGrid(level, &progress, version);
         if (code == 0)
-            code = loadBigGrid(level, nullptr, version);
+            code = loadBigGrid(level, &progress, version);
         if (code == 0)
-            code = loadGrowGrid(level, nullptr, version);
-        progress.completeStep(begin, gridEntries(level, version));
+            code = loadGrowGrid(level, &progress, version);
     });
     if (code != 0)
         return code;
     step("load disasters", [&] { code = loadDisasters(main); });
     if (code != 0)
         return code;
-    begin = progress.done();
     bool buildingsLoaded = true;
-    step("loadBuildings", [&] {
-        buildingsLoaded = loadBuildings(level, nullptr, version);
-        progress.completeStep(begin, 3 * countChildren(buildings, "b"));
-    });
+    step("loadBuildings", [&] { buildingsLoaded = loadBuildings(level, &progress, version); });
     if (!buildingsLoaded)
         return loadBuildingsFailed;
-    begin = progress.done();
-    step("loadStaticObjects", [&] {
-        code = loadStaticObjects(level, nullptr);
-        progress.completeStep(begin, staticPoints(level));
-    });
+    step("loadStaticObjects", [&] { code = loadStaticObjects(level, &progress); });
     if (code != 0)
         return code;
     step("available", [&] { loadAvailable(level); });
@@ -268,16 +257,8 @@ int GameMap::loadLevelSteps(const pugi::xml_document& level, const pugi::xml_doc
         progress.add(50);
     });
     step("updateConstructBuildings", [&] { pruneConstructionQueue(); });
-    begin = progress.done();
-    step("bld upd", [&] {
-        refreshLoadedBuildings(level, nullptr);
-        progress.completeStep(begin, countChildren(buildings, "b"));
-    });
-    begin = progress.done();
-    step("pathfindingA update", [&] {
-        updatePathfinderOnLoad(nullptr);
-        progress.completeStep(begin, 300);
-    });
+    step("bld upd", [&] { refreshLoadedBuildings(level, &progress); });
+    step("pathfindingA update", [&] { updatePathfinderOnLoad(&progress); });
     step("bld upd2", [&] { progress.add(settleLoadedBuildings(level)); });
     step("workers", [&] { progress.add(loadWorkers(level, static_cast<int>(version))); });
     step("animals", [&] {

@@ -6,7 +6,7 @@
 #include "game/config/ResourceSourceConfig.h"
 #include "game/map/LevelSectionChecks.h"
 #include "game/terrain/ResourceGridBase.h"
-#include "game/ui/WindowLoading.h"
+#include "game/map/LevelLoadProgress.h"
 #include "game/world/GameResource.h"
 
 #include <engine/core/Guarded.h>
@@ -51,9 +51,9 @@ bool isOnLand(float x, float y, uint32_t landSize) {
     return std::isfinite(x) && std::isfinite(y) && x >= 0.0f && y >= 0.0f && x <= side && y <= side;
 }
 
-void addProgress(WindowLoading* loading, uint32_t units) {
+void addProgress(LevelLoadProgress* loading, uint32_t units) {
     if (loading && units != 0)
-        loading->addProgress(units);
+        loading->add(units);
 }
 
 } // namespace levelchecks
@@ -124,7 +124,7 @@ int checkResourceSection(const pugi::xml_node& section, uint32_t version, uint32
 }
 
 // A grid's section read by the grid itself, the units of progress handed on after it.
-int loadResourceGrid(ResourceGridBase* grid, const pugi::xml_node& section, WindowLoading* loading,
+int loadResourceGrid(ResourceGridBase* grid, const pugi::xml_node& section, LevelLoadProgress* loading,
                      uint32_t version, uint32_t landSize, bool small) {
     if (!section || !grid)
         return 0;
@@ -141,7 +141,7 @@ int loadResourceGrid(ResourceGridBase* grid, const pugi::xml_node& section, Wind
 
 using namespace loadgrids;
 
-int GameMap::loadSmallGrid(const pugi::xml_node& level, WindowLoading* loading, uint32_t version) {
+int GameMap::loadSmallGrid(const pugi::xml_node& level, LevelLoadProgress* loading, uint32_t version) {
     QLOG(0) << "START THREAD LOAD S_GRID, thread: no";
     int result = 0;
     guardedStep(QNL_HERE, "loadSmallGrid", [&] {
@@ -151,7 +151,7 @@ int GameMap::loadSmallGrid(const pugi::xml_node& level, WindowLoading* loading, 
     return result;
 }
 
-int GameMap::loadBigGrid(const pugi::xml_node& level, WindowLoading* loading, uint32_t version) {
+int GameMap::loadBigGrid(const pugi::xml_node& level, LevelLoadProgress* loading, uint32_t version) {
     QLOG(0) << "START LOAD B_GRID, thread: no";
     int result = 0;
     guardedStep(QNL_HERE, "loadBigGrid", [&] {
@@ -163,7 +163,7 @@ int GameMap::loadBigGrid(const pugi::xml_node& level, WindowLoading* loading, ui
     return result;
 }
 
-int GameMap::loadGrowGrid(const pugi::xml_node& level, WindowLoading* loading, uint32_t version) {
+int GameMap::loadGrowGrid(const pugi::xml_node& level, LevelLoadProgress* loading, uint32_t version) {
     QLOG(0) << "START THREAD LOAD G_GRID, thread: no";
     int result = 0;
     guardedStep(QNL_HERE, "loadGrowGrid", [&] {

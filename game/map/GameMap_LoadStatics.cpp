@@ -55,7 +55,7 @@ int checkStatics(const pugi::xml_node& level, uint32_t landSize) {
 
 using namespace loadstatics;
 
-int GameMap::loadStaticObjects(const pugi::xml_node& level, WindowLoading* loading) {
+int GameMap::loadStaticObjects(const pugi::xml_node& level, LevelLoadProgress* loading) {
     QLOG(0) << "START LOAD S_OBJECTSGRID, thread: no";
     int result = 0;
     guardedStep(QNL_HERE, "loadStaticObjects", [&] {

@@ -26,12 +26,6 @@ void LevelLoadProgress::add(uint32_t units) {
     changed();
 }
 
-void LevelLoadProgress::completeStep(uint32_t begin, uint32_t units) {
-    const uint32_t added = done() - begin;
-    if (added < units)
-        add(units - added);
-}
-
 void LevelLoadProgress::changed() {
     if (onChange)
         onChange(done(), total());

@@ -19,9 +19,6 @@ public:
     void setTotal(uint32_t total);
     // Adds units atomically.
     void add(uint32_t units);
-    // Adds what a step's loaders left out of its share: the step began at begin and is worth
-    // units in all.
-    void completeStep(uint32_t begin, uint32_t units);
 
     uint32_t done() const { return done_.load(); }
     uint32_t total() const { return total_.load(); }

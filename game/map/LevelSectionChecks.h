@@ -10,7 +10,7 @@
 
 namespace QNL {
 
-class WindowLoading;
+class LevelLoadProgress;
 struct ResourceSourceConfig;
 
 namespace levelchecks {
@@ -25,8 +25,8 @@ const ResourceSourceConfig* findResourceSource(const std::string& name);
 bool isReadableUid(const pugi::xml_node& node, const char* name);
 // Whether (x, y) are numbers within the land 0..landSize.
 bool isOnLand(float x, float y, uint32_t landSize);
-// Adds units to the loading window's progress; nothing without a window.
-void addProgress(WindowLoading* loading, uint32_t units);
+// Adds units to the load's progress; nothing without one.
+void addProgress(LevelLoadProgress* loading, uint32_t units);
 
 } // namespace levelchecks
 

@@ -94,8 +94,9 @@ public:
         loadBadClayDeposits = 18,
         loadNoLayers = 19,
         loadOldVersion = 20,
-        // A layer block neither N * N bytes nor long enough for the old layout.
-        loadShortLayers = 21,
+        // A layer block neither N * N bytes nor long enough for the old layout (past the level
+        // load's own codes, 21 to 24).
+        loadShortLayers = 25,
     };
 
     // The largest finite float: a cached value not computed yet.

@@ -16,7 +16,6 @@
 #include <engine/core/StringUtils.h>
 #include <engine/lua/LuaMachine.h>
 
-#include <CEGUI/Window.h>
 #include <pugixml.hpp>
 
 #include <algorithm>
@@ -44,12 +43,6 @@ const AvailabilityList availabilityLists[] = {
     {"avlblAnimals", "a", &GameInfo::availableAnimals},
     {"avlblPlants", "p", &GameInfo::availablePlants},
     {"avlblTrees", "t", &GameInfo::availableTrees},
-};
-
-// The in-game windows whose state a save keeps: element name, fixed window name.
-const std::pair<const char*, const char*> savedWindows[] = {
-    {"wprof", "WindowProfessions"}, {"wmap", "WindowMiniMap"}, {"wlimits", "WindowLimits"},
-    {"wcity", "WindowCity"},        {"wlogs", "WindowLogs"},
 };
 
 } // namespace levelsections
@@ -269,14 +262,8 @@ void saveLogs(pugi::xml_node& document) {
 
 void saveWindowsState(pugi::xml_node& document) {
     pugi::xml_node section = document.append_child("gamegui");
-    if (!WindowManager::hasInstance())
-        return;
-    for (const auto& [element, name] : savedWindows)
-        if (CEGUI::Window* window = WindowManager::getInstance()->getFixedWindow(name)) {
-            pugi::xml_node entry = section.append_child(element);
-            entry.append_attribute("position") = window->getProperty("Position").c_str();
-            entry.append_attribute("v") = window->isVisible();
-        }
+    if (WindowManager::hasInstance())
+        WindowManager::getInstance()->saveWindowsPositions(section);
 }
 
 } // namespace QNL

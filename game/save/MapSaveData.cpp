@@ -1,5 +1,7 @@
 #include "game/save/MapSaveData.h"
 
+#include "game/save/XmlMemoryWriter.h"
+
 #include <engine/core/Guarded.h>
 #include <engine/core/Log.h>
 
@@ -10,9 +12,8 @@ MapSaveData::MapSaveData(ShareDataServer& channel) : channel_(channel) {
         if (channel_.wait(ShareDataServer::answerWaitMilliseconds) != 0)
             return;
         uint8_t* view = static_cast<uint8_t*>(channel_.view);
-        version_ = __atomic_load_n(reinterpret_cast<uint32_t*>(view + SaverLink::loadVersionOffset), __ATOMIC_ACQUIRE);
-        landSize_ =
-            __atomic_load_n(reinterpret_cast<uint32_t*>(view + SaverLink::loadLandSizeOffset), __ATOMIC_ACQUIRE);
+        checkedReadWord(&version_, view + SaverLink::loadVersionOffset);
+        checkedReadWord(&landSize_, view + SaverLink::loadLandSizeOffset);
         requestWord_ = reinterpret_cast<uint32_t*>(view + SaverLink::loadRequestOffset);
         QLOG(0) << "get version: " << version_;
         QLOG(0) << "get land size: " << landSize_;

@@ -1,8 +1,8 @@
 #include "game/save/ShareDataServer.h"
 
-#include <plat/text.h>
+#include "game/save/XmlMemoryWriter.h"
 
-#include <cstring>
+#include <plat/text.h>
 
 namespace {
 
@@ -17,18 +17,22 @@ bool ShareDataServer::create() {
     return ShareData::create(mappingSize, mappingName, processEventName, terminateEventName);
 }
 
+// The words and blocks of the region go through the checked copies; the events that hand the
+// region over order them for the other side.
 uint32_t ShareDataServer::readWord(size_t offset) {
-    return __atomic_load_n(reinterpret_cast<const uint32_t*>(bytes(offset)), __ATOMIC_ACQUIRE);
+    uint32_t value = 0;
+    QNL::checkedReadWord(&value, bytes(offset));
+    return value;
 }
 
 void ShareDataServer::writeWord(size_t offset, uint32_t value) {
-    __atomic_store_n(reinterpret_cast<uint32_t*>(bytes(offset)), value, __ATOMIC_RELEASE);
+    QNL::checkedCopy(bytes(offset), &value, sizeof value);
 }
 
 void ShareDataServer::writeShareData(uint32_t key, const void* data, uint32_t length) {
     writeWord(saveLengthOffset, length);
     if (length > 0)
-        std::memcpy(bytes(saveDataOffset), data, length);
+        QNL::checkedCopy(bytes(saveDataOffset), data, length);
     writeWord(saveKeyOffset, key);
 }
 

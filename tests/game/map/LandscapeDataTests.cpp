@@ -601,7 +601,7 @@ TEST_F(LandscapeDataTest, loadAnswersTheResultCodeOfTheFirstBadBlock) {
         {"long roads", 10, 5, 132, 8},         {"no stone roads", 10, 6, -1, 9},
         {"short stone roads", 10, 6, 64, 10},  {"no heights", 10, 7, -1, 11},
         {"empty heights", 10, 7, 0, 12},       {"no layers", 10, 8, -1, 19},
-        {"short old layers", 10, 8, 2000, 21}, {"no packed deposits", 5, 101, -1, 13},
+        {"short old layers", 10, 8, 2000, 25}, {"no packed deposits", 5, 101, -1, 13},
         {"short packed", 5, 101, 1024, 14},    {"no old stone", 4, 103, -1, 15},
         {"long old clay", 4, 102, 1025, 18},
     };

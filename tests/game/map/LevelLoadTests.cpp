@@ -194,7 +194,7 @@ TEST_F(LevelLoadTest, EveryFaultEndsTheLoadWithItsCodeAndNoObjectIsCollectedAfte
         {"heights one float long", [](auto&, auto&, auto& b) { b.blocks[Landscape::KEY_DATA_HEIGHTS].resize(side * side * 4 + 4); }, 12},
         {"no ground layers", [](auto&, auto&, auto& b) { b.blocks.erase(Landscape::KEY_DATA_LAYERS); }, 19},
         {"ground layers of neither layout",
-         [](auto&, auto&, auto& b) { b.blocks[Landscape::KEY_DATA_LAYERS].resize(side * side + 1); }, 21},
+         [](auto&, auto&, auto& b) { b.blocks[Landscape::KEY_DATA_LAYERS].resize(side * side + 1); }, 25},
         {"no statistics block", [](auto&, auto&, auto& b) { b.blocks.erase(105); }, 21},
         {"user maps named but not served",
          [](auto& l, auto&, auto&) { l.append_child("maps").append_child("u0").append_attribute("n") = "a"; }, 5},

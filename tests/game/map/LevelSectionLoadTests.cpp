@@ -8,6 +8,7 @@
 #include <game/config/BuildingConfig.h>
 #include <game/config/BuildingType.h>
 #include <game/config/GameInfo.h>
+#include <game/map/LevelLoadProgress.h>
 #include <game/world/BaseObject.h>
 
 #include <pugixml.hpp>
@@ -402,7 +403,15 @@ TEST_F(LevelSectionLoadTest, roadsAreLaidOnlyOnFreeCellsAfterTheBuildings) {
                        R"(</buildings>)";
     pugi::xml_document document;
     ASSERT_TRUE(document.load_string(text));
-    ASSERT_TRUE(map().loadBuildings(document, nullptr, 10));
+    // The bar moves as the buildings are read, a unit at a time, at most three per building.
+    LevelLoadProgress progress;
+    std::vector<uint32_t> seen;
+    progress.onChange = [&seen](uint32_t done, uint32_t) { seen.push_back(done); };
+    ASSERT_TRUE(map().loadBuildings(document, &progress, 10));
+    ASSERT_FALSE(seen.empty());
+    for (size_t i = 0; i < seen.size(); ++i)
+        EXPECT_EQ(seen[i], i + 1);
+    EXPECT_LE(progress.done(), 12u);
     // The second road finds the cell taken; the road under the hut, laid after it, finds no
     // free cell.
     EXPECT_NE(map().findBuilding(901), nullptr);
