@@ -242,8 +242,10 @@ private:
                 return m;
         if (moduleCount == maxModules)
             return -1;
-        std::strncpy(paths[moduleCount], path, PATH_MAX - 1);
-        paths[moduleCount][PATH_MAX - 1] = '\0';
+        size_t n = 0;
+        for (; n < PATH_MAX - 1 && path[n] != '\0'; ++n)
+            paths[moduleCount][n] = path[n];
+        paths[moduleCount][n] = '\0';
         return moduleCount++;
     }
 };

@@ -249,8 +249,9 @@ TEST_F(GfxGl, ACaptureHoldsEveryPixelOfAVariedFrame) {
     EXPECT_EQ(w, int(width));
     EXPECT_EQ(h, int(height));
     EXPECT_EQ(channels, 4);
-    if (w == int(width) && h == int(height))
+    if (w == int(width) && h == int(height)) {
         EXPECT_EQ(std::vector<uint8_t>(pixels, pixels + picture.size()), picture);
+    }
     stbi_image_free(pixels);
     backBuffer.reset();
     swapChain.reset();

@@ -522,8 +522,9 @@ TEST_F(GfxPipeline, TargetsWithUnorderedAccessViewsBindTheTargetsAndRefuseThePix
                                                            c.views, nullptr);
         EXPECT_TRUE(bound(c.boundColour, c.boundDepth ? static_cast<ID3D11DepthStencilView*>(depthView) : nullptr)) << c.name;
         EXPECT_EQ(pipe_tg::journal().size(), c.journalLines) << c.name << "\n" << pipeJournalText();
-        if (c.journalLines == 1 && c.views)
+        if (c.journalLines == 1 && c.views) {
             EXPECT_NE(pipeJournalText().find("compute only"), std::string::npos) << c.name;
+        }
     }
     pipe_tg::clearJournal();
 }
