@@ -16,6 +16,8 @@ dir=${BRK_STANDALONE_DIR:-$top/build-standalone-$(basename "$cxx")}
 jobs=${BRK_JOBS:-$(nproc)}
 
 cmake -S "$top" -B "$dir" -G Ninja -DBRK_UNITY=OFF -DCMAKE_CXX_COMPILER="$cxx" >/dev/null
+# The fuzz targets have a configuration of their own (clang only); their files take its flags.
+CC=clang CXX=clang++ cmake -S "$top" -B "$dir-fuzz" -G Ninja -DBRK_FUZZ=ON >/dev/null
 
 if [ $# -gt 0 ]; then
   files=("$@")
@@ -25,7 +27,7 @@ fi
 
 start=$SECONDS
 rc=0
-python3 - "$dir/compile_commands.json" "$cxx" "$jobs" "${files[@]}" <<'PY' || rc=$?
+python3 - "$dir/compile_commands.json,$dir-fuzz/compile_commands.json" "$cxx" "$jobs" "${files[@]}" <<'PY' || rc=$?
 import json, os, shlex, subprocess, sys
 from concurrent.futures import ThreadPoolExecutor
 
@@ -35,7 +37,8 @@ top = os.getcwd()
 # The flags of each compiled source, and of each folder (a header takes its folder's flags,
 # or those of the nearest folder above it that has compiled sources).
 by_file, by_dir = {}, {}
-for e in json.load(open(db)):
+entries = [e for path in db.split(',') for e in json.load(open(path))]
+for e in entries:
     path = os.path.normpath(os.path.join(e.get('directory', ''), e['file']))
     args = shlex.split(e['command']) if 'command' in e else e['arguments']
     flags, skip = [], False
