@@ -232,8 +232,9 @@ TEST_F(QuadTreePassability, MarkingAMapGivesTheTreeOfTheRecursiveDescent) {
                 const QuadTree* a = walked->findQuad(D3DXVECTOR2(x, y));
                 const QuadTree* b = reference.findQuad(D3DXVECTOR2(x, y));
                 ASSERT_EQ(a == nullptr, b == nullptr) << x << "," << y;
-                if (a)
+                if (a) {
                     ASSERT_TRUE(sameRect(a->rect, b->rect)) << x << "," << y;
+                }
             }
         std::vector<QuadTree*> reached;
         walked->findQuads(area, reached, QuadTree::anyCellType);

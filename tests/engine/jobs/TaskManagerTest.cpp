@@ -862,8 +862,9 @@ TEST_P(LoneWorkerOrder, RunsTheFirstReadyJobInPostingOrderEachTime) {
     ASSERT_TRUE(finish(held));
     ASSERT_TRUE(finish(released));
     gate->execute();
-    if (GetParam().pendingInTheWay)
+    if (GetParam().pendingInTheWay) {
         ASSERT_TRUE(finish({pending}));
+    }
     EXPECT_TRUE(settle(tm));
 
     std::vector<bool> done(jobs, false);

@@ -386,8 +386,9 @@ TEST_F(RenderDeviceBindingsTest, AMaterialPassBindsOnlyWithTheShadersItsPassNeed
         for (IUnknown* bound : {static_cast<IUnknown*>(boundVs), static_cast<IUnknown*>(boundPs)})
             if (bound)
                 bound->Release();
-        if (!c.binds)
+        if (!c.binds) {
             EXPECT_TRUE(probe->calls.empty()) << probe->calls.front();
+        }
     }
     rd->setRenderPass(0);
 }

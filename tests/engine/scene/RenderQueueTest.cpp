@@ -62,8 +62,9 @@ TEST(RenderItemLayout, ADefaultItemIsZeroWithUnitInstanceParameters) {
     const RenderItem item;
     const auto* bytes = reinterpret_cast<const uint8_t*>(&item);
     for (size_t b = 0; b < 88; ++b)
-        if (b < 56 || b >= 64)
+        if (b < 56 || b >= 64) {
             EXPECT_EQ(bytes[b], 0) << b;
+        }
     for (uint16_t parameter : item.instance.parameters)
         EXPECT_EQ(parameter, 0x3C00);
 }

@@ -103,8 +103,9 @@ TEST_F(SkeletalCharacterTest, badDescriptionsLogAndGiveNoCharacter) {
         if (c.lines.empty() || c.lines.front() == "bad animation") {
             ASSERT_TRUE(made) << c.xml;
             EXPECT_EQ(made->getLinesCount(), c.clips);
-            if (c.clips)
+            if (c.clips) {
                 EXPECT_EQ(made->getLine(0).name, "run");
+            }
         } else {
             EXPECT_FALSE(made) << (c.xml ? c.xml : "missing");
         }

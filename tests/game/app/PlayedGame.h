@@ -455,9 +455,10 @@ inline std::shared_ptr<QNL::Building> placeFromTheBuildMenu(Player& player, cons
     for (const auto& building : QNL::GameMap::getInstance()->getBuildings())
         if (building->getConfig() && building->getConfig()->name == name)
             site = building;
-    if (site)
+    if (site) {
         EXPECT_TRUE(gameLogHas(QNL::localize(site->getConfig()->getVisibleName()) + QNL::localize("@log_new_bld@")))
             << name;
+    }
     // A short right click ends the tool.
     player.clickHere(3);
     return site;
@@ -616,9 +617,10 @@ inline void playFirstSession(Player& player) {
         const float ground = QNL::GameMap::getInstance()->getLandscape()->getHeight(at.x, at.y);
         int x = 0, y = 0;
         // Right of the HUD's panels.
-        if (Player::pixelOf(D3DXVECTOR3(at.x, ground + 1.0f, at.y), x, y) && x > QNL::viewWidth / 2)
+        if (Player::pixelOf(D3DXVECTOR3(at.x, ground + 1.0f, at.y), x, y) && x > QNL::viewWidth / 2) {
             EXPECT_GT(differingShare(before, built, CEGUI::Rectf(float(x - 6), float(y - 6), float(x + 6), float(y + 6)), false), 0.3)
                 << "the house at " << x << ", " << y;
+        }
     }
     playAtTopSpeed(player, uint32_t(QNL::GameTime::dayMs / 1000));
     EXPECT_GE(QNL::GameTime::getInstance()->getCurrentDay(), firstDay + 2);

@@ -406,8 +406,9 @@ TEST_F(LandscapeDataTest, theRowJobsOfTheDerivedMapsWriteEveryInnerRowOfAnyLandS
                 const size_t i = static_cast<size_t>(x) + static_cast<size_t>(y) * n;
                 ASSERT_EQ(land.slopeMap[i], 65) << x << "," << y;
                 ASSERT_TRUE(land.getQuadOrientation(x, y)) << x << "," << y;
-                if (x >= 10 && y >= 10 && x < n - 10 && y < n - 10)
+                if (x >= 10 && y >= 10 && x < n - 10 && y < n - 10) {
                     ASSERT_EQ(land.aoMap[i], open) << x << "," << y;
+                }
             }
         for (int i = 0; i < n; ++i) {
             ASSERT_NE(land.aoMap[static_cast<size_t>(i)], -128) << "first row";
@@ -624,8 +625,9 @@ TEST_F(LandscapeDataTest, loadAnswersTheResultCodeOfTheFirstBadBlock) {
             EXPECT_EQ(land.roadCells, roadsBefore);
             EXPECT_EQ(save.asked, (std::vector<uint32_t>{5}));
         }
-        if (c.result == 20)
+        if (c.result == 20) {
             EXPECT_TRUE(save.asked.empty());
+        }
         GameMap::destroyInstance();
     }
 }

@@ -429,8 +429,9 @@ TEST_F(LevelQueueLoadTest, oddAndDamagedSectionsLoadAsFarAsTheyCanWithTheLoadsCo
         EXPECT_EQ(loadSteps(document.child("level")), c.code);
         EXPECT_EQ(blocks.asked.size(), c.served || c.code != 0 ? 1u : 0u);
         c.check(record());
-        if (c.logged)
+        if (c.logged) {
             EXPECT_TRUE(testsupport::logHas(c.logged)) << c.logged;
+        }
     }
 }
 

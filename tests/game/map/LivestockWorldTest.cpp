@@ -14,14 +14,14 @@ using namespace QNL::livetest;
 
 namespace {
 
-constexpr float ground = 2.5f;
+constexpr float pastureGround = 2.5f;
 // A pasture of 14 x 14: 3 x 3 cells of the shipped size inside its border, room for four sheep.
 constexpr int32_t pastureSide = 14;
 constexpr uint32_t sheepCount = 4;
 
 class LivestockWorldTest : public MildWeatherWorldTest {
 protected:
-    LivestockWorldTest() : MildWeatherWorldTest(ground) {}
+    LivestockWorldTest() : MildWeatherWorldTest(pastureGround) {}
 
     // A built pasture with its full herd, a well, a barn and a house with bread, and one
     // shepherd; its sheep come in with the first steps.
@@ -112,8 +112,9 @@ TEST_P(LivestockFodderTest, TheShepherdTakesFodderFromABarnFirstAndMowsNoneInFro
     barn->setResourceCount("hay", c.barnHay);
     run(300000);
     const int64_t fromBarn = std::max<int64_t>(int64_t{c.barnHay} - barn->getResourceCount("hay"), 0);
-    if (c.barnHay != 0)
+    if (c.barnHay != 0) {
         EXPECT_GT(fromBarn, 0) << "the barn's fodder is taken";
+    }
     // What the stock ever held of fodder beyond what came from the barn was mown.
     EXPECT_EQ(int64_t{mostHay} > fromBarn, c.mows) << mostHay << " in stock, " << fromBarn << " from the barn";
     EXPECT_GT(mostWater, 0u);

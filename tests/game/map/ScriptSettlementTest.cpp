@@ -140,12 +140,14 @@ protected:
         for (int y = 0; y < 63; ++y)
             for (int x = 0; x < 63; ++x) {
                 const uint8_t kind = land.getRoadType(x, y), type = m.getCellType(x, y);
-                if (kind == 1 || kind == 2)
+                if (kind == 1 || kind == 2) {
                     EXPECT_EQ(type, kind == 1 ? PathfindingA::cellRoad : PathfindingA::cellStoneRoad)
                         << "kind " << int(kind) << " at " << x << ", " << y;
+                }
                 if ((type == PathfindingA::cellRoad || type == PathfindingA::cellStoneRoad) &&
-                    roadCells.count({x, y}) == 0)
+                    roadCells.count({x, y}) == 0) {
                     EXPECT_EQ(kind, type == PathfindingA::cellRoad ? 1 : 2) << "cell " << x << ", " << y;
+                }
             }
     }
 

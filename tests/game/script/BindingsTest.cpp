@@ -321,8 +321,9 @@ TEST_F(BindingsTest, ConstantsHaveTheirValues) {
         ASSERT_EQ(lua_type(bare, -1), LUA_TNUMBER);
         EXPECT_EQ(lua_tonumber(bare, -1), value);
         lua_pop(bare, 1);
-        if (!shippedClasses.count(name))
+        if (!shippedClasses.count(name)) {
             EXPECT_EQ(eval(name), std::to_string(value));
+        }
     }
     lua_close(bare);
 }

@@ -992,8 +992,9 @@ void NewGameXvfb::placeHouse() {
             reached = true;
             refused = refusedClickAt(x, y);
         }
-        if (places == &water || reached)
+        if (places == &water || reached) {
             EXPECT_TRUE(refused) << (places == &water ? "water" : "slope") << " not refused";
+        }
     }
     // Off the map: beyond the west edge, and a footprint over it.
     const float edgeZ = float(size / 2);
