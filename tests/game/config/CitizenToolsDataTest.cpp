@@ -148,12 +148,14 @@ TEST_F(CitizenToolsDataTest, EveryShippedAbilityHasItsMapFunctionsAndItsSound) {
     for (const QNL::AbilityConfig& ability : *config.abilityCfgs) {
         EXPECT_FALSE(ability.scriptFuncName.empty()) << ability.name << ": nothing would spend it";
         for (const std::string& function : {ability.prepareScriptName, ability.scriptFuncName})
-            if (!function.empty())
+            if (!function.empty()) {
                 EXPECT_NE(scripts.find("\nfunction GameMap:" + function + "("), std::string::npos)
                     << ability.name << ": " << function;
-        if (!ability.sound.empty())
+            }
+        if (!ability.sound.empty()) {
             EXPECT_TRUE(fs::is_regular_file(built(".") / ability.sound))
                 << ability.name << ": " << ability.sound;
+        }
     }
 }
 

@@ -524,13 +524,15 @@ TEST_F(GameFrameCapture, theFramesRefitTheCascadesOnTheFrameCountersScheduleAndC
         EXPECT_EQ(QNL::frameCounter, counter + 1);
         for (int i = 0; i < QNL::shadowCascadeCount; ++i) {
             const bool refitted = std::memcmp(&before[i], &QNL::shadowMatrices[i], sizeof(D3DXMATRIX)) != 0;
-            if (!QNL::shadowCascadeDue(i, counter))
+            if (!QNL::shadowCascadeDue(i, counter)) {
                 EXPECT_FALSE(refitted) << "cascade " << i << " kept off its frames";
+            }
         }
         // The near and the middle slices hold the ground in view whenever they are due.
         EXPECT_NE(std::memcmp(&before[0], &QNL::shadowMatrices[0], sizeof(D3DXMATRIX)), 0);
-        if (QNL::shadowCascadeDue(1, counter))
+        if (QNL::shadowCascadeDue(1, counter)) {
             EXPECT_NE(std::memcmp(&before[1], &QNL::shadowMatrices[1], sizeof(D3DXMATRIX)), 0);
+        }
     }
     QNL::sunParams = QNL::SunParams{};
 }

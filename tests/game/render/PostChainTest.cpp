@@ -758,8 +758,9 @@ TEST_F(PostChain, FxaaTakesTheBorderTexelsForTheNeighboursPastTheBorder) {
     fxaa.apply(device(), QNL::renderTargets.RTResult, QNL::renderTargets.RTAlbedo, 5);
     const std::vector<Rgba> result = read(QNL::renderTargets.RTAlbedo);
     for (int y = 0; y < viewHeight; ++y)
-        if ((y / 8) % 2 == 0 && (y % 8 == 3 || y % 8 == 4))
+        if ((y / 8) % 2 == 0 && (y % 8 == 3 || y % 8 == 4)) {
             EXPECT_EQ(result[size_t(y) * viewWidth][0], 0.0f) << "row " << y;
+        }
 }
 
 TEST(DofLevels, TheSettingGivesTheLevelAndOffIsZero) {

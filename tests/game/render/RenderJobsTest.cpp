@@ -100,8 +100,9 @@ TEST(RenderQueueSort, FourWaySortsQuartersAndMergesThemStably) {
         for (uint32_t i = 1; i < c.n; ++i) {
             const RenderItem& a = queue->getItems()[i - 1];
             const RenderItem& b = queue->getItems()[i];
-            if (RenderItem::keyEqual(a, b))
+            if (RenderItem::keyEqual(a, b)) {
                 ASSERT_LE(quarter(a.instance.translation[0]), quarter(b.instance.translation[0])) << i;
+            }
         }
     }
 }

@@ -80,10 +80,12 @@ TEST_F(ShadowCascades, SplitsRunFromNearToTheEndOfTheCoveredRange) {
         float s[5];
         QNL::shadowSplitFractions(0.5f, 1000.0f, c.lambda, c.scale, s);
         for (int i = 0; i < 5; ++i) {
-            if (c.expected[i] >= 0.0f)
+            if (c.expected[i] >= 0.0f) {
                 EXPECT_NEAR(s[i], c.expected[i], 1e-5f) << i;
-            if (i > 0)
+            }
+            if (i > 0) {
                 EXPECT_GT(s[i], s[i - 1]) << i;
+            }
         }
     }
     // Purely logarithmic: each boundary is n * (f'/n)^(i/4) along the range.

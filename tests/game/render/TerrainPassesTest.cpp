@@ -28,8 +28,9 @@ TEST(RadiusRing, cellsLieWithinTwoOfTheCircleInsideTheCandidateSquare) {
         SCOPED_TRACE(std::to_string(c.cx) + "," + std::to_string(c.cy) + " r " + std::to_string(c.r));
         std::vector<uint32_t> cells;
         EXPECT_TRUE(buildRadiusRing(c.cx, c.cy, c.r, c.n, cells));
-        if (c.cells)
+        if (c.cells) {
             EXPECT_EQ(cells.size(), c.cells);
+        }
         // Every cell is a ring cell of the square, in row order, and every ring cell is there.
         std::set<uint32_t> expected;
         for (int32_t y = 0; y < c.n - 2; ++y)

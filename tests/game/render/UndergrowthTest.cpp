@@ -386,8 +386,9 @@ TEST_F(UndergrowthWindow, undergrowthComesBackIdenticalWhenTheCameraReturns) {
     EXPECT_EQ(layer->patches.front()->instances.front().translation[1], 77.0f);
     applyUndergrowthRequests();
     EXPECT_FALSE(layer->patches.empty());
-    if (!layer->patches.empty())
+    if (!layer->patches.empty()) {
         EXPECT_EQ(layer->patches.front()->instances.front().translation[1], 5.0f);
+    }
     requestUndergrowthHeights();
     requestUndergrowthClean();
     applyUndergrowthRequests();

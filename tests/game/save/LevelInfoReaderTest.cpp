@@ -64,10 +64,12 @@ TEST(LevelInfoReaderSizes, blocksThatDoNotFitTheFileAreNeverAllocatedNorParsed) 
         EXPECT_EQ(reader.loadFileLevelInfo(L"sizes.lvl", &picture), c.parsed);
         EXPECT_EQ(picture != nullptr, c.picture);
         EXPECT_EQ(reader.pictureBytes, c.picture ? 8u : 0u);
-        if (c.parsed)
+        if (c.parsed) {
             EXPECT_STREQ(reader.doc.child("info").attribute("city_name").value(), "x");
-        if (c.log)
+        }
+        if (c.log) {
             EXPECT_TRUE(testsupport::logHas(c.log));
+        }
         EXPECT_FALSE(testsupport::logHas("bad_alloc caught"));
         delete[] picture;
     }

@@ -91,8 +91,9 @@ TEST_F(MapInfoTest, aFileThatFailsOrReachesForTheMachineLeavesTheRecordAndTheSta
         EXPECT_FALSE(info.readOptions(L, error, path)) << path;
         EXPECT_EQ(lua_gettop(L), 1) << "the stack as it was";
         lua_settop(L, 0);
-        if (c.chunk && std::string(c.chunk).find("return 5") != std::string::npos)
+        if (c.chunk && std::string(c.chunk).find("return 5") != std::string::npos) {
             EXPECT_EQ(error, c.error);
+        }
         EXPECT_FALSE(info.loadFromFile(path)) << (c.chunk ? c.chunk : "missing");
         EXPECT_EQ(info.format, HEIGHTMAP_FORMAT_UNKNOWN);
         EXPECT_EQ(info.scale, 4.0f);

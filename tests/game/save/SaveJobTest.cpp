@@ -162,8 +162,9 @@ TEST_F(SaveJobTest, blocksGoInKeyOrderAndTheWriterWritesTheFile) {
         EXPECT_EQ(lines.back(), "SET KEY END");
         EXPECT_TRUE(testsupport::logHas("share HEIGHTS [1024], key [7]") ||
                     testsupport::logHas("share HEIGHTS [1156], key [7]"));
-        if (!c.maps.empty())
+        if (!c.maps.empty()) {
             EXPECT_TRUE(testsupport::logHas("share USER MAP0 [256], key [9]"));
+        }
         ASSERT_TRUE(fs::exists(c.file)) << c.file;
         std::ifstream in(c.file, std::ios::binary);
         FileSaveHeader header{};

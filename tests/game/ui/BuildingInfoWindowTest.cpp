@@ -101,8 +101,9 @@ TEST_F(BuildingInfoWindowTest, itemsFollowTheResourcesTheStockAndTheExtras) {
         EXPECT_EQ(prop(i, "ItemCountHave"), expected[i].have);
         EXPECT_EQ(prop(i, "ItemCountNeed"), expected[i].need);
         EXPECT_EQ(prop(i, "ResImage"), expected[i].image);
-        if (expected[i].colour)
+        if (expected[i].colour) {
             EXPECT_NE(prop(i, "NormalTextColour").find(expected[i].colour), std::string::npos);
+        }
         EXPECT_TRUE(window->getItems()[i]->isMousePassThroughEnabled());
         const CEGUI::URect& area = window->getItems()[i]->getArea();
         EXPECT_FLOAT_EQ(area.d_min.d_x.d_offset, 5.0f + 37.0f * static_cast<float>(i));

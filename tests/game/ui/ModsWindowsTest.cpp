@@ -176,14 +176,18 @@ TEST_F(ModsWindowTest, modOptionsShowTheStoredValuesOverTheDefaultsAndOkAndDefau
         }
         ASSERT_NE(option.widget, nullptr) << option.key;
         EXPECT_EQ(option.widget->getPosition().d_y.d_offset, 25.0f * float(option.index) - 25.0f) << option.key;
-        if (option.key == "hard")
+        if (option.key == "hard") {
             EXPECT_EQ(option.widget->getChild("caption")->getText(), "Hard");
-        if (option.key == "count")
+        }
+        if (option.key == "count") {
             EXPECT_EQ(option.getEditbox()->getText(), "7");
-        if (option.key == "speed")
+        }
+        if (option.key == "speed") {
             EXPECT_EQ(option.getEditbox()->getText(), "0.5");
-        if (option.key == "label")
+        }
+        if (option.key == "label") {
             EXPECT_EQ(option.getEditbox()->getText(), "abc");
+        }
         if (option.key == "mode") {
             EXPECT_EQ(option.getCombobox()->getSelectedItem()->getText(), "x");
             // The open list is not cut off by its 25-pixel row: it lies over the rows below.
@@ -197,8 +201,9 @@ TEST_F(ModsWindowTest, modOptionsShowTheStoredValuesOverTheDefaultsAndOkAndDefau
             box->hideDropList();
         }
         // A default beyond the items selects none; the placed row then shows the first.
-        if (option.key == "pick")
+        if (option.key == "pick") {
             EXPECT_EQ(option.getCombobox()->getSelectedItem()->getText(), "p");
+        }
     }
     // OK stores the rows in the order "options.lua" yielded them; Default stores "{}".
     for (const QNL::ModOption& option : window->getOptions())
@@ -220,8 +225,9 @@ TEST_F(ModsWindowTest, modOptionsShowTheStoredValuesOverTheDefaultsAndOkAndDefau
     guitest::clickOn(window->get("defaultButton"));
     EXPECT_EQ(QNL::UserSettings::getValue("ModOptions_m", ""), "{}");
     for (const QNL::ModOption& option : window->getOptions())
-        if (option.key == "mode")
+        if (option.key == "mode") {
             EXPECT_EQ(option.getCombobox()->getSelectedItem()->getText(), "z");
+        }
     window->getRoot()->hide();
 
     // A mod without options: the message says so and no row is left.
