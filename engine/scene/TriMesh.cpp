@@ -17,7 +17,6 @@ namespace QNL {
 
 namespace {
 
-constexpr uint32_t headerSize = 84;
 constexpr uint32_t versionFirst = 512, versionExtras = 513, versionSkinned = 514;
 constexpr uint32_t staticRecordSize = 36, skinnedRecordSize = 44;
 constexpr uint32_t maxVertices = 65536;

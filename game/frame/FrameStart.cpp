@@ -32,8 +32,6 @@ namespace QNL {
 
 namespace framestart {
 
-// The earthquake's shake floor; also the whole shake beyond its radius.
-constexpr float leastShake = 0.05f;
 // Terrain height where there is no landscape to sample.
 constexpr float outsideHeight = -10.0f;
 

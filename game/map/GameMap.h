@@ -190,6 +190,9 @@ public:
         BrushHandle brush;
     };
     using StaticObjectTable = std::map<std::string, std::vector<StaticObject>>;
+    // Held to create, remove or change a brush of the map's scene: a removal moves the block's
+    // last brush into the freed slot.
+    std::mutex& getSceneMutex() { return sceneMutex_; }
     // A brush of the prefab in the map's scene, placed by initPrefab. An empty name gives the
     // empty handle; a prefab that cannot be loaded stops the program.
     BrushHandle loadPrefab(const std::wstring& name, const D3DXVECTOR3& position, bool randomRotation = false,

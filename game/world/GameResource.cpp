@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <mutex>
 
 namespace QNL {
 
@@ -52,6 +53,7 @@ BrushHandle placeResourceBrush(const EvolutionPrefab& stage, const D3DXVECTOR2& 
     GameMap* map = GameMap::getInstance();
     const BrushHandle handle = map->loadPrefab(stage.prefab, D3DXVECTOR3(at.x, groundUnder(at), at.y), false, yaw, scale);
     if (handle.isValid()) {
+        std::lock_guard<std::mutex> lock(map->getSceneMutex());
         handle.setMask(getDistanceLayerMask(handle.getModelSize()));
         handle.setInstanceParams(D3DXVECTOR4(1.0f, 1.0f, 1.0f, autumnColor ? 1.0f : 0.0f));
     }

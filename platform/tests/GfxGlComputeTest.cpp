@@ -156,6 +156,14 @@ protected:
             ASSERT_EQ(device->CreateUnorderedAccessView(buffer, &desc, uav->out()), S_OK);
         }
     }
+    void screenShaders(const char* vsSource, const char* psSource, CsRef<ID3D11VertexShader>& vs,
+                       CsRef<ID3D11PixelShader>& ps) {
+        const std::vector<uint8_t> vsBytes = testsupport::compileHlsl(vsSource, "vs_5_0"),
+                                   psBytes = testsupport::compileHlsl(psSource, "ps_5_0");
+        ASSERT_FALSE(vsBytes.empty() || psBytes.empty());
+        ASSERT_EQ(device->CreateVertexShader(vsBytes.data(), vsBytes.size(), nullptr, vs.out()), S_OK);
+        ASSERT_EQ(device->CreatePixelShader(psBytes.data(), psBytes.size(), nullptr, ps.out()), S_OK);
+    }
     void computeShader(const char* source, CsRef<ID3D11ComputeShader>& made) {
         const std::vector<uint8_t> cs = testsupport::compileHlsl(source, "cs_5_0");
         ASSERT_FALSE(cs.empty());
@@ -267,13 +275,9 @@ TEST_F(GfxGlCompute, HalfAndPackedFloatTargetsKeepWhatDrawsAndComputeWrite) {
     };
     // Above 1 and exactly representable in every format.
     const float drawn[4] = {1.5f, 0.25f, 3.0f, 0.5f}, written[4] = {6.0f, 0.125f, 0.75f, 2.0f};
-    std::vector<uint8_t> vsBytes = testsupport::compileHlsl(kComputeTestScreenVs, "vs_5_0"),
-                         psBytes = testsupport::compileHlsl(kComputeTestColourPs, "ps_5_0");
-    ASSERT_FALSE(vsBytes.empty() || psBytes.empty());
     CsRef<ID3D11VertexShader> vs;
     CsRef<ID3D11PixelShader> ps;
-    ASSERT_EQ(device->CreateVertexShader(vsBytes.data(), vsBytes.size(), nullptr, vs.out()), S_OK);
-    ASSERT_EQ(device->CreatePixelShader(psBytes.data(), psBytes.size(), nullptr, ps.out()), S_OK);
+    ASSERT_NO_FATAL_FAILURE(screenShaders(kComputeTestScreenVs, kComputeTestColourPs, vs, ps));
 
     for (const ComputeTestTargetCase& c : cases) {
         SCOPED_TRACE(testing::Message() << "format " << c.format);
@@ -422,13 +426,9 @@ void main(uint3 id : SV_DispatchThreadID) {
 // dispatch right after a draw, with no barrier between them, reads what the draw wrote.
 TEST_F(GfxGlCompute, ADispatchAfterADrawSamplesWhatTheDrawWrote) {
     constexpr UINT kSize = 256, kRounds = 8;
-    std::vector<uint8_t> vsBytes = testsupport::compileHlsl(kComputeTestScreenVs, "vs_5_0"),
-                         psBytes = testsupport::compileHlsl(kComputeTestColourPs, "ps_5_0");
-    ASSERT_FALSE(vsBytes.empty() || psBytes.empty());
     CsRef<ID3D11VertexShader> vs;
     CsRef<ID3D11PixelShader> ps;
-    ASSERT_EQ(device->CreateVertexShader(vsBytes.data(), vsBytes.size(), nullptr, vs.out()), S_OK);
-    ASSERT_EQ(device->CreatePixelShader(psBytes.data(), psBytes.size(), nullptr, ps.out()), S_OK);
+    ASSERT_NO_FATAL_FAILURE(screenShaders(kComputeTestScreenVs, kComputeTestColourPs, vs, ps));
     CsRef<ID3D11ComputeShader> count;
     ASSERT_NO_FATAL_FAILURE(computeShader(kComputeTestCountOtherCs, count));
     D3D11_TEXTURE2D_DESC desc{kSize, kSize, 1, 1, DXGI_FORMAT_R16G16B16A16_FLOAT, {1, 0}, D3D11_USAGE_DEFAULT,
@@ -508,13 +508,9 @@ float4 main(float4 pos : SV_Position) : SV_Target {
 // A dispatch that writes a texture the draw before it reads leaves the draw what it read.
 TEST_F(GfxGlCompute, ADispatchAfterADrawLeavesItWhatItRead) {
     constexpr UINT kSize = 256, kRounds = 4;
-    std::vector<uint8_t> vsBytes = testsupport::compileHlsl(kComputeTestScreenVs, "vs_5_0"),
-                         psBytes = testsupport::compileHlsl(kComputeTestCopyPs, "ps_5_0");
-    ASSERT_FALSE(vsBytes.empty() || psBytes.empty());
     CsRef<ID3D11VertexShader> vs;
     CsRef<ID3D11PixelShader> ps;
-    ASSERT_EQ(device->CreateVertexShader(vsBytes.data(), vsBytes.size(), nullptr, vs.out()), S_OK);
-    ASSERT_EQ(device->CreatePixelShader(psBytes.data(), psBytes.size(), nullptr, ps.out()), S_OK);
+    ASSERT_NO_FATAL_FAILURE(screenShaders(kComputeTestScreenVs, kComputeTestCopyPs, vs, ps));
     CsRef<ID3D11ComputeShader> fill;
     ASSERT_NO_FATAL_FAILURE(computeShader(kComputeTestFill4Cs, fill));
     D3D11_TEXTURE2D_DESC desc{kSize, kSize, 1, 1, DXGI_FORMAT_R16G16B16A16_FLOAT, {1, 0}, D3D11_USAGE_DEFAULT,
