@@ -164,6 +164,23 @@ protected:
         ASSERT_EQ(device->CreateVertexShader(vsBytes.data(), vsBytes.size(), nullptr, vs.out()), S_OK);
         ASSERT_EQ(device->CreatePixelShader(psBytes.data(), psBytes.size(), nullptr, ps.out()), S_OK);
     }
+    // The two colours the draw-and-dispatch tests alternate, one constant buffer each.
+    static constexpr float colours[2][4] = {{1.5f, 0.25f, 3.0f, 0.5f}, {0.125f, 2.0f, 0.75f, 1.0f}};
+    void twoColours(CsRef<ID3D11Buffer> (&made)[2]) {
+        const D3D11_BUFFER_DESC desc{16, D3D11_USAGE_DEFAULT, D3D11_BIND_CONSTANT_BUFFER, 0, 0, 0};
+        for (int i = 0; i < 2; ++i) {
+            const D3D11_SUBRESOURCE_DATA init{colours[i], 0, 0};
+            ASSERT_EQ(device->CreateBuffer(&desc, &init, made[i].out()), S_OK);
+        }
+    }
+    // A square view and the screen triangle's shaders bound.
+    void screenPass(UINT size, ID3D11VertexShader* vs, ID3D11PixelShader* ps) {
+        const D3D11_VIEWPORT viewport{0, 0, float(size), float(size), 0, 1};
+        context->RSSetViewports(1, &viewport);
+        context->IASetPrimitiveTopology(D3D11_PRIMITIVE_TOPOLOGY_TRIANGLELIST);
+        context->VSSetShader(vs, nullptr, 0);
+        context->PSSetShader(ps, nullptr, 0);
+    }
     void computeShader(const char* source, CsRef<ID3D11ComputeShader>& made) {
         const std::vector<uint8_t> cs = testsupport::compileHlsl(source, "cs_5_0");
         ASSERT_FALSE(cs.empty());
@@ -439,22 +456,13 @@ TEST_F(GfxGlCompute, ADispatchAfterADrawSamplesWhatTheDrawWrote) {
     ASSERT_EQ(device->CreateRenderTargetView(target, nullptr, targetView.out()), S_OK);
     CsRef<ID3D11ShaderResourceView> targetRead;
     ASSERT_EQ(device->CreateShaderResourceView(target, nullptr, targetRead.out()), S_OK);
-    const float colours[2][4] = {{1.5f, 0.25f, 3.0f, 0.5f}, {0.125f, 2.0f, 0.75f, 1.0f}};
     CsRef<ID3D11Buffer> colourBuffers[2];
-    D3D11_BUFFER_DESC cbDesc{16, D3D11_USAGE_DEFAULT, D3D11_BIND_CONSTANT_BUFFER, 0, 0, 0};
-    for (int i = 0; i < 2; ++i) {
-        D3D11_SUBRESOURCE_DATA init{colours[i], 0, 0};
-        ASSERT_EQ(device->CreateBuffer(&cbDesc, &init, colourBuffers[i].out()), S_OK);
-    }
+    ASSERT_NO_FATAL_FAILURE(twoColours(colourBuffers));
     const std::vector<uint32_t> zeros(kRounds, 0u);
     CsRef<ID3D11Buffer> counts;
     ASSERT_NO_FATAL_FAILURE(buffer(counts, kRounds * 4, D3D11_BIND_UNORDERED_ACCESS, zeros.data()));
 
-    const D3D11_VIEWPORT viewport{0, 0, float(kSize), float(kSize), 0, 1};
-    context->RSSetViewports(1, &viewport);
-    context->IASetPrimitiveTopology(D3D11_PRIMITIVE_TOPOLOGY_TRIANGLELIST);
-    context->VSSetShader(vs, nullptr, 0);
-    context->PSSetShader(ps, nullptr, 0);
+    screenPass(kSize, vs, ps);
     context->CSSetShader(count, nullptr, 0);
     std::vector<CsRef<ID3D11UnorderedAccessView>> countViews(kRounds);
     for (UINT round = 0; round < kRounds; ++round) {
@@ -524,18 +532,9 @@ TEST_F(GfxGlCompute, ADispatchAfterADrawLeavesItWhatItRead) {
     ASSERT_EQ(device->CreateUnorderedAccessView(source, nullptr, sourceWrite.out()), S_OK);
     CsRef<ID3D11RenderTargetView> targetView;
     ASSERT_EQ(device->CreateRenderTargetView(target, nullptr, targetView.out()), S_OK);
-    const float colours[2][4] = {{1.5f, 0.25f, 3.0f, 0.5f}, {0.125f, 2.0f, 0.75f, 1.0f}};
     CsRef<ID3D11Buffer> colourBuffers[2];
-    D3D11_BUFFER_DESC cbDesc{16, D3D11_USAGE_DEFAULT, D3D11_BIND_CONSTANT_BUFFER, 0, 0, 0};
-    for (int i = 0; i < 2; ++i) {
-        D3D11_SUBRESOURCE_DATA init{colours[i], 0, 0};
-        ASSERT_EQ(device->CreateBuffer(&cbDesc, &init, colourBuffers[i].out()), S_OK);
-    }
-    const D3D11_VIEWPORT viewport{0, 0, float(kSize), float(kSize), 0, 1};
-    context->RSSetViewports(1, &viewport);
-    context->IASetPrimitiveTopology(D3D11_PRIMITIVE_TOPOLOGY_TRIANGLELIST);
-    context->VSSetShader(vs, nullptr, 0);
-    context->PSSetShader(ps, nullptr, 0);
+    ASSERT_NO_FATAL_FAILURE(twoColours(colourBuffers));
+    screenPass(kSize, vs, ps);
     context->CSSetShader(fill, nullptr, 0);
     const auto fillSource = [&](int colour) {
         ID3D11Buffer* cb[] = {colourBuffers[colour]};
