@@ -116,6 +116,8 @@ void PostEffectDOF::makeTextures(uint32_t width, uint32_t height, DXGI_FORMAT fo
         (*m.texture)->setDebugName(m.name);
         dofWaitUntilReady(*m.texture);
         if (!(*m.texture)->getUAV())
+            (*m.texture)->createUAV();
+        if (!(*m.texture)->getUAV())
             failDof(m.uavFailure);
         dofWaitUntilReady(*m.texture);
         if (!(*m.texture)->getShaderView())
