@@ -12,7 +12,7 @@
 
 namespace QNL {
 
-std::atomic<bool> pathfinderBuildingState{false};
+std::atomic<bool> g_pathfinderBuildingState{false};
 
 PathfindingA::PathfindingA(PathfinderInfoBase* info, int32_t width, int32_t height)
     : info(info), width(std::max(width, 0)), height(std::max(height, 0)) {
@@ -125,7 +125,7 @@ bool PathfindingA::update() {
             zone.maxY = std::max(height - 1, 0);
         }
 
-        pathfinderBuildingState.store(true, std::memory_order_release);
+        g_pathfinderBuildingState.store(true, std::memory_order_release);
         status = 1;
         const int32_t x0 = zone.minX - zoneMargin, x1 = zone.maxX + zoneMargin;
         const int32_t y0 = zone.minY - zoneMargin, y1 = zone.maxY + zoneMargin;
@@ -189,7 +189,7 @@ bool PathfindingA::update() {
         tree.updateRect(merged);
         status = 12;
         tree.createQuadTreeOptimized(info ? info->islandSquareMin : defaultIslandSquareMin);
-        pathfinderBuildingState.store(false, std::memory_order_release);
+        g_pathfinderBuildingState.store(false, std::memory_order_release);
 
         status = 13;
         if (info)

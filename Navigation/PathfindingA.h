@@ -25,7 +25,7 @@ namespace QNL {
 class PathfinderInfoBase;
 
 // Set while the path finder rebuilds the quad tree.
-extern std::atomic<bool> pathfinderBuildingState;
+extern std::atomic<bool> g_pathfinderBuildingState;
 
 // Writes "ERROR! Pathfinder have building state" under the calling file and stops the program
 // while the path finder rebuilds.
@@ -34,7 +34,7 @@ extern std::atomic<bool> pathfinderBuildingState;
 // The same under the given source name of the log line.
 #define QNL_CHECK_BUILDING_STATE_AS(source)                                                                   \
     do {                                                                                                      \
-        if (::QNL::pathfinderBuildingState.load(std::memory_order_acquire))                                   \
+        if (::QNL::g_pathfinderBuildingState.load(std::memory_order_acquire))                                   \
             ::QNL::LogLine((source), __LINE__, true).stream() << "ERROR! Pathfinder have building state";     \
     } while (0)
 

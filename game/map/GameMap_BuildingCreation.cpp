@@ -133,6 +133,7 @@ std::shared_ptr<Building> GameMap::createTerramorphingArea(const D3DXVECTOR2& po
     area->setTerramorphing(&cells);
     addBuilding(area);
     deleteSmallResources(area->area);
+    removeStaticsInArea(area->area);
     prepareBuildingGround(*area, false);
     queueConstruction(area->getUID(), false);
     area->clearGrass();

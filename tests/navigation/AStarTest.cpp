@@ -176,7 +176,7 @@ TEST_F(AStarSearch, brokenNodeMastersStopTheProgram) {
     uint32_t expansions = 0;
     EXPECT_STOPS_LOGGING(
         {
-            pathfinderBuildingState = true;
+            g_pathfinderBuildingState = true;
             QuadTreeAStar::continueFindWay(*tree, *query, cell(1, 1), cell(2, 2), way, expansions);
         },
         "ERROR! Pathfinder have building state");

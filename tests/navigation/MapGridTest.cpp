@@ -334,7 +334,7 @@ TEST(MapGridStop, aGridSearchDuringTheBuildingStateStops) {
     EXPECT_STOPS_LOGGING(
         {
             MapGrid grid(4, 4);
-            pathfinderBuildingState.store(true);
+            g_pathfinderBuildingState.store(true);
             std::vector<D3DXVECTOR2> way;
             grid.findPath(D3DXVECTOR2(0.5f, 0.5f), D3DXVECTOR2(3.5f, 3.5f), way);
         },

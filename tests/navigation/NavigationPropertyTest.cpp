@@ -192,7 +192,7 @@ protected:
 
 TEST_P(NavigationProperty, builtIslandsAndLeavesFollowTheGridThroughRectangleUpdates) {
     pathfinder->build();
-    ASSERT_FALSE(pathfinderBuildingState.load());
+    ASSERT_FALSE(g_pathfinderBuildingState.load());
     const int smallCells = expectTreeAgreesWithGrid("after the build");
     if (GetParam().islandMin > 1.0f) {
         EXPECT_GT(smallCells, 0) << "the case should hold small regions";

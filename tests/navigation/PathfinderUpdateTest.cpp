@@ -92,7 +92,7 @@ TEST_F(PathfinderUpdate, oneCellRebuildsItsZoneWidenedByThreeCellsOnce) {
     EXPECT_EQ(smooth.minX, std::floor(smooth.minX));
     EXPECT_EQ(smooth.maxY, std::ceil(smooth.maxY));
     EXPECT_EQ(e.updateStatus, 14);
-    EXPECT_FALSE(pathfinderBuildingState.load());
+    EXPECT_FALSE(g_pathfinderBuildingState.load());
     EXPECT_EQ(info.changes, 1);
     EXPECT_FLOAT_EQ(info.changedMin.x, 7);
     EXPECT_FLOAT_EQ(info.changedMin.y, 17);
@@ -285,7 +285,7 @@ TEST(PathfinderUpdateStop, aGuardedQueryWhileTheBuildingStateIsSetStops) {
             pathfinder.setPassability(0, 0, true);
             pathfinder.build();
             const QuadTreeOptimized* root = pathfinder.getQuadTree()->optimizedRoot;
-            pathfinderBuildingState.store(true);
+            g_pathfinderBuildingState.store(true);
             root->findQuadChecked(D3DXVECTOR2(1.5f, 1.5f));
         },
         "ERROR! Pathfinder have building state");

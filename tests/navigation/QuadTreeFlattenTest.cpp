@@ -47,7 +47,7 @@ bool flattenLogHasSource(const std::string& source) {
 class QuadTreeFlatten : public quadtreetest::QuadTreeFixture {
 protected:
     void TearDown() override {
-        pathfinderBuildingState.store(false);
+        g_pathfinderBuildingState.store(false);
         QuadTreeFixture::TearDown();
     }
 
@@ -174,14 +174,14 @@ TEST_F(QuadTreeFlatten, CheckedLookupsStopWhileThePathFinderRebuilds) {
     std::vector<const QuadTreeOptimized*> out;
     EXPECT_STOPS_LOGGING(
         {
-            pathfinderBuildingState.store(true);
+            g_pathfinderBuildingState.store(true);
             top->findQuadChecked(D3DXVECTOR2(1, 1));
         },
         "ERROR! Pathfinder have building state");
     EXPECT_TRUE(flattenLogHasSource(QuadTree::logSource));
     EXPECT_STOPS_LOGGING(
         {
-            pathfinderBuildingState.store(true);
+            g_pathfinderBuildingState.store(true);
             top->findQuadsChecked(QuadRect(0, 0, 1, 1), out, 255);
         },
         "ERROR! Pathfinder have building state");

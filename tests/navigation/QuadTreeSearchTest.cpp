@@ -375,16 +375,16 @@ TEST_F(QuadTreeSearch, guardedCallsStopWhileThePathFinderRebuilds) {
         SCOPED_TRACE(c.name);
         EXPECT_STOPS_LOGGING(
             {
-                pathfinderBuildingState = true;
+                g_pathfinderBuildingState = true;
                 c.call();
             },
             "ERROR! Pathfinder have building state");
         EXPECT_TRUE(searchLogHasSource(std::string(c.name) == "findWay" ? "AStar.cpp" : "MapQuadTree"));
     }
     // Unguarded: the nearest point of a record.
-    pathfinderBuildingState = true;
+    g_pathfinderBuildingState = true;
     EXPECT_EQ(MapQuadTree::getNearestNodePoint(leaf, cell(1, 1), 0.05f), cell(1, 1));
-    pathfinderBuildingState = false;
+    g_pathfinderBuildingState = false;
 }
 
 } // namespace

@@ -90,7 +90,7 @@ inline void finish(MapQuadTree& tree) {
 class WaysTreeTest : public ::testing::Test {
 protected:
     void TearDown() override {
-        QNL::pathfinderBuildingState = false;
+        QNL::g_pathfinderBuildingState = false;
         tree.reset();
     }
 

@@ -188,7 +188,7 @@ TEST_F(LevelStartTest, TheNewLevelsNavigationIsBuiltWithTheWaterCellsBlocked) {
     const MapQuadTree* tree = map().getQuadTree();
     ASSERT_NE(tree, nullptr);
     ASSERT_NE(tree->optimizedRoot, nullptr);
-    EXPECT_FALSE(pathfinderBuildingState.load());
+    EXPECT_FALSE(g_pathfinderBuildingState.load());
     PathfindingA::UpdatingZone zone;
     EXPECT_FALSE(map().getPathfinder()->getUpdatingZone(zone)) << "nothing left for the frame job";
     // 63 x 63 cells; a cell with a corner in the water (x <= 7) is blocked, and so is the

@@ -108,4 +108,24 @@ TEST_F(PrefabBrushTest, decorationsInsideTheAreaAreRemoved) {
     EXPECT_EQ(testsupport::brushCount(map().getScene()), 2u);
 }
 
+TEST_F(PrefabBrushTest, aTerramorphingAreaTakesAwayTheDecorationsOnItsGround) {
+    testsupport::setLandHeights(64, std::vector<float>(64 * 64, 2.5f));
+    testsupport::buildOpenNavigation();
+    auto place = [&](GameMap::StaticObjectTable& table, const char* kind, float x, float y) {
+        GameMap::StaticObject record;
+        record.x = x;
+        record.y = y;
+        record.brush = map().loadPrefab(lamp, D3DXVECTOR3(x, 0, y));
+        table[kind].push_back(record);
+    };
+    place(map().staticObjects, "rock", 41.5f, 11.5f);    // on the area's ground
+    place(map().staticObjects, "rock", 30.5f, 11.5f);    // beside it
+    place(map().waterDecorations, "reed", 42.5f, 12.5f); // on the area's ground
+    const std::vector<TerramorphingCell> cells{TerramorphingCell{3.0f, 2.5f, 1.0f, 41, 11}};
+    ASSERT_TRUE(map().createTerramorphingArea(D3DXVECTOR2(42.0f, 12.0f), 4, 4, cells));
+    ASSERT_EQ(map().staticObjects["rock"].size(), 1u);
+    EXPECT_EQ(map().staticObjects["rock"][0].x, 30.5f);
+    EXPECT_TRUE(map().waterDecorations["reed"].empty());
+}
+
 } // namespace

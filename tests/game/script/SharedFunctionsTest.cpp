@@ -381,7 +381,7 @@ TEST(SharedFunctionsDeath, LandingQueriesStopWhileThePathFinderRebuilds) {
     EXPECT_EXIT(
         {
             openLogFile();
-            pathfinderBuildingState = true;
+            g_pathfinderBuildingState = true;
             isLanding(1, 1);
         },
         testing::KilledBySignal(SIGABRT), "");

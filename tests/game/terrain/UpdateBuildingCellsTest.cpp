@@ -250,7 +250,7 @@ TEST_F(UpdateBuildingCellsTest, thePathGridIgnoresOutsideCellsButItsUpdatingZone
     auto b = make(&house, 1, 1, 1, 1);
     PLACE_EXPECT_STOP(
         {
-            pathfinderBuildingState = true;
+            g_pathfinderBuildingState = true;
             updateBuildingCells(*b, true);
         },
         "ERROR! Pathfinder have building state");
