@@ -15,8 +15,8 @@
 #include <engine/core/CheckedCast.h>
 #include <engine/gui/GUIManager.h>
 #include <engine/core/Guarded.h>
+#include <engine/core/StringUtils.h>
 #include <plat/sound.h>
-#include <plat/text.h>
 
 #include <CEGUI/InputEvent.h>
 #include <CEGUI/Logger.h>
@@ -163,7 +163,7 @@ void applyLut(const std::string& value) {
         } else if (value != "4294967295") {
             file = WorkshopItem(value, 4).getColorCorrectionPath();
         }
-        loadLUT(plat::base::utf8ToWide(file));
+        loadLUT(utf8ToWide(file));
     });
 }
 
@@ -233,7 +233,7 @@ static_assert(sizeof(toolHotkeyLabels) / sizeof(toolHotkeyLabels[0]) == HotkeyTa
 const uint32_t colorCorrectionDefault = 4294967295u;
 
 CEGUI::String localized(const std::string& text) {
-    return toGuiString(LanguageManager::getInstance()->localize(plat::base::utf8ToWide(text)));
+    return toGuiString(LanguageManager::getInstance()->localize(utf8ToWide(text)));
 }
 
 DisplayMode toDisplayMode(const ModeDesc& mode) {
@@ -678,7 +678,7 @@ void WindowOptions::fillColorCorrectionList() {
         combo->addItem(listItem(localized("@col_cor_off@"), 4294967294u));
         combo->addItem(listItem(localized("@col_cor_contrast@"), 4294967293u));
         for (const std::wstring& folder : FSUtils::listDirectory(L"colorcorrection", false)) {
-            const std::string name = plat::base::wideToUtf8(folder);
+            const std::string name = wideToUtf8(folder);
             uint32_t id = 0;
             // A folder that is no item number is left out; the game goes on.
             if (!convertsTo(name, id)) {
