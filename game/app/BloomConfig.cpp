@@ -2,13 +2,13 @@
 
 #include <engine/core/FS.h>
 #include <engine/core/Log.h>
+#include <engine/core/StringUtils.h>
 #include <engine/post/PostEffectBloom.h>
-
-#include <plat/text.h>
 
 #include <pugixml.hpp>
 
 #include <sstream>
+#include <string>
 
 namespace QNL {
 
@@ -20,7 +20,7 @@ namespace {
 PostEffectBloom::Params lastLoaded;
 
 float readValue(const pugi::xml_document& document, const char* name, float defaultValue) {
-    return textToFloat(plat::base::utf8ToWide(document.child(name).child_value()), defaultValue);
+    return textToFloat(utf8ToWide(std::string(document.child(name).child_value())), defaultValue);
 }
 
 bool same(float a, float b) { return a == b; }

@@ -209,9 +209,9 @@ bool startUpGame(HINSTANCE instance, int showCommand, int& exitCode) {
     }
     guardedStep(QNL_HERE, [] { Steam::getInstance(); });
 
-    setShaderOption("normals", "world");
     workerStartHook = doNothingAtWorkerStart;
     TaskManager::getInstance();
+    setShaderOption("normals", "world");
     QLOG(0) << "Share buffer size: " << std::max(8388608u, 57671680u) + 1048576u;
     applyDiscreteCardSetting();
     QLOG(0) << "Game version " << crashBuildVersion;

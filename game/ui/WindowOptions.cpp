@@ -15,8 +15,8 @@
 #include <engine/core/CheckedCast.h>
 #include <engine/gui/GUIManager.h>
 #include <engine/core/Guarded.h>
+#include <engine/core/StringUtils.h>
 #include <plat/sound.h>
-#include <plat/text.h>
 
 #include <CEGUI/InputEvent.h>
 #include <CEGUI/Logger.h>
@@ -163,7 +163,7 @@ void applyLut(const std::string& value) {
         } else if (value != "4294967295") {
             file = WorkshopItem(value, 4).getColorCorrectionPath();
         }
-        loadLUT(plat::base::utf8ToWide(file));
+        loadLUT(utf8ToWide(file));
     });
 }
 
@@ -233,7 +233,7 @@ static_assert(sizeof(toolHotkeyLabels) / sizeof(toolHotkeyLabels[0]) == HotkeyTa
 const uint32_t colorCorrectionDefault = 4294967295u;
 
 CEGUI::String localized(const std::string& text) {
-    return toGuiString(LanguageManager::getInstance()->localize(plat::base::utf8ToWide(text)));
+    return toGuiString(LanguageManager::getInstance()->localize(utf8ToWide(text)));
 }
 
 DisplayMode toDisplayMode(const ModeDesc& mode) {
@@ -307,7 +307,7 @@ void WindowOptions::init() {
         writeDefaultSettings();
         UserSettings::setValue("InitDefault", std::string("true"));
     }
-    hotkeyCopy = HotkeyTable::getInstance()->current;
+    editedHotkeys = HotkeyTable::getInstance()->current;
     buildHotkeyRows();
     refreshHotkeyList();
 }
@@ -469,7 +469,7 @@ void WindowOptions::wireEvents() {
             button->subscribeEvent(CEGUI::Window::EventMouseClick,
                                    [this, group](const CEGUI::EventArgs& args) {
                                        if (isLeftClick(args)) {
-                                           fillTabs(group, true);
+                                           fillSettings(group, true);
                                        }
                                        return true;
                                    });
@@ -478,7 +478,7 @@ void WindowOptions::wireEvents() {
             button->subscribeEvent(CEGUI::Window::EventMouseClick,
                                    [this, group](const CEGUI::EventArgs& args) {
                                        if (isLeftClick(args)) {
-                                           applyTabs(group);
+                                           saveSettings(group);
                                        }
                                        return true;
                                    });
@@ -487,7 +487,7 @@ void WindowOptions::wireEvents() {
             button->subscribeEvent(CEGUI::Window::EventMouseClick,
                                    [this, group](const CEGUI::EventArgs& args) {
                                        if (isLeftClick(args)) {
-                                           applyTabs(group);
+                                           saveSettings(group);
                                            root_->hide();
                                        }
                                        return true;
@@ -566,7 +566,7 @@ CEGUI::ToggleButton* saveCheck(WindowOptions& window, const char* control, const
 
 } // namespace
 
-void WindowOptions::fillTabs(unsigned mask, bool useDefaults) {
+void WindowOptions::fillSettings(unsigned mask, bool useDefaults) {
     if (mask & OPTIONS_VIDEO) {
         fillVideo(useDefaults);
     }
@@ -605,7 +605,7 @@ void WindowOptions::fillVideoAdvanced(bool useDefaults) {
 
 void WindowOptions::fillHotkeys(bool useDefaults) {
     applyHotkeys(useDefaults);
-    hotkeyCopy = HotkeyTable::getInstance()->current;
+    editedHotkeys = HotkeyTable::getInstance()->current;
     refreshHotkeyList();
 }
 
@@ -668,7 +668,7 @@ void WindowOptions::updateCharSensitivitySlider() {
     }
 }
 
-void WindowOptions::refillColorCorrection() {
+void WindowOptions::fillColorCorrectionList() {
     CEGUI::Combobox* combo = asCombo(get("colorcor_combobox"));
     if (combo) {
         while (combo->getItemCount() > 0) {
@@ -678,7 +678,7 @@ void WindowOptions::refillColorCorrection() {
         combo->addItem(listItem(localized("@col_cor_off@"), 4294967294u));
         combo->addItem(listItem(localized("@col_cor_contrast@"), 4294967293u));
         for (const std::wstring& folder : FSUtils::listDirectory(L"colorcorrection", false)) {
-            const std::string name = plat::base::wideToUtf8(folder);
+            const std::string name = wideToUtf8(folder);
             uint32_t id = 0;
             // A folder that is no item number is left out; the game goes on.
             if (!convertsTo(name, id)) {
@@ -746,10 +746,10 @@ uint32_t scancodeOf(const CEGUI::EventArgs& args) {
 
 void WindowOptions::loadHotkeyIntoEdit(CEGUI::Window* edit) {
     const size_t id = CheckedCast<uint32_t>(edit->getUserString("hotkeyId").c_str());
-    if (id >= hotkeyCopy.size()) {
+    if (id >= editedHotkeys.size()) {
         return;
     }
-    const Hotkey& hotkey = hotkeyCopy[id];
+    const Hotkey& hotkey = editedHotkeys[id];
     edit->setUserString("key", std::to_string(hotkey.key));
     edit->setUserString("shift", hotkey.shift ? "1" : "0");
     edit->setUserString("control", hotkey.control ? "1" : "0");
@@ -767,10 +767,10 @@ void WindowOptions::showHotkeyText(CEGUI::Window* edit) {
 
 void WindowOptions::commitHotkey(CEGUI::Window* edit) {
     const size_t id = CheckedCast<uint32_t>(edit->getUserString("hotkeyId").c_str());
-    if (id >= hotkeyCopy.size()) {
+    if (id >= editedHotkeys.size()) {
         return;
     }
-    hotkeyCopy[id].setKey(static_cast<int32_t>(hotkeyedit::key(edit)), hotkeyedit::flag(edit, "shift"),
+    editedHotkeys[id].setKey(static_cast<int32_t>(hotkeyedit::key(edit)), hotkeyedit::flag(edit, "shift"),
                              hotkeyedit::flag(edit, "alt"), hotkeyedit::flag(edit, "control"));
 }
 
@@ -847,7 +847,7 @@ bool WindowOptions::onHotkeyDeactivated(const CEGUI::EventArgs& args) {
 
 // ---- saving ----
 
-void WindowOptions::applyTabs(unsigned mask) {
+void WindowOptions::saveSettings(unsigned mask) {
     if (mask & OPTIONS_VIDEO) {
         saveVideo();
     }
@@ -920,7 +920,7 @@ void WindowOptions::saveVideoAdvanced() {
 void WindowOptions::saveHotkeys() {
     HotkeyTable* table = HotkeyTable::getInstance();
     table->unbindKeyCallbacks();
-    table->current = hotkeyCopy;
+    table->current = editedHotkeys;
     for (size_t i = 0; i < table->current.size(); ++i) {
         const Hotkey& hotkey = table->current[i];
         const std::string index = std::to_string(i);
@@ -984,8 +984,8 @@ void WindowOptions::saveSound() {
 // ---- events ----
 
 bool WindowOptions::onShown(const CEGUI::EventArgs&) {
-    fillTabs(OPTIONS_ALL, false);
-    refillColorCorrection();
+    fillSettings(OPTIONS_ALL, false);
+    fillColorCorrectionList();
     return true;
 }
 

@@ -80,18 +80,18 @@ public:
 
     // Puts the stored values (or the defaults) into the controls of the tabs of the mask, in
     // the order graphics, advanced graphics, hot keys, game, sound.
-    void fillTabs(unsigned mask, bool useDefaults);
+    void fillSettings(unsigned mask, bool useDefaults);
     // Stores every setting of the tabs of the mask from the controls and applies them, same
     // order.
-    void applyTabs(unsigned mask);
+    void saveSettings(unsigned mask);
     // Selects the stored colour-grading entry, or the default entry.
     void selectColorCorrection();
     // The first-person sensitivity slider is enabled only while its box is ticked.
     void updateCharSensitivitySlider();
     // Rebuilds the colour-grading list: the three built-in entries, then one per numbered
     // sub-folder of "colorcorrection"; then selects the stored entry.
-    void refillColorCorrection();
-    // Rewrites the key fields of the hot-key rows from hotkeyCopy.
+    void fillColorCorrectionList();
+    // Rewrites the key fields of the hot-key rows from editedHotkeys.
     void refreshHotkeyList();
     // A row's edit box: its user strings from the working copy, and its text from them.
     void loadHotkeyIntoEdit(CEGUI::Window* edit);
@@ -114,7 +114,7 @@ public:
     bool onClose(const CEGUI::EventArgs& args);
 
     // The window's working copy of the hot-key table, edited by the rows of "keys".
-    std::vector<Hotkey> hotkeyCopy;
+    std::vector<Hotkey> editedHotkeys;
 
 private:
     void loadTabs();

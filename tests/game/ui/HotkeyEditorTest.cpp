@@ -76,14 +76,14 @@ TEST_F(HotkeyEditorTest, aCaptureBindsTheFirstKeyWithTheHeldModifiersOrAModifier
     };
     openHotkeyTab();
     for (const Case& c : cases) {
-        options->fillTabs(QNL::OPTIONS_HOTKEYS, true);
+        options->fillSettings(QNL::OPTIONS_HOTKEYS, true);
         CEGUI::Window* box = edit(0);
         box->activate();
         ASSERT_TRUE(box->isActive()) << c.name;
         EXPECT_EQ(box->getText(), "") << c.name;
         for (const Step& step : c.steps)
             key(box, step.down, step.scancode);
-        const QNL::Hotkey& hotkey = options->hotkeyCopy[0];
+        const QNL::Hotkey& hotkey = options->editedHotkeys[0];
         EXPECT_EQ(hotkey.key, c.key) << c.name;
         EXPECT_EQ(hotkey.shift, c.shift) << c.name;
         EXPECT_EQ(hotkey.alt, c.alt) << c.name;
@@ -107,7 +107,7 @@ TEST_F(HotkeyEditorTest, aReboundKeyWorksAtApplyAndIsReadBackAtTheNextShow) {
     key(pause, true, 29);
     key(pause, true, 25); // P
     EXPECT_FALSE(pause->isActive());
-    options->applyTabs(QNL::OPTIONS_HOTKEYS); // the tab's Apply
+    options->saveSettings(QNL::OPTIONS_HOTKEYS); // the tab's Apply
 
     QNL::HotkeyTable* table = QNL::HotkeyTable::getInstance();
     EXPECT_EQ(table->current[17].key, 25);
@@ -120,7 +120,7 @@ TEST_F(HotkeyEditorTest, aReboundKeyWorksAtApplyAndIsReadBackAtTheNextShow) {
     EXPECT_EQ(stored("hotkey_a17"), "0");
 
     // Defaults are live but not stored; the next show reads the stored binding back.
-    options->fillTabs(QNL::OPTIONS_HOTKEYS, true);
+    options->fillSettings(QNL::OPTIONS_HOTKEYS, true);
     EXPECT_EQ(table->current[17].key, 57);
     options->getRoot()->hide();
     options->getRoot()->show();
@@ -140,7 +140,7 @@ TEST_F(HotkeyEditorTest, theToolsKeysAreRowsOfTheirOwnEditedAndStoredLikeTheOthe
 
     box->activate();
     key(box, true, 20); // T
-    options->applyTabs(QNL::OPTIONS_HOTKEYS);
+    options->saveSettings(QNL::OPTIONS_HOTKEYS);
     EXPECT_EQ(table->current[road].key, 20);
     EXPECT_EQ(stored("hotkey" + std::to_string(road)), "20");
     QNL::InputManager* input = QNL::InputManager::getInstance();

@@ -104,18 +104,18 @@ std::vector<std::string> storedNamesInOrder() {
 
 TEST_F(OptionsBinding, FillShowsStoredValuesOrDefaultsForTheGroupsOfTheMaskOnly) {
     makeOptions();
-    options->fillTabs(OPTIONS_ALL, true);
+    options->fillSettings(OPTIONS_ALL, true);
     expectAll([](const Control& c) { return c.byDefault; }, "after the first fill with defaults");
     for (const Control& c : controls) {
         UserSettings::setValue(c.setting, std::string(c.other));
     }
     for (unsigned group : {1u, 2u, 4u, 8u}) {
-        options->fillTabs(group, false);
+        options->fillSettings(group, false);
         for (const Control& c : controls) {
             EXPECT_EQ(shown(c), c.group == group ? c.other : c.byDefault)
                 << c.name << " filled group " << group;
         }
-        options->fillTabs(group, true);
+        options->fillSettings(group, true);
         expectAll([](const Control& c) { return c.byDefault; }, "with defaults");
     }
     // Filling never writes a setting.
@@ -129,14 +129,14 @@ TEST_F(OptionsBinding, UnmatchedStoredValuesKeepOrMakeASelectionAndEmptyListsSta
     chooseValue("ssao_combobox", "High");
     UserSettings::setValue("SSAOType", std::string("high"));
     UserSettings::setValue("GuiScale", std::string("110%"));
-    options->fillTabs(OPTIONS_VIDEO_ADV | OPTIONS_GAME, false);
+    options->fillSettings(OPTIONS_VIDEO_ADV | OPTIONS_GAME, false);
     EXPECT_EQ(selectedValue("ssao_combobox"), "High");
     EXPECT_EQ(comboText("gui_scale_combobox"), "90%");
 
     combo("water_combobox")->clearAllSelections();
     UserSettings::setValue("WaterType", std::string("Medium"));
     combo("FXAA_combobox")->resetList();
-    options->fillTabs(OPTIONS_VIDEO_ADV, false);
+    options->fillSettings(OPTIONS_VIDEO_ADV, false);
     EXPECT_EQ(selectedValue("water_combobox"), "Low");
     EXPECT_EQ(combo("FXAA_combobox")->getItemCount(), 0u);
     EXPECT_EQ(combo("FXAA_combobox")->getSelectedItem(), nullptr);
@@ -162,7 +162,7 @@ TEST_F(OptionsBinding, SaveWritesEverySettingOfTheGroupAndNoOther) {
     slider("mouse_fps_slider")->setCurrentValue(0.3f);
     for (const auto& g : groups) {
         UserSettings::clear();
-        options->applyTabs(g.group);
+        options->saveSettings(g.group);
         for (const Control& c : controls) {
             EXPECT_EQ(stored(c.setting), c.group == g.group ? c.other : "(absent)")
                 << c.setting << " saving group " << g.group;
@@ -174,8 +174,8 @@ TEST_F(OptionsBinding, SaveWritesEverySettingOfTheGroupAndNoOther) {
     }
     // Saving again writes the same texts although nothing changed.
     UserSettings::clear();
-    options->applyTabs(OPTIONS_VIDEO_ADV);
-    options->applyTabs(OPTIONS_VIDEO_ADV);
+    options->saveSettings(OPTIONS_VIDEO_ADV);
+    options->saveSettings(OPTIONS_VIDEO_ADV);
     EXPECT_EQ(stored("SSAOType"), "High");
 }
 
@@ -202,7 +202,7 @@ TEST_F(OptionsBinding, SaveAppliesTheValuesTheGameReads) {
     chooseText("colorcor_combobox", "@col_cor_off@");
     const int ambientSetups = ambientOcclusion.setups;
 
-    options->applyTabs(OPTIONS_ALL);
+    options->saveSettings(OPTIONS_ALL);
 
     EXPECT_TRUE(vsyncEnabled);
     EXPECT_TRUE(mouseInversion);
@@ -234,9 +234,9 @@ TEST_F(OptionsBinding, SaveAppliesTheValuesTheGameReads) {
 
 TEST_F(OptionsBinding, SaveHandlesTheGroupsInTheFixedOrder) {
     makeOptions();
-    options->fillTabs(OPTIONS_ALL, false);
+    options->fillSettings(OPTIONS_ALL, false);
     UserSettings::clear();
-    options->applyTabs(OPTIONS_ALL);
+    options->saveSettings(OPTIONS_ALL);
     const std::vector<std::string> names = storedNamesInOrder();
     auto position = [&](const std::string& name) {
         const auto it = std::find(names.begin(), names.end(), name);
@@ -266,12 +266,12 @@ TEST_F(OptionsBinding, SaveHandlesTheGroupsInTheFixedOrder) {
 
 TEST_F(OptionsBinding, FillHandlesTheGroupsInTheFixedOrder) {
     makeOptions();
-    options->fillTabs(OPTIONS_ALL, false);
+    options->fillSettings(OPTIONS_ALL, false);
     // One control of each group away from its default, each reporting its change.
     check("fullscreen_checkbox")->setSelected(true);
     chooseValue("ssao_combobox", "High");
     HotkeyTable::getInstance()->current[0].setKey(33, false, false, false);
-    options->hotkeyCopy = HotkeyTable::getInstance()->current;
+    options->editedHotkeys = HotkeyTable::getInstance()->current;
     options->refreshHotkeyList();
     check("mouse_inversion_check")->setSelected(true);
     slider("sound_slider")->setCurrentValue(0.5f);
@@ -294,7 +294,7 @@ TEST_F(OptionsBinding, FillHandlesTheGroupsInTheFixedOrder) {
     check("mouse_inversion_check")->subscribeEvent(CEGUI::ToggleButton::EventSelectStateChanged, record(1));
     slider("sound_slider")->subscribeEvent(CEGUI::Slider::EventValueChanged, record(4));
 
-    options->fillTabs(OPTIONS_ALL, true);
+    options->fillSettings(OPTIONS_ALL, true);
     EXPECT_EQ(order, (std::vector<unsigned>{2, 8, 16, 1, 4}));
 }
 
@@ -315,20 +315,20 @@ TEST_F(OptionsBinding, SensitivitySlidersShowHalfAndSaveTwiceAtLeastAHundredth) 
     for (const auto& c : cases) {
         mouseSensitivity = c.sensitivity;
         mouseSensitivityChar = c.sensitivity;
-        options->fillTabs(OPTIONS_GAME, false);
+        options->fillSettings(OPTIONS_GAME, false);
         EXPECT_FLOAT_EQ(slider("mouse_slider")->getCurrentValue(), c.position) << c.sensitivity;
         EXPECT_FLOAT_EQ(slider("mouse_fps_slider")->getCurrentValue(), c.position) << c.sensitivity;
         if (c.moveTo >= 0.0f) {
             slider("mouse_slider")->setCurrentValue(c.moveTo);
             slider("mouse_fps_slider")->setCurrentValue(c.moveTo);
         }
-        options->applyTabs(OPTIONS_GAME);
+        options->saveSettings(OPTIONS_GAME);
         EXPECT_EQ(stored("MouseSensitivity"), c.text);
         EXPECT_EQ(stored("MouseSensitivityChar"), c.text);
         EXPECT_FLOAT_EQ(mouseSensitivity, c.saved);
         EXPECT_FLOAT_EQ(mouseSensitivityChar, c.saved);
     }
-    options->fillTabs(OPTIONS_GAME, true);
+    options->fillSettings(OPTIONS_GAME, true);
     EXPECT_FLOAT_EQ(slider("mouse_slider")->getCurrentValue(), 0.3f);
 }
 
@@ -342,7 +342,7 @@ TEST_F(OptionsBinding, CharSensitivitySliderIsEnabledOnlyWhileItsBoxIsTicked) {
     } fills[] = {{"1", false, true}, {"0", false, false}, {"1", true, false}};
     for (const auto& f : fills) {
         UserSettings::setValue("MouseSensitivityCharEnabled", std::string(f.stored));
-        options->fillTabs(OPTIONS_GAME, f.useDefaults);
+        options->fillSettings(OPTIONS_GAME, f.useDefaults);
         EXPECT_EQ(fpsSlider->isEffectiveDisabled(), !f.enabled) << f.stored << " " << f.useDefaults;
     }
     // Ticking and unticking takes effect at once, before any save.
@@ -394,9 +394,9 @@ TEST_F(OptionsBinding, ColourGradingEntriesAreChosenByTheirIdentifier) {
     for (const auto& c : cases) {
         UserSettings::setValue("ColorCorrection", std::string(c.stored ? c.stored : ""));
         if (c.rebuilt) {
-            options->refillColorCorrection();
+            options->fillColorCorrectionList();
         } else {
-            options->fillTabs(OPTIONS_VIDEO, true);
+            options->fillSettings(OPTIONS_VIDEO, true);
         }
         ASSERT_NE(list->getSelectedItem(), nullptr);
         EXPECT_EQ(list->getSelectedItem()->getID(), c.id)
@@ -404,11 +404,11 @@ TEST_F(OptionsBinding, ColourGradingEntriesAreChosenByTheirIdentifier) {
     }
     // Saving stores the entry's identifier and loads its table, even unchanged.
     chooseText("colorcor_combobox", "@12345:title@");
-    options->applyTabs(OPTIONS_VIDEO);
+    options->saveSettings(OPTIONS_VIDEO);
     EXPECT_EQ(stored("ColorCorrection"), "12345");
     EXPECT_EQ(lastLutFile, L"colorcorrection/12345/data.cube");
     lastLutFile.clear();
-    options->applyTabs(OPTIONS_VIDEO);
+    options->saveSettings(OPTIONS_VIDEO);
     EXPECT_EQ(lastLutFile, L"colorcorrection/12345/data.cube");
 }
 
@@ -435,16 +435,16 @@ TEST_F(OptionsBinding, ResolutionListShowsTheStoredModeAndDefaultsLeaveIt) {
         UserSettings::setValue("ResolutionWidth", std::string(c.width));
         UserSettings::setValue("ResolutionHeight", std::string(c.height));
         UserSettings::setValue("ResolutionDenominator", std::string(c.rate));
-        options->fillTabs(OPTIONS_VIDEO, false);
+        options->fillSettings(OPTIONS_VIDEO, false);
         EXPECT_EQ(comboText("resolution_combobox"), c.shown) << c.width;
         ASSERT_NE(list->getSelectedItem(), nullptr);
         EXPECT_EQ(list->getSelectedItem()->getText(), c.shown);
     }
     chooseText("resolution_combobox", "1600 x 900 60Hz");
     UserSettings::setValue("ColorCorrection", std::string("4294967294"));
-    options->fillTabs(OPTIONS_VIDEO, false);
+    options->fillSettings(OPTIONS_VIDEO, false);
     chooseText("resolution_combobox", "1600 x 900 60Hz");
-    options->fillTabs(OPTIONS_VIDEO, true);
+    options->fillSettings(OPTIONS_VIDEO, true);
     EXPECT_EQ(comboText("resolution_combobox"), "1600 x 900 60Hz");
     EXPECT_EQ(combo("colorcor_combobox")->getSelectedItem()->getID(), 4294967294u);
 }
@@ -469,7 +469,7 @@ TEST_F(OptionsBinding, SavingTheVideoTabSwitchesTheWindowAndItsDisplayMode) {
         chooseText("resolution_combobox", c.mode);
         check("fullscreen_checkbox")->setSelected(c.fullscreen);
         check("vsyns_checkbox")->setSelected(c.vsync);
-        options->applyTabs(OPTIONS_VIDEO);
+        options->saveSettings(OPTIONS_VIDEO);
         windowtest::pump();
         EXPECT_EQ(renderView->isFullscreen(), c.fullscreen) << c.mode;
         EXPECT_EQ(vsyncEnabled, c.vsync) << c.mode;
@@ -484,22 +484,22 @@ TEST_F(OptionsBinding, SavingTheVideoTabSwitchesTheWindowAndItsDisplayMode) {
 
 TEST_F(OptionsBinding, HotkeySaveReplacesTheTableAndDefaultsAreLiveUntilTheNextShow) {
     makeOptions();
-    options->fillTabs(OPTIONS_HOTKEYS, false);
-    ASSERT_EQ(options->hotkeyCopy.size(), HotkeyTable::firstToolEntry + HotkeyTable::toolEntryCount);
+    options->fillSettings(OPTIONS_HOTKEYS, false);
+    ASSERT_EQ(options->editedHotkeys.size(), HotkeyTable::firstToolEntry + HotkeyTable::toolEntryCount);
     CEGUI::Window* keys = options->get("keys");
     ASSERT_EQ(keys->getChildCount(), 24u + HotkeyTable::toolEntryCount);
     CEGUI::Window* rotate = keys->getChild("row0")->getChild("__edit__");
     EXPECT_EQ(rotate->getText(), "R");
 
-    options->hotkeyCopy[0].setKey(33, false, false, true);
-    options->hotkeyCopy[3].setKey(44, true, true, false);
+    options->editedHotkeys[0].setKey(33, false, false, true);
+    options->editedHotkeys[3].setKey(44, true, true, false);
     options->refreshHotkeyList();
     EXPECT_EQ(rotate->getText(), "ctrl+" + keyName(33));
     EXPECT_EQ(rotate->getUserString("key"), "33");
     EXPECT_EQ(rotate->getUserString("control"), "1");
     EXPECT_EQ(rotate->getUserString("shift"), "0");
     UserSettings::clear();
-    options->applyTabs(OPTIONS_HOTKEYS);
+    options->saveSettings(OPTIONS_HOTKEYS);
 
     HotkeyTable* table = HotkeyTable::getInstance();
     EXPECT_EQ(table->current[0].key, 33);
@@ -521,7 +521,7 @@ TEST_F(OptionsBinding, HotkeySaveReplacesTheTableAndDefaultsAreLiveUntilTheNextS
     EXPECT_EQ(stored("hotkey16"), "87");
 
     // Defaults take effect at once without being stored; the stored keys come back on show.
-    options->fillTabs(OPTIONS_HOTKEYS, true);
+    options->fillSettings(OPTIONS_HOTKEYS, true);
     EXPECT_EQ(table->current[0].key, 19);
     EXPECT_EQ(input->pressCallbacks[19], &btnBuildRotate);
     EXPECT_EQ(rotate->getText(), "R");
@@ -553,8 +553,8 @@ TEST_F(OptionsBinding, TabButtonsReactToTheLeftButtonOnly) {
          [](OptionsBinding& t) { t.chooseValue("ssao_combobox", "High"); },
          [](OptionsBinding& t) { return t.selectedValue("ssao_combobox") == "Low"; }},
         {"Options_hotkeys", "hotkeys", "hotkey0",
-         [](OptionsBinding& t) { t.options->hotkeyCopy[0].setKey(33, false, false, false); },
-         [](OptionsBinding& t) { return t.options->hotkeyCopy[0].key == 19; }},
+         [](OptionsBinding& t) { t.options->editedHotkeys[0].setKey(33, false, false, false); },
+         [](OptionsBinding& t) { return t.options->editedHotkeys[0].key == 19; }},
     };
     auto* tabControl = dynamic_cast<CEGUI::TabControl*>(options->get("TabControl"));
     ASSERT_NE(tabControl, nullptr);

@@ -93,7 +93,7 @@ public:
         options = std::make_unique<QNL::WindowOptions>();
         options->init();
         // The colour-correction entries as the first show lists them.
-        options->refillColorCorrection();
+        options->fillColorCorrectionList();
     }
 
     // The main window and its render view, made the way the start-up makes them.

@@ -78,7 +78,7 @@ TEST_F(OptionsVolume, FillSaveDefaultsAndHidingFollowTheStoredVolumes) {
     EXPECT_FLOAT_EQ(currentMusicTrack->getVolume(), 0.25f);
 
     // Defaults: full volume at once, not stored; hiding brings back the stored volumes.
-    options->fillTabs(OPTIONS_SOUND, true);
+    options->fillSettings(OPTIONS_SOUND, true);
     EXPECT_FLOAT_EQ(soundVolume, 1.0f);
     EXPECT_FLOAT_EQ(musicVolume, 1.0f);
     EXPECT_FLOAT_EQ(currentMusicTrack->getVolume(), 1.0f);
@@ -92,7 +92,7 @@ TEST_F(OptionsVolume, FillSaveDefaultsAndHidingFollowTheStoredVolumes) {
     options->getRoot()->show();
     slider("sound_slider")->setCurrentValue(0.75f);
     slider("music_slider")->setCurrentValue(0.6f);
-    options->applyTabs(OPTIONS_SOUND);
+    options->saveSettings(OPTIONS_SOUND);
     EXPECT_EQ(stored("Sound"), "0.75");
     EXPECT_EQ(stored("Music"), "0.600000024");
     options->getRoot()->hide();
