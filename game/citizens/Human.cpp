@@ -61,13 +61,6 @@ const ResourceConfig* findEquipment(const std::string& name) {
     return nullptr;
 }
 
-// Replaces the first placeholder only.
-void replaceFirst(std::wstring& text, const std::wstring& what, const std::wstring& with) {
-    const size_t at = text.find(what);
-    if (at != std::wstring::npos)
-        text.replace(at, what.size(), with);
-}
-
 std::wstring localizeKey(const std::string& key) {
     return LanguageManager::getInstance()->localize(utf8ToWide(key));
 }
@@ -562,17 +555,17 @@ std::string Human::getProfessionKey() const {
 
 void Human::logDeath(const std::wstring& reason, const D3DXVECTOR2& position) {
     std::wstring text = localizeKey("@worker_dead@");
-    replaceFirst(text, L"%PROF%", localizeKey(getProfessionKey()));
-    replaceFirst(text, L"%NAME%", utf8ToWide(getName()));
-    replaceFirst(text, L"%REASON%", LanguageManager::getInstance()->localize(reason));
+    replaceFirstW(text, L"%PROF%", localizeKey(getProfessionKey()));
+    replaceFirstW(text, L"%NAME%", utf8ToWide(getName()));
+    replaceFirstW(text, L"%REASON%", LanguageManager::getInstance()->localize(reason));
     if (WindowLogs* logs = WindowLogs::getInstance())
         logs->addLog(wideToUtf16(text), LOG_POPULATION, LOG_COLOR_WARNING, &position);
 }
 
 void Human::logMessage(const std::string& textKey, int colour) {
     std::wstring text = localizeKey(textKey);
-    replaceFirst(text, L"%PROF%", localizeKey(getProfessionKey()));
-    replaceFirst(text, L"%NAME%", utf8ToWide(getName()));
+    replaceFirstW(text, L"%PROF%", localizeKey(getProfessionKey()));
+    replaceFirstW(text, L"%NAME%", utf8ToWide(getName()));
     if (WindowLogs* logs = WindowLogs::getInstance())
         logs->addLog(wideToUtf16(text), LOG_POPULATION, colour, nullptr, getUID());
 }

@@ -94,10 +94,6 @@ float bitsAsFloat(uint32_t bits) {
     return value;
 }
 
-float frameSeconds() {
-    return static_cast<float>(GameTime::getInstance()->getFrameTime()) * 0.001f;
-}
-
 
 // The menu and the loading screen: one guarded region of guarded steps, presented with a
 // sync interval of 1 whatever the vertical-sync setting.
@@ -144,7 +140,7 @@ void screenFrame(const boost::shared_ptr<RenderDevice>& device) {
             guardedStep(QNL_HERE, "render on load(GUI::Manager render)", [&device] { renderGuiOverBackBuffer(device); });
             guardedStep(QNL_HERE, "render on load(GUI::Manager InjectTime)", [gui] {
                 if (gui->getRenderer())
-                    gui->injectTimePulse(frameSeconds());
+                    gui->injectTimePulse(msToSeconds(GameTime::getInstance()->getFrameTime()));
             });
         });
         guardedStep(QNL_HERE, "render on load(present)", [] { presentFrameStamped(1); });

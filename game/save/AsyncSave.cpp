@@ -12,12 +12,10 @@
 
 #include <engine/core/Guarded.h>
 #include <engine/core/Log.h>
+#include <engine/core/StringUtils.h>
 #include <engine/jobs/TaskManager.h>
 
 #include <pugixml.hpp>
-
-#include <filesystem>
-#include <system_error>
 
 namespace QNL {
 
@@ -84,8 +82,7 @@ void AsyncSave::prepare(const std::string& name) {
         }
     }
     // An autosave may come before the save window ever made the folder; the writer does not.
-    std::error_code folderError;
-    std::filesystem::create_directories(std::filesystem::path(levelsFolder()), folderError);
+    createDirectories(wideToUtf8(levelsFolder()));
     bool started = false;
     guardedStep(QNL_HERE, "AsyncSave(RUN_SAVER_PROCESS)", [&] {
         started = startSaverProcess(saverSaveParameters(name, map->getLandSize(), userMaps));

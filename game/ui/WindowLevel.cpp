@@ -25,7 +25,6 @@
 #include <CEGUI/widgets/ItemEntry.h>
 #include <CEGUI/widgets/ItemListbox.h>
 
-#include <filesystem>
 
 namespace QNL {
 
@@ -76,8 +75,7 @@ void readLevelInfo(WindowLevel::LevelInfo* info, bool loadMode) {
 
 WindowLevel::WindowLevel() : WindowGame("GUI/layouts/SaveLoad.layout", "menu") {
     postJob = [](const std::shared_ptr<AsyncJob>& job) { TaskManager::getInstance()->addTask(job); };
-    std::error_code error;
-    std::filesystem::create_directories(std::filesystem::path(levelsFolder()), error);
+    createDirectories(wideToUtf8(levelsFolder()));
     list_ = dynamic_cast<CEGUI::ItemListbox*>(get("loads"));
     if (CEGUI::Window* screenShot = get("screenShot")) {
         if (createLevelScreenshot())
