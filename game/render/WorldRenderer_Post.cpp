@@ -366,7 +366,7 @@ void renderPostEfects(const Camera& sceneCamera) {
         dofEffect->nearBlur = dofMode == 2;
         D3DXVECTOR3 focus = sceneCamera.eye - sceneCamera.target;
         guardedStep(QNL_HERE, "DOF:focusing", [&] {
-            if (Game::instance().getCameraManager().getCameraMode() == CAMERA_CITIZEN_MODE)
+            if (Game::instance().getGameMode() == static_cast<int32_t>(GAME_MODE_CITIZEN))
                 focus = postsequence::firstPersonFocus(sceneCamera);
         });
         guardedStep(QNL_HERE, "DOF:render", [&] {
