@@ -58,7 +58,7 @@ D3DXVECTOR3 shakeOffset(const CameraBase& camera) {
         return D3DXVECTOR3(0.0f, 0.0f, 0.0f);
     const D3DXVECTOR3 pos = camera.getPos();
     const float radius = GameConfig::getInstance()->params.getFloat("earthquakeRadius");
-    const float shake = earthquakeShakeAmplitude(GameMap::getInstance()->earthquake, pos, radius);
+    const float shake = earthquakeShakeAmplitude(GameMap::getInstance()->getEarthquake(), pos, radius);
     if (shake == 0.0f)
         return D3DXVECTOR3(0.0f, 0.0f, 0.0f);
     return computeCameraShake(appTimeMs, pos) * shake;

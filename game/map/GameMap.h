@@ -530,6 +530,8 @@ public:
     VikingRaid vikingRaid;
     Earthquake earthquake;
     Ecosystem ecosystem;
+    // The same record on every call; the frame reads it for the camera's shake.
+    Earthquake& getEarthquake() { return earthquake; }
 
     // --- game object: terrain edits, underwater damage, removals, the path grid's cell types
     // and passability ---
