@@ -190,7 +190,7 @@ void WindowLevel::refreshMode() {
             action->setText(loadMode ? "@btnLoadGame@" : "@btnSaveGame@");
             action->setTooltipText(loadMode ? "@ttLoadGame@" : "@ttSaveGame@");
         }
-        root_->setText(loadMode ? "@loadgame@" : "@savegame@");
+        setTitle(loadMode ? L"@loadgame@" : L"@savegame@");
         hideLevelInfo();
         localizeWindowTree(root_);
     });

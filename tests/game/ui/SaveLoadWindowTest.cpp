@@ -137,9 +137,13 @@ TEST_F(SaveLoadWindowTest, listsNewestFirstMarksAutosavesAndLeavesThemOutWhenSav
     EXPECT_EQ(std::string(window->get("title2")->getText().c_str()), "Cedar");
     EXPECT_EQ(std::string(window->get("workers2")->getText().c_str()), "5");
     EXPECT_FALSE(window->get("delete")->isDisabled());
+    EXPECT_EQ(std::string(window->getRoot()->getText().c_str()), translated(L"@loadgame@"));
+    EXPECT_EQ(std::string(window->get("load")->getText().c_str()), translated(L"@btnLoadGame@"));
 
     // A list built in save mode starts with the new-slot row and has no autosave.
     window->setMode(false);
+    EXPECT_EQ(std::string(window->getRoot()->getText().c_str()), translated(L"@savegame@"));
+    EXPECT_EQ(std::string(window->get("load")->getText().c_str()), translated(L"@btnSaveGame@"));
     rebuild(window);
     const std::vector<std::string> slots = rows(window, "slotType");
     ASSERT_FALSE(slots.empty());
