@@ -1,5 +1,8 @@
 #include "game/input/CameraManager.h"
 
+#include "game/actions/Action.h"
+#include "game/actions/ActionController.h"
+#include "game/actions/ActionManager.h"
 #include "game/citizens/Human.h"
 #include "game/config/GameConfig.h"
 #include "game/input/CameraAnimation.h"
@@ -145,7 +148,10 @@ void CameraManager::finishTransition() {
 }
 
 void notifyCameraMoved() {
-    // The current tool's preview refreshes with the action manager.
+    // A tool whose preview depends on the view refreshes it.
+    if (Action* tool = Game::instance().getActionManager().getAction())
+        if (tool->controller)
+            tool->controller->update();
     if (!WindowManager::hasInstance())
         return;
     WindowManager* windows = WindowManager::getInstance();

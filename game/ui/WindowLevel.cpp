@@ -20,7 +20,14 @@
 #include <engine/jobs/JobTemplates.h>
 #include <engine/jobs/TaskManager.h>
 
+#include <engine/gui/GUIManager.h>
+
+#include <CEGUI/Affector.h>
+#include <CEGUI/Animation.h>
+#include <CEGUI/AnimationInstance.h>
+#include <CEGUI/AnimationManager.h>
 #include <CEGUI/InputEvent.h>
+#include <CEGUI/KeyFrame.h>
 #include <CEGUI/WindowManager.h>
 #include <CEGUI/widgets/ItemEntry.h>
 #include <CEGUI/widgets/ItemListbox.h>
@@ -82,13 +89,43 @@ WindowLevel::WindowLevel() : WindowGame("GUI/layouts/SaveLoad.layout", "menu") {
             screenShot->setProperty("Image", levelScreenshotImage);
         screenShot->hide();
     }
-    if (CEGUI::Window* loadText = root_->isChild("LoadText") ? get("LoadText") : nullptr)
+    if (CEGUI::Window* loadText = root_->isChild("LoadText") ? get("LoadText") : nullptr) {
+        loadTextPulse = GUI::Manager::getInstance()->createAnimation(0.6f, CEGUI::Animation::RM_Loop);
+        CEGUI::Affector* alpha = loadTextPulse->createAffector("Alpha", "float");
+        alpha->setApplicationMethod(CEGUI::Affector::AM_Absolute);
+        alpha->createKeyFrame(0.0f, "0.1", CEGUI::KeyFrame::P_Linear);
+        alpha->createKeyFrame(0.3f, "1.0", CEGUI::KeyFrame::P_Linear);
+        alpha->createKeyFrame(0.6f, "0.1", CEGUI::KeyFrame::P_Linear);
+        loadTextAnimation = CEGUI::AnimationManager::getSingleton().instantiateAnimation(loadTextPulse);
+        loadTextAnimation->setTargetWindow(loadText);
         loadText->hide();
+    }
 }
 
 WindowLevel::~WindowLevel() {
     waitJobsReverse(infoJobs);
     infoJobs.clear();
+    if (CEGUI::AnimationManager* animations = CEGUI::AnimationManager::getSingletonPtr()) {
+        if (loadTextAnimation) {
+            loadTextAnimation->stop();
+            animations->destroyAnimationInstance(loadTextAnimation);
+        }
+        if (loadTextPulse)
+            animations->destroyAnimation(loadTextPulse);
+    }
+}
+
+void WindowLevel::showLoadText(bool shown) {
+    if (!root_->isChild("LoadText"))
+        return;
+    CEGUI::Window* loadText = get("LoadText");
+    loadText->setVisible(shown);
+    if (!loadTextAnimation)
+        return;
+    if (shown)
+        loadTextAnimation->start();
+    else
+        loadTextAnimation->stop();
 }
 
 void WindowLevel::init() {
@@ -151,7 +188,7 @@ void WindowLevel::refreshMode() {
             action->setText(loadMode ? "@btnLoadGame@" : "@btnSaveGame@");
             action->setTooltipText(loadMode ? "@ttLoadGame@" : "@ttSaveGame@");
         }
-        root_->setText(loadMode ? "@loadgame@" : "@savegame@");
+        setTitle(loadMode ? L"@loadgame@" : L"@savegame@");
         hideLevelInfo();
         localizeWindowTree(root_);
     });
@@ -176,8 +213,8 @@ void WindowLevel::refreshLevels() {
             pendingInfos.emplace(file.writeTime, std::move(info));
             ++listedFileCount;
         }
-        if (!pendingInfos.empty() && root_->isChild("LoadText"))
-            get("LoadText")->show();
+        if (!pendingInfos.empty())
+            showLoadText(true);
         for (auto& entry : pendingInfos) {
             auto job = std::make_shared<AsynJobRunFunc2<LevelInfo*, bool>>("load level info", readLevelInfo,
                                                                            entry.second.get(), loadMode);
@@ -248,8 +285,8 @@ void WindowLevel::onUpdate() {
             }
             windowSelects = false;
         }
-        if ((pendingInfos.empty() || appended) && root_->isChild("LoadText"))
-            get("LoadText")->hide();
+        if (pendingInfos.empty() || appended)
+            showLoadText(false);
     });
 }
 

@@ -17,6 +17,8 @@
 #include <vector>
 
 namespace CEGUI {
+class Animation;
+class AnimationInstance;
 class ItemEntry;
 class ItemListbox;
 } // namespace CEGUI
@@ -80,6 +82,8 @@ public:
     void hideLevelInfo();
 
     CEGUI::ItemListbox* getList() const { return list_; }
+    // The pulse of "LoadText" (null when the layout has none).
+    CEGUI::AnimationInstance* getLoadTextAnimation() const { return loadTextAnimation; }
     const std::vector<ModInfo>& getSaveMods() const { return saveMods; }
     // How the jobs are run; the task manager unless replaced (before init).
     std::function<void(const std::shared_ptr<AsyncJob>&)> postJob;
@@ -94,6 +98,8 @@ private:
     CEGUI::ItemEntry* firstSelectedRow() const;
     void selectRow(CEGUI::ItemEntry* row);
     void setTextOf(const char* name, const std::string& text);
+    // "LoadText" shown pulsing while the list fills, or hidden and still.
+    void showLoadText(bool shown);
 
     bool loadMode = true;
     CEGUI::ItemEntry* newSlotItem = nullptr;
@@ -108,6 +114,8 @@ private:
     // Set while the window itself changes the list's selection (a refresh, its rows coming in).
     bool windowSelects = false;
     CEGUI::ItemListbox* list_ = nullptr;
+    CEGUI::Animation* loadTextPulse = nullptr;
+    CEGUI::AnimationInstance* loadTextAnimation = nullptr;
 };
 
 // The body of a "load level info" job: reads the save's information into the entry.

@@ -35,6 +35,11 @@ public:
     int getBackgroundNumber() const { return backgroundNumber; }
     std::wstring getBackgroundPath() const;
 
+protected:
+    // A plain window: its activation is no titled window's (no game event, no title colour).
+    bool onWindowActivated(const CEGUI::EventArgs&) override { return false; }
+    bool onWindowDeactivated(const CEGUI::EventArgs&) override { return false; }
+
 private:
     // Written by the level thread before it adds units; a frame may read an older one.
     std::atomic<uint32_t> loadCount{1};

@@ -193,17 +193,17 @@ bool WindowMenu::onShown(const CEGUI::EventArgs&) {
 }
 
 bool WindowMenu::onHidden(const CEGUI::EventArgs&) {
-    if (newGameWindow && newGameWindow->getRoot()->isVisible())
-        newGameWindow->getRoot()->hide();
-    if (levelWindow && levelWindow->getRoot()->isVisible())
-        levelWindow->getRoot()->hide();
-    if (languageWindow && languageWindow->getRoot()->isVisible())
-        languageWindow->getRoot()->hide();
-    if (modsWindow && modsWindow->getBrowseWindow()->getRoot()->isVisible())
-        modsWindow->getBrowseWindow()->onClose();
     if (WindowOptions* options = WindowManager::getInstance()->getOptionsWindow())
         if (options->getRoot()->isVisible())
             options->getRoot()->hide();
+    if (languageWindow && languageWindow->getRoot()->isVisible())
+        languageWindow->getRoot()->hide();
+    if (levelWindow && levelWindow->getRoot()->isVisible())
+        levelWindow->getRoot()->hide();
+    if (newGameWindow && newGameWindow->getRoot()->isVisible())
+        newGameWindow->getRoot()->hide();
+    if (modsWindow && modsWindow->getBrowseWindow()->getRoot()->isVisible())
+        modsWindow->getBrowseWindow()->onClose();
     if (root_->getModalState())
         root_->setModalState(false);
     Game::instance().setGameDeactivate(DEACTIVATE_MENU, false);

@@ -46,6 +46,11 @@ public:
     // The installed-mods window with its list made again, shown.
     WindowInstalledMods* openModsWindow();
 
+protected:
+    // A plain window: its activation is no titled window's (no game event, no title colour).
+    bool onWindowActivated(const CEGUI::EventArgs&) override { return false; }
+    bool onWindowDeactivated(const CEGUI::EventArgs&) override { return false; }
+
 private:
     bool onExitClicked(const CEGUI::EventArgs& args);
     bool onResumeClicked(const CEGUI::EventArgs& args);

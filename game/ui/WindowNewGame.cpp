@@ -188,7 +188,7 @@ bool WindowNewGame::onMapSelected(const CEGUI::EventArgs&) {
 
 void WindowNewGame::newTitle() {
     // The names are UTF-8: the text takes them as such, so a name keeps its letters.
-    const std::string name = getRandomElement(GameConfig::getInstance()->settlementTitles);
+    const std::string name = GameConfig::getInstance()->getRandomSettlementTitle();
     if (CEGUI::Window* title = get("title_edit"))
         title->setText(guiText(name));
 }

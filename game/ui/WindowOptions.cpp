@@ -293,9 +293,7 @@ const WindowOptions::Tab WindowOptions::tabs[5] = {
 };
 
 WindowOptions::WindowOptions() : WindowGame("GUI/layouts/OptionsMain.layout", "menu") {
-    if (root_->isPropertyPresent("TitleIcon")) {
-        root_->setProperty("TitleIcon", "GameSkin1/iconSettings");
-    }
+    setTitleIcon("GameSkin1/iconSettings");
 }
 
 void WindowOptions::init() {

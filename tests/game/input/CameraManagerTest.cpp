@@ -3,6 +3,9 @@
 #include "CameraTestSupport.h"
 #include "tests/support/LandscapeTestSupport.h"
 
+#include <game/actions/Action.h>
+#include <game/actions/ActionController.h>
+#include <game/actions/ActionManager.h>
 #include <game/citizens/Human.h>
 #include <game/input/CameraAnimation.h>
 #include <game/input/CameraCitizen.h>
@@ -38,6 +41,29 @@ TEST_F(CameraModes, IgnoreFlagsAreReplacedWhole) {
     manager().setCameraTransformIgnore(6);
     manager().reset();
     EXPECT_EQ(manager().ignoreFlags, 0u);
+}
+
+TEST_F(CameraModes, AMovedCameraTellsTheCurrentToolsController) {
+    QNL::ActionManager& actions = game().getActionManager();
+    actions.action = std::make_unique<QNL::Action>(1);
+    actions.action->controller = std::make_unique<QNL::ActionController>();
+    int told = 0;
+    actions.action->controller->onCameraMoved = [&told] { ++told; };
+    actions.action->controller->changed = false;
+    manager().moveCameraTo(D3DXVECTOR2(40.0f, 50.0f));
+    EXPECT_EQ(told, 1);
+    EXPECT_TRUE(actions.action->controller->changed); // the preview is made again
+    camera()->setPos(D3DXVECTOR3(10.0f, 0.0f, 20.0f));
+    EXPECT_EQ(told, 2);
+    // A zero move is no move.
+    camera()->move(D3DXVECTOR3(0.0f, 0.0f, 0.0f), 100);
+    EXPECT_EQ(told, 2);
+    // A tool without a controller, or no tool, is passed over.
+    actions.action->controller.reset();
+    camera()->setPos(D3DXVECTOR3(11.0f, 0.0f, 20.0f));
+    actions.action.reset();
+    camera()->setPos(D3DXVECTOR3(12.0f, 0.0f, 20.0f));
+    EXPECT_EQ(told, 2);
 }
 
 TEST_F(CameraModes, ToFirstPersonAndBackWithACitizen) {

@@ -19,6 +19,8 @@
 #include <engine/gui/GUIManager.h>
 #include <engine/jobs/AsyncJob.h>
 
+#include <CEGUI/Animation.h>
+#include <CEGUI/AnimationInstance.h>
 #include <CEGUI/Font.h>
 #include <CEGUI/widgets/ItemEntry.h>
 #include <CEGUI/widgets/ItemListbox.h>
@@ -135,9 +137,13 @@ TEST_F(SaveLoadWindowTest, listsNewestFirstMarksAutosavesAndLeavesThemOutWhenSav
     EXPECT_EQ(std::string(window->get("title2")->getText().c_str()), "Cedar");
     EXPECT_EQ(std::string(window->get("workers2")->getText().c_str()), "5");
     EXPECT_FALSE(window->get("delete")->isDisabled());
+    EXPECT_EQ(std::string(window->getRoot()->getText().c_str()), translated(L"@loadgame@"));
+    EXPECT_EQ(std::string(window->get("load")->getText().c_str()), translated(L"@btnLoadGame@"));
 
     // A list built in save mode starts with the new-slot row and has no autosave.
     window->setMode(false);
+    EXPECT_EQ(std::string(window->getRoot()->getText().c_str()), translated(L"@savegame@"));
+    EXPECT_EQ(std::string(window->get("load")->getText().c_str()), translated(L"@btnSaveGame@"));
     rebuild(window);
     const std::vector<std::string> slots = rows(window, "slotType");
     ASSERT_FALSE(slots.empty());
@@ -204,6 +210,38 @@ TEST_F(SaveLoadWindowTest, aNewSaveFileIsListedFirstAtTheNextPoll) {
     EXPECT_EQ(rows(window, "file_name"), (std::vector<std::string>{"Newtown", "Oldtown"}));
     // The save that was selected is selected again.
     EXPECT_EQ(window->getSelectedFileName(), "Oldtown");
+}
+
+TEST_F(SaveLoadWindowTest, loadTextPulsesUntilTheFirstRowComesIn) {
+    QNL::WindowLevel* window = openWindow(true);
+    std::vector<std::shared_ptr<QNL::AsyncJob>> jobs;
+    window->postJob = [&jobs](const std::shared_ptr<QNL::AsyncJob>& job) { jobs.push_back(job); };
+    CEGUI::Window* loadText = window->get("LoadText");
+    CEGUI::AnimationInstance* pulse = window->getLoadTextAnimation();
+    ASSERT_NE(pulse, nullptr);
+    writeSave("Oldtown.lvl", "Alder", 0, 4);
+    writeSave("Newtown.lvl", "Birch", 0, 2);
+    window->refreshLevels();
+    window->onUpdate();
+    EXPECT_TRUE(loadText->isVisible());
+    EXPECT_TRUE(pulse->isRunning());
+    // The alpha goes from 0.1 up to 1.0 in 0.3 s and down again, over and over.
+    EXPECT_EQ(pulse->getDefinition()->getReplayMode(), CEGUI::Animation::RM_Loop);
+    const struct {
+        float at;
+        float alpha;
+    } frames[] = {{0.0f, 0.1f}, {0.15f, 0.55f}, {0.3f, 1.0f}, {0.45f, 0.55f}, {0.6f, 0.1f}};
+    for (const auto& frame : frames) {
+        pulse->setPosition(frame.at);
+        pulse->apply();
+        EXPECT_NEAR(loadText->getAlpha(), frame.alpha, 1e-4f) << frame.at;
+    }
+    for (const auto& job : jobs)
+        job->execute();
+    window->onUpdate(); // Newtown's row
+    EXPECT_FALSE(loadText->isVisible());
+    EXPECT_FALSE(pulse->isRunning());
+    EXPECT_EQ(rows(window, "file_name"), (std::vector<std::string>{"Newtown"}));
 }
 
 TEST_F(SaveLoadWindowTest, aRowThePlayerPicksWhileTheListFillsAgainStaysPicked) {

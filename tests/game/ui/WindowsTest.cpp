@@ -5,6 +5,7 @@
 #include <engine/jobs/AsyncJob.h>
 #include <game/app/Brackenmoor.h>
 #include <game/config/LanguageManager.h>
+#include <game/frame/EventSystem.h>
 #include <game/frame/GameFlow.h>
 #include <game/ui/WindowConfirmation.h>
 #include <game/ui/WindowFunctions.h>
@@ -97,6 +98,27 @@ TEST_F(WindowsTest, createWindowsMakesTheFixedWindowsInOrderOnTheirLayers) {
     EXPECT_EQ(manager->fixedWindowNames().size(), expected.size());
     // Menu, loading screen and the menu's options window.
     EXPECT_EQ(layer("menu")->getChildCount(), 3u);
+}
+
+TEST_F(WindowsTest, onlyTheTitledWindowsTellTheGameTheyCameToTheFront) {
+    WindowManager* manager = WindowManager::getInstance();
+    struct Case {
+        const char* window;
+        bool tells; // game event 3 with the window's name
+    };
+    const Case cases[] = {{"WindowMenu", false}, {"WindowLoading", false}, {"WindowCity", true}};
+    for (const Case& c : cases) {
+        CEGUI::Window* root = manager->getFixedWindow(c.window);
+        ASSERT_NE(root, nullptr) << c.window;
+        root->show();
+        QNL::EventSystem::getInstance()->discardPending();
+        root->activate();
+        bool told = false;
+        for (const QNL::GameEvent& event : QNL::EventSystem::getInstance()->takeAll())
+            told = told || (event.id == 3 && event.text == root->getName().c_str());
+        EXPECT_EQ(told, c.tells) << c.window;
+        root->hide();
+    }
 }
 
 TEST_F(WindowsTest, resetEmptiesTheScriptLayerAndDeinitRemovesTheWindows) {
