@@ -276,8 +276,8 @@ std::string modelBytes(const Model& model) {
 // --- the catalogue ----------------------------------------------------------------------------
 
 // Material ids of the catalogue and the files that serve them. Stalks is the leaves' look for
-// plants of thin stalks (field), whose copies fade with distance; its shader knows the
-// stalks' width.
+// the wild plants of thin stalks (herbs, grass, reeds), whose copies fade with distance; its
+// shader knows the stalks' width.
 enum Material : uint32_t { Wood, Stone, Thatch, Leaves, Metal, Cloth, Food, Fur, Dark, Stalks, MaterialCount };
 const char* const materialFiles[MaterialCount] = {
     "materials/objects/wood.mtl", "materials/objects/stone.mtl", "materials/objects/thatch.mtl",
@@ -305,13 +305,13 @@ void tree(Model& m, float trunkHeight, float crownRadius, float crownHeight, boo
     }
 }
 
-// A clump of reeds: thin stalks of a few heights around the centre, rising from the bottom
-// of shallow water.
+// A clump of reeds: thin stalks (0.06 wide, as field's) of a few heights around the centre,
+// rising from the bottom of shallow water.
 void reeds(Model& m) {
     for (int i = 0; i < 7; ++i) {
         const float angle = static_cast<float>(i) * 2.4f;
         const float r = 0.08f + 0.05f * static_cast<float>(i % 3);
-        m.cylinder(Leaves, {r * std::cos(angle), 0, r * std::sin(angle)}, {0, 1, 0}, 0.02f,
+        m.cylinder(Stalks, {r * std::cos(angle), 0, r * std::sin(angle)}, {0, 1, 0}, 0.03f,
                    1.6f + 0.3f * static_cast<float>(i % 4), 5);
     }
 }
