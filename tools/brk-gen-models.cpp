@@ -275,12 +275,15 @@ std::string modelBytes(const Model& model) {
 
 // --- the catalogue ----------------------------------------------------------------------------
 
-// Material ids of the catalogue and the files that serve them.
-enum Material : uint32_t { Wood, Stone, Thatch, Leaves, Metal, Cloth, Food, Fur, Dark, MaterialCount };
+// Material ids of the catalogue and the files that serve them. Stalks is the leaves' look for
+// the wild plants of thin stalks (herbs, grass, reeds), whose copies fade with distance; its
+// shader knows the stalks' width.
+enum Material : uint32_t { Wood, Stone, Thatch, Leaves, Metal, Cloth, Food, Fur, Dark, Stalks, MaterialCount };
 const char* const materialFiles[MaterialCount] = {
     "materials/objects/wood.mtl", "materials/objects/stone.mtl", "materials/objects/thatch.mtl",
     "materials/foliage.mtl",      "materials/crystal.mtl",       "materials/objects/cloth.mtl",
-    "materials/objects/food.mtl", "materials/objects/fur.mtl",   "materials/objects/dark.mtl"};
+    "materials/objects/food.mtl", "materials/objects/fur.mtl",   "materials/objects/dark.mtl",
+    "materials/stalks.mtl"};
 
 // A house of width x depth with walls of the given height and a gable roof (none when
 // roofHeight is 0).
@@ -302,13 +305,13 @@ void tree(Model& m, float trunkHeight, float crownRadius, float crownHeight, boo
     }
 }
 
-// A clump of reeds: thin stalks of a few heights around the centre, rising from the bottom
-// of shallow water.
+// A clump of reeds: thin stalks (0.06 wide, as field's) of a few heights around the centre,
+// rising from the bottom of shallow water.
 void reeds(Model& m) {
     for (int i = 0; i < 7; ++i) {
         const float angle = static_cast<float>(i) * 2.4f;
         const float r = 0.08f + 0.05f * static_cast<float>(i % 3);
-        m.cylinder(Leaves, {r * std::cos(angle), 0, r * std::sin(angle)}, {0, 1, 0}, 0.02f,
+        m.cylinder(Stalks, {r * std::cos(angle), 0, r * std::sin(angle)}, {0, 1, 0}, 0.03f,
                    1.6f + 0.3f * static_cast<float>(i % 4), 5);
     }
 }
@@ -466,6 +469,7 @@ void tool(Model& m, V3 headHalf, uint32_t headMaterial, float headTurn) {
     m.box(headMaterial, {0, 0.8f, 0}, headHalf, headTurn);
 }
 
+// Rows of stalks 0.06 wide (the width shaders/stalks.hlsl fades by).
 void field(Model& m, float height, uint32_t material, float density) {
     const int rows = static_cast<int>(4 * density);
     for (int i = 0; i < rows; ++i)
@@ -669,14 +673,14 @@ const std::map<std::string, Maker>& catalogue() {
              m.cone(Leaves, {0, 0, 0}, 0.7f, 1.0f, 9);
              m.cylinder(Leaves, {0, 0, 0}, {0, 1, 0}, 0.55f, 0.5f, 9);
          }},
-        {"plants/herbs", [](Model& m) { field(m, 0.25f, Leaves, 0.75f); }},
+        {"plants/herbs", [](Model& m) { field(m, 0.25f, Stalks, 0.75f); }},
         // Water decorations of a new level.
         {"tree/Sedge_01", reeds},
         {"tree/Lilies_01", [](Model& m) { lilies(m, 1); }},
         {"tree/Lilies_02", [](Model& m) { lilies(m, 2); }},
         {"tree/Lilies_03", [](Model& m) { lilies(m, 3); }},
         {"tree/Lilies_04", [](Model& m) { lilies(m, 4); }},
-        {"plants/grass", [](Model& m) { field(m, 0.4f, Leaves, 1.0f); }},
+        {"plants/grass", [](Model& m) { field(m, 0.4f, Stalks, 1.0f); }},
         {"plants/wheat_a", [](Model& m) { field(m, 0.3f, Leaves, 1.0f); }},
         {"plants/wheat_b", [](Model& m) { field(m, 0.8f, Leaves, 1.25f); }},
         {"plants/wheat_r", [](Model& m) { field(m, 1.1f, Food, 1.25f); }},

@@ -2,7 +2,8 @@
 // texture declarations before this text and the scheme's GetMaterialSetup after it.
 // Passes: PASS_DEPTH (alpha only) and PASS_GBUFF (three targets: colour, normal, material).
 // Vertices: the instanced format (instance data in slot 1) or, with USE_SKELETON, the
-// skinned format. GS compiles the pass-through geometry shader.
+// skinned format. GS compiles the pass-through geometry shader. STALK_WIDTH (model units)
+// fades instanced copies made of thin stalks with distance (shaders/stalks.hlsl).
 
 #include "engineConstants.hlsli"
 
@@ -105,6 +106,17 @@ VOut vs_main(VIn In)
     world3 = In.instRow2.xyz;
     position = position.x * world1 + position.y * world2 + position.z * world3 + In.instPlace.xyz;
     brush = In.instParams;
+#ifdef STALK_WIDTH
+    // Stalks thinner than about a pixel would alias into speckles: a copy shrinks into its
+    // base as the distance takes its stalks' width on the screen from 1.5 down to 0.5 pixels,
+    // and the ground's filtered texture shows there. Orthographic passes keep copies whole.
+    if (g_mProj[3][3] == 0.0)
+    {
+        float toEye = max(distance(In.instPlace.xyz, CameraVector), 0.01);
+        float widthPixels = STALK_WIDTH * length(world1) * 0.5 * g_EngineParam1.y * g_mProj[1][1] / toEye;
+        position = lerp(In.instPlace.xyz, position, smoothstep(0.5, 1.5, widthPixels));
+    }
+#endif
 #endif
 #ifdef WIND_ANIMATION
     float time = asuint(g_EngineParam.x) * 0.001f;

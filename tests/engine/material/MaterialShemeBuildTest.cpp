@@ -32,7 +32,7 @@ size_t buildTestCount(const std::string& text, const std::string& part) {
 
 TEST_F(BuildTest, everyShippedSchemeBuildsEachEnabledPassIntoWorkingShaders) {
     const std::vector<std::wstring> files = materialtest::shippedShemes();
-    ASSERT_EQ(files.size(), 5u); // Default.msm among them
+    ASSERT_EQ(files.size(), 6u); // Default.msm among them
     for (const uint64_t flags : {uint64_t(0), uint64_t(1)})
         for (const std::wstring& file : files) {
             const std::string label = wideToNarrow(file) + " flags " + std::to_string(flags);
@@ -59,7 +59,7 @@ TEST_F(BuildTest, everyShippedSchemeBuildsEachEnabledPassIntoWorkingShaders) {
             // Asked again: the registered scheme, not a second build.
             EXPECT_EQ(graphics().LoadMatSheme(flags, file).get(), sheme.get()) << label;
         }
-    EXPECT_EQ(graphics().materialShemes.size(), 10u);
+    EXPECT_EQ(graphics().materialShemes.size(), 12u);
 }
 
 TEST_F(BuildTest, theCompilesRunOnTheShaderCompilerPool) {

@@ -29,6 +29,7 @@
 #include <engine/scene/PrefabManager.h>
 #include <engine/scene/Sky.h>
 
+#include <plat/d3dxmath.h>
 #include <plat/testing/config.h>
 #include <plat/testing/shader.h>
 #include <plat/testing/vfs.h>
@@ -422,7 +423,10 @@ protected:
 TEST_F(UndergrowthCapture, undergrowthStandsNearTheCameraOnlyWhenGrassIsAboveLow) {
     // Every row of the shipped table names a built model: four prefabs, four layers.
     ASSERT_EQ(QNL::undergrowthLayers.size(), 4u);
-    lookFrom(D3DXVECTOR3(64.0f, 7.0f, 40.0f), D3DXVECTOR3(64.0f, 2.0f, 70.0f));
+    // From a little above the meadow: the stalk plants shrink away where their stalks would be
+    // thinner than a pixel, some ten metres off in this small view.
+    const D3DXVECTOR3 eye(64.0f, 4.5f, 46.0f);
+    lookFrom(eye, D3DXVECTOR3(64.0f, 2.5f, 60.0f));
     std::vector<uint32_t> plain[3], drawn[3];
     // The first frame of a land differs from the next ones.
     frame(0);
@@ -476,6 +480,48 @@ TEST_F(UndergrowthCapture, undergrowthStandsNearTheCameraOnlyWhenGrassIsAboveLow
         }
     EXPECT_GT(changed, plain[2].size() / 100);
     EXPECT_EQ(inSky, 0u);
+}
+
+} // namespace landcapture
+
+namespace landcapture {
+
+TEST_F(UndergrowthCapture, stalkPlantsShrinkAwayWhereTheirStalksWouldBeThinnerThanAPixel) {
+    QNL::grassQuality = 2;
+    lookFrom(D3DXVECTOR3(64.0f, 5.5f, 30.0f), D3DXVECTOR3(64.0f, 2.5f, 55.0f));
+    // The window's patches are made in the first frame; with the camera still, the next
+    // frames keep the instances set here.
+    frame(0);
+    const auto grass = std::find_if(QNL::undergrowthLayers.begin(), QNL::undergrowthLayers.end(),
+                                    [](const auto& layer) { return layer->prefabName == "models/plants/grass.prefab"; });
+    ASSERT_NE(grass, QNL::undergrowthLayers.end());
+    const std::vector<std::shared_ptr<QNL::UndergrowthLayer>> layers = QNL::undergrowthLayers;
+    D3DXMATRIX unit;
+    D3DXMatrixScaling(&unit, 1.0f, 1.0f, 1.0f);
+    // A row of grass tufts across the meadow at a distance z from the camera, their stalks
+    // (0.06 wide) about 12.5 / distance pixels wide in this view.
+    const auto pictureOfRowAt = [&](float z, int index) {
+        std::vector<QNL::InstanceRecord>& instances = (*grass)->getBatch().instances;
+        instances.clear();
+        for (float x = 44.0f; x <= 84.0f; x += 1.25f)
+            instances.emplace_back(unit, D3DXVECTOR3(x, land->getHeightMap().getHeight(x, z), z),
+                                   D3DXVECTOR4(1.0f, 1.0f, 1.0f, 1.0f));
+        QNL::undergrowthLayers = {*grass};
+        return frame(index);
+    };
+    QNL::undergrowthLayers.clear();
+    const std::vector<uint32_t> plain = frame(1);
+    const std::vector<uint32_t> near = pictureOfRowAt(36.0f, 2), far = pictureOfRowAt(80.0f, 3);
+    QNL::undergrowthLayers = layers;
+    size_t nearChanged = 0, farChanged = 0;
+    for (size_t i = 0; i < plain.size(); ++i) {
+        nearChanged += plain[i] != near[i];
+        farChanged += plain[i] != far[i];
+    }
+    // About 7 m off the stalks are nearly 2 pixels wide and stand; about 50 m off they would
+    // be a quarter of a pixel and leave the ground as it was.
+    EXPECT_GT(nearChanged, 500u);
+    EXPECT_EQ(farChanged, 0u);
 }
 
 } // namespace landcapture

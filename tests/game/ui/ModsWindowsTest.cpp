@@ -22,6 +22,8 @@
 
 #include <engine/core/StringUtils.h>
 #include <engine/jobs/AsyncJob.h>
+#include <engine/render/Graphics.h>
+#include <engine/render/RenderDevice.h>
 #include <plat/testing/config.h>
 #include <plat/testing/store.h>
 
@@ -33,6 +35,7 @@
 #include <CEGUI/widgets/ToggleButton.h>
 
 #include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <map>
 #include <fstream>
@@ -412,6 +415,99 @@ TEST_F(ModsWindowTest, installingAMissingModThatStillDownloadsSaysSoAndLoadsNoth
     level->startLoad(0);
     ASSERT_NE(level->getModWarning(), nullptr);
     EXPECT_EQ(level->getModWarning()->getMode(), QNL::WindowModWarning::MODE_DISABLED);
+}
+
+} // namespace modswindowstest
+
+namespace modswindowstest {
+
+// The GUI drawn over a view of the window size, read back as RGBA words.
+std::vector<uint32_t> drawnView(int width, int height) {
+    QNL::RenderDevice* device = QNL::Graphics::getInstance()->getRenderDevice(0).get();
+    device->setRenderTarget(guitest::viewTarget());
+    device->clearTexture(guitest::viewTarget(), D3DXVECTOR4(0, 0, 0, 1));
+    GUI::Manager::getInstance()->render();
+    unsigned columns = 0;
+    std::vector<uint32_t> pixels = guitest::readPixels(device, guitest::viewTarget()->getResource(), &columns);
+    EXPECT_EQ(columns, unsigned(width));
+    EXPECT_EQ(pixels.size(), size_t(width) * size_t(height));
+    return pixels;
+}
+
+TEST_F(ModsWindowTest, anEnumOptionsOpenListLiesOverTheRowsBelowItsRow) {
+    constexpr int width = 1264, height = 681;
+    guitest::bindViewTarget(width, height);
+    // The later tests draw on the small target the GUI started with.
+    struct SmallTargetAfter {
+        ~SmallTargetAfter() { guitest::bindViewTarget(64, 36); }
+    } smallTargetAfter;
+    GUI::Manager::getInstance()->setViewSize(width, height);
+    // The same enum row first; below it four rows of other options in one mod, nothing in the
+    // other.
+    const std::string enumRow = " mode = {type = 'enum', default = 1, values = {'x', 'y', 'z'}, index = 1},\n";
+    installMod("rows");
+    writeFile("mods/rows/options.lua", "return {\n" + enumRow +
+                                           " count = {type = 'int', default = 5, index = 2},\n"
+                                           " speed = {type = 'number', default = 0.5, index = 3},\n"
+                                           " label = {type = 'string', default = 'abc', index = 4},\n"
+                                           " hard = {type = 'boolean', default = true, index = 5},\n"
+                                           "}\n");
+    installMod("alone");
+    writeFile("mods/alone/options.lua", "return {\n" + enumRow + "}\n");
+    QNL::WindowInstalledMods* mods = menuWindow()->openModsWindow();
+    ASSERT_EQ(mods->getRows().size(), 2u);
+    guitest::clickOn(mods->getRows()[0]->rootWindow->getChildRecursive("optionsButton"));
+    QNL::WindowModOptions* window = mods->getModOptionsWindow();
+    ASSERT_TRUE(window->getRoot()->isVisible());
+
+    struct Open {
+        std::vector<uint32_t> pixels;
+        CEGUI::Rectf row, list;
+    };
+    const auto openList = [&](const std::string& mod) {
+        window->setModId(mod);
+        const auto option = std::find_if(window->getOptions().begin(), window->getOptions().end(),
+                                         [](const QNL::ModOption& o) { return o.key == "mode"; });
+        EXPECT_NE(option, window->getOptions().end()) << mod;
+        Open open;
+        if (option == window->getOptions().end())
+            return open;
+        CEGUI::Combobox* box = option->getCombobox();
+        box->showDropList();
+        open.pixels = drawnView(width, height);
+        open.row = option->widget->getUnclippedOuterRect().get();
+        open.list = box->getDropList()->getUnclippedOuterRect().get();
+        // A click on the list's lower part, over the rows below, reaches the list.
+        const CEGUI::Vector2f point((open.list.left() + open.list.right()) / 2.0f, open.list.bottom() - 8.0f);
+        const CEGUI::Window* hit = guitest::context().getRootWindow()->getTargetChildAtPosition(point);
+        EXPECT_TRUE(hit && (hit == box->getDropList() || hit->isAncestor(box->getDropList())))
+            << mod << ": " << (hit ? hit->getNamePath().c_str() : "nothing");
+        box->hideDropList();
+        return open;
+    };
+    const Open over = openList("rows"), alone = openList("alone");
+    ASSERT_FALSE(over.pixels.empty());
+    ASSERT_FALSE(alone.pixels.empty());
+    EXPECT_EQ(over.list, alone.list);
+    // The list reaches well below its 25-pixel row, inside the view.
+    EXPECT_FLOAT_EQ(over.row.getHeight(), 25.0f);
+    EXPECT_GT(over.list.bottom(), over.row.bottom() + 50.0f);
+    ASSERT_LE(over.list.bottom(), float(height));
+    // Where it lies below its row, the open list looks the same over the other rows as over
+    // nothing: they are neither drawn over it nor showing through. The frame's cut corners
+    // (4 pixels) let what lies below show.
+    size_t compared = 0, differing = 0;
+    const int left = int(std::ceil(over.list.left())), right = int(over.list.right()), bottom = int(over.list.bottom());
+    for (int y = int(std::ceil(over.row.bottom())); y < bottom; ++y)
+        for (int x = left; x < right; ++x) {
+            if (y >= bottom - 4 && (x < left + 4 || x >= right - 4))
+                continue;
+            const size_t at = size_t(y) * width + size_t(x);
+            ++compared;
+            differing += over.pixels[at] != alone.pixels[at];
+        }
+    EXPECT_GT(compared, 5000u);
+    EXPECT_EQ(differing, 0u) << "of " << compared;
 }
 
 } // namespace modswindowstest
