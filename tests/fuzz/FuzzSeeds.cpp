@@ -168,6 +168,25 @@ void mapOptions(const fs::path& folder) {
     put(folder, "crash-precompiled", "\033Lua\x51\0\1\4\x08\4\x08\0\xff\xff\xff\xff\xff\xff\xff\xff", 20);
 }
 
+// Mod files: version files as the workshop writes them and options files of each kind.
+void modFiles(const fs::path& versions, const fs::path& options) {
+    const char* versionFiles[] = {"1.1.4217\r\n3", "1.1.4217\n12\n", "1.0.99\r\n1", "2.0\n", "", "1.1.4217"};
+    int n = 0;
+    for (const char* text : versionFiles)
+        put(versions, "version" + std::to_string(n++), text, std::strlen(text));
+    const char* optionFiles[] = {
+        "return { o = { type = 'boolean', default = true, name = loc('o'), tooltip = loc('o_tip') } }",
+        "return { n = { type = 'int', default = '5', index = 2 }, x = { type = 'number', default = 0.5 } }",
+        "return { s = { type = 'string', default = 'abc' } }",
+        "return { e = { type = 'enum', values = { 'a', 'b', 'c' }, default = 3 } }",
+        "local t = {} t[1] = { type = 'boolean' } t.k = { type = 'unknown' } return t",
+        "return {}, { o = { type = 'enum', values = { 'a' } } }",
+    };
+    n = 0;
+    for (const char* text : optionFiles)
+        put(options, "options" + std::to_string(n++), text, std::strlen(text));
+}
+
 // Packs of the data's configuration tables, one stored and one deflated, as brk-pack makes them.
 void packs(const fs::path& folder, const fs::path& data) {
     fs::create_directories(folder);
@@ -238,6 +257,13 @@ int main(int argc, char** argv) {
     saves(root / "fuzz_save_header");
     saves(root / "fuzz_level_info");
     mapOptions(root / "fuzz_map_info");
+    modFiles(root / "fuzz_mod_info", root / "fuzz_mod_options");
+    // What the prefab fuzzer found, a pivot's text that is not UTF-8, and the lowest material id
+    // (one below it overflows).
+    const std::string utf8 = "<model res=\"m.mdl\"/><pivot name=\"a\" pos=\"1 2\" dir=\"\xc3\"/>";
+    put(root / "fuzz_prefab", "crash-utf8", utf8.data(), utf8.size());
+    const std::string lowest = "<model res=\"m.mdl\"><mat id=\"-2147483648\" res=\"a.mat\"/></model>";
+    put(root / "fuzz_prefab", "crash-mat-id", lowest.data(), lowest.size());
     fs::create_directories(root / "fuzz_csv");
     return 0;
 }
