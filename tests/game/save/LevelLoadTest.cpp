@@ -343,4 +343,74 @@ TEST_F(LevelLoadTest, DamagedSaveFilesEndInALoadErrorAndTheMenu) {
     }
 }
 
+// The matrix over the file's own block table: cut at the start of each block that holds data,
+// and each of its sizes (and the picture's and information's) past the end of the file. Every
+// one ends in a load error and the menu, but for the picture's size: the load never reads the
+// picture (the save list refuses it). The other saves stay as they were and still load.
+TEST_F(LevelLoadTest, EveryBlockCutOrOversizedEndsInALoadErrorAndLeavesTheOtherSaves) {
+    linkWriter();
+    map().createLandscape(64, 0, 0);
+    saveMap("good");
+    const auto readAll = [](const char* path) {
+        std::ifstream in(path, std::ios::binary);
+        return std::vector<char>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    };
+    const std::vector<char> good = readAll("save/good.lvl");
+    FileSaveHeader header{};
+    std::memcpy(&header, good.data(), sizeof header);
+    const struct Block {
+        const char* name;
+        SaveBlockEntry FileSaveHeader::*entry;
+    } blocks[] = {{"level", &FileSaveHeader::level},         {"fishes", &FileSaveHeader::fishes},
+                  {"roads", &FileSaveHeader::roads},         {"stoneRoads", &FileSaveHeader::stoneRoads},
+                  {"heights", &FileSaveHeader::heights},     {"textures", &FileSaveHeader::textures},
+                  {"oreDeposits", &FileSaveHeader::oreDeposits}, {"clayDeposits", &FileSaveHeader::clayDeposits},
+                  {"stoneDeposits", &FileSaveHeader::stoneDeposits}, {"userMaps", &FileSaveHeader::userMaps},
+                  {"statistics", &FileSaveHeader::statistics}};
+    const uint32_t past = static_cast<uint32_t>(good.size()) + 1;
+    struct Damage {
+        std::string name;
+        std::vector<char> bytes;
+        bool loads = false;
+    };
+    std::vector<Damage> damages;
+    const auto withWord = [&](size_t at, uint32_t value) {
+        std::vector<char> bytes = good;
+        std::memcpy(bytes.data() + at, &value, 4);
+        return bytes;
+    };
+    damages.push_back({"information size past the end", withWord(offsetof(FileSaveHeader, infoSize), past)});
+    damages.push_back({"cut at the picture", std::vector<char>(good.begin(), good.begin() + header.pictureOffset)});
+    damages.push_back({"cut at the information", std::vector<char>(good.begin(), good.begin() + header.infoOffset)});
+    for (const Block& block : blocks) {
+        const SaveBlockEntry& entry = header.*block.entry;
+        if (entry.storedSize == 0)
+            continue;
+        const size_t at = reinterpret_cast<const char*>(&(header.*block.entry)) - reinterpret_cast<const char*>(&header);
+        damages.push_back({std::string("cut at ") + block.name,
+                           std::vector<char>(good.begin(), good.begin() + entry.offset)});
+        damages.push_back({std::string(block.name) + " stored size past the end",
+                           withWord(at + offsetof(SaveBlockEntry, storedSize), past - entry.offset)});
+        damages.push_back({std::string(block.name) + " unpacked size too large",
+                           withWord(at + offsetof(SaveBlockEntry, unpackedSize), 0x7fffffffu)});
+    }
+    ASSERT_GE(damages.size(), 3u + 3u * 5u) << "the blocks holding data";
+    damages.push_back({"picture size past the end", withWord(offsetof(FileSaveHeader, pictureSize), past), true});
+    for (const Damage& d : damages) {
+        SCOPED_TRACE(d.name);
+        std::ofstream("save/bad.lvl", std::ios::binary | std::ios::trunc)
+            .write(d.bytes.data(), static_cast<std::streamsize>(d.bytes.size()));
+        openLogFile();
+        EXPECT_EQ(loadServed(L"save//bad.lvl", nullptr), d.loads);
+        EXPECT_EQ(loggedStarting("ERROR! Can't load, error: "), d.loads ? 0u : 1u);
+        EXPECT_EQ(shownError().rfind("@load_error@ (code: ", 0), d.loads ? std::string::npos : 0u);
+        SaveFolder::dismissPendingMessage();
+    }
+    EXPECT_TRUE(readAll("save/good.lvl") == good) << "the good save is untouched";
+    openLogFile();
+    EXPECT_TRUE(loadServed(L"save//good.lvl", nullptr)) << "and still loads";
+    EXPECT_EQ(shownError(), "");
+    map().releaseMap();
+}
+
 } // namespace levelloadsavetest
