@@ -15,6 +15,7 @@
 #include "game/world/GameTime.h"
 
 #include <Navigation/PathfindingA.h>
+#include <engine/core/FS.h>
 #include <engine/core/Guarded.h>
 #include <engine/core/Log.h>
 
@@ -87,6 +88,13 @@ std::string unknownConfiguration(const pugi::xml_node& level) {
         if (!config->animalCfgs || config->animalCfgs->count(name) == 0)
             return "animal " + name;
     }
+    // A skeleton that no pack or mod brings any more, as the character loader looks for it.
+    for (const char* list : {"workers", "animals"})
+        for (const pugi::xml_node o : level.child(list).children()) {
+            const std::string skeleton = o.child("l_o").attribute("skeleton").as_string("");
+            if (!skeleton.empty() && !FS::fileExists(std::wstring(skeleton.begin(), skeleton.end()).insert(0, L"anim/") + L".xml"))
+                return "skeleton " + skeleton;
+        }
     return {};
 }
 

@@ -158,6 +158,11 @@ bool LiveObject::load(const pugi::xml_node& node, int version) {
     std::string animation = live.attribute("aniN").as_string("");
     if (animation == "beat" && kind_ == 0 && age_ < static_cast<Human*>(this)->getAdultAge())
         animation.clear();
+    // A clip the skeleton no longer has (a changed mod) is not played.
+    if (!animation.empty() && character_ && !character_->hasAnimation(animation)) {
+        QLOG(2) << "WARNING! animation not found [" << animation << "] for object " << getUID() << ", not played";
+        animation.clear();
+    }
     if (!animation.empty() && character_) {
         if (readFlag(live, "aniO"))
             playAnimOnce(animation);
@@ -166,8 +171,12 @@ bool LiveObject::load(const pugi::xml_node& node, int version) {
     }
     immunityTime_ = static_cast<uint32_t>(readUnsigned(live, "immunity_time", 0));
     const std::string disease = live.attribute("disease").as_string("");
-    if (!disease.empty())
+    const DiseaseCfgs* diseases = GameConfig::getInstance()->diseaseCfgs;
+    if (!disease.empty() && (!diseases || diseases->count(disease) == 0)) {
+        QLOG(2) << "WARNING! disease not found [" << disease << "] for object " << getUID() << ", left out";
+    } else if (!disease.empty()) {
         setDisease(&GameConfig::getInstance()->getDiseaseCfg(disease));
+    }
     setHealth(static_cast<uint32_t>(readUnsigned(live, "health", 0)));
     if (live.attribute("dage"))
         deadAge_ = static_cast<uint8_t>(readSigned(live, "dage", 0));
