@@ -187,6 +187,26 @@ void modFiles(const fs::path& versions, const fs::path& options) {
         put(options, "options" + std::to_string(n++), text, std::strlen(text));
 }
 
+// Height files of prepared maps, each after the byte that picks the options (format, scale and
+// offset set or not): a float ramp, integer hills, and a file of a side no land has.
+void userMaps(const fs::path& folder) {
+    const auto heights = [](uint8_t options, uint32_t side, auto value) {
+        Bytes out{options};
+        for (uint32_t y = 0; y < side; ++y)
+            for (uint32_t x = 0; x < side; ++x) {
+                const auto v = value(x, y);
+                const auto* bytes = reinterpret_cast<const uint8_t*>(&v);
+                out.insert(out.end(), bytes, bytes + 4);
+            }
+        return out;
+    };
+    put(folder, "float-ramp", heights(0, 16, [](uint32_t x, uint32_t y) { return 0.5f * float(x + y); }));
+    put(folder, "int-hills", heights(1 | 4, 32, [](uint32_t x, uint32_t y) { return int32_t(x * y) - 200; }));
+    put(folder, "uint-scaled", heights(2 | 4 | 8, 16, [](uint32_t x, uint32_t) { return uint32_t(x * 1000); }));
+    put(folder, "unknown-format", heights(3, 32, [](uint32_t x, uint32_t y) { return float(x) - float(y); }));
+    put(folder, "side-20", heights(3, 20, [](uint32_t, uint32_t) { return 1.0f; }));
+}
+
 // Packs of the data's configuration tables, one stored and one deflated, as brk-pack makes them.
 void packs(const fs::path& folder, const fs::path& data) {
     fs::create_directories(folder);
@@ -258,6 +278,7 @@ int main(int argc, char** argv) {
     saves(root / "fuzz_level_info");
     mapOptions(root / "fuzz_map_info");
     modFiles(root / "fuzz_mod_info", root / "fuzz_mod_options");
+    userMaps(root / "fuzz_user_map");
     // What the prefab fuzzer found, a pivot's text that is not UTF-8, and the lowest material id
     // (one below it overflows).
     const std::string utf8 = "<model res=\"m.mdl\"/><pivot name=\"a\" pos=\"1 2\" dir=\"\xc3\"/>";
