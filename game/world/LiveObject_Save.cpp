@@ -171,12 +171,8 @@ bool LiveObject::load(const pugi::xml_node& node, int version) {
     }
     immunityTime_ = static_cast<uint32_t>(readUnsigned(live, "immunity_time", 0));
     const std::string disease = live.attribute("disease").as_string("");
-    const DiseaseCfgs* diseases = GameConfig::getInstance()->diseaseCfgs;
-    if (!disease.empty() && (!diseases || diseases->count(disease) == 0)) {
-        QLOG(2) << "WARNING! disease not found [" << disease << "] for object " << getUID() << ", left out";
-    } else if (!disease.empty()) {
+    if (!disease.empty())
         setDisease(&GameConfig::getInstance()->getDiseaseCfg(disease));
-    }
     setHealth(static_cast<uint32_t>(readUnsigned(live, "health", 0)));
     if (live.attribute("dage"))
         deadAge_ = static_cast<uint8_t>(readSigned(live, "dage", 0));

@@ -527,8 +527,8 @@ TEST_F(LevelLoadTest, AnUnknownNameInAnySectionEndsTheLoadWithACodeOrIsLeftOutWi
         config->buildingCfgs = &buildingKinds;
         config->animalCfgs = &animalKinds;
     };
-    // A kind or skeleton none of the session's configurations brings ends the load (its
-    // code); the other names are read or left out with their line. Names not listed are the
+    // A kind, skeleton or disease none of the session's configurations brings ends the load
+    // (its code); the other names are read or left out with their line. Names not listed are the
     // scripts' own (limits, availability, statistics, user maps) and load as they are.
     struct Outcome {
         int code;
@@ -542,7 +542,8 @@ TEST_F(LevelLoadTest, AnUnknownNameInAnySectionEndsTheLoadWithACodeOrIsLeftOutWi
         {"/workers/w/l_o@skeleton",
          {GameMap::loadUnknownConfiguration, "ERROR! unknown configuration in save [skeleton zz_unknown]"}},
         {"/workers/w/l_o@aniN", {0, "WARNING! animation not found [zz_unknown] for object "}},
-        {"/workers/w/l_o@disease", {0, "WARNING! disease not found [zz_unknown] for object "}},
+        {"/workers/w/l_o@disease",
+         {GameMap::loadUnknownConfiguration, "ERROR! unknown configuration in save [disease zz_unknown]"}},
         {"/animals/a@n", {GameMap::loadUnknownConfiguration, "ERROR! unknown configuration in save [animal zz_unknown]"}},
         {"/animals/a/l_o@skeleton",
          {GameMap::loadUnknownConfiguration, "ERROR! unknown configuration in save [skeleton zz_unknown]"}},
