@@ -207,6 +207,20 @@ void userMaps(const fs::path& folder) {
     put(folder, "side-20", heights(3, 20, [](uint32_t, uint32_t) { return 1.0f; }));
 }
 
+// Workshop item records as the offline store writes them.
+void workshopItems(const fs::path& folder) {
+    const char* records[] = {
+        "title=Dome\ndescription=Round\nowner=1000\nvisibility=0\ncreated=1700000000\nupdated=1700000100\n"
+        "votes=3\npreview=preview.png\ntitle.german=Kuppel\ndescription.german=Rund\ntag.type=Map\n"
+        "tag.game_version=1.1.4217\ntag.mod_version=2\ntag.status=valid\n",
+        "title=Two\\nlines\ndescription=a \\\\ b\nowner=7\nvisibility=2\ncreated=1\nupdated=2\nvotes=0\npreview=\n"
+        "tag.type=Modification\n",
+    };
+    int n = 0;
+    for (const char* text : records)
+        put(folder, "item" + std::to_string(n++), text, std::strlen(text));
+}
+
 // Packs of the data's configuration tables, one stored and one deflated, as brk-pack makes them.
 void packs(const fs::path& folder, const fs::path& data) {
     fs::create_directories(folder);
@@ -279,6 +293,7 @@ int main(int argc, char** argv) {
     mapOptions(root / "fuzz_map_info");
     modFiles(root / "fuzz_mod_info", root / "fuzz_mod_options");
     userMaps(root / "fuzz_user_map");
+    workshopItems(root / "fuzz_workshop_item");
     // What the prefab fuzzer found, a pivot's text that is not UTF-8, and the lowest material id
     // (one below it overflows).
     const std::string utf8 = "<model res=\"m.mdl\"/><pivot name=\"a\" pos=\"1 2\" dir=\"\xc3\"/>";
