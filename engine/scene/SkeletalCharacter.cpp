@@ -12,6 +12,7 @@
 
 #include <plat/trace.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <new>
@@ -138,6 +139,10 @@ uint32_t SkeletalCharacter::addAnimation(const std::string& name, const std::wst
 
 std::string SkeletalCharacter::bodyName() const {
     return wideToNarrow(bodyPrefabName);
+}
+
+bool SkeletalCharacter::hasAnimation(const std::string& name) const {
+    return std::find(lineNames.begin(), lineNames.end(), name) != lineNames.end();
 }
 
 uint32_t SkeletalCharacter::getAnimationIndex(const std::string& name) const {

@@ -80,6 +80,8 @@ public:
     uint32_t addAnimation(const std::string& name, const std::wstring& file);
     // The first line of that name; none logs and stops.
     uint32_t getAnimationIndex(const std::string& name) const;
+    // Whether a line has that name.
+    bool hasAnimation(const std::string& name) const;
     // Fades the line at index in and every other out over blendTime seconds (at once for 0).
     void blendToAnimation(float blendTime, uint32_t index);
     // Advances weights and times; an invalid current line logs and stops.

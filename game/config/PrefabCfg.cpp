@@ -6,6 +6,8 @@
 #include <pugixml.hpp>
 
 #include <cmath>
+#include <limits>
+#include <stdexcept>
 #include <sstream>
 
 namespace QNL {
@@ -32,10 +34,22 @@ std::vector<std::wstring> blankParts(const std::wstring& text) {
     return parts;
 }
 
+// The file's UTF-8 text as wide text; text that is not UTF-8 is logged with the file and what
+// it is, and read as empty.
+std::wstring wideText(const char* text, const std::string& path, const std::string& what) {
+    try {
+        return utf8ToWide(text);
+    } catch (const std::range_error&) {
+        QLOG(3) << "prefab [" << path << "]: " << what << " is not UTF-8 text, read as empty";
+        return std::wstring();
+    }
+}
+
 // A pivot's vector attribute of three numbers; any other count is logged with the file, the
 // pivot and the attribute, and the value stays as it was.
 bool readVector3(const pugi::xml_node pivotNode, const char* field, const std::string& path, D3DXVECTOR3& out) {
-    const std::wstring text = utf8ToWide(pivotNode.attribute(field).as_string());
+    const std::wstring text = wideText(pivotNode.attribute(field).as_string(), path,
+                                        "pivot [" + std::string(pivotNode.attribute("name").as_string()) + "] " + field);
     if (text.empty())
         return true;
     const std::vector<std::wstring> parts = blankParts(text);
@@ -57,9 +71,9 @@ PrefabCfg parsePrefab(const std::string& path, const void* bytes, size_t size) {
         QLOG_STOP << "parsing prefab [" << path << "] FAILED!";
     PrefabCfg cfg;
     const pugi::xml_node model = doc.child("model");
-    cfg.model = utf8ToWide(model.attribute("res").as_string());
+    cfg.model = wideText(model.attribute("res").as_string(), path, "model res");
     if (const pugi::xml_node collision = doc.child("collision"))
-        cfg.collision = utf8ToWide(collision.attribute("res").as_string());
+        cfg.collision = wideText(collision.attribute("res").as_string(), path, "collision res");
     for (const pugi::xml_node pivotNode : doc.children("pivot")) {
         const std::string name = pivotNode.attribute("name").as_string();
         // A file from a mod or the workshop may be wrong: the faulty pivot is left out or keeps
@@ -72,7 +86,7 @@ PrefabCfg parsePrefab(const std::string& path, const void* bytes, size_t size) {
             continue;
         }
         Pivot pivot(true);
-        const std::wstring posText = utf8ToWide(pivotNode.attribute("pos").as_string());
+        const std::wstring posText = wideText(pivotNode.attribute("pos").as_string(), path, "pivot [" + name + "] pos");
         const std::vector<std::wstring> pos = blankParts(posText);
         if (pos.size() == 3) {
             pivot.position = D3DXVECTOR3(wideFloat(pos[0]), wideFloat(pos[1]), wideFloat(pos[2]));
@@ -95,7 +109,7 @@ PrefabCfg parsePrefab(const std::string& path, const void* bytes, size_t size) {
     }
     for (const pugi::xml_node line : doc.children("col_line")) {
         std::vector<std::pair<float, float>> points;
-        std::wistringstream lines(utf8ToWide(line.text().as_string()));
+        std::wistringstream lines(wideText(line.text().as_string(), path, "col_line"));
         std::wstring row;
         while (std::getline(lines, row)) {
             if (row.empty() || row == L"\r")
@@ -108,8 +122,14 @@ PrefabCfg parsePrefab(const std::string& path, const void* bytes, size_t size) {
         for (size_t i = 1; i < points.size(); ++i)
             cfg.collisionLines.push_back({points[i - 1].first, points[i - 1].second, points[i].first, points[i].second});
     }
-    for (const pugi::xml_node mat : model.children("mat"))
-        cfg.materials[mat.attribute("id").as_int(0) - 1] = utf8ToWide(mat.attribute("res").as_string());
+    for (const pugi::xml_node mat : model.children("mat")) {
+        const int id = mat.attribute("id").as_int(0);
+        if (id == std::numeric_limits<int>::min()) {
+            QLOG(3) << "prefab [" << path << "]: mat id " << id << " is out of range, the material is left out";
+            continue;
+        }
+        cfg.materials[id - 1] = wideText(mat.attribute("res").as_string(), path, "mat res");
+    }
     return cfg;
 }
 

@@ -119,6 +119,10 @@ bool GameMap::loadBuildings(const pugi::xml_node& level, LevelLoadProgress* load
         for (const pugi::xml_node b : section.children("b")) {
             const std::string name = b.attribute("n").as_string("");
             const BuildingConfig* config = knownKind(name);
+            if (!config && !name.empty()) {
+                QLOG(2) << "WARNING! unknown building [" << name << "] u [" << b.child("gO").attribute("u").as_string("")
+                        << "] left out";
+            }
             if (!config || config->type == Road) {
                 addProgress(loading, 1);
                 continue;

@@ -2,6 +2,7 @@
 // the fixed order of guarded steps, with the loading bar filled as it goes.
 #include "game/map/GameMap.h"
 
+#include "game/config/DiseaseConfig.h"
 #include "game/config/GameConfig.h"
 #include "game/config/GameInfo.h"
 #include "game/map/LevelLoadProgress.h"
@@ -15,6 +16,7 @@
 #include "game/world/GameTime.h"
 
 #include <Navigation/PathfindingA.h>
+#include <engine/core/FS.h>
 #include <engine/core/Guarded.h>
 #include <engine/core/Log.h>
 
@@ -87,6 +89,18 @@ std::string unknownConfiguration(const pugi::xml_node& level) {
         if (!config->animalCfgs || config->animalCfgs->count(name) == 0)
             return "animal " + name;
     }
+    // A skeleton that no pack or mod brings any more, as the character loader looks for it,
+    // and a disease no configuration has.
+    for (const char* list : {"workers", "animals"})
+        for (const pugi::xml_node o : level.child(list).children()) {
+            const pugi::xml_node live = o.child("l_o");
+            const std::string skeleton = live.attribute("skeleton").as_string("");
+            if (!skeleton.empty() && !FS::fileExists(std::wstring(skeleton.begin(), skeleton.end()).insert(0, L"anim/") + L".xml"))
+                return "skeleton " + skeleton;
+            const std::string disease = live.attribute("disease").as_string("");
+            if (!disease.empty() && (!config->diseaseCfgs || config->diseaseCfgs->count(disease) == 0))
+                return "disease " + disease;
+        }
     return {};
 }
 

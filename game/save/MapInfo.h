@@ -24,6 +24,13 @@ struct LandingInfo {
     float radius = 0.0f;
 };
 
+namespace mapinfo {
+// Loads the Lua file at path (UTF-8, at most 1 MiB) as a text chunk named as luaL_loadfile
+// names it; a precompiled chunk is refused. False with the reason in error; on success the
+// chunk is on the stack.
+bool loadText(lua_State* L, std::string& error, const std::string& path);
+} // namespace mapinfo
+
 struct MapInfo {
     int32_t format = HEIGHTMAP_FORMAT_UNKNOWN;
     float scale = 0.0f;

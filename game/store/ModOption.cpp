@@ -1,6 +1,7 @@
 #include "game/store/ModOption.h"
 
 #include "game/config/LanguageManager.h"
+#include "game/save/MapInfo.h"
 #include "game/store/FSUtils.h"
 
 #include <engine/core/Log.h>
@@ -279,7 +280,11 @@ bool loadModOptions(bool widgets, std::string& error, const std::string& id, lua
                                 id + ":'..key..'@' end";
     if (luaL_loadstring(L, prelude.c_str()) != 0 || lua_pcall(L, 0, 0, 0) != 0)
         return fail();
-    if (luaL_loadfile(L, path.c_str()) != 0 || lua_pcall(L, 0, LUA_MULTRET, 0) != 0)
+    if (!mapinfo::loadText(L, error, path)) {
+        lua_settop(L, top);
+        return false;
+    }
+    if (lua_pcall(L, 0, LUA_MULTRET, 0) != 0)
         return fail();
     if (lua_gettop(L) == top || !lua_istable(L, -1)) {
         error = "Invalid options file";

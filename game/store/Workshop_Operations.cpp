@@ -7,7 +7,10 @@
 #include "game/store/SteamCallResult.h"
 
 #include <engine/core/CSVReader.h>
+#include <engine/core/Log.h>
 #include <engine/core/StringUtils.h>
+
+#include <boost/tokenizer.hpp>
 
 #include <memory>
 #include <utility>
@@ -270,7 +273,8 @@ public:
         if (stage_ == 0) {
             if (storeMissing())
                 return false;
-            readTexts();
+            if (!readTexts())
+                return end(false);
             stage_ = 1;
         } else if (!wait_->ready()) {
             return true;
@@ -311,8 +315,18 @@ private:
     };
 
     // Per language column of the item's table (by header name): its title and description.
-    void readTexts() {
-        const CSVReader table(utf8ToWide(item_.getLocalizationPath()));
+    // False, with the reason logged, for a table the reader refuses (a bad escape).
+    bool readTexts() {
+        CSVReader table;
+        try {
+            if (!table.readFile(utf8ToWide(item_.getLocalizationPath()))) {
+                QLOG(2) << "Read file [" << item_.getLocalizationPath() << "] FAILED!";
+            }
+        } catch (const boost::escaped_list_error& e) {
+            QLOG(2) << "Error: bad CSV file [" << item_.getLocalizationPath() << "]: " << e.what()
+                    << ", the item is not updated";
+            return false;
+        }
         const auto& rows = table.getTable();
         int titleRow = -1;
         int descriptionRow = -1;
@@ -342,6 +356,7 @@ private:
             if (!text.title.empty() && !text.description.empty())
                 texts_.push_back(text);
         }
+        return true;
     }
     bool end(bool success) {
         Workshop::Result result;

@@ -158,6 +158,11 @@ bool LiveObject::load(const pugi::xml_node& node, int version) {
     std::string animation = live.attribute("aniN").as_string("");
     if (animation == "beat" && kind_ == 0 && age_ < static_cast<Human*>(this)->getAdultAge())
         animation.clear();
+    // A clip the skeleton no longer has (a changed mod) is not played.
+    if (!animation.empty() && character_ && !character_->hasAnimation(animation)) {
+        QLOG(2) << "WARNING! animation not found [" << animation << "] for object " << getUID() << ", not played";
+        animation.clear();
+    }
     if (!animation.empty() && character_) {
         if (readFlag(live, "aniO"))
             playAnimOnce(animation);

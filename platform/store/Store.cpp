@@ -202,16 +202,23 @@ void saveSubscriptions(const Session& s) {
 
 int64_t copyTree(const fs::path& from, const fs::path& to) {
     std::error_code ec;
+    // Neither end may be a link, and links inside are left out: the copy never reads or
+    // writes anything outside the two folders.
+    if (fs::is_symlink(fs::symlink_status(from, ec)) || fs::is_symlink(fs::symlink_status(to, ec)))
+        return -1;
     fs::remove_all(to, ec);
-    if (!fs::is_directory(from, ec))
+    if (!fs::is_directory(fs::symlink_status(from, ec)))
         return -1;
     int64_t bytes = 0;
     bool ok = static_cast<bool>(fs::create_directories(to, ec)) && !ec;
     for (fs::recursive_directory_iterator it(from, ec), end; ok && !ec && it != end; it.increment(ec)) {
         const fs::path target = to / fs::relative(it->path(), from, ec);
-        if (it->is_directory(ec)) {
+        const fs::file_status own = it->symlink_status(ec);
+        if (ec)
+            break;
+        if (fs::is_directory(own)) {
             fs::create_directories(target, ec);
-        } else if (it->is_regular_file(ec)) {
+        } else if (fs::is_regular_file(own)) {
             ok = fs::copy_file(it->path(), target, fs::copy_options::overwrite_existing, ec) && !ec;
             if (ok) {
                 fs::last_write_time(target, fs::last_write_time(it->path(), ec), ec);

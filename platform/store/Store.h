@@ -86,7 +86,8 @@ std::filesystem::path installFolder(const Session& s, PublishedFileId_t id);
 void saveItem(const Session& s, const Item& item);
 void saveSubscriptions(const Session& s);
 // Copies a folder tree, keeping the files' modification times; returns the bytes copied,
-// or -1 when the source is no folder or a copy failed (the target is then removed).
+// or -1 when the source is no folder, either end is a symbolic link or a copy failed (the
+// target is then removed). Links inside the source are not copied and never followed.
 int64_t copyTree(const std::filesystem::path& from, const std::filesystem::path& to);
 uint32_t nowSeconds();
 void copyText(char* out, size_t size, const std::string& text);

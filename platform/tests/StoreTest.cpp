@@ -224,4 +224,46 @@ TEST_F(StoreTest, UnavailableModeAndLostAnswers) {
     EXPECT_EQ(SteamUtils(), nullptr);
 }
 
+// An item's content holding links to a file and a folder outside it: the upload and the
+// install copy only what is inside, and the link targets are neither read nor touched.
+TEST_F(StoreTest, LinksInAnItemsContentAreNotFollowed) {
+    ISteamUGC* ugc = SteamUGC();
+    const AppId_t app = SteamUtils()->GetAppID();
+    Answer<CreateItemResult_t> created;
+    const PublishedFileId_t id = created.wait(ugc->CreateItem(app, k_EWorkshopFileTypeCommunity)).m_nPublishedFileId;
+    ASSERT_EQ(created.result.m_eResult, k_EResultOK);
+
+    fs::create_directories("outside/folder");
+    std::ofstream("outside/secret.txt") << "not for the store";
+    std::ofstream("outside/folder/deep.txt") << "nor this";
+    fs::create_directories("linked/sub");
+    std::ofstream("linked/sub/mine.txt") << "mine";
+    fs::create_symlink(fs::absolute("outside/secret.txt"), "linked/secret.txt");
+    fs::create_directory_symlink(fs::absolute("outside/folder"), "linked/sub/folder");
+
+    const UGCUpdateHandle_t update = ugc->StartItemUpdate(app, id);
+    ugc->SetItemTitle(update, "Linked");
+    ugc->SetItemContent(update, fs::absolute("linked").c_str());
+    Answer<SubmitItemUpdateResult_t> submitted;
+    EXPECT_EQ(submitted.wait(ugc->SubmitItemUpdate(update, "with links")).m_eResult, k_EResultOK);
+    Answer<RemoteStorageSubscribePublishedFileResult_t> subscribed;
+    EXPECT_EQ(subscribed.wait(ugc->SubscribeItem(id)).m_eResult, k_EResultOK);
+    pump(1);
+
+    char folder[2000];
+    uint64_t size = 0;
+    uint32_t time = 0;
+    ASSERT_TRUE(ugc->GetItemInstallInfo(id, &size, folder, sizeof folder, &time));
+    EXPECT_EQ(size, 4u); // mine.txt alone
+    EXPECT_TRUE(fs::is_regular_file(fs::path(folder) / "sub/mine.txt"));
+    EXPECT_FALSE(fs::exists(fs::symlink_status(fs::path(folder) / "secret.txt")));
+    EXPECT_FALSE(fs::exists(fs::symlink_status(fs::path(folder) / "sub/folder")));
+
+    Answer<RemoteStorageUnsubscribePublishedFileResult_t> unsubscribed;
+    EXPECT_EQ(unsubscribed.wait(ugc->UnsubscribeItem(id)).m_eResult, k_EResultOK);
+    EXPECT_FALSE(fs::exists(folder));
+    EXPECT_TRUE(fs::is_regular_file("outside/secret.txt"));
+    EXPECT_TRUE(fs::is_regular_file("outside/folder/deep.txt"));
+}
+
 } // namespace offlinestore

@@ -168,6 +168,59 @@ void mapOptions(const fs::path& folder) {
     put(folder, "crash-precompiled", "\033Lua\x51\0\1\4\x08\4\x08\0\xff\xff\xff\xff\xff\xff\xff\xff", 20);
 }
 
+// Mod files: version files as the workshop writes them and options files of each kind.
+void modFiles(const fs::path& versions, const fs::path& options) {
+    const char* versionFiles[] = {"1.1.4217\r\n3", "1.1.4217\n12\n", "1.0.99\r\n1", "2.0\n", "", "1.1.4217"};
+    int n = 0;
+    for (const char* text : versionFiles)
+        put(versions, "version" + std::to_string(n++), text, std::strlen(text));
+    const char* optionFiles[] = {
+        "return { o = { type = 'boolean', default = true, name = loc('o'), tooltip = loc('o_tip') } }",
+        "return { n = { type = 'int', default = '5', index = 2 }, x = { type = 'number', default = 0.5 } }",
+        "return { s = { type = 'string', default = 'abc' } }",
+        "return { e = { type = 'enum', values = { 'a', 'b', 'c' }, default = 3 } }",
+        "local t = {} t[1] = { type = 'boolean' } t.k = { type = 'unknown' } return t",
+        "return {}, { o = { type = 'enum', values = { 'a' } } }",
+    };
+    n = 0;
+    for (const char* text : optionFiles)
+        put(options, "options" + std::to_string(n++), text, std::strlen(text));
+}
+
+// Height files of prepared maps, each after the byte that picks the options (format, scale and
+// offset set or not): a float ramp, integer hills, and a file of a side no land has.
+void userMaps(const fs::path& folder) {
+    const auto heights = [](uint8_t options, uint32_t side, auto value) {
+        Bytes out{options};
+        for (uint32_t y = 0; y < side; ++y)
+            for (uint32_t x = 0; x < side; ++x) {
+                const auto v = value(x, y);
+                const auto* bytes = reinterpret_cast<const uint8_t*>(&v);
+                out.insert(out.end(), bytes, bytes + 4);
+            }
+        return out;
+    };
+    put(folder, "float-ramp", heights(0, 16, [](uint32_t x, uint32_t y) { return 0.5f * float(x + y); }));
+    put(folder, "int-hills", heights(1 | 4, 32, [](uint32_t x, uint32_t y) { return int32_t(x * y) - 200; }));
+    put(folder, "uint-scaled", heights(2 | 4 | 8, 16, [](uint32_t x, uint32_t) { return uint32_t(x * 1000); }));
+    put(folder, "unknown-format", heights(3, 32, [](uint32_t x, uint32_t y) { return float(x) - float(y); }));
+    put(folder, "side-20", heights(3, 20, [](uint32_t, uint32_t) { return 1.0f; }));
+}
+
+// Workshop item records as the offline store writes them.
+void workshopItems(const fs::path& folder) {
+    const char* records[] = {
+        "title=Dome\ndescription=Round\nowner=1000\nvisibility=0\ncreated=1700000000\nupdated=1700000100\n"
+        "votes=3\npreview=preview.png\ntitle.german=Kuppel\ndescription.german=Rund\ntag.type=Map\n"
+        "tag.game_version=1.1.4217\ntag.mod_version=2\ntag.status=valid\n",
+        "title=Two\\nlines\ndescription=a \\\\ b\nowner=7\nvisibility=2\ncreated=1\nupdated=2\nvotes=0\npreview=\n"
+        "tag.type=Modification\n",
+    };
+    int n = 0;
+    for (const char* text : records)
+        put(folder, "item" + std::to_string(n++), text, std::strlen(text));
+}
+
 // Packs of the data's configuration tables, one stored and one deflated, as brk-pack makes them.
 void packs(const fs::path& folder, const fs::path& data) {
     fs::create_directories(folder);
@@ -238,6 +291,15 @@ int main(int argc, char** argv) {
     saves(root / "fuzz_save_header");
     saves(root / "fuzz_level_info");
     mapOptions(root / "fuzz_map_info");
+    modFiles(root / "fuzz_mod_info", root / "fuzz_mod_options");
+    userMaps(root / "fuzz_user_map");
+    workshopItems(root / "fuzz_workshop_item");
+    // What the prefab fuzzer found, a pivot's text that is not UTF-8, and the lowest material id
+    // (one below it overflows).
+    const std::string utf8 = "<model res=\"m.mdl\"/><pivot name=\"a\" pos=\"1 2\" dir=\"\xc3\"/>";
+    put(root / "fuzz_prefab", "crash-utf8", utf8.data(), utf8.size());
+    const std::string lowest = "<model res=\"m.mdl\"><mat id=\"-2147483648\" res=\"a.mat\"/></model>";
+    put(root / "fuzz_prefab", "crash-mat-id", lowest.data(), lowest.size());
     fs::create_directories(root / "fuzz_csv");
     return 0;
 }

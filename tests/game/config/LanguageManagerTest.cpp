@@ -73,6 +73,8 @@ TEST(LanguageManager, LoadsItemTablesWithTheirPrefixAndLogsMissingOnes) {
     writeFile("cfg/localization.csv", "shortCode,en,de\nhello,Hello,Hallo\n");
     writeFile("mods/forest/localization.csv", "shortCode,en,de\nhello,Forest hello,Waldgruss\n");
     writeFile("maps/empty/readme.txt", "x");
+    // A mod's table with a bad escape is refused with a line naming it; the rest still loads.
+    writeFile("mods/broken/localization.csv", "shortCode,en,de\nbad,Sn\\ow,Schnee\n");
     UserSettings::clear();
     UserSettings::setValue("Lang", "de");
     LanguageManager m;
@@ -80,6 +82,9 @@ TEST(LanguageManager, LoadsItemTablesWithTheirPrefixAndLogsMissingOnes) {
     UserSettings::clear();
     EXPECT_EQ(m.localize(L"@hello@ / @forest:hello@ / @other:hello@"), L"Hallo / Waldgruss / @other:hello@");
     EXPECT_TRUE(hasLine("Missed localization at maps/empty/localization.csv"));
+    EXPECT_TRUE(hasLine("Exception at [runtime_error] reason:[unknown escape sequence]"));
+    EXPECT_TRUE(hasLine("Invalid CSV file mods/broken/localization.csv"));
+    EXPECT_EQ(m.localize(L"@broken:bad@"), L"@broken:bad@");
     EXPECT_TRUE(hasLine("LanguageManager init finished (2 shortcodes total)"));
 }
 

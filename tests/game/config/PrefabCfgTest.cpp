@@ -94,6 +94,9 @@ TEST(PrefabCfg, AFaultyPivotIsLoggedAndLeftOutOrKeepsItsDefault) {
         {"p3.prefab", "<pivot name=\"a\"/>", "vec error [p3.prefab]: pivot [a] pos=\"\": the pivot is left out", 0},
         {"p4.prefab", "<pivot name=\"a\" pos=\"1 2 3\" dir=\"1 0\"/>", "vec error [p4.prefab]: pivot [a] dir=\"1 0\"", 1},
         {"p5.prefab", "<pivot name=\"a\" pos=\"1 2 3\" size=\"1 0 0 0\"/>", "vec error [p5.prefab]: pivot [a] size=\"1 0 0 0\"", 1},
+        {"p6.prefab", "<pivot name=\"a\" pos=\"1 2 3\" size=\"1 \xff 1\"/>",
+         "prefab [p6.prefab]: pivot [a] size is not UTF-8 text, read as empty", 1},
+        {"p7.prefab", "<pivot name=\"a\" pos=\"1 \xc3\"/>", "prefab [p7.prefab]: pivot [a] pos is not UTF-8 text, read as empty", 0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.file);
@@ -112,6 +115,25 @@ TEST(PrefabCfg, AFaultyPivotIsLoggedAndLeftOutOrKeepsItsDefault) {
         EXPECT_FLOAT_EQ(a.direction.x, 0.0f);
         EXPECT_FLOAT_EQ(a.size.x, 0.0f);
     }
+}
+
+// The fuzzer's prefabs: a name that is not UTF-8 and the lowest material id are logged, and the
+// rest of the file is read.
+TEST(PrefabCfg, TextThatIsNotUtf8AndAnOutOfRangeMaterialIdAreLoggedAndLeftOut) {
+    writeFile("cfg/tips.csv", "text,icon\nt,i\n");
+    writeFile("cfg/names.csv", "Male,Female,VillageTitles\nA,B,C\n");
+    openLogFile();
+    writeFile("q.prefab", "<model res=\"m\xe2\x82\"><mat id=\"-2147483648\" res=\"a.mat\"/><mat id=\"2\" res=\"b.mat\"/>"
+                          "</model><collision res=\"\xff\"/><pivot name=\"p\" pos=\"1 2\"/>");
+    const PrefabCfg p = GameConfig::getInstance()->getPrefabCfg("q.prefab");
+    EXPECT_TRUE(p.model.empty());
+    EXPECT_TRUE(p.collision.empty());
+    EXPECT_EQ(p.materials, (std::map<int32_t, std::wstring>{{1, L"b.mat"}}));
+    EXPECT_EQ(p.pivots.size(), 1u);
+    for (const char* line : {"prefab [q.prefab]: model res is not UTF-8 text, read as empty",
+                             "prefab [q.prefab]: collision res is not UTF-8 text, read as empty",
+                             "prefab [q.prefab]: mat id -2147483648 is out of range, the material is left out"})
+        EXPECT_TRUE(testsupport::logHas(line)) << line;
 }
 
 // A burning building's flames are born over its fire pivot's floor: every shipped building

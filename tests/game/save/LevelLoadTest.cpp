@@ -4,6 +4,7 @@
 #include "tests/game/save/LevelLoadTestSupport.h"
 #include "tests/game/world/LiveWorldTestSupport.h"
 #include "tests/support/LogMessages.h"
+#include "tests/support/SavedBlocks.h"
 
 #include <game/frame/Coroutines.h>
 #include <game/frame/GameFlow.h>
@@ -18,6 +19,7 @@
 #include <game/buildings/Building.h>
 #include <game/config/BuildingConfig.h>
 #include <game/config/BuildingType.h>
+#include <game/config/DiseaseConfig.h>
 #include <game/config/GameConfig.h>
 #include <game/world/BaseObject.h>
 #include <game/terrain/ResourceGridBase.h>
@@ -34,8 +36,10 @@
 #include <filesystem>
 #include <fstream>
 #include <cmath>
+#include <cstdlib>
 #include <functional>
 #include <map>
+#include <set>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -341,6 +345,251 @@ TEST_F(LevelLoadTest, DamagedSaveFilesEndInALoadErrorAndTheMenu) {
         EXPECT_EQ(shownError().rfind("@load_error@ (code: ", 0), 0u);
         SaveFolder::dismissPendingMessage();
     }
+}
+
+// The matrix over the file's own block table: cut at the start of each block that holds data,
+// and each of its sizes (and the picture's and information's) past the end of the file. Every
+// one ends in a load error and the menu, but for the picture's size: the load never reads the
+// picture (the save list refuses it). The other saves stay as they were and still load.
+TEST_F(LevelLoadTest, EveryBlockCutOrOversizedEndsInALoadErrorAndLeavesTheOtherSaves) {
+    linkWriter();
+    map().createLandscape(64, 0, 0);
+    saveMap("good");
+    const auto readAll = [](const char* path) {
+        std::ifstream in(path, std::ios::binary);
+        return std::vector<char>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    };
+    const std::vector<char> good = readAll("save/good.lvl");
+    FileSaveHeader header{};
+    std::memcpy(&header, good.data(), sizeof header);
+    const struct Block {
+        const char* name;
+        SaveBlockEntry FileSaveHeader::*entry;
+    } blocks[] = {{"level", &FileSaveHeader::level},         {"fishes", &FileSaveHeader::fishes},
+                  {"roads", &FileSaveHeader::roads},         {"stoneRoads", &FileSaveHeader::stoneRoads},
+                  {"heights", &FileSaveHeader::heights},     {"textures", &FileSaveHeader::textures},
+                  {"oreDeposits", &FileSaveHeader::oreDeposits}, {"clayDeposits", &FileSaveHeader::clayDeposits},
+                  {"stoneDeposits", &FileSaveHeader::stoneDeposits}, {"userMaps", &FileSaveHeader::userMaps},
+                  {"statistics", &FileSaveHeader::statistics}};
+    const uint32_t past = static_cast<uint32_t>(good.size()) + 1;
+    struct Damage {
+        std::string name;
+        std::vector<char> bytes;
+        bool loads = false;
+    };
+    std::vector<Damage> damages;
+    const auto withWord = [&](size_t at, uint32_t value) {
+        std::vector<char> bytes = good;
+        std::memcpy(bytes.data() + at, &value, 4);
+        return bytes;
+    };
+    damages.push_back({"information size past the end", withWord(offsetof(FileSaveHeader, infoSize), past)});
+    damages.push_back({"cut at the picture", std::vector<char>(good.begin(), good.begin() + header.pictureOffset)});
+    damages.push_back({"cut at the information", std::vector<char>(good.begin(), good.begin() + header.infoOffset)});
+    for (const Block& block : blocks) {
+        const SaveBlockEntry& entry = header.*block.entry;
+        if (entry.storedSize == 0)
+            continue;
+        const size_t at = reinterpret_cast<const char*>(&(header.*block.entry)) - reinterpret_cast<const char*>(&header);
+        damages.push_back({std::string("cut at ") + block.name,
+                           std::vector<char>(good.begin(), good.begin() + entry.offset)});
+        damages.push_back({std::string(block.name) + " stored size past the end",
+                           withWord(at + offsetof(SaveBlockEntry, storedSize), past - entry.offset)});
+        damages.push_back({std::string(block.name) + " unpacked size too large",
+                           withWord(at + offsetof(SaveBlockEntry, unpackedSize), 0x7fffffffu)});
+    }
+    ASSERT_GE(damages.size(), 3u + 3u * 5u) << "the blocks holding data";
+    damages.push_back({"picture size past the end", withWord(offsetof(FileSaveHeader, pictureSize), past), true});
+    for (const Damage& d : damages) {
+        SCOPED_TRACE(d.name);
+        std::ofstream("save/bad.lvl", std::ios::binary | std::ios::trunc)
+            .write(d.bytes.data(), static_cast<std::streamsize>(d.bytes.size()));
+        openLogFile();
+        EXPECT_EQ(loadServed(L"save//bad.lvl", nullptr), d.loads);
+        EXPECT_EQ(loggedStarting("ERROR! Can't load, error: "), d.loads ? 0u : 1u);
+        EXPECT_EQ(shownError().rfind("@load_error@ (code: ", 0), d.loads ? std::string::npos : 0u);
+        SaveFolder::dismissPendingMessage();
+    }
+    EXPECT_TRUE(readAll("save/good.lvl") == good) << "the good save is untouched";
+    openLogFile();
+    EXPECT_TRUE(loadServed(L"save//good.lvl", nullptr)) << "and still loads";
+    EXPECT_EQ(shownError(), "");
+    map().releaseMap();
+}
+
+// Every name a save holds, in every section of a played settlement's level document, replaced
+// by one no configuration knows: each load either ends with a load code or reads the rest with
+// the Parts' warning, and never stops the game.
+TEST_F(LevelLoadTest, AnUnknownNameInAnySectionEndsTheLoadWithACodeOrIsLeftOutWithAWarning) {
+    map().createLandscape(64, 0, 0);
+    testsupport::buildMapNavigation();
+    BuildingCfgs buildingKinds;
+    BuildingConfig hut;
+    hut.name = "Hut";
+    hut.type = House;
+    hut.width = 3;
+    hut.length = 4;
+    hut.capacity = 100;
+    buildingKinds["Hut"] = hut;
+    AnimalCfgs animalKinds{{"grazer", livetest::makeKind("grazer", "Grazer", false)}};
+    GameConfig* config = GameConfig::getInstance();
+    BuildingCfgs* savedBuildings = config->buildingCfgs;
+    AnimalCfgs* savedAnimals = config->animalCfgs;
+    config->buildingCfgs = &buildingKinds;
+    config->animalCfgs = &animalKinds;
+    {
+        auto home = map().createBuilding("Hut", D3DXVECTOR2(20.5f, 20.0f), 0.0f, 3, 4);
+        auto site = map().createBuilding("Hut", D3DXVECTOR2(40.5f, 40.0f), 0.0f, 3, 4);
+        ASSERT_TRUE(home && site);
+        home->setResourceCount("wood", 7);
+        site->setCurrentState(BUILDING_CONSTRUCTION);
+        map().queueConstruction(site->getUID(), false);
+        map().addExpedition(home.get(), 3000, 1);
+        float along = 0.0f;
+        const auto standOnLand = [&along](LiveObject& object) {
+            for (; along < 64.0f * 64.0f; along += 3.0f)
+                if (object.initFromConfig(D3DXVECTOR3(4.0f + std::fmod(along, 56.0f), 0.0f, 4.0f + along / 56.0f))) {
+                    along += 3.0f;
+                    return true;
+                }
+            return false;
+        };
+        std::shared_ptr<Human> citizen(new Human(true, 20, &config->getHumanCfg("Peasant")));
+        citizen->initSkeleton("beast");
+        ASSERT_TRUE(standOnLand(*citizen));
+        map().insertHuman(citizen);
+        auto horse = std::make_shared<Animal>(false, 5, &animalKinds["grazer"], "born");
+        horse->initSkeleton("beast");
+        ASSERT_TRUE(standOnLand(*horse));
+        map().insertAnimal(horse);
+        citizen->setSaddleAnimal(horse);
+        horse->setWorkerOwn(citizen.get());
+        ASSERT_TRUE(config->diseaseCfgs && !config->diseaseCfgs->empty());
+        citizen->setDisease(&config->diseaseCfgs->begin()->second);
+        map().createAbilities();
+        for (const char* deposits : {"ore_deposits", "clay_deposits"})
+            ASSERT_NE(map().createUserMap(deposits), nullptr);
+    }
+    pugi::xml_document levelA, infoA;
+    map().getLevelData(&levelA, &infoA);
+    // The land's blocks, and the user maps one after the other in one block, as the writer
+    // serves them.
+    testsupport::SavedBlocks blocks;
+    const size_t userMaps = static_cast<size_t>(std::distance(levelA.child("maps").begin(), levelA.child("maps").end()));
+    for (auto& [key, bytes] : landBlocks(userMaps)) {
+        std::vector<uint8_t>& into = blocks.blocks[std::min<uint32_t>(key, KEY_DATA_USER_MAP)];
+        into.insert(into.end(), bytes.begin(), bytes.end());
+    }
+    {
+        SaveBlock statistics = produceSaveBlock(KEY_DATA_STATISTICS);
+        if (statistics.finish)
+            statistics.finish(statistics);
+        const auto* data = static_cast<const uint8_t*>(statistics.data);
+        blocks.blocks[KEY_DATA_STATISTICS].assign(data, data + statistics.size);
+    }
+    map().releaseMap();
+
+    // One case per section, element and attribute whose value is a name (no number).
+    struct Place {
+        std::string key;
+        std::vector<size_t> path;
+        std::string attribute;
+    };
+    std::vector<Place> places;
+    std::set<std::string> seen;
+    const std::function<void(pugi::xml_node, const std::string&, std::vector<size_t>)> walk =
+        [&](pugi::xml_node node, const std::string& at, std::vector<size_t> path) {
+            for (const pugi::xml_attribute a : node.attributes()) {
+                const std::string value = a.value();
+                char* end = nullptr;
+                std::strtod(value.c_str(), &end);
+                if (value.empty() || *end == '\0' || value == "true" || value == "false")
+                    continue;
+                const std::string key = at + "@" + a.name();
+                if (seen.insert(key).second)
+                    places.push_back({key, path, a.name()});
+            }
+            size_t index = 0;
+            for (pugi::xml_node child = node.first_child(); child; child = child.next_sibling(), ++index) {
+                if (child.type() != pugi::node_element)
+                    continue;
+                std::vector<size_t> deeper = path;
+                deeper.push_back(index);
+                walk(child, at + "/" + child.name(), deeper);
+            }
+        };
+    walk(levelA, "", {});
+    ASSERT_GE(places.size(), 5u);
+    LevelLoadProgress progress;
+    progress.onStep = [&](const char* step) {
+        if (std::string(step) != "reinitStuff")
+            return;
+        config->buildingCfgs = &buildingKinds;
+        config->animalCfgs = &animalKinds;
+    };
+    // A kind, skeleton or disease none of the session's configurations brings ends the load
+    // (its code); the other names are read or left out with their line. Names not listed are the
+    // scripts' own (limits, availability, statistics, user maps) and load as they are.
+    struct Outcome {
+        int code;
+        const char* logged;
+    };
+    const std::map<std::string, Outcome> outcomes = {
+        {"/buildings/b@n", {0, "WARNING! unknown building [zz_unknown] u ["}},
+        {"/workers/w@cn", {GameMap::loadUnknownConfiguration, "ERROR! unknown configuration in save [human zz_unknown]"}},
+        {"/workers/w@tool", {0, "resource not found [zz_unknown]"}},
+        {"/workers/w@dress", {0, "resource not found [zz_unknown]"}},
+        {"/workers/w/l_o@skeleton",
+         {GameMap::loadUnknownConfiguration, "ERROR! unknown configuration in save [skeleton zz_unknown]"}},
+        {"/workers/w/l_o@aniN", {0, "WARNING! animation not found [zz_unknown] for object "}},
+        {"/workers/w/l_o@disease",
+         {GameMap::loadUnknownConfiguration, "ERROR! unknown configuration in save [disease zz_unknown]"}},
+        {"/animals/a@n", {GameMap::loadUnknownConfiguration, "ERROR! unknown configuration in save [animal zz_unknown]"}},
+        {"/animals/a/l_o@skeleton",
+         {GameMap::loadUnknownConfiguration, "ERROR! unknown configuration in save [skeleton zz_unknown]"}},
+        {"/animals/a/l_o@aniN", {0, "WARNING! animation not found [zz_unknown] for object "}},
+        {"/abilities/a@n", {0, "Unknown ability in save [zz_unknown]"}},
+    };
+    std::set<std::string> met;
+    for (const Place& place : places) {
+        SCOPED_TRACE(place.key);
+        pugi::xml_document level;
+        level.reset(levelA);
+        pugi::xml_node node = level;
+        for (size_t index : place.path) {
+            pugi::xml_node child = node.first_child();
+            for (size_t i = 0; i < index; ++i)
+                child = child.next_sibling();
+            node = child;
+        }
+        const std::string before = node.attribute(place.attribute.c_str()).value();
+        node.attribute(place.attribute.c_str()) = "zz_unknown";
+        openLogFile();
+        std::atomic<bool> done{false};
+        int result = -1;
+        testsupport::SavedBlocks served = blocks;
+        std::thread thread([&] {
+            result = map().loadLevel(level, infoA, &served, progress);
+            done = true;
+        });
+        while (!done)
+            GameLuaMachine::serviceMainThreadRequest();
+        thread.join();
+        const auto expected = outcomes.find(place.key);
+        if (expected == outcomes.end()) {
+            EXPECT_EQ(result, 0) << "was " << before;
+            EXPECT_FALSE(testsupport::logContains("zz_unknown")) << "was " << before;
+        } else {
+            EXPECT_EQ(result, expected->second.code) << "was " << before;
+            EXPECT_TRUE(testsupport::logContains(expected->second.logged)) << expected->second.logged;
+            met.insert(place.key);
+        }
+        map().releaseMap();
+    }
+    for (const auto& [key, outcome] : outcomes)
+        EXPECT_EQ(met.count(key), 1u) << key << " is no longer in the document";
+    config->buildingCfgs = savedBuildings;
+    config->animalCfgs = savedAnimals;
 }
 
 } // namespace levelloadsavetest

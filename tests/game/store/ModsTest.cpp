@@ -83,7 +83,9 @@ TEST(ModOption, DescriptorsReadAsTheirTypesSay) {
 
     const std::pair<const char*, const char*> failures[] = {{"return 5", "Invalid options file"},
                                                             {"return", "Invalid options file"},
-                                                            {"return {", "options.lua"}};
+                                                            {"return {", "options.lua"},
+                                                            {"\033LuaQ", "precompiled chunk refused"},
+                                                            {"#!x\n\033LuaQ", "precompiled chunk refused"}};
     for (const auto& [text, message] : failures) {
         writeText("mods/m/options.lua", text);
         std::vector<ModOption> options;

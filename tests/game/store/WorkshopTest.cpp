@@ -130,6 +130,17 @@ TEST_F(WorkshopTest, CreateQueryAndUpdateTheAuthorsOwnMap) {
     EXPECT_EQ(queried[0].title, "Kuppel");
     EXPECT_EQ(queried[0].modVersion, 2);
 
+    // A table the reader refuses ends the update with a logged error; nothing is sent.
+    writeText(folder + "/localization.csv", "\"ID\",\"shortCode\",\"en\"\n\"1\",\"title\",\"Do\\me\"\n");
+    const Workshop::Result refused = run([&](auto done) { Workshop::getInstance()->updateItem(queried[0], done); });
+    EXPECT_FALSE(refused.success);
+    EXPECT_TRUE(logHas("Error: bad CSV file [" + folder + "/localization.csv]: unknown escape sequence, the item is "
+                       "not updated"));
+    EXPECT_EQ(readText(folder + "/version.txt"), "1.1.4217\r\n2");
+    run([](auto done) { Workshop::getInstance()->queryItems(3, 3, 1, 0, "german", "", done); });
+    ASSERT_EQ(queried.size(), 1u);
+    EXPECT_EQ(queried[0].modVersion, 2);
+
     // Withdrawn, it matches no query any more; the other kinds filter by type.
     EXPECT_TRUE(run([&](auto done) { Workshop::getInstance()->deleteItem(item, done); }).success);
     run([](auto done) { Workshop::getInstance()->queryItems(5, 3, 1, 0, "english", "", done); });
