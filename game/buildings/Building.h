@@ -589,10 +589,6 @@ public:
     // The configuration's visitorsMax while working; 0 otherwise.
     virtual uint32_t getMaxVisitors() const;
     bool hasFreeVisitorPlace() const { return getVisitorCount() < getMaxVisitors(); }
-    // The script's view of the getters above (the object stays the script's reference).
-    LiveObject* getWorkerForScript(unsigned index) const { return getWorker(index).get(); }
-    LiveObject* getVisitorForScript(unsigned index) const { return getVisitor(index).get(); }
-    LiveObject* getAnimalForScript(unsigned index) const { return getAnimal(index).get(); }
 
 private:
     // Under visitorsMutex: every live visitor forgets its visited building; the set is emptied.
@@ -733,6 +729,8 @@ public:
                            std::vector<Pivot>& out) const;
     // The first pivot of that name; an invalid pivot when there is none.
     Pivot getPivot(const std::string& name) const;
+    // A valid pivot; with correction its position first moves to the nearest navigation point
+    // within 0.75 and, when there is none, it is returned without being added.
     Pivot addPivot(const std::string& name, const D3DXVECTOR3& position, const D3DXVECTOR3& direction,
                    bool correction);
     // Removes the first pivot of that name within 0.1 (summed axes) of position.

@@ -237,6 +237,9 @@ Pivot Building::addPivot(const std::string& name, const D3DXVECTOR3& position, c
     pivot.position = position;
     pivot.direction = direction;
     pivot.planarPosition = correction;
+    // A snapped pivot stands on the nearest navigation point, or is not added at all.
+    if (correction && !GameMap::getInstance()->snapToNavigationNode(pivot.position))
+        return pivot;
     std::lock_guard<std::mutex> lock(pivotsMutex);
     pivots.push_back(pivot);
     return pivot;

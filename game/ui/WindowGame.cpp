@@ -3,6 +3,8 @@
 #include "game/app/Brackenmoor.h"
 #include "game/config/LanguageManager.h"
 #include "game/frame/EventSystem.h"
+#include "game/ui/WindowManager.h"
+#include "game/world/Game.h"
 
 #include <engine/gui/GUIManager.h>
 #include <engine/render/RenderView.h>
@@ -169,7 +171,15 @@ bool WindowGame::onHiddenBase(const CEGUI::EventArgs&) {
 }
 
 bool WindowGame::onCloseClicked(const CEGUI::EventArgs& args) {
-    if (isLeftClick(args))
+    if (!isLeftClick(args))
+        return true;
+    WindowManager* manager = WindowManager::getInstance();
+    if (manager->getActiveWindow() == this)
+        Game::instance().selectObject(0);
+    // Only the manager's open windows are its to delete; the others belong to their creators.
+    if (manager->isOpenWindow(this))
+        manager->closeWindow(this);
+    else
         root_->hide();
     return true;
 }

@@ -61,7 +61,9 @@ protected:
     // colour, and white again when the window is deactivated.
     virtual bool onWindowActivated(const CEGUI::EventArgs& args);
     virtual bool onWindowDeactivated(const CEGUI::EventArgs& args);
-    // Hides the root window (left button only); always handled.
+    // Left button only: clears the selection when this is the window manager's active
+    // window, then closes it through the manager when it is one of the manager's open
+    // windows, else hides it; always handled.
     bool onCloseClicked(const CEGUI::EventArgs& args);
 
     CEGUI::Window* root_ = nullptr;

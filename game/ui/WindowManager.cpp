@@ -386,6 +386,21 @@ void WindowManager::closeWindow(WindowGame* window) {
     closingWindows_.push_back(window);
 }
 
+WindowGame* WindowManager::getActiveWindow() const {
+    for (const std::vector<WindowGame*>* list : {&objectsWindows, &statsWindows})
+        for (WindowGame* window : *list)
+            if (window && window->getRoot() && window->getRoot()->isActive())
+                return window;
+    return nullptr;
+}
+
+bool WindowManager::isOpenWindow(const WindowGame* window) const {
+    for (const std::vector<WindowGame*>* list : {&objectsWindows, &statsWindows})
+        if (std::find(list->begin(), list->end(), window) != list->end())
+            return true;
+    return false;
+}
+
 void WindowManager::update() {
     destroyClosingWindows();
     // The save list fills and polls its folder in game too.

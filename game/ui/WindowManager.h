@@ -124,6 +124,10 @@ public:
     // Queues a window for destruction by the next update (renamed "del" + count + name so a
     // new window of its name can be made meanwhile); once only.
     void closeWindow(WindowGame* window);
+    // The first window of the two open lists whose root window is active; null when none.
+    WindowGame* getActiveWindow() const;
+    // True while the window is in one of the two open lists.
+    bool isOpenWindow(const WindowGame* window) const;
     // Destroys the windows closed since the last update, updates the windows that need it each
     // frame (while a level is played, the HUD windows with the frame's real milliseconds), then
     // updateLayers.

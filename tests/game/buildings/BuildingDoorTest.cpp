@@ -95,6 +95,32 @@ TEST_F(BuildingDoorTest, aDoorInTheWaterMovesAshoreWithinItsSearchSquareOrStays)
     doorExpectPoint(farOut->doorPoint, 40.0f, 30.0f);
 }
 
+TEST_F(BuildingDoorTest, aSnappedPivotMovesAshoreWithinItsSearchSquareOrIsNotAdded) {
+    struct Case {
+        D3DXVECTOR3 at;
+        bool snap, added;
+        D3DXVECTOR3 to;
+    };
+    auto shed = place(&noDoor, 20.0f, 20.0f);
+    // The land ends at x = 39; a moved pivot keeps its height.
+    for (const Case& c :
+         {Case{D3DXVECTOR3(20.0f, 2.0f, 20.0f), true, true, D3DXVECTOR3(20.0f, 2.0f, 20.0f)},
+          Case{D3DXVECTOR3(39.4f, 2.0f, 20.5f), true, true, D3DXVECTOR3(38.95f, 2.0f, 20.5f)},
+          Case{D3DXVECTOR3(40.0f, 2.0f, 30.0f), true, false, D3DXVECTOR3(40.0f, 2.0f, 30.0f)},
+          Case{D3DXVECTOR3(40.0f, 2.0f, 30.0f), false, true, D3DXVECTOR3(40.0f, 2.0f, 30.0f)}}) {
+        SCOPED_TRACE(testing::Message() << c.at.x << "," << c.at.z << " snap " << c.snap);
+        const size_t before = shed->pivots.size();
+        const Pivot pivot = shed->addPivot("Work_1", c.at, D3DXVECTOR3(0.0f, 0.0f, 1.0f), c.snap);
+        EXPECT_TRUE(pivot.isValid());
+        EXPECT_NEAR(pivot.position.x, c.to.x, 1e-4f);
+        EXPECT_EQ(pivot.position.y, c.to.y);
+        EXPECT_NEAR(pivot.position.z, c.to.z, 1e-4f);
+        ASSERT_EQ(shed->pivots.size(), before + (c.added ? 1 : 0));
+        if (c.added)
+            EXPECT_EQ(shed->pivots.back().position, pivot.position);
+    }
+}
+
 TEST_F(BuildingDoorTest, withoutADoorTheDoorPointIsLeftAsItWas) {
     auto shed = place(&noDoor, 20.0f, 20.0f);
     shed->doorPoint = D3DXVECTOR3(1.0f, 0.0f, 2.0f);

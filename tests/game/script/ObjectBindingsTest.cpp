@@ -392,7 +392,7 @@ TEST_F(ObjectBindingsTest, EveryOtherMemberRunsAndMatchesItsNativeTwin) {
         {"local v = b:addVisitor(c) local n = b:getVisitorCount() b:removeVisitor(c) return v, n, b:getVisitorCount()",
          [&] { const bool v = t->addVisitor(ct); const uint32_t n = t->getVisitorCount(); t->removeVisitor(ct); return show(v) + "|" + show(n) + "|" + show(t->getVisitorCount()); }},
         {"b:addWorker(c) local n, w = b:getWorkerCount(), b:getWorker(0) == c b:removeWorker(c) return n, w, b:getWorkerCount()",
-         [&] { t->addWorker(ct); const uint32_t n = t->getWorkerCount(); const bool w = t->getWorkerForScript(0) == ct; t->removeWorker(ct); return show(n) + "|" + show(w) + "|" + show(t->getWorkerCount()); }},
+         [&] { t->addWorker(ct); const uint32_t n = t->getWorkerCount(); const bool w = t->getWorker(0).get() == ct; t->removeWorker(ct); return show(n) + "|" + show(w) + "|" + show(t->getWorkerCount()); }},
         {"b:setMaxWorkerCount(3) return b:getMaxWorkerCount()", [&] { t->setMaxWorkerCount(3); return show(t->getMaxWorkerCount()); }},
         {"local s = b:setWorkStatus(4) local g = b:getWorkStatus(4) b:resetWorkStatus(4) return s, g, b:getWorkStatus(4)",
          [&] { const uint32_t s = t->setWorkStatus(4); const bool g = t->getWorkStatus(4); t->resetWorkStatus(4); return show(s) + "|" + show(g) + "|" + show(t->getWorkStatus(4)); }},

@@ -14,11 +14,13 @@
 #include <game/ui/WindowLoading.h>
 #include <game/ui/WindowNewGame.h>
 #include <game/ui/WindowOptions.h>
+#include <game/world/Game.h>
 
 #include <CEGUI/widgets/Combobox.h>
 #include <CEGUI/widgets/ListboxItem.h>
 #include <CEGUI/widgets/ProgressBar.h>
 
+#include <algorithm>
 #include <regex>
 #include <set>
 #include <thread>
@@ -255,6 +257,57 @@ TEST_F(ScreensTest, aWindowClosedTwiceIsQueuedOnceAndDestroyedByTheNextUpdate) {
     EXPECT_TRUE(manager->getClosingWindows().empty());
     EXPECT_EQ(layer("script")->getChildCount(), children - 1);
     delete again;
+}
+
+TEST_F(ScreensTest, theCloseButtonDeselectsForTheActiveWindowAndClosesOnlyTheManagersOwn) {
+    struct Case {
+        bool listed, active;
+        CEGUI::MouseButton button;
+        bool deselected, queued, visible; // visible: of a window left to its creator
+    };
+    WindowManager* manager = WindowManager::getInstance();
+    // Only a window in a shown layer can be active.
+    CEGUI::Window* menu = layer("menu");
+    const bool menuShown = menu->isVisible();
+    menu->setVisible(true);
+    for (const Case& c : {Case{true, true, CEGUI::LeftButton, true, true, true},
+                          Case{true, false, CEGUI::LeftButton, false, true, true},
+                          Case{true, true, CEGUI::RightButton, false, false, true},
+                          Case{false, true, CEGUI::LeftButton, false, false, false}}) {
+        SCOPED_TRACE(testing::Message() << c.listed << c.active << c.button);
+        auto* window = new QNL::WindowGame("GUI/layouts/Resources.layout", "menu", true);
+        window->init();
+        window->show();
+        if (c.active)
+            window->getRoot()->activate();
+        else
+            window->getRoot()->deactivate();
+        ASSERT_EQ(window->getRoot()->isActive(), c.active);
+        if (c.listed)
+            manager->objectsWindows.push_back(window);
+        QNL::Game::instance().selectedObject = 77;
+
+        CEGUI::Window* close = window->getRoot()->getChildRecursive("__auto_close__");
+        ASSERT_NE(close, nullptr);
+        CEGUI::MouseEventArgs click(close);
+        click.button = c.button;
+        close->fireEvent(CEGUI::Window::EventMouseClick, click);
+
+        EXPECT_EQ(QNL::Game::instance().selectedObject, c.deselected ? 0u : 77u);
+        const std::vector<QNL::WindowGame*>& closing = manager->getClosingWindows();
+        EXPECT_EQ(std::find(closing.begin(), closing.end(), window) != closing.end(), c.queued);
+        if (c.queued) {
+            EXPECT_FALSE(manager->isOpenWindow(window));
+            manager->update();
+        } else {
+            // A window the manager does not own stays its creator's, hidden or not.
+            EXPECT_EQ(window->getRoot()->isVisible(), c.visible);
+            manager->objectsWindows.clear();
+            delete window;
+        }
+        QNL::Game::instance().selectedObject = 0;
+    }
+    menu->setVisible(menuShown);
 }
 
 TEST_F(ScreensTest, theLayersFollowTheLoadingScreenTheGuiKeyTheIconKeyAndTheMode) {
