@@ -78,8 +78,9 @@ Building::Building(const BuildingConfig* config_, const D3DXVECTOR2& position, O
         }
         setStateDirect(BUILDING_PLACED);
         setPos(position);
-        globalExit[0].handlers.push_back(makeFuncPtr(this, &Building::onStateExit));
-        globalEnter[0].handlers.push_back(makeFuncPtr(this, &Building::onStateEnter));
+        // The post-exit and post-enter lists (after the game object's own post-enter handler).
+        globalExit[1].handlers.push_back(makeFuncPtr(this, &Building::onStateExit));
+        globalEnter[1].handlers.push_back(makeFuncPtr(this, &Building::onStateEnter));
         LuaMutexGuard lock(*this);
         if (hasLuaMethod("getFuncBitMask")) {
             LuaStackValue mask = luaCall("getFuncBitMask");

@@ -64,10 +64,7 @@ public:
     // Sets the state without running a handler (a load restores it this way).
     void setCurrentState(State state) { __atomic_store_n(&currentState, state, __ATOMIC_RELEASE); }
 
-    void addTransition(State from, Signal signal, State to) {
-        transitions[{from, signal}] = to;
-        transitionList.push_back({from, to, signal});
-    }
+    void addTransition(State from, Signal signal, State to) { transitionList.push_back({from, to, signal}); }
     const std::vector<Transition>& getTransitions() const { return transitionList; }
 
     // Follows the first registered transition of the signal from the current state and
@@ -82,15 +79,6 @@ public:
         }
         logUndefined(from, sig);
         stopProgram();
-    }
-    // Follows the transition of the signal from the current state; false, without a log,
-    // when there is none (game objects probe their own tables this way).
-    bool processSignal(Signal signal) {
-        auto it = transitions.find({getCurrentState(), signal});
-        if (it == transitions.end())
-            return false;
-        changeState(it->second);
-        return true;
     }
     // Leaves the current state and enters state, running every exit and enter handler.
     void changeState(State state) {
@@ -130,7 +118,6 @@ private:
         QLOG(3) << "FSM error!";
     }
 
-    std::map<std::pair<State, Signal>, State> transitions;
     std::vector<Transition> transitionList;
 };
 

@@ -64,11 +64,13 @@ void pathfinderUpdateJob(int) {
         if (pathfinder && pathfinder->update())
             map->resetBuildingPathsTask();
     });
-    GameMap* map = GameMap::getInstance();
-    const PathfindingA* pathfinder = map->getPathfinder();
-    const PathAgentManager* agents = map->getPathAgentManager();
-    if (pathfinder && agents)
-        runAgentsPathsJobs(*agents, *pathfinder->getQuadTree());
+    guardedStep(QNL_HERE, "g_jobPathfinderUpdate(getPathAgentManager update)", [] {
+        GameMap* map = GameMap::getInstance();
+        const PathfindingA* pathfinder = map->getPathfinder();
+        const PathAgentManager* agents = map->getPathAgentManager();
+        if (pathfinder && agents)
+            runAgentsPathsJobs(*agents, *pathfinder->getQuadTree());
+    });
 }
 
 void runAgentsPathsJobs(const PathAgentManager& agents, const MapQuadTree& tree) {

@@ -652,15 +652,19 @@ TEST_F(BuildingConstructionTest, theStorageListenerIsTheBuildingsOwnHandler) {
     EXPECT_EQ(building->changeHandlers[0]->describe().rfind("FuncPtrClass(f=1, o=", 0), 0u);
 }
 
-// The constructor binds the building's own exit and enter handlers to the state machine.
+// The constructor binds the building's own handlers to the post-exit and post-enter lists of
+// its state machine; the enter and exit lists stay empty.
 TEST_F(BuildingConstructionTest, theStateMachineCallsTheBuildingsOwnHandlers) {
     auto building = constructPlace(BUILDING_CONSTRUCTION);
-    ASSERT_EQ(building->globalExit[0].handlers.size(), 1u);
-    ASSERT_EQ(building->globalEnter[0].handlers.size(), 1u);
+    EXPECT_TRUE(building->globalExit[0].handlers.empty());
+    EXPECT_TRUE(building->globalEnter[0].handlers.empty());
+    ASSERT_EQ(building->globalExit[1].handlers.size(), 1u);
+    // After the game object's own post-enter handler.
+    ASSERT_EQ(building->globalEnter[1].handlers.size(), 2u);
     EXPECT_TRUE(
-        building->globalExit[0].handlers[0]->equals(*makeFuncPtr(building.get(), &Building::onStateExit)));
+        building->globalExit[1].handlers[0]->equals(*makeFuncPtr(building.get(), &Building::onStateExit)));
     EXPECT_TRUE(
-        building->globalEnter[0].handlers[0]->equals(*makeFuncPtr(building.get(), &Building::onStateEnter)));
+        building->globalEnter[1].handlers[1]->equals(*makeFuncPtr(building.get(), &Building::onStateEnter)));
 }
 
 } // namespace

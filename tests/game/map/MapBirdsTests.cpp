@@ -1,5 +1,5 @@
-// The bird flocks: sized to the land, made afresh by every set-up, flying their legs (while the
-// game is paused too) and never lost to a leg of length 0.
+// The bird flocks: sized to the land, made afresh by every set-up, flying their legs by the
+// game-time step (standing still while the game is paused) and never lost to a leg of length 0.
 #include "tests/game/world/LiveWorldTestSupport.h"
 
 #include <engine/scene/Camera.h>
@@ -58,27 +58,36 @@ TEST_F(MapBirdsTest, flocksAreSizedToTheLandAndMadeAfresh) {
     }
 }
 
-TEST_F(MapBirdsTest, birdsFlyTheirLegWhileTheGameIsPaused) {
-    map().initBirds();
-    ASSERT_EQ(CrowRender::getInstance()->birds.size(), 1u);
-    Camera camera;
-    camera.lookAt(D3DXVECTOR3(30, 40, 30), D3DXVECTOR3(30, 0, 31), D3DXVECTOR3(0, 1, 0));
-    GameTime* clock = GameTime::getInstance();
-    clock->frameStep = 0;
-    clock->frameTime = 50;
-    // The first update only chooses a leg (the bird had none).
-    jobUpdateBirds(&camera);
-    BirdRender::Bird& crow = CrowRender::getInstance()->birds.front();
-    const D3DXVECTOR3 start = crow.position;
-    const D3DXVECTOR3 leg = crow.direction;
-    ASSERT_GT(crow.legTimeMs, 50);
-    jobUpdateBirds(&camera);
-    const D3DXVECTOR3 moved = crow.position - start;
-    EXPECT_NEAR(moved.x, leg.x * crow.speed * 0.05f, 1e-4f);
-    EXPECT_NEAR(moved.z, leg.z * crow.speed * 0.05f, 1e-4f);
-    EXPECT_EQ(crow.character->viewerPosition, D3DXVECTOR3(30, 40, 30));
-    EXPECT_FLOAT_EQ(crow.character->getWorldMatrix()._41, crow.position.x);
-    EXPECT_FLOAT_EQ(crow.character->getWorldMatrix()._43, crow.position.z);
+TEST_F(MapBirdsTest, birdsFlyTheirLegByTheGameTimeStep) {
+    // Paused, at normal and at double speed, with the same real frame time.
+    struct Case {
+        uint64_t gameStepMs;
+        float flownSeconds;
+    };
+    for (const Case c : {Case{0, 0.0f}, Case{50, 0.05f}, Case{100, 0.1f}}) {
+        SCOPED_TRACE(c.gameStepMs);
+        std::srand(1);
+        map().initBirds();
+        ASSERT_EQ(CrowRender::getInstance()->birds.size(), 1u);
+        Camera camera;
+        camera.lookAt(D3DXVECTOR3(30, 40, 30), D3DXVECTOR3(30, 0, 31), D3DXVECTOR3(0, 1, 0));
+        GameTime* clock = GameTime::getInstance();
+        clock->frameStep = c.gameStepMs;
+        clock->frameTime = 50;
+        // The first update only chooses a leg (the bird had none).
+        jobUpdateBirds(&camera);
+        BirdRender::Bird& crow = CrowRender::getInstance()->birds.front();
+        const D3DXVECTOR3 start = crow.position;
+        const D3DXVECTOR3 leg = crow.direction;
+        ASSERT_GT(crow.legTimeMs, 100);
+        jobUpdateBirds(&camera);
+        const D3DXVECTOR3 moved = crow.position - start;
+        EXPECT_NEAR(moved.x, leg.x * crow.speed * c.flownSeconds, 1e-4f);
+        EXPECT_NEAR(moved.z, leg.z * crow.speed * c.flownSeconds, 1e-4f);
+        EXPECT_EQ(crow.character->viewerPosition, D3DXVECTOR3(30, 40, 30));
+        EXPECT_FLOAT_EQ(crow.character->getWorldMatrix()._41, crow.position.x);
+        EXPECT_FLOAT_EQ(crow.character->getWorldMatrix()._43, crow.position.z);
+    }
 }
 
 TEST_F(MapBirdsTest, aLegOfLengthZeroLeavesTheBirdWhereItIs) {

@@ -41,8 +41,7 @@ TEST(GameObject, enteringAStateRestartsItsTime) {
     o.enterHandlers[2].functions.push_back([&stateHandlerRuns](GameObject::StateNotification) { ++stateHandlerRuns; });
     o.addTransition(0, 7, 2);
     o.update(300, 0);
-    EXPECT_FALSE(o.processSignal(8));
-    EXPECT_TRUE(o.processSignal(7));
+    EXPECT_TRUE(o.signal(7));
     EXPECT_EQ(o.getState(), 2u);
     EXPECT_EQ(o.getTimeInState(), 0u);
     EXPECT_EQ(o.entered, (std::vector<unsigned>{2}));

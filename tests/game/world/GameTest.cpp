@@ -78,7 +78,7 @@ protected:
 
 TEST(GameFlowTable, EveryStateAndSignal) {
     // The thirteen transitions (the last, 6 to 1, takes a failed creation back to the menu);
-    // every other pair has none, which processSignal answers without a change.
+    // the table holds no entry for any other pair (a signal there would stop the program).
     const struct {
         int from, signal, to;
     } accepted[] = {
@@ -97,11 +97,13 @@ TEST(GameFlowTable, EveryStateAndSignal) {
                     taken = true;
                 }
             }
+            if (!taken) {
+                for (const auto& t : game.fsm.getTransitions())
+                    EXPECT_FALSE(t.from == from && t.signal == signal) << from << " " << signal;
+                continue;
+            }
             game.fsm.setCurrentState(from);
-            if (taken)
-                EXPECT_TRUE(game.fsm.signal(signal)) << from << " " << signal;
-            else
-                EXPECT_FALSE(game.fsm.processSignal(signal)) << from << " " << signal;
+            EXPECT_TRUE(game.fsm.signal(signal)) << from << " " << signal;
             EXPECT_EQ(game.fsmState(), expected) << from << " by " << signal;
         }
     }
