@@ -16,6 +16,7 @@
 #include "game/ui/HotkeyTable.h"
 #include "game/ui/WindowLogs.h"
 #include "game/ui/WindowManager.h"
+#include "game/ui/WindowMiniMap.h"
 
 #include <engine/core/Guarded.h>
 #include <engine/core/Log.h>
@@ -64,6 +65,14 @@ float snapAxis(float value, float extent) {
 bool guiRuns() {
     return WindowManager::hasInstance();
 }
+
+// The user map the minimap tints its picture with ("" for none).
+void showUserMap(const std::string& name) {
+    if (!guiRuns())
+        return;
+    if (WindowMiniMap* miniMap = WindowManager::getInstance()->getMiniMapWindow())
+        miniMap->setUserMap(name);
+}
 } // namespace actionbuilding
 
 std::vector<std::string> splitBuildingNames(const std::string& names) {
@@ -85,6 +94,7 @@ ActionBuilding::ActionBuilding(const std::string& names) : Action(1), buildingNa
 
 ActionBuilding::~ActionBuilding() {
     clearPreview();
+    actionbuilding::showUserMap(std::string());
     if (actionbuilding::guiRuns())
         GUI::Manager::getInstance()->resetCursor();
 }
@@ -133,9 +143,7 @@ void ActionBuilding::activate() {
         if (!config || !config->buildCellsOrientation)
             help.push_back({"GameSkin1/ButtonHelp_n", "@help_action_grid@", keys[1].text});
     }
-    if (GameMap::hasInstance() && !config->mapName.empty() && GameMap::getInstance()->getUserMap(config->mapName) &&
-        actionbuilding::guiRuns())
-        WindowManager::getInstance()->setMiniMapUserMap(config->mapName);
+    actionbuilding::showUserMap(config->mapName);
     if (actionbuilding::guiRuns())
         GUI::Manager::getInstance()->setCursor(GameConfig::getInstance()->getCursorIcon("Building"));
 }

@@ -17,21 +17,10 @@ constexpr uint32_t citizenHelpPeriodMs = 300;
 constexpr int citizenPerformButton = 0;
 constexpr int citizenPickupButton = 1;
 
-// Remembers the first GUI button pressed.
-class CitizenClickController : public ActionController {
-public:
-    void onGuiMouseDown(const Camera* camera, int x, int y, int pressed) override {
-        ActionController::onGuiMouseDown(camera, x, y, pressed);
-        if (button < 0)
-            button = pressed;
-    }
-    int button = -1;
-};
-
 } // namespace
 
 ActionCitizenGame::ActionCitizenGame() : Action(14) {
-    controller = std::make_unique<CitizenClickController>();
+    controller = std::make_unique<ActionControllerAnyClick>();
 }
 
 ActionCitizenGame::~ActionCitizenGame() {
@@ -43,7 +32,7 @@ ActionCitizenGame::~ActionCitizenGame() {
 }
 
 void ActionCitizenGame::activate() {
-    setController(std::make_unique<CitizenClickController>());
+    setController(std::make_unique<ActionControllerAnyClick>());
     GUI::Manager::getInstance()->setCursorVisible(false);
 }
 
@@ -67,8 +56,8 @@ void ActionCitizenGame::update(uint32_t ms) {
 }
 
 bool ActionCitizenGame::process() {
-    const auto* clicks = dynamic_cast<const CitizenClickController*>(controller.get());
-    if (!clicks || clicks->button < 0)
+    const auto* clicks = dynamic_cast<const ActionControllerAnyClick*>(controller.get());
+    if (!clicks || !clicks->completed)
         return false;
     useFirstPerson(clicks->button != citizenPerformButton);
     // The other button opens the pick-up window for the building in front of the citizen.
@@ -77,7 +66,7 @@ bool ActionCitizenGame::process() {
         if (Building* source = GameMap::getInstance()->getBuilding(pickupBuilding))
             if (WindowManager::getInstance()->showInventoryPickup(source, Game::instance().getWorkerControlled()))
                 WindowManager::getInstance()->showCitizenHelp("@actHelp_inventory_select@", false);
-    controller = std::make_unique<CitizenClickController>();
+    setController(std::make_unique<ActionControllerAnyClick>());
     return true;
 }
 

@@ -260,7 +260,7 @@ void ActionPavement::rebuildPreview(ActionController& c, bool keepRotation) {
                 }
             if (!CellOverlay::cellOnLand(area.x0, area.y0) || !CellOverlay::cellOnLand(area.x1, area.y1))
                 anchorCheckResult = 3;
-            ActionUtils::showOverlay(ActionRoad::overlayName, overlay);
+            ActionUtils::showOverlay(ActionRoad::overlayName, overlay, ActionUtils::gridTexture);
             using actionpavement::gridMargin;
             ActionUtils::drawGrid(D3DXVECTOR2(static_cast<float>(area.x0 - gridMargin), static_cast<float>(area.y0 - gridMargin)),
                                   D3DXVECTOR2(static_cast<float>(area.x1 + gridMargin), static_cast<float>(area.y1 + gridMargin)),
@@ -289,7 +289,7 @@ void ActionPavement::rebuildPreview(ActionController& c, bool keepRotation) {
                     transform.apply(x, y + 1, actionpavement::groundHeight(static_cast<float>(x), static_cast<float>(y + 1)))};
                 CellOverlay::appendCell(overlay, x, y, CellOverlay::yellow, CellOverlay::layoutWhole, corners);
             }
-        ActionUtils::showOverlay(ActionRoad::overlayName, overlay);
+        ActionUtils::showOverlay(ActionRoad::overlayName, overlay, ActionUtils::gridTexture);
     });
 }
 

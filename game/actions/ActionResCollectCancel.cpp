@@ -52,19 +52,7 @@ bool ActionResCollectCancel::apply(const CellRect& rect) {
 }
 
 void ActionResCollectCancel::updatePreview(ActionController& c) {
-    guardedStep(QNL_HERE, "ActionResCollectCancel.updatePreview", [&] {
-        CellRect rect;
-        if (!previewRect(c, rect))
-            return;
-        placeOverlay.clear();
-        fillZoneOverlay(placeOverlay, rect, previewColour);
-        previewIcons.clear();
-        for (const GameResourceSource* source : sourcesIn(rect, areaResourceClasses))
-            if (isMarked(source->getUID()))
-                addIcon(*source);
-        publishResourceMarkers();
-        ActionUtils::showOverlay(overlayName, placeOverlay);
-    });
+    guardedStep(QNL_HERE, "ActionResCollectCancel.updatePreview", [&] { markedSourcesPreview(c); });
 }
 
 } // namespace QNL

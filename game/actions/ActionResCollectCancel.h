@@ -12,7 +12,7 @@ namespace QNL {
 
 class ActionResCollectCancel : public CollectionAreaTool {
 public:
-    static constexpr uint32_t previewColour = 0xB400FF00u;
+    static constexpr uint32_t previewColour = markedZoneColour;
 
     ActionResCollectCancel();
     std::string getName() const override { return "ActionResCollectCancel"; }

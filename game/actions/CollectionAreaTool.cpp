@@ -1,5 +1,6 @@
 #include "game/actions/CollectionAreaTool.h"
 
+#include "game/actions/ActionRoad.h"
 #include "game/actions/ActionUtils.h"
 #include "game/actions/BuildingArea.h"
 #include "game/config/GameConfig.h"
@@ -28,17 +29,17 @@ bool guiRuns() {
     return WindowManager::hasInstance();
 }
 
-// The visitor of the grid: keeps the sources of the mask inside the half-open rectangle.
-struct AreaQuery {
+// The area tools' visitor of the resource grid: keeps the sources of the mask inside the
+// half-open rectangle, in the grid's bucket order.
+struct ResourceAreaQuery {
     BuildingArea area;
-    float x0, y0, x1, y1;
     uint32_t mask;
     std::vector<GameResourceSource*>* out;
     void visit(GameResourceSource* source) {
-        if ((source->getResourceClass() & mask) == 0)
+        if (!source || (source->getResourceClass() & mask) == 0)
             return;
         const D3DXVECTOR2 p = source->getPos();
-        if (p.x >= x0 && p.x < x1 && p.y >= y0 && p.y < y1)
+        if (p.x >= area.rectX0 && p.x < area.rectX1 && p.y >= area.rectY0 && p.y < area.rectY1)
             out->push_back(source);
     }
 };
@@ -84,9 +85,8 @@ bool CollectionAreaTool::cursorCell(int32_t& x, int32_t& y) const {
 }
 
 void CollectionAreaTool::wireController() {
-    ActionController* c = setController(std::make_unique<ActionControllerArea2D>());
-    c->onPreview = [this](ActionController& controller) { updatePreview(controller); };
-    c->onPointsChanged = [this] { updateHelp(); };
+    installAreaController(*this, [this](ActionController& controller) { updatePreview(controller); },
+                          [this] { updateHelp(); });
 }
 
 void CollectionAreaTool::activateArea(const std::string& cursorMode) {
@@ -150,17 +150,11 @@ std::vector<GameResourceSource*> CollectionAreaTool::sourcesIn(const CellRect& r
     GameMap* map = GameMap::hasInstance() ? GameMap::getInstance() : nullptr;
     if (!map || !map->bigResourceGrid)
         return found;
-    collectionarea::AreaQuery query{BuildingArea(),
-                                    static_cast<float>(rect.x0),
-                                    static_cast<float>(rect.y0),
-                                    static_cast<float>(rect.x1 + 1),
-                                    static_cast<float>(rect.y1 + 1),
-                                    mask,
-                                    &found};
-    query.area.rectX0 = query.x0;
-    query.area.rectY0 = query.y0;
-    query.area.rectX1 = query.x1;
-    query.area.rectY1 = query.y1;
+    collectionarea::ResourceAreaQuery query{BuildingArea(), mask, &found};
+    query.area.rectX0 = static_cast<float>(rect.x0);
+    query.area.rectY0 = static_cast<float>(rect.y0);
+    query.area.rectX1 = static_cast<float>(rect.x1 + 1);
+    query.area.rectY1 = static_cast<float>(rect.y1 + 1);
     GameResourcesGrid::visitInRect(*map->bigResourceGrid, query);
     return found;
 }
@@ -192,6 +186,20 @@ void CollectionAreaTool::addIcon(const GameResourceSource& source) {
     icon.size = collectionarea::iconSize;
     icon.color = collectionarea::iconColour;
     previewIcons.push_back(icon);
+}
+
+void CollectionAreaTool::markedSourcesPreview(ActionController& c) {
+    CellRect rect;
+    if (!previewRect(c, rect))
+        return;
+    placeOverlay.clear();
+    fillZoneOverlay(placeOverlay, rect, markedZoneColour);
+    previewIcons.clear();
+    for (const GameResourceSource* source : sourcesIn(rect, areaResourceClasses))
+        if (isMarked(source->getUID()))
+            addIcon(*source);
+    publishResourceMarkers();
+    ActionUtils::showOverlay(overlayName, placeOverlay);
 }
 
 void CollectionAreaTool::fillZoneOverlay(std::vector<OverlayVertex>& out, const CellRect& rect, uint32_t colour) {

@@ -21,6 +21,8 @@ public:
     // The classes the area tools handle: wood, stone, ore and hay.
     static constexpr uint32_t areaResourceClasses = 71;
     static constexpr const char* overlayName = "buildingPlace";
+    // The frame of the priority and cancel tools.
+    static constexpr uint32_t markedZoneColour = 0xB400FF00u;
 
     ~CollectionAreaTool() override;
     bool process() override;
@@ -54,6 +56,9 @@ protected:
     virtual bool cursorCell(int32_t& x, int32_t& y) const;
     // Steps 1 to 4 of the area preview: false when nothing is to be built; else the rectangle.
     bool previewRect(ActionController& c, CellRect& rect);
+    // The preview of the priority and cancel tools: the rectangle framed in green and an icon
+    // over every source in it that waits for collection or is being collected.
+    void markedSourcesPreview(ActionController& c);
     // Pushes an icon over the source.
     static void addIcon(const GameResourceSource& source);
     virtual void hidePopup() {}

@@ -62,7 +62,9 @@ void setBlockedLook(CEGUI::Window* item, bool blocked) {
 
 } // namespace windowcity
 
-WindowCity::WindowCity() : HudWindow("GUI/layouts/City.layout", "city_hud") {}
+WindowCity::WindowCity() : HudWindow("GUI/layouts/City.layout", "city_hud") {
+    setTitleIcon("GameSkin1/iconCity");
+}
 
 void WindowCity::init() {
     WindowGame::init();

@@ -40,6 +40,11 @@ public:
     uint32_t refreshCountdown = 0;
     std::vector<std::pair<std::string, CEGUI::Window*>> abilityButtons;
 
+protected:
+    // A plain bar, not a titled window: coming to the front tells the game nothing.
+    bool onWindowActivated(const CEGUI::EventArgs&) override { return false; }
+    bool onWindowDeactivated(const CEGUI::EventArgs&) override { return false; }
+
 private:
     CEGUI::Window* charge_ = nullptr;
     CEGUI::Window* work_ = nullptr;

@@ -115,10 +115,10 @@ void WindowInventoryPickup::fill() {
     setItemCount(stored.size());
     size_t i = 0;
     for (const auto& [name, amount] : stored) {
+        setItemAmount(static_cast<unsigned>(i), amount, "Inventory");
         CEGUI::Window* entry = item(i++);
         if (!entry)
             continue;
-        entry->setProperty("ItemCount", itemAmountText(amount));
         entry->setProperty("NormalImage", pickupIconOf(name));
         std::string key = name;
         entry->setTooltipText(
@@ -249,7 +249,7 @@ void WindowInventoryPickup::update(uint32_t elapsedMs) {
     const std::shared_ptr<LiveObject> citizen = taker_.lock();
     if (building && citizen) {
         fill();
-        if (building->getCleaningArea().inBounds(citizen->getPos()))
+        if (building->area.inBounds(citizen->getPos()))
             return;
     }
     root_->hide();

@@ -14,7 +14,9 @@
 
 namespace QNL {
 
-WindowLimits::WindowLimits() : HudWindow("GUI/layouts/Resources.layout", "city_hud") {}
+WindowLimits::WindowLimits() : HudWindow("GUI/layouts/Resources.layout", "city_hud") {
+    setTitleIcon("GameSkin1/iconLimit2");
+}
 
 void WindowLimits::init() {
     const GameInfo& info = Game::instance().getGameInfo();

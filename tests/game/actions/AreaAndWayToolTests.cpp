@@ -103,17 +103,17 @@ TEST_F(PriorityToolTest, TheDraggedRectangleIsFramedAndItsMarkedResourcesCarryIc
     ActionController* c = tool->getController();
     c->onMouseMove(nullptr, TopDownView::px(10), TopDownView::py(10));
     c->previewUpdate();
-    EXPECT_EQ(tool->overlay.size(), 6u) << "the single cell";
+    EXPECT_EQ(tool->placeOverlay.size(), 6u) << "the single cell";
     c->onGuiMouseDown(nullptr, TopDownView::px(10), TopDownView::py(10), 0);
     EXPECT_EQ(tool->help[0].text, "@help_action_priority_end@");
     c->onMouseMove(nullptr, TopDownView::px(14), TopDownView::py(13));
     c->previewUpdate();
     // Every cell of the 5 x 4 rectangle, with its corner, edge or inner tile of the frame.
-    ASSERT_EQ(tool->overlay.size(), 6u * 20u);
+    ASSERT_EQ(tool->placeOverlay.size(), 6u * 20u);
     const auto firstU = [&](int32_t x, int32_t y) {
-        for (size_t i = 0; i < tool->overlay.size(); i += 6)
-            if (tool->overlay[i].x == static_cast<float>(x) && tool->overlay[i].y == static_cast<float>(y))
-                return tool->overlay[i].u;
+        for (size_t i = 0; i < tool->placeOverlay.size(); i += 6)
+            if (tool->placeOverlay[i].x == static_cast<float>(x) && tool->placeOverlay[i].y == static_cast<float>(y))
+                return tool->placeOverlay[i].u;
         return -1.0f;
     };
     EXPECT_FLOAT_EQ(firstU(10, 10), 0.125f) << "a corner";

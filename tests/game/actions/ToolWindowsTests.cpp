@@ -9,6 +9,7 @@
 #include "tests/support/GuiTestSupport.h"
 
 #include <engine/gui/GUIManager.h>
+#include <game/actions/ActionBuilding.h>
 #include <game/actions/ActionCitizenBow.h>
 #include <game/actions/ActionCitizenGame.h>
 #include <game/actions/ActionCitizenTreePlanting.h>
@@ -17,11 +18,14 @@
 #include <game/actions/ActionManager.h>
 #include <game/actions/ActionRoad.h>
 #include <game/app/Brackenmoor.h>
+#include <game/config/BuildingConfig.h>
+#include <game/config/GameConfig.h>
 #include <game/config/LanguageManager.h>
 #include <game/ui/WindowBuildingInfo.h>
 #include <game/ui/WindowFunctions.h>
 #include <game/ui/WindowGame.h>
 #include <game/ui/WindowManager.h>
+#include <game/ui/WindowMiniMap.h>
 #include <game/world/Ability.h>
 
 #include <plat/testing/window.h>
@@ -128,6 +132,27 @@ TEST_F(ToolWindowsTest, TheRoadPanelIsShownWithoutTakingThePressThatStartsADrag)
     EXPECT_EQ(tool->panel.cells, 5u);
     EXPECT_TRUE(panel->getRoot()->isVisible());
     EXPECT_EQ(guitest::context().getModalWindow(), nullptr);
+}
+
+TEST_F(ToolWindowsTest, TheBuildingToolTintsTheMinimapWithItsUserMapUntilItEnds) {
+    test::useShippedBuildingScripts();
+    runScript("require 'scripts/buildings' require 'scripts/citizens'");
+    testsupport::setLandHeights(64, std::vector<float>(64 * 64, toolview::ground));
+    WindowMiniMap* miniMap = WindowManager::getInstance()->getMiniMapWindow();
+    ASSERT_NE(miniMap, nullptr);
+    auto& house = const_cast<BuildingConfig&>(GameConfig::getInstance()->getBuildingCfg("House"));
+    const std::string shipped = house.mapName;
+    // A tool without a user map clears one left from before.
+    for (const char* name : {"fertility", ""}) {
+        SCOPED_TRACE(name);
+        house.mapName = name;
+        miniMap->setUserMap("left over");
+        manager().setAction(std::make_unique<ActionBuilding>("House"));
+        EXPECT_EQ(miniMap->getUserMap(), name);
+        manager().resetAction();
+        EXPECT_EQ(miniMap->getUserMap(), "") << "the placing is over";
+    }
+    house.mapName = shipped;
 }
 
 TEST_F(ToolWindowsTest, FirstPersonAndScriptModeToolsHideTheCursorWhileTheyAreCurrent) {

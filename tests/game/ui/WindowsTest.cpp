@@ -106,7 +106,8 @@ TEST_F(WindowsTest, onlyTheTitledWindowsTellTheGameTheyCameToTheFront) {
         const char* window;
         bool tells; // game event 3 with the window's name
     };
-    const Case cases[] = {{"WindowMenu", false}, {"WindowLoading", false}, {"WindowCity", true}};
+    const Case cases[] = {
+        {"WindowMenu", false}, {"WindowLoading", false}, {"WindowFirstPerson", false}, {"WindowCity", true}};
     for (const Case& c : cases) {
         CEGUI::Window* root = manager->getFixedWindow(c.window);
         ASSERT_NE(root, nullptr) << c.window;
