@@ -170,9 +170,7 @@ int GullRender::liveCount() {
 }
 
 uint32_t birdsStep() {
-    const GameTime* clock = GameTime::getInstance();
-    const uint64_t gameStep = clock->getFrameStep();
-    return static_cast<uint32_t>(gameStep != 0 ? gameStep : clock->getFrameTime());
+    return static_cast<uint32_t>(GameTime::getInstance()->getFrameStep());
 }
 
 void jobUpdateBirds(Camera* camera) {

@@ -50,8 +50,8 @@ public:
     std::vector<Bird> birds;
 };
 
-// The frame job "update birds": the crows, then the gulls, by the game-time step of the frame,
-// or by the frame time while the game clock stands (paused), so the birds keep flying.
+// The frame job "update birds": the crows, then the gulls, by the game-time step of the frame
+// (0 while the game is paused: the birds stand still).
 void jobUpdateBirds(Camera* camera);
 // The same by a step read when the frame posted the job: the job may still run while the next
 // frame steps the clock.

@@ -1,5 +1,5 @@
-// The bird flocks: sized to the land, made afresh by every set-up, flying their legs (while the
-// game is paused too) and never lost to a leg of length 0.
+// The bird flocks: sized to the land, made afresh by every set-up, flying their legs by the game
+// clock's step (standing still while the game is paused) and never lost to a leg of length 0.
 #include "tests/game/world/LiveWorldTestSupport.h"
 
 #include <engine/scene/Camera.h>
@@ -58,27 +58,38 @@ TEST_F(MapBirdsTest, flocksAreSizedToTheLandAndMadeAfresh) {
     }
 }
 
-TEST_F(MapBirdsTest, birdsFlyTheirLegWhileTheGameIsPaused) {
+// The job flies the birds by the game clock's step: a running game moves them along their leg,
+// a paused one (step 0, whatever real time passed) leaves them where they are.
+TEST_F(MapBirdsTest, birdsFlyByTheGameStepAndStandStillWhileTheGameIsPaused) {
     map().initBirds();
     ASSERT_EQ(CrowRender::getInstance()->birds.size(), 1u);
     Camera camera;
     camera.lookAt(D3DXVECTOR3(30, 40, 30), D3DXVECTOR3(30, 0, 31), D3DXVECTOR3(0, 1, 0));
     GameTime* clock = GameTime::getInstance();
-    clock->frameStep = 0;
+    clock->frameStep = 50;
     clock->frameTime = 50;
-    // The first update only chooses a leg (the bird had none).
+    // The first update flies the first leg's 50 ms from where the bird stood (it had none).
     jobUpdateBirds(&camera);
     BirdRender::Bird& crow = CrowRender::getInstance()->birds.front();
-    const D3DXVECTOR3 start = crow.position;
-    const D3DXVECTOR3 leg = crow.direction;
     ASSERT_GT(crow.legTimeMs, 50);
-    jobUpdateBirds(&camera);
-    const D3DXVECTOR3 moved = crow.position - start;
-    EXPECT_NEAR(moved.x, leg.x * crow.speed * 0.05f, 1e-4f);
-    EXPECT_NEAR(moved.z, leg.z * crow.speed * 0.05f, 1e-4f);
-    EXPECT_EQ(crow.character->viewerPosition, D3DXVECTOR3(30, 40, 30));
-    EXPECT_FLOAT_EQ(crow.character->getWorldMatrix()._41, crow.position.x);
-    EXPECT_FLOAT_EQ(crow.character->getWorldMatrix()._43, crow.position.z);
+    const struct {
+        const char* what;
+        uint64_t step;
+    } cases[] = {{"running", 50}, {"paused", 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        clock->frameStep = c.step;
+        const D3DXVECTOR3 start = crow.position;
+        const D3DXVECTOR3 leg = crow.direction;
+        jobUpdateBirds(&camera);
+        const D3DXVECTOR3 moved = crow.position - start;
+        EXPECT_NEAR(moved.x, leg.x * crow.speed * 0.001f * float(c.step), 1e-4f);
+        EXPECT_NEAR(moved.z, leg.z * crow.speed * 0.001f * float(c.step), 1e-4f);
+        EXPECT_EQ(crow.direction, leg) << "the leg goes on";
+        EXPECT_EQ(crow.character->viewerPosition, D3DXVECTOR3(30, 40, 30));
+        EXPECT_FLOAT_EQ(crow.character->getWorldMatrix()._41, crow.position.x);
+        EXPECT_FLOAT_EQ(crow.character->getWorldMatrix()._43, crow.position.z);
+    }
 }
 
 TEST_F(MapBirdsTest, aLegOfLengthZeroLeavesTheBirdWhereItIs) {
