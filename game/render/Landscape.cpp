@@ -178,14 +178,9 @@ void Landscape::loadTerrainMaterials() {
         if (!Graphics::hasInstance() || !Graphics::getInstance()->hasDevice())
             return;
         Graphics* graphics = Graphics::getInstance();
-        const std::vector<LayerTextureInfo>& table = getLandscapeLayerTextures();
-        // A set-up without the layer files at all (tests that bring only their own textures)
-        // gets no arrays; a file that is there but broken stops the program in the loader.
-        const bool layersShipped = FS::fileExists(table.front().diffuse);
-        if (!layersShipped && !albedoArray && !normalArray) {
-            QLOG(2) << "Landscape layer textures missing";
-        }
-        if (layersShipped && !albedoArray && !normalArray) {
+        // A missing or broken layer file stops the program in the array loader.
+        if (!albedoArray && !normalArray) {
+            const std::vector<LayerTextureInfo>& table = getLandscapeLayerTextures();
             std::vector<std::wstring> diffuse, normals;
             for (const LayerTextureInfo& layer : table) {
                 diffuse.emplace_back(layer.diffuse);
@@ -247,23 +242,18 @@ Landscape::~Landscape() {
 }
 
 void Landscape::createGrassRenders() {
-    // Without a device (headless tools and tests) there are no renderers to make; neither
-    // without the grass shaders (set-ups that bring only their own files).
+    // Without a device (headless tools and tests) there are no renderers to make. With one, a
+    // missing blade image stops the program in the array loader and a missing grass shader
+    // file in the renderers' shader check.
     if (!Graphics::hasInstance() || !Graphics::getInstance()->hasDevice())
         return;
-    if (!FS::fileExists(L"shaders/bladeGrass.hlsl")) {
-        QLOG(2) << "Grass shaders missing";
-        return;
-    }
     guardedStep(QNL_HERE, [&] {
         guardedStep(QNL_HERE, "Landscape(LoadTextureArray)", [&] {
             auto bladeArray = [](int first) {
                 std::vector<std::wstring> files;
                 for (int i = first; i < first + 4; ++i)
                     files.push_back(L"textures/foliage/grassBlade" + std::to_wstring(i) + L"-diff.dds");
-                // A set-up that ships no blade images draws its grass without them.
-                return FS::fileExists(files.front()) ? Graphics::getInstance()->LoadTextureArray(files)
-                                                             : RefPtr<Texture>();
+                return Graphics::getInstance()->LoadTextureArray(files);
             };
             const RefPtr<Texture> bladesA = bladeArray(0), bladesB = bladeArray(4);
             guardedStep(QNL_HERE, "Landscape(grassRender)", [&] {

@@ -22,6 +22,7 @@
 #include <engine/render/RasterState.h>
 
 #include <iterator>
+#include <new>
 #include <tuple>
 #include <utility>
 
@@ -150,7 +151,17 @@ std::vector<uint32_t> Landscape::buildWaterPatchIndices() {
 std::vector<uint8_t> Landscape::buildParams() {
     const size_t cells = static_cast<size_t>(size) * size;
     std::vector<uint8_t> params;
-    checkedResize(params, cells * 4, "Landscape::init");
+    // The checked allocation: the set-up cannot go on without the array.
+    try {
+        params.resize(cells * 4);
+    } catch (const std::bad_alloc& e) {
+        QLOG(3) << "bad_alloc caught: " << e.what() << " [in Landscape::init] count=" << cells * 4 << " ("
+                << cells * 4 << " bytes total)";
+        stopProgram();
+    } catch (...) {
+        QLOG_STOP << "Error! CHECKED_NEW [in Landscape::init] count=" << cells * 4 << " (" << cells * 4
+                  << " bytes total)";
+    }
     for (size_t i = 0; i < cells; ++i) {
         for (int byte = 0; byte < 3; ++byte)
             params[i * 4 + byte] = static_cast<uint8_t>(200 + heightMap->nextRandom() % 56);

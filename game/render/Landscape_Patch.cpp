@@ -12,11 +12,6 @@
 
 namespace QNL {
 
-namespace {
-
-
-} // namespace
-
 Landscape::Patch::Patch(int32_t x, int32_t y, Landscape& owner)
     : boxMin{Landscape::largestFloat, Landscape::largestFloat, Landscape::largestFloat}, boxMax{-Landscape::largestFloat, -Landscape::largestFloat, -Landscape::largestFloat},
       boxExtents{0, 0, 0}, boxCenter{0, 0, 0}, originX(x), originY(y), landscape(owner) {}

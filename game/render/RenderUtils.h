@@ -1,5 +1,5 @@
 // Small operations the world renderer and the landscape share: the constant-buffer update of
-// one record, the exchange of two texture references, and a configuration word with a default.
+// one record and the exchange of two texture references.
 //
 // Threads: main thread (they drive the render device).
 #pragma once
@@ -9,7 +9,6 @@
 #include <engine/render/RenderDevice.h>
 #include <engine/render/Texture.h>
 
-#include <string>
 #include <utility>
 
 namespace QNL {
@@ -27,9 +26,5 @@ inline void swapTextures(RefPtr<Texture>& a, RefPtr<Texture>& b) {
     a = std::move(b);
     b = std::move(held);
 }
-
-// The first whitespace-delimited word of value, or fallback when value is empty (a value of
-// blanks only gives an empty word, not the fallback).
-std::wstring configWordOr(const std::wstring& value, const std::wstring& fallback);
 
 } // namespace QNL

@@ -4,6 +4,7 @@
 // each test starts at the view size 1280 x 720 and the scale 1.
 #pragma once
 
+#include "tests/support/LandPacks.h"
 #include <engine/core/Log.h>
 #include <engine/gui/GUIManager.h>
 #include <engine/render/Graphics.h>
@@ -47,16 +48,10 @@ inline void mountShaders() {
 }
 
 // Mounts the built texture pack (the layer arrays, water and grass images) over "textures"
-// once per process: the mount keeps reading its file after the test's folder is emptied.
+// while its files are not reachable: the mount keeps reading its file after the test's folder
+// is emptied, and a game session's end unmounts it.
 inline void mountTextures() {
-    static bool mounted = false;
-    if (mounted)
-        return;
-    std::filesystem::copy_file(BRK_PACKS_DIR "/textures.pak", "textures.pak",
-                               std::filesystem::copy_options::overwrite_existing);
-    int checksum = 0;
-    ASSERT_EQ(Trove::get()->AddFolder(L"textures.pak", L"textures", checksum), TROVE_OK);
-    mounted = true;
+    testsupport::mountBuiltTextures(BRK_PACKS_DIR);
 }
 
 // The RGBA pixels (red lowest) of a 2D texture, rows packed; its width through width.
@@ -121,7 +116,10 @@ inline void startGui() {
         CEGUI::Logger::getSingleton().setLogFilename("CEGUI.log", false);
     } else {
         mountGuiPack();
+        // The device stays for the whole program: a landscape that a later test builds on it
+        // loads its layer arrays, grass blades and grass shader from the built packs.
         mountShaders();
+        mountTextures();
         QNL::Graphics* graphics = QNL::Graphics::getInstance();
         ASSERT_TRUE(graphics->hasDevice());
         bindViewTarget(64, 36);

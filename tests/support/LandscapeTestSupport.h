@@ -3,6 +3,7 @@
 #pragma once
 
 #include "tests/support/AnimFixtures.h"
+#include "tests/support/LandPacks.h"
 
 #include "game/map/GameMap.h"
 #include "game/render/CrowRender.h"
@@ -35,6 +36,7 @@ inline void setLandHeights(uint32_t samples, const std::vector<float>& heights) 
         map->releaseLandscape();
         return;
     }
+    mountLandPacks();
     map->createLandscape(samples, 0, 0);
     std::vector<float>& stored = map->getHeightMap().getHeights();
     std::copy_n(heights.begin(), std::min(heights.size(), stored.size()), stored.begin());

@@ -45,6 +45,8 @@ protected:
         testsupport::readyDeviceForFrames();
         if (HasFatalFailure())
             return;
+        // The landscape made on the device loads its layer arrays and grass blades.
+        guitest::mountTextures();
     }
     void TearDown() override {
         QNL::setGameState(1);

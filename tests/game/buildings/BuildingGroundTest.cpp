@@ -7,6 +7,7 @@
 #include "game/terrain/HeightMap.h"
 
 #include "tests/engine/render/DeviceTestSupport.h"
+#include "tests/support/GuiTestSupport.h"
 #include "tests/support/LandscapeTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -197,6 +198,9 @@ class BuildingGroundDrawTest : public devicetest::DeviceTest {
 protected:
     void SetUp() override {
         DeviceTest::SetUp();
+        // A landscape on the device loads its layer arrays, grass blades and grass shader.
+        guitest::mountShaders();
+        guitest::mountTextures();
         std::vector<float> heights(groundTestLand * groundTestLand, 1.0f);
         // Cell (3, 3): its (x, z)-(x + 1, z + 1) diagonal differs less than the other.
         heights[4 + 3 * groundTestLand] = 5.0f;

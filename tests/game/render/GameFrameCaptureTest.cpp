@@ -7,6 +7,7 @@
 #include "tests/game/app/WindowTestSupport.h"
 #include "tests/support/CaptureTestSupport.h"
 #include "tests/support/CapturedFrames.h"
+#include "tests/support/GuiTestSupport.h"
 #include "tests/support/InGameFrameSupport.h"
 #include "tests/support/SceneDoubles.h"
 
@@ -31,6 +32,7 @@
 #include <game/render/ShadowCascades.h>
 #include <game/render/WorldRenderer.h>
 #include <game/terrain/HeightMap.h>
+#include <game/ui/WindowOptions.h>
 #include <game/world/Game.h>
 #include <game/world/GameTime.h>
 
@@ -107,6 +109,8 @@ protected:
         for (const char* folder : {"cfg", "shaders"})
             std::filesystem::create_directory_symlink(std::string(BRK_SOURCE_DIR) + "/data/" + folder,
                                                       folder);
+        // The land's layer arrays and grass blades, beside the fixture's own loose textures.
+        guitest::mountTextures();
         std::filesystem::create_directories("textures");
         writeSolidTexture("textures/site.dds", 0xFF00FF00u);
         writeSolidTexture("textures/yard.dds", 0xFF0000FFu);
@@ -790,6 +794,49 @@ TEST_F(GameFrameCapture, theCascadeJobsWaitForTheShadowJobMadeBeforeThem) {
         QNL::releaseShadowCascadeJobs(shadows);
     }
     clock->scriptRainFall = 0;
+    EXPECT_EQ(QNL::RenderQueuePool::getInstance()->usedCount(), 0u);
+}
+
+// Grass goes into the near and middle cascades while the shadow map is larger than 1024, chosen
+// with the main camera: there each of those two jobs draws more with grass on than with it off;
+// the far cascades, and every cascade of a 1024 map, draw the same.
+TEST_F(GameFrameCapture, theNearAndMiddleCascadesDrawTheGrassOnlyOnMapsLargerThan1024) {
+    initLand();
+    std::vector<uint8_t>* grass = map->createUserMap("grassHeight");
+    ASSERT_NE(grass, nullptr);
+    std::fill(grass->begin(), grass->end(), uint8_t(200));
+    const boost::shared_ptr<QNL::RenderDevice> device = QNL::Graphics::getInstance()->getRenderDevice(0);
+    const int savedQuality = QNL::grassQuality;
+    for (const char* shadows : {"High", "Low"}) {
+        SCOPED_TRACE(shadows);
+        QNL::UserSettings::setValue("ShadowType", std::string(shadows));
+        QNL::createRenderTargets();
+        const bool large = QNL::shadowMapSize > 1024;
+        // Draw calls of each cascade job with grass off and with the lowest grass.
+        int32_t draws[2][4] = {};
+        for (int quality : {0, 1}) {
+            QNL::grassQuality = quality;
+            QNL::FrameCameras cameras(QNL::renderView->getDepthStencil());
+            QNL::setUpFrameCameras(cameras, *QNL::renderView->getCamera());
+            std::fill(std::begin(cameras.activeCascades), std::end(cameras.activeCascades), true);
+            QNL::FrameShadowJobs jobs;
+            QNL::postShadowCascadeJobs(jobs, cameras, device);
+            for (int i = 0; i < 4; ++i) {
+                device->resetDrawCalls();
+                QNL::runShadowCascadeJobs(jobs, i, i);
+                draws[quality][i] = device->getDrawCalls();
+            }
+            QNL::releaseShadowCascadeJobs(jobs);
+        }
+        for (int i = 0; i < 4; ++i) {
+            SCOPED_TRACE(QNL::shadowJobNames[i]);
+            if (large && i < 2)
+                EXPECT_GT(draws[1][i], draws[0][i]);
+            else
+                EXPECT_EQ(draws[1][i], draws[0][i]);
+        }
+    }
+    QNL::grassQuality = savedQuality;
     EXPECT_EQ(QNL::RenderQueuePool::getInstance()->usedCount(), 0u);
 }
 

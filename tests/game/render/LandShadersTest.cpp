@@ -3,6 +3,7 @@
 // and declaring the resources and constant slots the passes bind by name; the grass-blade
 // renderers' shared resources, made by the first and released by the last.
 #include "tests/engine/render/DeviceTestSupport.h"
+#include "tests/support/GuiTestSupport.h"
 #include "tests/support/TestFiles.h"
 
 #include <engine/material/DomainShader.h>
@@ -52,6 +53,13 @@ protected:
     void SetUp() override {
         DeviceTest::SetUp();
         testsupport::copyShaderIncludes(BRK_SOURCE_DIR "/data/shaders");
+        // A landscape on a device loads the layer arrays, the grass blades and their shaders.
+        guitest::mountShaders();
+        guitest::mountTextures();
+    }
+    void TearDown() override {
+        QNL::releaseLandscapeTextures();
+        DeviceTest::TearDown();
     }
 };
 

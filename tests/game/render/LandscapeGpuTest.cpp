@@ -3,6 +3,7 @@
 // the generated layer arrays of textures.pak, and the water patches a view draws.
 #include "tests/engine/render/DeviceTestSupport.h"
 #include "tests/support/GuiTestSupport.h"
+#include "tests/support/StopChecks.h"
 
 #include <game/render/Landscape.h>
 #include <game/render/WaterPlane.h>
@@ -17,6 +18,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <filesystem>
 #include <set>
 #include <string>
@@ -25,11 +27,21 @@ namespace {
 
 class LandscapeGpuTest : public devicetest::DeviceTest {
 protected:
+    // A landscape on a device loads the layer arrays, the grass blades and their shaders.
+    void SetUp() override {
+        DeviceTest::SetUp();
+        guitest::mountShaders();
+        guitest::mountTextures();
+    }
     void TearDown() override {
         QNL::releaseLandscapeTextures();
         DeviceTest::TearDown();
     }
 };
+
+// Without the packs' files the set-up of a landscape on a device stops with the line that
+// names what is missing.
+class LandscapeDataMissing : public devicetest::DeviceTest {};
 
 class LandscapeIndicesPool : public rendertest::RenderTest {
 protected:
@@ -118,6 +130,37 @@ TEST_F(LandscapeGpuTest, theShippedLayerTexturesMakeTwoArraysOfTwentyOneSlices) 
     const QNL::Texture* albedo = QNL::Landscape::albedoArray.get();
     QNL::Landscape::loadTerrainMaterials();
     EXPECT_EQ(QNL::Landscape::albedoArray.get(), albedo);
+}
+
+TEST_F(LandscapeDataMissing, aLandscapeStopsWithoutItsLayerImagesBladeImagesOrBladeShader) {
+    const struct {
+        const char* missing;
+        bool shaders, textures;
+        const char* line;
+    } cases[] = {
+        {"layer images", true, false, "ERROR! Texture[textures/landscape/ground_sand_04-diff.DDS] have a bad file size"},
+        {"blade images", true, false, "ERROR! Texture[textures/foliage/grassBlade0-diff.dds] have a bad file size"},
+        {"blade shader", false, true, "blade grass VS FAILED!"},
+    };
+    const std::string style = ::testing::FLAGS_gtest_death_test_style;
+    ::testing::FLAGS_gtest_death_test_style = "threadsafe";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.missing);
+        EXPECT_STOPS_LOGGING(
+            {
+                if (c.shaders)
+                    guitest::mountShaders();
+                if (c.textures)
+                    guitest::mountTextures();
+                // Arrays made already: the landscape goes on to its grass blades.
+                if (std::strcmp(c.missing, "blade images") == 0)
+                    QNL::Landscape::albedoArray = QNL::Landscape::normalArray =
+                        graphics().CreateRenderTarget(4, 4, DXGI_FORMAT_R8G8B8A8_UNORM);
+                QNL::Landscape land(64, 1, 0);
+            },
+            c.line);
+    }
+    ::testing::FLAGS_gtest_death_test_style = style;
 }
 
 // The water's index runs hold every patch whose box meets the view's frustum, each patch

@@ -1,5 +1,5 @@
-// The renderer's small shared operations: configuration words with a default, exchanging two
-// texture references, and updates of one constant record.
+// The renderer's small shared operations: exchanging two texture references and updates of one
+// constant record.
 #include <game/render/RenderUtils.h>
 
 #include <engine/render/Graphics.h>
@@ -10,16 +10,6 @@
 #include <cstring>
 
 namespace {
-
-TEST(RenderUtils, AConfigurationValueGivesItsFirstWordOrTheDefaultWhenEmpty) {
-    const struct {
-        const wchar_t* value;
-        const wchar_t* expected;
-    } cases[] = {{L"", L"Low"},           {L"High", L"High"}, {L"  High  ", L"High"},
-                 {L"Medium Low", L"Medium"}, {L"   ", L""},      {L"\tHigh\n", L"High"}};
-    for (const auto& c : cases)
-        EXPECT_EQ(QNL::configWordOr(c.value, L"Low"), c.expected) << "[" << c.value << "]";
-}
 
 TEST(RenderUtils, TexturesChangePlacesWithoutCountingReferences) {
     QNL::RefPtr<QNL::Texture> a(new QNL::Texture(L"a.png")), b(new QNL::Texture(L"b.png"));

@@ -21,7 +21,9 @@ class HeightMapGpuTest : public devicetest::DeviceTest {
 protected:
     void SetUp() override {
         DeviceTest::SetUp();
+        // A landscape on the device loads its layer arrays, grass blades and grass shader.
         guitest::mountShaders();
+        guitest::mountTextures();
         dropPerlinTextures();
     }
 
