@@ -1,6 +1,8 @@
 #include "engine/jobs/AsyncJob.h"
 
 #include "engine/core/Guarded.h"
+#include "engine/core/RandomScope.h"
+#include "engine/core/RandomStream.h"
 #include "engine/jobs/CpuRelax.h"
 #include "engine/jobs/TaskManager.h"
 
@@ -45,6 +47,10 @@ WaitPlace& waitPlaceOf(const AsyncJob* job) {
 AsyncJob::AsyncJob(const char* name) {
     std::strncpy(name_, name ? name : "", nameFieldSize);
     name_[nameFieldSize - 1] = '\0';
+    if (const RandomStream* maker = RandomStream::current()) {
+        randomSeeded_ = true;
+        randomSeed_ = maker->seedFor(name_);
+    }
 }
 
 AsyncJob::~AsyncJob() = default;
@@ -56,7 +62,13 @@ bool AsyncJob::isReady() {
 void AsyncJob::reserved() {}
 
 void AsyncJob::execute() {
-    Run();
+    if (randomSeeded_) {
+        RandomStream own(randomSeed_);
+        const RandomScope scope(own);
+        Run();
+    } else {
+        Run();
+    }
     // Pairs with the sleeper count of wait(): either the waiter sees the flag or this sees
     // the waiter.
     done_.store(true, std::memory_order_seq_cst);
