@@ -35,8 +35,10 @@ inline const char* const script = R"(
     function Walker:onNewAge() end
 )";
 
-// The skeleton "bench" (one joint) with the animations the kinds below name.
+// The skeleton "bench" (one joint) with the animations the kinds below name, and its body's
+// prefab (its mesh is made in code where a benchmark sets a mesh maker).
 inline void writeBenchCharacter() {
+    QNL::test::writeFile("animals/bench.prefab", "<model res=\"animals/bench.msh\"/>");
     testsupport::writeCharacter("bench", "animals/bench.prefab", {{"root"}},
                                 testsupport::namedClips({{"walk", 1.0f}, {"idle", 1.0f}, {"eat", 0.5f},
                                                          {"sleep", 1.0f}, {"die", 1.0f}, {"forward", 1.0f}}));
