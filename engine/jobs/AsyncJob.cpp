@@ -45,8 +45,12 @@ WaitPlace& waitPlaceOf(const AsyncJob* job) {
 } // namespace
 
 AsyncJob::AsyncJob(const char* name) {
-    std::strncpy(name_, name ? name : "", nameFieldSize);
-    name_[nameFieldSize - 1] = '\0';
+    // The field is cleared whole (a few stores) and the name copied up to its end: names are
+    // short, and a call to strncpy costs more than the copy.
+    std::memset(name_, 0, nameFieldSize);
+    if (name)
+        for (std::size_t i = 0; i < nameFieldSize - 1 && name[i] != '\0'; ++i)
+            name_[i] = name[i];
     if (const RandomStream* maker = RandomStream::current()) {
         randomSeeded_ = true;
         randomSeed_ = maker->seedFor(name_);
