@@ -86,7 +86,7 @@ protected:
     // The same, played in a new process started from this program, in a folder of its own.
     std::string playSeasonInFreshProcess(unsigned workers) {
         namespace fs = std::filesystem;
-        const std::string name = "season-" + std::to_string(workers);
+        const std::string name = "season-" + std::to_string(++plays_) + "-" + std::to_string(workers);
         const fs::path result = fs::absolute(name + ".txt");
         testsupport::inFreshProcess([&] {
             fs::create_directory(name);
@@ -99,6 +99,7 @@ protected:
     }
 
     testsupport::CodeMadePrefabs prefabs;
+    unsigned plays_ = 0;
 };
 
 TEST_F(WorkerCountYearTest, AFixedSeedsSeasonEndsTheSameOnOneWorkerAndOnAll) {
@@ -106,7 +107,10 @@ TEST_F(WorkerCountYearTest, AFixedSeedsSeasonEndsTheSameOnOneWorkerAndOnAll) {
     ASSERT_GE(all, 2u);
     const std::string alone = playSeasonInFreshProcess(1);
     ASSERT_NE(alone.find("citizens"), std::string::npos) << alone;
-    for (const unsigned workers : {2u, all})
+    std::vector<unsigned> counts{2u};
+    if (all != 2u)
+        counts.push_back(all);
+    for (const unsigned workers : counts)
         EXPECT_EQ(playSeasonInFreshProcess(workers), alone) << workers << " workers";
 }
 
