@@ -11,6 +11,7 @@
 #include <cfloat>
 #include <cmath>
 #include <cstdlib>
+#include <engine/core/RandomStream.h>
 
 namespace QNL {
 
@@ -83,12 +84,12 @@ bool MapQuadTree::findRandomPoint(D3DXVECTOR2& out, const D3DXVECTOR2& min, cons
         optimizedRoot->findQuads(QuadRect(min.x, min.y, max.x, max.y), leaves, mask);
         if (leaves.empty())
             return;
-        const QuadTreeOptimized* leaf = leaves[static_cast<unsigned>(std::rand()) % leaves.size()];
+        const QuadTreeOptimized* leaf = leaves[static_cast<unsigned>(randomNumber()) % leaves.size()];
         const float loX = std::max(min.x, leaf->rect.minX), loY = std::max(min.y, leaf->rect.minY);
         const float hiX = std::min(max.x, leaf->rect.maxX), hiY = std::min(max.y, leaf->rect.maxY);
         const float w = hiX - loX - 0.1f, h = hiY - loY - 0.1f;
-        const float fx = static_cast<float>(std::rand() % 101) * 0.01f;
-        const float fy = static_cast<float>(std::rand() % 101) * 0.01f;
+        const float fx = static_cast<float>(randomNumber() % 101) * 0.01f;
+        const float fy = static_cast<float>(randomNumber() % 101) * 0.01f;
         out = D3DXVECTOR2(loX + 0.05f + fx * w, loY + 0.05f + fy * h);
         found = true;
     });

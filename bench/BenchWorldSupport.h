@@ -3,6 +3,7 @@
 // neither starve nor die of age while a benchmark runs, and the game parameters by name.
 #pragma once
 
+#include "bench/BenchWorkFolder.h"
 #include "tests/game/script/GameLuaTestSupport.h"
 #include "tests/support/AnimFixtures.h"
 #include "tests/support/GameParamsTestSupport.h"
@@ -18,6 +19,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <system_error>
 
 namespace benchworld {
 
@@ -33,21 +35,25 @@ inline const char* const script = R"(
     function Walker:onNewAge() end
 )";
 
-// The skeleton "bench" (one joint) with the animations the kinds below name.
+// The skeleton "bench" (one joint) with the animations the kinds below name, and its body's
+// prefab (its mesh is made in code where a benchmark sets a mesh maker).
 inline void writeBenchCharacter() {
+    QNL::test::writeFile("animals/bench.prefab", "<model res=\"animals/bench.msh\"/>");
     testsupport::writeCharacter("bench", "animals/bench.prefab", {{"root"}},
                                 testsupport::namedClips({{"walk", 1.0f}, {"idle", 1.0f}, {"eat", 0.5f},
                                                          {"sleep", 1.0f}, {"die", 1.0f}, {"forward", 1.0f}}));
 }
 
-// Empties the folder of that name under the temporary folder, works there and starts the
-// game's script session; the game clock stands 100 seasons in.
+// Works in a new folder of the process under the temporary folder, removed at exit (emptied
+// when a session was started there before), and starts the game's script session; the game
+// clock stands 100 seasons in.
 inline void startSession(const std::string& folderName) {
     namespace fs = std::filesystem;
-    const fs::path folder = fs::temp_directory_path() / folderName;
-    fs::remove_all(folder);
-    fs::create_directories(folder / "anim");
-    fs::current_path(folder);
+    const fs::path folder = benchfolder::enter(folderName);
+    std::error_code ignored;
+    for (const fs::directory_entry& entry : fs::directory_iterator(folder, ignored))
+        fs::remove_all(entry.path(), ignored);
+    fs::create_directories("anim");
     QNL::openLogFile();
     QNL::test::writeFile("scripts/main.lua", script);
     writeBenchCharacter();

@@ -3,6 +3,7 @@
 // (one per hardware thread) and then copies every character's bones into bones-texture rows laid out as the
 // drawing maps them (1024 texels of 16 bytes a line, the row pitch padded to 256 bytes);
 // the GPU transfer itself is not part of it. The characters' `update` runs untimed.
+#include "bench/BenchWorkFolder.h"
 #include "tests/support/AnimFixtures.h"
 
 #include <engine/core/Log.h>
@@ -32,9 +33,7 @@ struct Crowd {
     size_t rowPitch = 1024 * 16;
 
     Crowd() {
-        const std::filesystem::path folder = std::filesystem::temp_directory_path() / "brk_bench_anim";
-        std::filesystem::create_directories(folder);
-        std::filesystem::current_path(folder);
+        benchfolder::enter("bench_anim");
         QNL::openLogFile();
         std::vector<testsupport::RigJoint> joints;
         for (int j = 0; j < jointCount; ++j)

@@ -3,6 +3,7 @@
 // called in a script loop. Built twice: against the game's Lua (state lock) and, as
 // bench_bindings_stock, against Debian's stock liblua5.1 and tolua++ runtime (no lock), for
 // the ratio of the two.
+#include "bench/BenchWorkFolder.h"
 #include "tests/game/script/GameLuaTestSupport.h"
 
 #include <engine/core/Log.h>
@@ -40,10 +41,7 @@ public:
     // No script classes: the stock runtime cannot add fields to a class over a bound one.
     BindingsWorld() {
         namespace fs = std::filesystem;
-        const fs::path folder = fs::temp_directory_path() / "bench_bindings";
-        fs::remove_all(folder);
-        fs::create_directories(folder);
-        fs::current_path(folder);
+        benchfolder::enter("bench_bindings");
         QNL::openLogFile();
         QNL::test::writeFile("scripts/main.lua", loops);
         QNL::test::startSession(*QNL::GameLuaMachine::getInstance());

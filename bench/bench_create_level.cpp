@@ -3,6 +3,7 @@
 // path finder, building paths), the main thread serving it as the frame does. The heights
 // come from a height file, so the GPU generation is not part of the figure. The workers are
 // the task manager's, one per hardware thread: run under `taskset -c 0-7` for 8 of them.
+#include "bench/BenchWorkFolder.h"
 #include "tests/support/LandscapeTestSupport.h"
 #include "tests/support/ScenePrefabs.h"
 #include "tests/support/TestFiles.h"
@@ -49,10 +50,7 @@ void benchFolder() {
     static bool ready = false;
     if (ready)
         return;
-    const fs::path folder = fs::temp_directory_path() / "bench_create_level";
-    fs::remove_all(folder);
-    fs::create_directories(folder);
-    fs::current_path(folder);
+    benchfolder::enter("bench_create_level");
     fs::create_directory_symlink(fs::path(BRK_SOURCE_DIR) / "data" / "cfg", "cfg");
     // A copy: the level set-up writes into the folder's main script.
     fs::copy(fs::path(BRK_SOURCE_DIR) / "data" / "scripts", "scripts", fs::copy_options::recursive);

@@ -4,6 +4,7 @@
 // each from the cached geometry buffers ("Cached") and with every window's geometry rebuilt
 // first ("Rebuilt"). Each frame waits for the picture (one pixel read back). The counters give
 // the geometry buffers and the batches (draw calls) of one frame.
+#include "bench/BenchWorkFolder.h"
 #include <engine/core/Log.h>
 #include <engine/gui/Direct3D11GeometryBuffer.h>
 #include <engine/gui/Direct3D11Renderer.h>
@@ -30,11 +31,9 @@ struct BenchGui {
 
     bool make() {
         namespace fs = std::filesystem;
-        const fs::path folder = fs::temp_directory_path() / ("bench_gui_" + std::to_string(::getpid()));
-        fs::create_directories(folder);
+        const fs::path folder = benchfolder::enter("bench_gui");
         for (const char* pack : {"gui.pak", "shaders.pak"})
             fs::copy_file(fs::path(BRK_PACKS_DIR) / pack, folder / pack, fs::copy_options::overwrite_existing);
-        fs::current_path(folder);
         int checksum = 0;
         if (Trove::get()->AddFolder(L"gui.pak", L"GUI", checksum) != TROVE_OK ||
             Trove::get()->AddFolder(L"shaders.pak", L"shaders", checksum) != TROVE_OK) {

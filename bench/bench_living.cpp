@@ -4,6 +4,7 @@
 // a skeleton and a script class, and plans, walks, grazes and waits as in the game.
 #include "bench/BenchWorldSupport.h"
 #include "tests/support/NavigationTestSupport.h"
+#include "tests/support/ScenePrefabs.h"
 
 #include <engine/core/Log.h>
 #include <engine/jobs/TaskManager.h>
@@ -26,6 +27,9 @@ constexpr uint64_t sliceMs = 100;
 
 // The map with its animals, made once for the whole run.
 class BenchLivingWorld {
+    // Box models made in code stand for the model files.
+    testsupport::CodeMadePrefabs prefabs_;
+
 public:
     BenchLivingWorld() {
         benchworld::startSession("bench_living");

@@ -4,6 +4,7 @@
 // every thread queues creations while one thread also merges them.
 #include "bench/BenchWorldSupport.h"
 #include "tests/support/NavigationTestSupport.h"
+#include "tests/support/ScenePrefabs.h"
 
 #include <engine/core/Log.h>
 #include <engine/jobs/TaskManager.h>
@@ -28,6 +29,9 @@ constexpr int benchMapObjects = 1000;
 constexpr uint64_t benchMapSliceMs = 100;
 
 class BenchMapWorld {
+    // Box models made in code stand for the model files.
+    testsupport::CodeMadePrefabs prefabs_;
+
 public:
     BenchMapWorld() {
         benchworld::startSession("bench_map");

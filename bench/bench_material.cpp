@@ -3,6 +3,7 @@
 // every shipped scheme into shaders with the shader cache cold and warm on pools of 1, 3
 // (the shipped pool) and all-core workers; and each pass shader of a shipped scheme through
 // HLSL -> SPIR-V (D3DCompile) and SPIR-V -> GLSL (the translation cache, cold).
+#include "bench/BenchWorkFolder.h"
 #include "engine/core/FS.h"
 #include "engine/core/Log.h"
 #include "engine/material/MaterialSheme.h"
@@ -15,7 +16,6 @@
 
 #include <benchmark/benchmark.h>
 
-#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -83,12 +83,10 @@ BENCHMARK(BM_GenerateShippedShemes)->Unit(benchmark::kMicrosecond);
 bool benchMountPacks() {
     static const bool mounted = [] {
         namespace fs = std::filesystem;
-        const fs::path folder = fs::temp_directory_path() / ("bench_material_" + std::to_string(::getpid()));
-        fs::create_directories(folder);
+        const fs::path folder = benchfolder::enter("bench_material");
         for (const char* pack : {"msm.pak", "shaders.pak"})
             fs::copy_file(fs::path(BRK_PACKS_DIR) / pack, folder / pack,
                           fs::copy_options::overwrite_existing);
-        fs::current_path(folder);
         QNL::openLogFile();
         int checksum = 0;
         return Trove::get()->AddFolder(L"msm.pak", L"msm", checksum) == TROVE_OK &&

@@ -2,6 +2,7 @@
 // driver), each dispatch timed with GPU timestamps: the extract, one of the four blurs, and
 // the compose with and without the near layer. The shader comes from the built pack. Beside
 // them the steps of the ambient-occlusion pass one by one, with the shipped settings.
+#include "bench/BenchWorkFolder.h"
 #include "bench/BenchGpuTiming.h"
 #include "bench/BenchTargetsView.h"
 
@@ -43,7 +44,8 @@ constexpr uint32_t halfGroupsX = (halfWidth + tileX - 1) / tileX, halfGroupsY = 
 // The device, a 1280x720 view with the renderer's targets, the shaders of the pack and the
 // three half-resolution layers.
 struct PassBench {
-    bool packs = (QNL::openLogFile(), benchgpu::mountPack(BRK_PACKS_DIR "/shaders.pak", L"shaders.pak", L"shaders"));
+    bool packs = !benchfolder::enter("bench_post_passes").empty() &&
+                 (QNL::openLogFile(), benchgpu::mountPack(BRK_PACKS_DIR "/shaders.pak", L"shaders.pak", L"shaders"));
     benchgpu::TargetsView view{L"PostPassBenchWindow", int(benchWidth), int(benchHeight)};
     bool ready = false;
     RefPtr<QNL::ComputeShader> extract, blur, compose, composeNoNear;

@@ -1,6 +1,7 @@
 // The render view on the headless device: the save preview read back from a 1920 x 1080
 // back buffer (40 tiles through one staging texture), and a swap-chain resize round trip
 // with the main camera bound before each resize.
+#include "bench/BenchWorkFolder.h"
 #include <engine/core/Log.h>
 #include <engine/render/Graphics.h>
 #include <engine/render/RenderDevice.h>
@@ -71,6 +72,7 @@ BENCHMARK(BM_ResizeRoundTrip)->Unit(benchmark::kMillisecond);
 } // namespace
 
 int main(int argc, char** argv) {
+    benchfolder::enter("bench_render_view");
     QNL::openLogFile();
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();

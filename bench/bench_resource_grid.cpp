@@ -2,6 +2,7 @@
 // (16,384 sources: growth, a batch of 64 removals and 64 additions, the next eighth of the
 // visual refresh) and the small grid (65,536 sources: growth, the same batches and the
 // instance rebuild around a moving camera).
+#include "bench/BenchWorkFolder.h"
 #include "tests/support/ScenePrefabs.h"
 
 #include <game/config/ResourceSourceConfig.h>
@@ -39,9 +40,8 @@ struct BenchGridWorld {
 
     BenchGridWorld() {
         // The small grid loads its prefab from the game folder: a folder of the bench's own.
-        const std::filesystem::path folder = std::filesystem::temp_directory_path() / "bench_resource_grid";
-        std::filesystem::create_directories(folder / "models");
-        std::filesystem::current_path(folder);
+        benchfolder::enter("bench_resource_grid");
+        std::filesystem::create_directories("models");
         std::ofstream("models/bench_bush.prefab") << "<model res='bush.msh'/>";
         QNL::GameTime::getInstance()->scriptWeather = true;
         QNL::GameTime::getInstance()->scriptTemperature = 20.0f;

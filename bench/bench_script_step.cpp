@@ -16,6 +16,7 @@
 // against the step's wall time (summed over the threads: the lock is exclusive, the bound
 // calls run on several threads at once but inside the lock). BM_ScriptStepPlain runs the same
 // steps without the wrappers, for the cost of the measuring.
+#include "bench/BenchWorkFolder.h"
 #include "bench/BenchWorldSupport.h"
 #include "tests/support/BuildingTestSupport.h"
 #include "tests/support/LandscapeTestSupport.h"
@@ -195,10 +196,7 @@ class ScriptStepVillage {
 public:
     ScriptStepVillage() {
         namespace fs = std::filesystem;
-        const fs::path folder = fs::temp_directory_path() / "bench_script_step";
-        fs::remove_all(folder);
-        fs::create_directories(folder);
-        fs::current_path(folder);
+        benchfolder::enter("bench_script_step");
         QNL::openLogFile();
         QNL::test::writeFile("scripts/main.lua", testsupport::noPavementScript);
         QNL::GameLuaMachine::processorCountOverride = QNL::TaskManager::getInstance()->workerCount + 1;

@@ -1,6 +1,7 @@
 // Texture streaming: 200 small DDS files loaded from a pack on the "TexLoader" pool while the
 // main thread draws frames (clear and present); files per second and the frame time during
 // the load, against the frame time with nothing loading.
+#include "bench/BenchWorkFolder.h"
 #include "engine/render/Graphics.h"
 #include "engine/render/RenderDevice.h"
 #include "engine/render/RenderView.h"
@@ -16,7 +17,6 @@
 #include <cstring>
 #include <filesystem>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -53,10 +53,7 @@ struct BenchStream {
     QNL::RefPtr<QNL::RenderView> view;
 
     BenchStream() {
-        const std::filesystem::path folder = std::filesystem::temp_directory_path() /
-                                             ("bench_textures_" + std::to_string(getpid()));
-        std::filesystem::create_directories(folder);
-        std::filesystem::current_path(folder);
+        benchfolder::enter("bench_textures");
         std::vector<plat::testing::vfs::PackEntry> entries;
         const std::string dds = benchDds();
         for (int i = 0; i < kFiles; ++i)

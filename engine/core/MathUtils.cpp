@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include "engine/core/RandomStream.h"
 
 namespace QNL {
 
@@ -114,11 +115,11 @@ float turnAngleTowards(float current, float target, float fraction) {
 }
 
 bool randomBool() {
-    return std::rand() % 2 == 1;
+    return randomNumber() % 2 == 1;
 }
 
 void randomDirection(float& x, float& y, float length) {
-    const float angle = static_cast<float>(std::rand()) / 32767.0f * 6.2831855f;
+    const float angle = static_cast<float>(randomNumber()) / 32767.0f * 6.2831855f;
     x = std::cos(angle) * length;
     y = std::sin(angle) * length;
 }

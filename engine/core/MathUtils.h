@@ -1,7 +1,7 @@
 // Free math helpers: clamping, angles, random directions, two-dimensional segment tests,
 // a ray test against a box and half-float packing. All arithmetic is single precision;
 // angles are radians unless a name says degrees. Any thread may call them; the random
-// helpers share the C runtime's generator.
+// helpers draw with randomNumber (engine/core/RandomStream.h).
 #pragma once
 
 #include <plat/d3dx.h>
@@ -37,9 +37,9 @@ float angleDistanceDeg(float a, float b);
 // (1 reaches the target, 0.1 covers a tenth).
 float turnAngleTowards(float current, float target, float fraction);
 
-// True when the C runtime's next random number is odd.
+// True when the next random number (randomNumber) is odd.
 bool randomBool();
-// A direction of the given length at an angle made from the C runtime's next random number.
+// A direction of the given length at an angle made from the next random number (randomNumber).
 void randomDirection(float& x, float& y, float length);
 
 // True when segment p-q crosses an edge of the rectangle with corners (x1, y1), (x2, y2).

@@ -1,6 +1,8 @@
 #include "engine/jobs/AsyncJob.h"
 
 #include "engine/core/Guarded.h"
+#include "engine/core/RandomScope.h"
+#include "engine/core/RandomStream.h"
 #include "engine/jobs/CpuRelax.h"
 #include "engine/jobs/TaskManager.h"
 
@@ -43,8 +45,16 @@ WaitPlace& waitPlaceOf(const AsyncJob* job) {
 } // namespace
 
 AsyncJob::AsyncJob(const char* name) {
-    std::strncpy(name_, name ? name : "", nameFieldSize);
-    name_[nameFieldSize - 1] = '\0';
+    // The field is cleared whole (a few stores) and the name copied up to its end: names are
+    // short, and a call to strncpy costs more than the copy.
+    std::memset(name_, 0, nameFieldSize);
+    if (name)
+        for (std::size_t i = 0; i < nameFieldSize - 1 && name[i] != '\0'; ++i)
+            name_[i] = name[i];
+    if (const RandomStream* maker = RandomStream::current()) {
+        randomSeeded_ = true;
+        randomSeed_ = maker->seedFor(name_);
+    }
 }
 
 AsyncJob::~AsyncJob() = default;
@@ -56,7 +66,13 @@ bool AsyncJob::isReady() {
 void AsyncJob::reserved() {}
 
 void AsyncJob::execute() {
-    Run();
+    if (randomSeeded_) {
+        RandomStream own(randomSeed_);
+        const RandomScope scope(own);
+        Run();
+    } else {
+        Run();
+    }
     // Pairs with the sleeper count of wait(): either the waiter sees the flag or this sees
     // the waiter.
     done_.store(true, std::memory_order_seq_cst);

@@ -47,6 +47,12 @@ public:
     // The whole 24-byte name field, NUL-padded.
     const char* nameField() const { return name_; }
 
+protected:
+    // A job made inside a random scope draws from a stream of its own while it runs, seeded
+    // from the maker's stream and the job's name (see RandomStream::seedFor).
+    bool hasRandomSeed() const { return randomSeeded_; }
+    uint64_t randomSeed() const { return randomSeed_; }
+
 private:
     friend class AsyncJobWaitDepedencies;
     friend class TaskManager;
@@ -72,6 +78,7 @@ private:
     // (by a worker or by a poster helping with its own jobs), and its table slot.
     enum : uint8_t { notQueued, queued, taken };
     std::atomic<uint8_t> taskState_{notQueued};
+    bool randomSeeded_ = false;
     // Threads asleep (or going to sleep) in wait(); execute() wakes them only when there are.
     std::atomic<uint32_t> sleepers_{0};
     // A lock-free stack of followers, taken once (and replaced by doneMark) when the job is done.
@@ -80,6 +87,7 @@ private:
     AsyncJobWaitDepedencies* dependencyList_ = nullptr;
     uint32_t taskSlot_ = 0;
     char name_[nameFieldSize];
+    uint64_t randomSeed_ = 0;
 };
 
 // Waits for every job, last element first. Stops the program on any failure.

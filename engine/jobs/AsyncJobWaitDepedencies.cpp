@@ -1,5 +1,7 @@
 #include "engine/jobs/AsyncJobWaitDepedencies.h"
 
+#include <mutex>
+
 namespace QNL {
 
 AsyncJobWaitDepedencies::AsyncJobWaitDepedencies(const char* name) : AsyncJob(name) {
@@ -34,19 +36,19 @@ void AsyncJobWaitDepedencies::clearDependencies() {
 void AsyncJobWaitDepedencies::addDependency(const std::shared_ptr<AsyncJob>& job) {
     if (!job)
         return;
-    std::lock_guard<std::mutex> lock(dependenciesLock_);
+    std::lock_guard<ListLock> lock(dependenciesLock_);
     pushDependency(job);
 }
 
 void AsyncJobWaitDepedencies::addDependencies(const std::vector<std::shared_ptr<AsyncJob>>& jobs) {
-    std::lock_guard<std::mutex> lock(dependenciesLock_);
+    std::lock_guard<ListLock> lock(dependenciesLock_);
     for (const auto& job : jobs)
         if (job)
             pushDependency(job);
 }
 
 bool AsyncJobWaitDepedencies::isReady() {
-    std::lock_guard<std::mutex> lock(dependenciesLock_);
+    std::lock_guard<ListLock> lock(dependenciesLock_);
     while (count_ != 0) {
         if (!dependencyAt(count_ - 1)->isDone())
             return false;
@@ -56,14 +58,14 @@ bool AsyncJobWaitDepedencies::isReady() {
 }
 
 void AsyncJobWaitDepedencies::waitDependencies() {
-    std::lock_guard<std::mutex> lock(dependenciesLock_);
+    std::lock_guard<ListLock> lock(dependenciesLock_);
     for (std::size_t i = 0; i < count_; ++i)
         dependencyAt(i)->wait();
     clearDependencies();
 }
 
 std::vector<std::shared_ptr<AsyncJob>> AsyncJobWaitDepedencies::dependencies() const {
-    std::lock_guard<std::mutex> lock(dependenciesLock_);
+    std::lock_guard<ListLock> lock(dependenciesLock_);
     std::vector<std::shared_ptr<AsyncJob>> out;
     out.reserve(count_);
     for (std::size_t i = 0; i < count_; ++i)

@@ -10,10 +10,10 @@
 #pragma once
 
 #include "engine/jobs/AsyncJob.h"
+#include "engine/jobs/ListLock.h"
 
 #include <cstddef>
 #include <memory>
-#include <mutex>
 #include <vector>
 
 namespace QNL {
@@ -53,7 +53,7 @@ private:
     std::shared_ptr<AsyncJob> inline_[inlineDependencies];
     std::vector<std::shared_ptr<AsyncJob>> more_;
     std::size_t count_ = 0;
-    mutable std::mutex dependenciesLock_;
+    mutable ListLock dependenciesLock_;
 };
 
 } // namespace QNL

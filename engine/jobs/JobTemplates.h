@@ -12,6 +12,8 @@
 #include "engine/jobs/AsyncJob.h"
 #include "engine/jobs/AsyncJobWaitDepedencies.h"
 #include "engine/core/Guarded.h"
+#include "engine/core/RandomScope.h"
+#include "engine/core/RandomStream.h"
 #include "engine/core/WideToNarrow.h"
 
 #include <algorithm>
@@ -105,17 +107,28 @@ protected:
     // Claims runs of consecutive elements until none is left and applies op to each, in
     // array order within a run, inside a guarded step whose context is runName + "(" +
     // batch name + ")". A run is short enough that every job of a batch gets a share and
-    // long enough that the jobs rarely meet on the shared index.
+    // long enough that the jobs rarely meet on the shared index. In a job with a random seed
+    // each element draws from a stream of its own, seeded from the job's seed (the same for
+    // every job of the batch) and its index, whichever job takes it.
     template <class Op> void runBatch(const char* runName, Op&& op) {
         const uint32_t run = claimRun(count_);
+        const bool seeded = this->hasRandomSeed();
+        const uint64_t seed = this->randomSeed();
         try {
             for (;;) {
                 const uint32_t first = static_cast<uint32_t>(index_->fetch_add(static_cast<int32_t>(run)));
                 if (first >= count_)
                     break;
                 const uint32_t end = std::min(count_, first + run);
-                for (uint32_t i = first; i < end; ++i)
-                    op(items_[i]);
+                for (uint32_t i = first; i < end; ++i) {
+                    if (seeded) {
+                        RandomStream own(RandomStream::seedFor(seed, i));
+                        const RandomScope scope(own);
+                        op(items_[i]);
+                    } else {
+                        op(items_[i]);
+                    }
+                }
             }
         } catch (...) {
             // The context is built only on failure.

@@ -241,7 +241,7 @@ bool TaskManager::post(const std::shared_ptr<AsyncJob>& job, SlotRun& run, Ready
 
 void TaskManager::followDependencies(AsyncJobWaitDepedencies& list, uint32_t index) {
     Slot& slot = slots_[index];
-    std::lock_guard<std::mutex> lock(list.dependenciesLock_);
+    std::lock_guard<ListLock> lock(list.dependenciesLock_);
     // Nodes of the slot's previous job are all unlinked; the capacity stays, so the nodes
     // keep their addresses once linked.
     slot.followers.clear();

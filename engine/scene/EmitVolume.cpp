@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include "engine/core/RandomStream.h"
 
 namespace QNL {
 
@@ -9,13 +10,13 @@ namespace {
 
 // A step from -0.5 to 0.5 of the next rand value's low twelve bits.
 float emitBoxStep() {
-    return (static_cast<float>(std::rand() & 0xFFF) - 2047.5f) / 4095.0f;
+    return (static_cast<float>(randomNumber() & 0xFFF) - 2047.5f) / 4095.0f;
 }
 
 } // namespace
 
 float emitRandomFactor() {
-    return (static_cast<float>(std::rand() & 0xFFF) - 2047.5f) * (2.0f / 4095.0f);
+    return (static_cast<float>(randomNumber() & 0xFFF) - 2047.5f) * (2.0f / 4095.0f);
 }
 
 D3DXVECTOR3 EmitVolumeCube::randomPoint() {

@@ -26,6 +26,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <engine/core/RandomStream.h>
 
 namespace QNL {
 
@@ -266,7 +267,7 @@ bool ActionCitizenTreePlanting::process() {
             if (isInRange(at) && canPlantAt(at) &&
                 ability->activate(D3DXVECTOR3(own.x, citizen->getHeight(), own.y))) {
                 map->addNewResource(at, treeName, 0,
-                                    static_cast<float>(std::rand() & 255) * treeplanting::rotationStep);
+                                    static_cast<float>(randomNumber() & 255) * treeplanting::rotationStep);
                 playSound2D("sounds/tree_set.ogg");
                 planted = true;
             }

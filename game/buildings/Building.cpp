@@ -23,6 +23,7 @@
 #include <cstdlib>
 #include <sstream>
 #include <stdexcept>
+#include <engine/core/RandomStream.h>
 
 namespace QNL {
 
@@ -61,7 +62,7 @@ void counterAdd(std::atomic<uint64_t>& counter, int64_t delta) {
 Building::Building(const BuildingConfig* config_, const D3DXVECTOR2& position, ObjectUID uid, int32_t width,
                    int32_t length, float angle_)
     : GameObject(uid, buildingClassName(config_)), angle(angle_), config(config_),
-      iconTimer(static_cast<uint16_t>(std::rand() % 500)) {
+      iconTimer(static_cast<uint16_t>(randomNumber() % 500)) {
     // The callback table is filled before any callback is called.
     static const bool namesFilled = !getLuafuncNames().empty();
     (void)namesFilled;

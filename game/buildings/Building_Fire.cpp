@@ -23,6 +23,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <engine/core/RandomStream.h>
 
 namespace QNL {
 
@@ -45,7 +46,7 @@ std::mutex emitterMutex;
 
 // A percentage from 0.00 to 100.00 in steps of 0.01.
 float fireChanceRoll() {
-    return static_cast<float>(std::rand() % 10001) * 0.01f;
+    return static_cast<float>(randomNumber() % 10001) * 0.01f;
 }
 
 void fireLoadGradient(const wchar_t* file, std::vector<EmitterParam>& keys) {

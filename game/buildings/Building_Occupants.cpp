@@ -20,6 +20,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <iterator>
+#include <engine/core/RandomStream.h>
 
 namespace QNL {
 
@@ -214,7 +215,7 @@ void Building::createAnimal(const std::string& kindName) {
     if (!tree->findRandomPoint(point, low, high, PathfindingA::cellBuilding) &&
         !tree->findRandomPoint(point, low, high, QuadTree::anyCellType))
         return;
-    map->createLiveObjectOnUpdate(1, kind, (std::rand() & 1) != 0, 0, D3DXVECTOR3(point.x, 0.0f, point.y), getUID(),
+    map->createLiveObjectOnUpdate(1, kind, (randomNumber() & 1) != 0, 0, D3DXVECTOR3(point.x, 0.0f, point.y), getUID(),
                                   riding);
 }
 

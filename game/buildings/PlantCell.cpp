@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <utility>
+#include <engine/core/RandomStream.h>
 
 namespace QNL {
 
@@ -71,13 +72,13 @@ void PlantCell::drawAngle() {
         angle = 0;
         return;
     }
-    const uint32_t i = count == 1 ? 1u : static_cast<uint32_t>(std::rand() % count);
+    const uint32_t i = count == 1 ? 1u : static_cast<uint32_t>(randomNumber() % count);
     angle = static_cast<uint8_t>(static_cast<uint8_t>(255 / count) * i);
 }
 
 void PlantCell::drawVariant() {
     const size_t variants = plantCfg->growPrefabs.size();
-    variant = variants <= 1 ? 0 : static_cast<uint8_t>(static_cast<size_t>(std::rand()) % variants);
+    variant = variants <= 1 ? 0 : static_cast<uint8_t>(static_cast<size_t>(randomNumber()) % variants);
 }
 
 void PlantCell::setPlantCfg(const PlantConfig* config) {

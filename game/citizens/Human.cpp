@@ -30,6 +30,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <utility>
+#include <engine/core/RandomStream.h>
 
 namespace QNL {
 
@@ -69,8 +70,8 @@ std::wstring localizeKey(const std::string& key) {
 FixedObjectPool<> Human::pool(sizeof(Human), humanBlockSize, 8);
 std::atomic<uint64_t> Human::liveCount{0};
 
-Human::Human() : LiveObject(false, 0, 0, std::string()), relocationTimer(std::rand() % 1000) {
-    iconTimer = static_cast<uint32_t>(std::rand() % 500);
+Human::Human() : LiveObject(false, 0, 0, std::string()), relocationTimer(randomNumber() % 1000) {
+    iconTimer = static_cast<uint32_t>(randomNumber() % 500);
     liveCount.fetch_add(1);
 }
 
@@ -81,8 +82,8 @@ Human::Human(bool male, uint8_t age, const HumanConfig* config, const std::strin
     // Without loaded name lists (tools, tests) the citizen stays unnamed.
     if (!(male ? game->maleNames : game->femaleNames).empty())
         name = game->getRandomName(male);
-    relocationTimer = std::rand() % 1000;
-    iconTimer = static_cast<uint32_t>(std::rand() % 500);
+    relocationTimer = randomNumber() % 1000;
+    iconTimer = static_cast<uint32_t>(randomNumber() % 500);
     liveCount.fetch_add(1);
     if (!config || config->getLuaClass().empty()) {
         initFoodTimes();
@@ -219,7 +220,7 @@ uint8_t Human::rollDeadAge() {
         return LiveObject::rollDeadAge();
     const uint32_t begin = config_->dieRangeBegin;
     const uint32_t end = std::max(config_->dieRangeEnd, begin);
-    return static_cast<uint8_t>(begin + static_cast<uint32_t>(std::rand()) % (end - begin + 1));
+    return static_cast<uint8_t>(begin + static_cast<uint32_t>(randomNumber()) % (end - begin + 1));
 }
 
 float Human::getBaseSpeed() const {
@@ -522,11 +523,11 @@ void Human::giveBirth() {
     Building* house = getHouse();
     if (!house)
         return;
-    if (std::rand() % 101 < static_cast<int>(getChildbearingChance())) {
+    if (randomNumber() % 101 < static_cast<int>(getChildbearingChance())) {
         D3DXVECTOR3 door;
         if (!house->getDoorPosition(house->getPos(), door))
             return;
-        GameMap::getInstance()->createLiveObjectOnUpdate(0, "Peasant", std::rand() % 2 == 1, 0, door,
+        GameMap::getInstance()->createLiveObjectOnUpdate(0, "Peasant", randomNumber() % 2 == 1, 0, door,
                                                          house->getUID(), false);
         return;
     }
@@ -534,7 +535,7 @@ void Human::giveBirth() {
         const D3DXVECTOR2 at = house->getPos();
         logs->addLog(wideToUtf16(localizeKey("@log_die_birth@")), LOG_POPULATION, LOG_COLOR_WARNING, &at);
     }
-    const float drawn = static_cast<float>(std::rand() % 10001) * 0.01f;
+    const float drawn = static_cast<float>(randomNumber() % 10001) * 0.01f;
     if (humanParams().getFloat("citizenMotherBadBirthChanceDie") >= drawn)
         die(getAnimationDie(), "@log_die_childbirth@");
 }

@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <engine/core/RandomStream.h>
 
 namespace QNL {
 
@@ -82,7 +83,7 @@ bool Human::planHomeCare() {
         getChildbearingChance() == 0 && house->getLivingCount() < house->getMaxWorkerCount()) {
         const int chance = house->getConfig() ? house->getConfig()->conceivingBaby : 0;
         const uint32_t age = getAge();
-        if (std::rand() % 101 < chance) {
+        if (randomNumber() % 101 < chance) {
             setChildbearingChance(96);
             setChildbearingTimer(age * 105000u);
         } else {

@@ -19,6 +19,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <engine/core/RandomStream.h>
 
 namespace QNL {
 
@@ -46,7 +47,7 @@ GameMap::BuildingVector needsByProfession(const std::string& profession, const D
 
 // The percentage roll of 0.00 to 100.00 falls below the chance.
 bool needsRollBelow(float chance) {
-    return chance > static_cast<float>(std::rand() % 10001) * 0.01f;
+    return chance > static_cast<float>(randomNumber() % 10001) * 0.01f;
 }
 
 float needsShare(uint32_t value, uint32_t maximum) {
@@ -57,7 +58,7 @@ float needsShare(uint32_t value, uint32_t maximum) {
 
 void Human::runNativeNeeds() {
     ++improveCount;
-    const int threshold = 2 + std::rand() % 4;
+    const int threshold = 2 + randomNumber() % 4;
     bool improve = false;
     if (improveCount > threshold) {
         improveCount = 0;

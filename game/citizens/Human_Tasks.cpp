@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <engine/core/RandomStream.h>
 
 namespace QNL {
 
@@ -89,7 +90,7 @@ void Human::planIdle() {
         planStableTransport();
         return;
     }
-    if (std::rand() % 101 > 90) {
+    if (randomNumber() % 101 > 90) {
         Building* target = nullptr;
         Building* work = getWorkHouse();
         if (work && (getWorkRole() == "builder" || work->getState() == BUILDING_BUILT))

@@ -14,6 +14,7 @@
 #include <engine/core/Guarded.h>
 
 #include <cstdlib>
+#include <engine/core/RandomStream.h>
 
 namespace QNL {
 
@@ -123,7 +124,7 @@ const char* TaskMineResource::toolCategory(uint32_t resourceClass) {
 }
 
 float TaskMineResource::randomAngle() {
-    return static_cast<float>(std::rand() & 255) * 0.02454369260617026f;
+    return static_cast<float>(randomNumber() & 255) * 0.02454369260617026f;
 }
 
 void TaskMineResource::startUp(GameResourceSource& source) {

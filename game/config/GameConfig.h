@@ -19,6 +19,7 @@
 #include <set>
 #include <string>
 #include <vector>
+#include <engine/core/RandomStream.h>
 
 namespace QNL {
 
@@ -161,7 +162,7 @@ private:
 template <class T, class Alloc> T getRandomElement(const std::vector<T, Alloc>& list) {
     if (list.empty())
         LogLine("stdafx", 139, true).stream() << "Error! Can't return random element from vector, vector empty!";
-    return list[static_cast<size_t>(std::rand()) % list.size()];
+    return list[static_cast<size_t>(randomNumber()) % list.size()];
 }
 
 // Resource amounts ordered by the resources' configured sequence.

@@ -17,6 +17,7 @@
 #include <map>
 #include <string>
 #include <vector>
+#include <engine/core/RandomStream.h>
 
 namespace QNL {
 
@@ -59,7 +60,7 @@ std::string expeditionFindKind(std::map<std::string, bool>& table, int event) {
 } // namespace
 
 bool drawExpeditionSuccess(float chance) {
-    const float d = static_cast<float>(std::rand() % 10001) * 0.01f;
+    const float d = static_cast<float>(randomNumber() % 10001) * 0.01f;
     return chance >= d;
 }
 
@@ -126,7 +127,7 @@ void Expedition::finish() {
             Building* stable = GameMap::getInstance()->findFreeStable();
             const size_t choices = unavailable + (stable ? 1 : 0);
             if (choices > 0) {
-                const size_t r = static_cast<size_t>(std::rand()) % choices;
+                const size_t r = static_cast<size_t>(randomNumber()) % choices;
                 if (r == unavailable) {
                     stable->createAnimal(std::string());
                     logExpeditionLine("@log_travel_open@@resdonkey@", LOG_COLOR_NOTIFY, stable);

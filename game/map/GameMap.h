@@ -38,6 +38,7 @@
 #include "game/world/VikingRaid.h"
 
 #include <engine/core/Array2D.h>
+#include <engine/core/RandomStream.h>
 
 #include <Navigation/PathfindingA.h>
 
@@ -1253,6 +1254,16 @@ public:
     std::vector<Pivot> getPivotsInRadius(const D3DXVECTOR3& point, float radius, const std::string& prefix);
     // The scripts' own generator (randReset, randSeed, rand), seeded 5489 when made.
     std::mt19937& getScriptRandom() { return scriptRandom_; }
+    // The simulation's random stream: the frame's world update and the map's step draw from
+    // it and seed their jobs' streams from it, so that a step draws the same numbers on any
+    // number of workers. Seeded from the C library's generator on first use.
+    RandomStream& simulationRandom() {
+        if (!simulationRandomSeeded_) {
+            simulationRandom_ = RandomStream::fromShared();
+            simulationRandomSeeded_ = true;
+        }
+        return simulationRandom_;
+    }
     void lockPivotsMutex() { sharedPivotsMutex_.lock(); }
     void unlockPivotsMutex() { sharedPivotsMutex_.unlock(); }
     // The living objects of the agents grid within the radius of (x, z): the nearest one
@@ -1295,6 +1306,8 @@ private:
     mutable std::mutex childRelocationsMutex_;
     std::recursive_mutex sharedPivotsMutex_;
     std::mt19937 scriptRandom_{5489u};
+    RandomStream simulationRandom_;
+    bool simulationRandomSeeded_ = false;
     std::vector<Pivot> sharedPivots_;
     // Handed out as the grass grid while there is none; stays empty.
     std::vector<uint8_t> noUserMap_;

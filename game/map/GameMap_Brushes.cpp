@@ -9,6 +9,7 @@
 #include <engine/core/WideToNarrow.h>
 
 #include <cstdlib>
+#include <engine/core/RandomStream.h>
 
 using namespace QNL;
 
@@ -55,7 +56,7 @@ BrushHandle GameMap::initPrefab(const BrushHandle& handle, const D3DXVECTOR3& po
     if (!handle.isValid())
         return handle;
     if (randomRotation)
-        angle = static_cast<float>(std::rand() % 360) * degreesToRadians;
+        angle = static_cast<float>(randomNumber() % 360) * degreesToRadians;
     handle.setTransform(makeBrushTransform(angle, scale, position));
     return handle;
 }

@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <engine/core/RandomStream.h>
 
 namespace QNL {
 
@@ -197,8 +198,8 @@ void GameMap::jobFishes(uint32_t spawnMilliseconds, uint32_t animationMillisecon
     const float fishMinK = params.getFloat("fishMinK");
     fishRestockBudget += (n * n * spawnMilliseconds) >> 18;
     while (fishRestockBudget >= period) {
-        const uint32_t x = static_cast<uint32_t>(std::rand()) % n;
-        const uint32_t y = static_cast<uint32_t>(std::rand()) % n;
+        const uint32_t x = static_cast<uint32_t>(randomNumber()) % n;
+        const uint32_t y = static_cast<uint32_t>(randomNumber()) % n;
         const float h = getCellHeight(static_cast<int>(x), static_cast<int>(y));
         if (h <= 0.0f) {
             const size_t bit = static_cast<size_t>(x) + static_cast<size_t>(y) * n;
@@ -208,7 +209,7 @@ void GameMap::jobFishes(uint32_t spawnMilliseconds, uint32_t animationMillisecon
                 float chance = fishMinK - fishK * h;
                 if (chance >= 100.0f)
                     chance = 100.0f;
-                const float draw = static_cast<float>(std::rand() % 10001) * 0.01f;
+                const float draw = static_cast<float>(randomNumber() % 10001) * 0.01f;
                 if (chance > draw)
                     fishGrid_[bit / 64] |= mask;
             }

@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <string>
+#include <engine/core/RandomStream.h>
 
 namespace QNL {
 
@@ -109,7 +110,7 @@ Pivot GameMap::getFreePivot(const std::vector<Pivot>& pivots, LiveObject* liveOb
 
 const Pivot* GameMap::chooseWalkablePivot(const Pivot** free, size_t count, LiveObject* liveObject) {
     while (count != 0) {
-        const size_t index = static_cast<size_t>(std::rand()) % count;
+        const size_t index = static_cast<size_t>(randomNumber()) % count;
         if (liveObject && liveObject->canWalk(free[index]->position))
             return free[index];
         std::copy(free + index + 1, free + count, free + index);

@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <engine/core/RandomStream.h>
 
 namespace QNL {
 
@@ -26,8 +27,8 @@ D3DXVECTOR2 GameMap::getRandomPosInRadius(const D3DXVECTOR2& centre, float radiu
         return centre;
     float dx = 0.0f, dy = 0.0f;
     do {
-        dx = std::trunc(static_cast<float>(std::rand() % n) - radius);
-        dy = std::trunc(static_cast<float>(std::rand() % n) - radius);
+        dx = std::trunc(static_cast<float>(randomNumber() % n) - radius);
+        dy = std::trunc(static_cast<float>(randomNumber() % n) - radius);
     } while (!(std::sqrt(dx * dx + dy * dy) < radius));
     const D3DXVECTOR2 point(centre.x + dx, centre.y + dy);
     const float top = static_cast<float>(landSize_) - 0.1f;

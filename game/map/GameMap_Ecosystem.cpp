@@ -19,6 +19,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <engine/core/RandomStream.h>
 
 namespace QNL {
 
@@ -59,8 +60,8 @@ bool GameMap::generateAnimal(bool checkAgents, bool createNow) {
         const int n = static_cast<int>(landSize_);
         if (n == 0)
             return;
-        const int x = std::rand() % n;
-        const int y = std::rand() % n;
+        const int x = randomNumber() % n;
+        const int y = randomNumber() % n;
         if (!(getCellHeight(x, y) > 0.0f))
             return;
         if (pathCellType(static_cast<uint32_t>(x), static_cast<uint32_t>(y)) != 1)
@@ -97,8 +98,8 @@ bool GameMap::generateAnimal(bool checkAgents, bool createNow) {
         // A kind without a grown age has no age to draw.
         if (animal.ageGrown == 0)
             return;
-        const uint32_t age = static_cast<uint32_t>(std::rand()) % animal.ageGrown;
-        const bool male = std::rand() % 2 == 1;
+        const uint32_t age = static_cast<uint32_t>(randomNumber()) % animal.ageGrown;
+        const bool male = randomNumber() % 2 == 1;
         if (createNow) {
             if (std::shared_ptr<Animal> made = createAnimal(kind, male, static_cast<uint8_t>(std::min<uint32_t>(age, 255)),
                                                             position, std::string()))
@@ -165,7 +166,7 @@ std::string GameMap::chooseResourceToCreate(const D3DXVECTOR2& position, uint32_
     // Weights too small to draw from choose nothing.
     if (eligible.empty() || range <= 0)
         return std::string();
-    const float draw = static_cast<float>(std::rand() % range) * 0.01f;
+    const float draw = static_cast<float>(randomNumber() % range) * 0.01f;
     const ResourceSourceGenerationConfig* chosen = eligible.back();
     float before = 0.0f;
     for (const ResourceSourceGenerationConfig* entry : eligible) {

@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <new>
+#include <engine/core/RandomStream.h>
 
 namespace QNL {
 
@@ -167,8 +168,8 @@ void GameMap::relocateHumans() {
         return;
     // Pair swaps by total cost.
     for (int attempt = 0; attempt < 10; ++attempt) {
-        Human* a = citizens_[static_cast<size_t>(std::rand()) % count].get();
-        Human* b = citizens_[static_cast<size_t>(std::rand()) % count].get();
+        Human* a = citizens_[static_cast<size_t>(randomNumber()) % count].get();
+        Human* b = citizens_[static_cast<size_t>(randomNumber()) % count].get();
         if (a == b || !professionCanMove(*a) || !professionCanMove(*b))
             continue;
         Building* ha = a->getHouse();
@@ -250,8 +251,8 @@ void GameMap::relocateHumans() {
     }
     // Random improving swaps.
     for (int attempt = 0; attempt < 10; ++attempt) {
-        const size_t i = static_cast<size_t>(std::rand()) % count;
-        const size_t j = static_cast<size_t>(std::rand()) % count;
+        const size_t i = static_cast<size_t>(randomNumber()) % count;
+        const size_t j = static_cast<size_t>(randomNumber()) % count;
         if (i == j)
             continue;
         Human* a = citizens_[i].get();

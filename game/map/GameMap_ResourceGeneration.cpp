@@ -16,6 +16,7 @@
 #include <engine/core/Log.h>
 
 #include <cstdlib>
+#include <engine/core/RandomStream.h>
 
 namespace QNL {
 
@@ -29,7 +30,7 @@ constexpr uint8_t depositThreshold = 16;
 constexpr uint32_t ageSteps = 300;
 
 uint32_t drawRand() {
-    return static_cast<uint32_t>(std::rand());
+    return static_cast<uint32_t>(randomNumber());
 }
 
 // A random start age within the kind's growth (its life time for kinds that die of age).

@@ -6,6 +6,7 @@
 #include "game/world/Animal.h"
 
 #include <cstdlib>
+#include <engine/core/RandomStream.h>
 
 namespace QNL {
 
@@ -17,7 +18,7 @@ std::shared_ptr<Human> GameMap::spawnHuman(const std::string& name, const D3DXVE
 }
 
 std::shared_ptr<Animal> GameMap::spawnAnimal(const std::string& name, const D3DXVECTOR3& position, uint32_t age) {
-    const bool male = std::rand() % 2 == 1;
+    const bool male = randomNumber() % 2 == 1;
     std::shared_ptr<Animal> animal = QNL::createAnimal(position, male, age, std::string(), name);
     queueNewAnimal(animal);
     return animal;

@@ -15,6 +15,7 @@
 #include <Navigation/PathAgentManager.h>
 
 #include <engine/core/Guarded.h>
+#include <engine/core/RandomScope.h>
 #include <engine/jobs/TaskManager.h>
 #include <engine/scene/SkeletalCharacter.h>
 
@@ -158,6 +159,10 @@ void runJobsAndWait(const std::vector<std::shared_ptr<AsyncJob>>& jobs,
 
 void gameUpdate(uint64_t stepMs, uint64_t frameMs) {
     GameMap* map = GameMap::getInstance();
+    // Each step's jobs take seeds of their own from the stream's next state.
+    RandomStream& random = map->simulationRandom();
+    const RandomScope randomScope(random);
+    random.next64();
     map->traceStep("refreshProfessionalCounts");
     guardedStep(QNL_HERE, "gameUpdate(refreshProfessionalCounts)", [map] { map->refreshProfessionalCounts(); });
     map->traceStep("scripts update");
@@ -208,6 +213,9 @@ void GameMap::update(uint64_t sliceMs, uint64_t frameMs, bool laterSlice) {
     using SliceJob2 = AsynJobRunFunc2<uint64_t, uint64_t, AsyncJob>;
     const unsigned workers = workerCount();
     TaskManager* tasks = TaskManager::getInstance();
+    // The jobs of each slice are seeded apart from the last slice's of the same names.
+    if (RandomStream* random = RandomStream::current())
+        random->next64();
 
     traceStep("refreshHouseDataCaches");
     refreshHouseDataCaches();

@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <string>
+#include <engine/core/RandomStream.h>
 
 namespace QNL {
 
@@ -26,11 +27,11 @@ const char* const lilyPrefab = "/models/tree/Lilies_0";
 
 // An offset within a cell, in [-0.5, 0.4921875].
 float drawOffset() {
-    return static_cast<float>((std::rand() & 127) - 64) / 128.0f;
+    return static_cast<float>((randomNumber() & 127) - 64) / 128.0f;
 }
 
 float drawAngle() {
-    return static_cast<float>(std::rand() % 360) * 0.017453292f;
+    return static_cast<float>(randomNumber() % 360) * 0.017453292f;
 }
 
 } // namespace waterdeco
@@ -73,7 +74,7 @@ void GameMap::createWaterDecorations() {
                     name = waterdeco::reedPrefab;
                     position = D3DXVECTOR3(static_cast<float>(c) + dx, h, static_cast<float>(r) + dz);
                 } else {
-                    name = waterdeco::lilyPrefab + std::to_string(std::rand() % 4 + 1) + ".prefab";
+                    name = waterdeco::lilyPrefab + std::to_string(randomNumber() % 4 + 1) + ".prefab";
                     // Neighbouring pads float at different heights, never in one plane.
                     const float lift = static_cast<float>((r & 1) * 2 + (c & 1)) * 0.05f;
                     position = D3DXVECTOR3(static_cast<float>(c) + dx, lift, static_cast<float>(r) + dz);

@@ -11,6 +11,7 @@
 #include <engine/core/Guarded.h>
 
 #include <cstdlib>
+#include <engine/core/RandomStream.h>
 
 namespace QNL {
 
@@ -48,7 +49,7 @@ bool MineResourceTask::clearFromBuildingArea(GameResourceSource& source) {
             if (!area.inBounds(at) || !area.containPoint(at))
                 continue;
             // One of 256 evenly spaced directions.
-            const double angle = static_cast<double>(std::rand() & 255) * 2.0 * 3.141592653589793 / 256.0;
+            const double angle = static_cast<double>(randomNumber() & 255) * 2.0 * 3.141592653589793 / 256.0;
             map->removeResourceInstance(&source, false, false, static_cast<float>(angle));
             return true;
         }

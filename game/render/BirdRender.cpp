@@ -18,6 +18,7 @@
 #include <atomic>
 #include <cmath>
 #include <cstdlib>
+#include <engine/core/RandomStream.h>
 
 namespace QNL {
 
@@ -52,10 +53,10 @@ void startLeg(BirdRender::Bird& bird) {
             v = size;
         return v;
     };
-    const float x = clampToMap(bird.position.x + static_cast<float>(std::rand() % 31) - legHalfReach);
-    const float z = clampToMap(bird.position.z + static_cast<float>(std::rand() % 31) - legHalfReach);
+    const float x = clampToMap(bird.position.x + static_cast<float>(randomNumber() % 31) - legHalfReach);
+    const float z = clampToMap(bird.position.z + static_cast<float>(randomNumber() % 31) - legHalfReach);
     const float ground = std::max(heightAt(mapHeights(), x, z), lowestTargetGround);
-    const float y = static_cast<float>(std::rand() % 50) + ground;
+    const float y = static_cast<float>(randomNumber() % 50) + ground;
     bird.direction = D3DXVECTOR3(x - bird.position.x, y - bird.position.y, z - bird.position.z);
     const float length = std::sqrt(bird.direction.x * bird.direction.x + bird.direction.y * bird.direction.y +
                                    bird.direction.z * bird.direction.z);
@@ -106,12 +107,12 @@ void BirdRender::init(const std::wstring& characterFile, uint32_t count) {
             bird.character->blendToAnimation(blendInSeconds, 0);
             bird.character->getLine(0).clampAtEnd = false;
         }
-        const unsigned first = static_cast<unsigned>(std::rand());
-        const unsigned second = static_cast<unsigned>(std::rand());
+        const unsigned first = static_cast<unsigned>(randomNumber());
+        const unsigned second = static_cast<unsigned>(randomNumber());
         const float x = static_cast<float>(size ? first % size : 0u);
         const float z = static_cast<float>(size ? second % size : 0u);
         const float ground = std::max(heightAt(heights, x, z), 0.0f);
-        bird.position = D3DXVECTOR3(x, static_cast<float>(std::rand() & 127) * startLiftStep + ground + startLift, z);
+        bird.position = D3DXVECTOR3(x, static_cast<float>(randomNumber() & 127) * startLiftStep + ground + startLift, z);
         bird.direction = D3DXVECTOR3(0.0f, 0.0f, 0.0f);
         bird.legTimeMs = 0;
         bird.speed = 1.0f;

@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <engine/core/RandomStream.h>
 
 namespace QNL {
 
@@ -24,7 +25,7 @@ constexpr uint32_t poolGranule = 1023;
 constexpr int32_t windowHalf = 64;
 
 float randomOffset() {
-    return static_cast<float>(std::rand() & 255) / 64.0f - 2.0f;
+    return static_cast<float>(randomNumber() & 255) / 64.0f - 2.0f;
 }
 
 InstanceRecord fishInstance(const SeaFish& fish, int32_t x, int32_t z) {

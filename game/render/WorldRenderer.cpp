@@ -21,6 +21,7 @@
 #include <exception>
 #include <new>
 #include <typeinfo>
+#include <engine/core/RandomStream.h>
 
 namespace QNL {
 
@@ -176,11 +177,11 @@ void createRainDrops() {
     std::vector<RainDrop> drops;
     checkedResize(drops, rainDropCount, "initRender");
     for (RainDrop& drop : drops) {
-        drop.x = static_cast<float>(std::rand() & 4095) / 4096.0f;
-        drop.y = static_cast<float>(std::rand() & 4095) / 4096.0f;
-        drop.z = static_cast<float>(std::rand() & 4095) / 4096.0f;
-        drop.w = static_cast<float>(std::rand());
-        drop.packed = static_cast<uint32_t>(std::rand());
+        drop.x = static_cast<float>(randomNumber() & 4095) / 4096.0f;
+        drop.y = static_cast<float>(randomNumber() & 4095) / 4096.0f;
+        drop.z = static_cast<float>(randomNumber() & 4095) / 4096.0f;
+        drop.w = static_cast<float>(randomNumber());
+        drop.packed = static_cast<uint32_t>(randomNumber());
     }
     rendererResources.rainVB = Graphics::getInstance()->CreateStaticVertexBuffer(drops.data(), rainDropCount,
                                                                                  sizeof(RainDrop));

@@ -42,6 +42,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <random>
+#include <engine/core/RandomStream.h>
 
 namespace QNL {
 
@@ -589,7 +590,7 @@ void luaMapCreateLiveObjectOnUpdate(GameMap* map, unsigned int kind, std::string
 void luaMapAddNewResource(GameMap* map, const D3DXVECTOR2& position, std::string& name, unsigned int count,
                           lua_State* L) {
     checkedcalls::checkName(GameConfig::getInstance()->resourceSourceCfgs, name, "resource source not found [", L);
-    const float angle = static_cast<float>(std::rand() & 255) * 0.024543693f;
+    const float angle = static_cast<float>(randomNumber() & 255) * 0.024543693f;
     map->addNewResource(position, name, count, angle);
 }
 

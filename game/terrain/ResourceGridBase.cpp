@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <utility>
+#include <engine/core/RandomStream.h>
 
 namespace QNL {
 
@@ -370,7 +371,7 @@ void ResourceGridBase::initResources() {
         source.updateTransform(true);
         if (source.getTerrainHeight() < 0.0f)
             map->removeResourceInstance(&source, false, false,
-                                        static_cast<float>(std::rand() & 255) * resourceGridAngleUnit);
+                                        static_cast<float>(randomNumber() & 255) * resourceGridAngleUnit);
     }
 }
 

@@ -10,6 +10,7 @@
 
 #include <cstdlib>
 #include <string>
+#include <engine/core/RandomStream.h>
 
 namespace QNL {
 
@@ -42,7 +43,7 @@ void WindowLoading::showTip() {
 }
 
 void WindowLoading::newLoadingScreen() {
-    backgroundNumber = std::rand() % 5 + 1;
+    backgroundNumber = randomNumber() % 5 + 1;
     showTip();
 }
 

@@ -58,6 +58,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <engine/core/RandomStream.h>
 
 namespace QNL {
 
@@ -900,7 +901,7 @@ void WindowManager::createMapTexture() {
     constexpr int width = previewSide * 2;
     std::vector<uint8_t> noise(static_cast<size_t>(width) * previewSide * 4);
     for (uint8_t& byte : noise)
-        byte = static_cast<uint8_t>(std::rand() & 0xFF);
+        byte = static_cast<uint8_t>(randomNumber() & 0xFF);
     D3D11_TEXTURE2D_DESC description{};
     description.Width = width;
     description.Height = previewSide;

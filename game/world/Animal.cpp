@@ -20,6 +20,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <engine/core/RandomStream.h>
 
 namespace QNL {
 
@@ -34,8 +35,8 @@ const char* const productionTimerKey = "production_timer";
 // or less has no room beyond its margins, and its animals keep to the middle.
 int penStep(int size) {
     const unsigned room = size > 4 ? static_cast<unsigned>(size - 4) : 0u;
-    const unsigned draw = static_cast<unsigned>(std::rand());
-    return static_cast<int>(room != 0 ? draw % room : 0) + ((std::rand() % 10) + 1) / 10;
+    const unsigned draw = static_cast<unsigned>(randomNumber());
+    return static_cast<int>(room != 0 ? draw % room : 0) + ((randomNumber() % 10) + 1) / 10;
 }
 
 std::u16string toUtf16(const std::wstring& text) {
@@ -149,7 +150,7 @@ float Animal::getBaseSpeed() const {
 
 uint8_t Animal::rollDeadAge() {
     const uint32_t span = config_->ageDieTo - config_->ageDieFrom + 1;
-    return static_cast<uint8_t>(config_->ageDieFrom + static_cast<uint32_t>(std::rand()) % span);
+    return static_cast<uint8_t>(config_->ageDieFrom + static_cast<uint32_t>(randomNumber()) % span);
 }
 
 void Animal::setWorkerOwn(Human* citizen) {
@@ -225,7 +226,7 @@ void Animal::planTasks() {
         return;
     }
     bool doAction = false;
-    if (config_->actionPercent > 0 && static_cast<uint32_t>(std::rand() % 101) > 100 - config_->actionPercent)
+    if (config_->actionPercent > 0 && static_cast<uint32_t>(randomNumber() % 101) > 100 - config_->actionPercent)
         doAction = (funcBitMask_ & actionCallbackBit) != 0;
     const uint32_t wait = GameTime::getInstance()->getSpeedMultiplier() * 1000;
     if (config_->isWild()) {
@@ -352,7 +353,7 @@ uint32_t Animal::updateChildbearingTimer(uint32_t ms) {
 void Animal::giveBirth() {
     Building* house = getHouse();
     if (house && house->getAnimalCount() < house->getMaxAnimalCount() &&
-        std::rand() % 101 < static_cast<int>(childbearingChance_))
+        randomNumber() % 101 < static_cast<int>(childbearingChance_))
         house->createAnimal(config_->name);
 }
 

@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <engine/core/RandomStream.h>
 
 namespace QNL {
 
@@ -113,7 +114,7 @@ void Earthquake::damageStep(uint32_t damageTimeout) {
         // Only what has grown up falls.
         if (resource->getLifeTime() > resource->getGrowTime())
             map->removeResourceInstance(resource, false, false,
-                                        static_cast<float>(std::rand() & 255) * twoPi / 256.0f);
+                                        static_cast<float>(randomNumber() & 255) * twoPi / 256.0f);
     }
 }
 

@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <string>
 #include <vector>
+#include <engine/core/RandomStream.h>
 
 namespace QNL {
 
@@ -40,7 +41,7 @@ float ecoLandScale() {
 }
 
 float ecoRandomAngle() {
-    return static_cast<float>(std::rand() % 256) * ecoAngleStep;
+    return static_cast<float>(randomNumber() % 256) * ecoAngleStep;
 }
 
 bool ecoIsMature(const GameResourceSource* source) {
@@ -52,8 +53,8 @@ bool ecoRandomDryCell(const GameMap& map, D3DXVECTOR2& position) {
     const uint32_t n = map.getLandSize();
     if (n == 0)
         return false;
-    const int x = std::rand() % static_cast<int>(n);
-    const int y = std::rand() % static_cast<int>(n);
+    const int x = randomNumber() % static_cast<int>(n);
+    const int y = randomNumber() % static_cast<int>(n);
     if (!(map.getCellHeight(x, y) > 0.0f))
         return false;
     position = D3DXVECTOR2(static_cast<float>(x), static_cast<float>(y));
@@ -95,7 +96,7 @@ void Ecosystem::resetTimers() {
     const char* const keys[] = {"ecosystemAnimalTimeout", "ecosystemPlantTimeout", "ecosystemDestroyTreeTimeout",
                                 "ecosystemCreateTreeTimeout"};
     for (size_t i = 0; i < 4; ++i) {
-        const uint32_t r = static_cast<uint32_t>(std::rand());
+        const uint32_t r = static_cast<uint32_t>(randomNumber());
         const uint32_t timeout = ecoTimeout(keys[i]);
         // Without a timeout the land scale does not matter (and may not exist yet).
         const float scale = timeout == 0 ? 0.0f : ecoLandScale();

@@ -3,6 +3,7 @@
 #include "game/map/GameMap.h"
 #include "game/world/GameResourcesGrid.h"
 
+#include <engine/core/RandomScope.h>
 #include <engine/jobs/AsyncJobWaitDepedencies.h>
 #include <engine/jobs/JobTemplates.h>
 #include <engine/jobs/TaskManager.h>
@@ -38,6 +39,10 @@ std::shared_ptr<GraphStepJob> makeGraphStepJob(const char* name, void (*body)(ui
 } // namespace
 
 void startGameFrameUpdate(uint32_t step, uint32_t frameTime) {
+    // The jobs of the world update take their random seeds from the simulation's stream.
+    RandomStream& random = GameMap::getInstance()->simulationRandom();
+    const RandomScope randomScope(random);
+    random.next64();
     // The queued living objects join the lists at once, on this thread, before any other
     // job of the frame exists.
     auto animalsCreate = std::make_shared<AsynJobRunFunc<unsigned int, AsyncJob>>(

@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <mutex>
+#include <engine/core/RandomStream.h>
 
 namespace QNL {
 
@@ -24,7 +25,7 @@ bool isSmallClass(uint32_t resourceClass) {
 }
 
 uint8_t randomAngle() {
-    return static_cast<uint8_t>(std::rand() & 255);
+    return static_cast<uint8_t>(randomNumber() & 255);
 }
 
 // Life time over grow time; 1 once grown, for a grow time of 0 and for small kinds.
@@ -202,7 +203,7 @@ void GameResourceSource::grow(float temperature, uint32_t elapsed) {
     if (elapsed == 0)
         return;
     if (static_cast<float>(minTemperature) > temperature) {
-        const float r = static_cast<float>(std::rand() % 10001) * 0.01f;
+        const float r = static_cast<float>(randomNumber() % 10001) * 0.01f;
         if (coldDieChance >= r) {
             die();
             return;

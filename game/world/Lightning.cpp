@@ -26,6 +26,7 @@
 #include <cstdlib>
 #include <deque>
 #include <string>
+#include <engine/core/RandomStream.h>
 
 namespace QNL {
 
@@ -54,7 +55,7 @@ D3DXVECTOR3 lightningNormalize(const D3DXVECTOR3& v) {
 
 // A new branch's direction: (15 cos a, -5, 15 sin a) of length 5 for a random whole degree.
 D3DXVECTOR3 lightningBranchDirection() {
-    const float angle = static_cast<float>(std::rand() % 360) * lightningDegree;
+    const float angle = static_cast<float>(randomNumber() % 360) * lightningDegree;
     return lightningNormalize(D3DXVECTOR3(15.0f * std::cos(angle), -5.0f, 15.0f * std::sin(angle))) * 5.0f;
 }
 
@@ -79,13 +80,13 @@ bool lightningCheckPasses(const GameParams& params) {
         return false;
     const float f = static_cast<float>(rain - rainMin) / static_cast<float>(35 - rainMin);
     const float weight = (f + 1.0f) * f * 0.5f;
-    const int r = std::rand() % 10001;
+    const int r = randomNumber() % 10001;
     return !(static_cast<float>(r) * 0.01f > params.getFloat("lightningChance") / lightningLandScale() * weight);
 }
 
 // The thunder of a bolt whose top is lightningStrikePos.
 void lightningThunder() {
-    const std::string file = "sounds/event_thunder" + std::to_string((std::rand() & 1) + 1) + ".ogg";
+    const std::string file = "sounds/event_thunder" + std::to_string((randomNumber() & 1) + 1) + ".ogg";
     const D3DXVECTOR3 camera = lightningCameraPosition();
     const float dx = camera.x - lightningStrikePos.x, dz = camera.z - lightningStrikePos.z;
     const float v = Lightning::thunderLoudness(std::sqrt(dx * dx + dz * dz));
@@ -113,7 +114,7 @@ void lightningSetFire() {
             const D3DXVECTOR2 ground(point.x, point.z);
             if (!building->area.inBounds(ground) || !building->area.containPoint(ground))
                 continue;
-            const int r = std::rand() % 10001;
+            const int r = randomNumber() % 10001;
             if (fireChance >= static_cast<float>(r) * 0.01f) {
                 building->startFire();
                 return;
@@ -175,8 +176,8 @@ void Lightning::updateCataclysm(uint64_t sliceMs) {
         timer_.fetch_sub(period, std::memory_order_relaxed);
         if (!lightningCheckPasses(params) || land == 0)
             continue;
-        const uint32_t x = static_cast<uint32_t>(std::rand()) % land;
-        const uint32_t z = static_cast<uint32_t>(std::rand()) % land;
+        const uint32_t x = static_cast<uint32_t>(randomNumber()) % land;
+        const uint32_t z = static_cast<uint32_t>(randomNumber()) % land;
         start(D3DXVECTOR3(static_cast<float>(x), 100.0f, static_cast<float>(z)));
     }
 }
@@ -243,8 +244,8 @@ void buildLightningMesh(float x, float y, float z) {
         D3DXVECTOR3 d = branch.dir;
         float ox = 0.0f, oz = 0.0f;
         const auto step = [&]() {
-            oz = static_cast<float>(std::rand() % 100 - 50) * 0.01f;
-            ox = static_cast<float>(std::rand() % 100 - 50) * 0.01f;
+            oz = static_cast<float>(randomNumber() % 100 - 50) * 0.01f;
+            ox = static_cast<float>(randomNumber() % 100 - 50) * 0.01f;
             p = p + d * 0.5f + D3DXVECTOR3(ox, 0.0f, oz);
             points.push_back(p);
             if (vertices.size() + points.size() >= Lightning::maxVertices)
@@ -257,8 +258,8 @@ void buildLightningMesh(float x, float y, float z) {
             D3DXVECTOR2 best(p.x, p.z);
             float bestHeight = -100.0f;
             for (int i = 0; i < 20; ++i) {
-                const float angle = static_cast<float>(std::rand() % 360) * lightningDegree;
-                const float r = static_cast<float>(std::rand() % reach);
+                const float angle = static_cast<float>(randomNumber() % 360) * lightningDegree;
+                const float r = static_cast<float>(randomNumber() % reach);
                 const D3DXVECTOR2 sample(p.x + std::cos(angle) * r, p.z + std::sin(angle) * r);
                 const float height = map->getTerrainHeight(sample.x, sample.y);
                 if (height > bestHeight) {
@@ -268,7 +269,7 @@ void buildLightningMesh(float x, float y, float z) {
             }
             const D3DXVECTOR3 v(best.x - p.x + ox, bestHeight - p.y, best.y - p.z + oz);
             d = lightningNormalize(lightningNormalize(v) + d * 0.9f) * 5.0f;
-            if ((std::rand() & 7) == 1 && y / p.y > 3.0f && sideBranches < lightningMaxSideBranches) {
+            if ((randomNumber() & 7) == 1 && y / p.y > 3.0f && sideBranches < lightningMaxSideBranches) {
                 queue.push_back(LightningBranch{p, lightningBranchDirection()});
                 ++sideBranches;
             }

@@ -24,6 +24,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <sstream>
+#include <engine/core/RandomStream.h>
 
 namespace QNL {
 
@@ -48,8 +49,8 @@ bool isWildAnimal(const LiveObject& object) {
 LiveObject::LiveObject(bool male, uint8_t age, uint8_t kind, const std::string& luaClassName)
     : ResourceStorage(0, luaClassName), kind_(kind) {
     birthTime_ = gameNow();
-    infectionCountdown_ = static_cast<uint32_t>(std::rand() % 10000);
-    obstacleTimer_ = static_cast<uint32_t>(std::rand() % 500);
+    infectionCountdown_ = static_cast<uint32_t>(randomNumber() % 10000);
+    obstacleTimer_ = static_cast<uint32_t>(randomNumber() % 500);
     setRandomFacing();
     flags_ = static_cast<uint8_t>((male ? flagMale : 0) | flagVisible);
     setAge(age);
@@ -73,7 +74,7 @@ LiveObject::~LiveObject() {
 }
 
 void LiveObject::setRandomFacing() {
-    const float angle = static_cast<float>(std::rand()) / 32767.0f * 6.2831855f;
+    const float angle = static_cast<float>(randomNumber()) / 32767.0f * 6.2831855f;
     facingX_ = std::cos(angle);
     facingY_ = std::sin(angle);
 }
@@ -291,7 +292,7 @@ void LiveObject::infectionStep(uint64_t ms) {
             } else {
                 continue;
             }
-            const int r = std::rand() % 10001;
+            const int r = randomNumber() % 10001;
             if (disease->infectionChance >= static_cast<float>(r) * 0.01f)
                 other->setDisease(disease);
         }
@@ -303,7 +304,7 @@ void LiveObject::infectionStep(uint64_t ms) {
 
 void LiveObject::setAge(uint8_t age) {
     age_ = age;
-    birthTime_ = gameNow() - (static_cast<uint64_t>(age) * seasonMs + static_cast<uint64_t>(std::rand() % 3000) * 1000);
+    birthTime_ = gameNow() - (static_cast<uint64_t>(age) * seasonMs + static_cast<uint64_t>(randomNumber() % 3000) * 1000);
 }
 
 uint8_t LiveObject::updateAge() {

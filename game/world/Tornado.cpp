@@ -29,6 +29,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <string>
+#include <engine/core/RandomStream.h>
 
 namespace QNL {
 
@@ -86,7 +87,7 @@ void Tornado::updateIdle(uint32_t ms) {
     if (GameTime::getInstance()->getTemperature() <
         static_cast<float>(config->params.getInt("tornadoTemperatureMin")))
         return;
-    const int r = std::rand() % 10001;
+    const int r = randomNumber() % 10001;
     if (entry.chance < static_cast<float>(r) * 0.01f)
         return;
 
@@ -94,10 +95,10 @@ void Tornado::updateIdle(uint32_t ms) {
     const int L = GameMap::getInstance()->getLandSize();
     if (L == 0)
         return;
-    const int m = std::rand() % (4 * L);
+    const int m = randomNumber() % (4 * L);
     const int side = m / L;
     const float a = static_cast<float>(m % L);
-    const float b = static_cast<float>(std::clamp(std::rand() % L + m % L - L / 2, 0, L));
+    const float b = static_cast<float>(std::clamp(randomNumber() % L + m % L - L / 2, 0, L));
     const float land = static_cast<float>(L);
     switch (side) {
     case 0:
@@ -196,7 +197,7 @@ void Tornado::knockDownResources(bool small, float radius) {
     collector.classMask = small ? smallResourceMask : bigResourceMask;
     GameResourcesGrid::visitInRadius(*grid, collector);
     for (GameResourceSource* resource : collector.result) {
-        float angle = static_cast<float>(std::rand() & 255) * twoPi / 256.0f;
+        float angle = static_cast<float>(randomNumber() & 255) * twoPi / 256.0f;
         const D3DXVECTOR2 v = pos - resource->getPos();
         const float lengthSq = v.x * v.x + v.y * v.y;
         if (lengthSq > 0.0f) {

@@ -20,6 +20,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <string>
+#include <engine/core/RandomStream.h>
 
 namespace QNL {
 
@@ -57,14 +58,14 @@ void VikingRaid::update(uint64_t sliceMs) {
         return;
     if (Game::instance().getGameInfo().getStartGameInfo().disastersModeActive) {
         if (const VikingRaidConfig* entry = raidEntryOfYear()) {
-            const int r = std::rand() % 10001;
+            const int r = randomNumber() % 10001;
             if (entry->chance >= static_cast<float>(r) * 0.01f) {
                 // A table whose maxCount is below minCount sends minCount raiders.
                 const uint32_t minCount = static_cast<uint32_t>(entry->minCount);
                 const uint32_t span = entry->maxCount >= entry->minCount
                                           ? static_cast<uint32_t>(entry->maxCount - entry->minCount) + 1u
                                           : 1u;
-                createVikingShip(minCount + static_cast<uint32_t>(std::rand()) % span);
+                createVikingShip(minCount + static_cast<uint32_t>(randomNumber()) % span);
             }
         }
     }
@@ -83,7 +84,7 @@ void VikingRaid::createVikingShip(uint32_t count) {
     const float distance = std::sqrt(2.0f) * land;
     const float maxSteps = 2.0f * distance;
     for (int attempt = 0; attempt < raidLandingAttempts; ++attempt) {
-        const float angle = static_cast<float>(std::rand() % 1001) * 0.0062832f;
+        const float angle = static_cast<float>(randomNumber() % 1001) * 0.0062832f;
         const D3DXVECTOR2 direction(std::cos(angle), std::sin(angle));
         const D3DXVECTOR2 start = centre - direction * distance;
         D3DXVECTOR2 landing;
