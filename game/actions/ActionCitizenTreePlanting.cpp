@@ -26,6 +26,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <mutex>
 
 namespace QNL {
 
@@ -190,6 +191,8 @@ void ActionCitizenTreePlanting::updateTreePreview() {
                                                  false, 0.0f, treeplanting::previewScale * stage.scaleTo);
     if (!preview.isValid())
         return;
+    // Under the scene's lock: a removal in the same block moves its last brush, maybe this one.
+    std::lock_guard<std::mutex> lock(GameMap::getInstance()->getSceneMutex());
     preview.setMask(getDistanceLayerMask(preview.getModelSize()));
     preview.setInstanceParams(D3DXVECTOR4(1.0f, 1.0f, 1.0f, kind.autumnColor ? 1.0f : 0.0f));
 }
