@@ -1531,7 +1531,9 @@ void NewGameXvfb::moveSheep() {
     const uint32_t fromCount = from->getAnimalCount(), toCount = to->getAnimalCount();
     Game& game = Game::instance();
     ASSERT_TRUE(clickGround(from->getPos()));
-    ASSERT_EQ(game.getSelectedObject(), from->getUID());
+    ASSERT_EQ(game.getSelectedObject(), from->getUID())
+        << "game state " << getGameState() << " (" << stateAtInput << " at the click), tool " << toolName()
+        << ", pasture state " << from->getState() << ", " << fromCount << " animals";
     pressKey(SDL_SCANCODE_M);
     auto* tool = currentTool<ActionAnimalMove>();
     ASSERT_NE(tool, nullptr) << toolName();
