@@ -22,11 +22,12 @@
 #include "game/world/Game.h"
 #include "game/world/GameResource.h"
 
+#include <engine/core/RandomStream.h>
 #include <engine/gui/GUIManager.h>
 
 #include <algorithm>
 #include <cstdlib>
-#include <engine/core/RandomStream.h>
+#include <mutex>
 
 namespace QNL {
 
@@ -191,6 +192,8 @@ void ActionCitizenTreePlanting::updateTreePreview() {
                                                  false, 0.0f, treeplanting::previewScale * stage.scaleTo);
     if (!preview.isValid())
         return;
+    // Under the scene's lock: a removal in the same block moves its last brush, maybe this one.
+    std::lock_guard<std::mutex> lock(GameMap::getInstance()->getSceneMutex());
     preview.setMask(getDistanceLayerMask(preview.getModelSize()));
     preview.setInstanceParams(D3DXVECTOR4(1.0f, 1.0f, 1.0f, kind.autumnColor ? 1.0f : 0.0f));
 }

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <mutex>
 #include <utility>
 #include <engine/core/RandomStream.h>
 
@@ -257,9 +258,12 @@ void PlantCell::placeModel(const std::wstring& prefab, float scale) {
     GameMap* map = GameMap::getInstance();
     const float height = map->getTerrainHeight(pos.x, pos.y);
     brush = map->loadPrefab(prefab, D3DXVECTOR3(pos.x, height, pos.y), false, yaw(), scale);
-    if (brush.isValid())
+    if (brush.isValid()) {
+        // Under the scene's lock: a removal in the same block moves its last brush, maybe this one.
+        std::lock_guard<std::mutex> lock(map->getSceneMutex());
         brush.setInstanceParams(
             D3DXVECTOR4(1.0f, 1.0f, 1.0f, plantCfg && !plantCfg->growInfo.empty() ? 1.0f : 0.0f));
+    }
 }
 
 void PlantCell::removeBrush() {

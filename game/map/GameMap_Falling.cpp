@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <mutex>
 
 namespace QNL {
 
@@ -72,8 +73,11 @@ void GameMap::removeResourceInstance(GameResourceSource* resource, bool queueOnl
             return;
         brush =
             loadPrefab(config.getPrefab(0).prefab, resource->getPos3D(), false, resource->getAngle(), 1.0f);
-        if (brush.isValid())
+        if (brush.isValid()) {
+            // Under the scene's lock: a removal in the same block moves its last brush.
+            std::lock_guard<std::mutex> lock(sceneMutex_);
             brush.setInstanceParams(D3DXVECTOR4(1.0f, 1.0f, 1.0f, config.autumnColor ? 1.0f : 0.0f));
+        }
     } else {
         if (!queueBigGridRemoval(resource->getUID()) || queueOnly)
             return;

@@ -49,9 +49,11 @@
 #include <game/buildings/TerramorphingCell.h>
 #include <game/citizens/Human.h>
 #include <game/config/BuildingConfig.h>
+#include <game/render/AmbientOcclusionPass.h>
 #include <game/render/Landscape.h>
 #include <game/render/RenderStates.h>
 #include <game/render/RenderTargets.h>
+#include <game/render/TiledLights.h>
 #include <game/render/WorldRenderer.h>
 #include <game/ui/HotkeyTable.h>
 #include <game/ui/LandscapePick.h>
@@ -1529,7 +1531,9 @@ void NewGameXvfb::moveSheep() {
     const uint32_t fromCount = from->getAnimalCount(), toCount = to->getAnimalCount();
     Game& game = Game::instance();
     ASSERT_TRUE(clickGround(from->getPos()));
-    ASSERT_EQ(game.getSelectedObject(), from->getUID());
+    ASSERT_EQ(game.getSelectedObject(), from->getUID())
+        << "game state " << getGameState() << " (" << stateAtInput << " at the click), tool " << toolName()
+        << ", pasture state " << from->getState() << ", " << fromCount << " animals";
     pressKey(SDL_SCANCODE_M);
     auto* tool = currentTool<ActionAnimalMove>();
     ASSERT_NE(tool, nullptr) << toolName();
@@ -1592,23 +1596,34 @@ testsupport::CapturedFrame NewGameXvfb::sceneShot(const std::string& file) {
 }
 
 testsupport::CapturedFrame NewGameXvfb::litShot(const std::string& file) {
+    // The exposure adapts a little each lit frame, and the player's lit frames have long
+    // settled it. Here it first adapts over the sun's light of this midday's G-buffer, until it
+    // holds; then over the frames themselves (their water, fog and glow), until the mean
+    // brightness they are tone-mapped to lies about the half that the adaptation aims at (the
+    // water makes them a little darker than the sun's light alone). The interface is hidden
+    // meanwhile.
+    // - The G-buffer is that of a frame without the screen shaders: a lit frame's post effects
+    //   take its albedo target for their images and leave there the picture they presented.
+    // - The shadow cascades must all hold this midday's sun first. A frame fits them to the
+    //   light the frame before set, and the middle, far and faraway cascades are drawn only
+    //   every second or fourth frame: until then they keep the shadows of the hour the rounds
+    //   before ended at, which at dusk or by the moon shade most of the view. After five frames
+    //   of the midday each has been drawn in its light.
+    btnGuiVisibleDown();
+    for (int frame = 0; frame < 5; ++frame)
+        mainLoopPass();
     // The screen shaders, made at start-up, light and compose the frame. The other rounds'
     // frames go without them, unlit and cheaper, and do so again after the shot.
     loadUIShaders();
-    // The exposure adapts a little each lit frame, and the player's lit frames have long
-    // settled it. Here it first adapts over the sun's light of a first lit frame, until it
-    // holds; then over the frames themselves (their water, fog and glow), until the mean
-    // brightness they are tone-mapped to lies about the half that the adaptation aims at (the
-    // water makes them a little darker than the sun's light alone). Now and then, on a busy
-    // machine, the sun's light of that first frame comes out dark and the first steps raise the
-    // exposure tenfold; the frames then take up to about 40 steps to bring it back. The
-    // interface is hidden meanwhile.
-    btnGuiVisibleDown();
-    mainLoopPass();
     const boost::shared_ptr<RenderDevice>& device = Graphics::getInstance()->getRenderDevice(0);
     if (!hdrEffect)
         hdrEffect = new PostEffectHDR();
+    // Lit as a lit frame lights its G-buffer: the occlusion, the tile lights, the sun.
     updateSunConstants(device);
+    device->setDepthStencilState(DepthDisabled, 0);
+    if (ssaoEnabled)
+        renderSSAO(renderTargets.RTAO);
+    cullTileLights();
     renderSunLight();
     device->unbindRenderTargets();
     for (int step = 0; step < 24; ++step)
@@ -1618,7 +1633,7 @@ testsupport::CapturedFrame NewGameXvfb::litShot(const std::string& file) {
         return testsupport::readBufferFloats(hdrEffect->exposure(hdrEffect->exposureIndex() ? 1 : 0));
     };
     litExposures.clear();
-    for (int frame = 0; frame < 48; ++frame) {
+    for (int frame = 0; frame < 24; ++frame) {
         mainLoopPass();
         const std::vector<float> exposure = adapted();
         if (exposure.size() != 2)
@@ -1715,7 +1730,7 @@ void NewGameXvfb::photographFinishedHouse() {
     }
     ASSERT_TRUE(clear) << "other buildings stand before the house from every side";
     const D3DXMATRIX view = renderView->getCamera()->getViewProjection();
-    // The shots' frames at midday: the shadow maps are all drawn for its sun by the lit one.
+    // The shots' frames at midday (the lit shot draws the shadow maps in its sun first).
     const MiddayHeld midday;
     // The models' materials are not mounted: the house is not drawn until its own are read.
     const testsupport::CapturedFrame withoutHouse = sceneShot("screenshots/house-not-drawn.png");
