@@ -74,8 +74,10 @@ const std::map<std::string, uint32_t>& Building::getResourcesToBuilding() const 
             return noResources();
         if (getType() == Harbor)
             return config->buildResources;
-        if (getType() == HarborShip || getType() == HarborExpedition)
-            return noResources();
+        if (getType() == HarborShip)
+            return GameConfig::getInstance()->shipStageResources;
+        if (getType() == HarborExpedition)
+            return GameConfig::getInstance()->expeditionStageResources;
     }
     if ((getType() == Road && hasFlag(REMOVED)) || state == BUILDING_DEMOLITION)
         return noResources();
@@ -93,7 +95,9 @@ const std::map<std::string, uint32_t>& Building::getResourcesToUpgrade() const {
     case Planting:
         return cellUpgradeResources;
     case Harbor:
+        return GameConfig::getInstance()->shipStageResources;
     case HarborShip:
+        return GameConfig::getInstance()->expeditionStageResources;
     case HarborExpedition:
         return noResources();
     default:
@@ -173,10 +177,10 @@ void Building::setIntegrity(float share) {
     const float capped = share > 0.0f ? std::min(share, 1.0f) : 0.0f;
     buildWork = static_cast<uint32_t>(static_cast<double>(max) * capped);
     if (buildWork == max) {
-        delete ground;
-        ground = nullptr;
+        deleteGround();
         durability = getDurabilityMax();
         setState(BUILDING_BUILT);
+        paintBuiltGround();
     } else {
         setState(BUILDING_CONSTRUCTION);
         clearStorage();

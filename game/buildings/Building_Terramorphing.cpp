@@ -3,6 +3,7 @@
 #include "game/buildings/Building.h"
 
 #include "game/buildings/BuildingGround.h"
+#include "game/buildings/ResourceGroup.h"
 #include "game/config/BuildingConfig.h"
 #include "game/config/GameConfig.h"
 #include "game/frame/EventSystem.h"
@@ -201,6 +202,9 @@ bool Building::buildTerramorphing(int32_t work) {
             landscape->getHeightMap().restartDistanceField = true;
     }
     resetGroundVertices();
+    // The material piles stand on the new terrain.
+    if (materialsGroup)
+        materialsGroup->setPosition(materialsGroup->getPos());
     for (int32_t y = area.y0 - 1; y <= area.y1 + 1; ++y)
         for (int32_t x = area.x0 - 1; x <= area.x1 + 1; ++x)
             map->refreshCellPassability(x, y);

@@ -143,6 +143,7 @@ bool Building::startDestroy() {
     if (GameMap::hasInstance())
         GameMap::getInstance()->queueConstruction(getUID(), false);
     resetMaxWorkerCount();
+    updateProfessionsCount();
     addEventUID(11, getName(), getUID());
     upgradeLog(*this, upgradeVisibleName(*this) + localize("@log_bld_start_destr@"));
     if (getState() == BUILDING_DEMOLITION && buildWork == 0 && isStorageEmpty())
@@ -185,6 +186,7 @@ void Building::applyDamage(uint32_t amount) {
     removeAllVisitors();
     clearStorage();
     setState(BUILDING_RUIN);
+    updateProfessionsCount();
     releaseResourceOuts();
     luaCallEx(BF_ON_STATE_CHANGE, funcMask);
     updateModel();

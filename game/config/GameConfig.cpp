@@ -167,6 +167,7 @@ std::string GameConfig::getNextMusicTrack(const std::string& current) {
 
 void GameConfig::updateGameConfigs(lua_State* state) {
     params.load(state);
+    loadHarbourStageResources();
     growingResourceGrowTime = params.getUint("plantGrowTime");
     QLOG(0) << "update game configs";
     loadProfessionQueue();
@@ -274,6 +275,19 @@ bool GameConfig::loadProfessionQueue() {
         professionQueue.emplace(reader.getField("Profession").toString(""), queue);
     }
     return true;
+}
+
+void GameConfig::loadHarbourStageResources() {
+    // A count below 1 asks for nothing.
+    const auto amounts = [this](const char* list) {
+        std::map<std::string, uint32_t> result;
+        for (const auto& entry : params.getResourceList(list))
+            if (entry.second > 0)
+                result[entry.first] = static_cast<uint32_t>(entry.second);
+        return result;
+    };
+    shipStageResources = amounts("expeditionShipResources");
+    expeditionStageResources = amounts("expeditionResources");
 }
 
 bool GameConfig::loadSoundtracks() {

@@ -77,6 +77,7 @@ public:
     void updateGameConfigs(lua_State* state);
     bool loadProfessionQueue();
     bool loadSoundtracks();
+    void loadHarbourStageResources();
     bool loadToolsConfig();
 
     // Lookups by name; a name that is not configured stops the program.
@@ -102,6 +103,10 @@ public:
     PrefabCfg getPrefabCfg(const std::string& path);
 
     GameParams params;
+    // The resources of a harbour's ship stage and of its expedition stage, from the
+    // "expeditionShipResources" and "expeditionResources" lists of the parameters.
+    std::map<std::string, uint32_t> shipStageResources;
+    std::map<std::string, uint32_t> expeditionStageResources;
     ConfigDifficult configDifficult;
     std::map<std::string, std::string> resourcesReplacement;
     std::map<std::string, FirstPersonCameraSettings> firstPersonCameraSettings;

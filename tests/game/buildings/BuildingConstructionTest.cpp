@@ -442,6 +442,7 @@ TEST_F(BuildingConstructionTest, everyWayToBuiltPaintsTheKindsGroundTextureUnder
     } cases[] = {
         {"work completed", BUILDING_CONSTRUCTION, COMPLETE, [](Building& b) { b.build(100); }},
         {"instantly built", BUILDING_CONSTRUCTION, 0, [](Building& b) { b.instantlyBuild(); }},
+        {"a script's build percent", BUILDING_CONSTRUCTION, 0, [](Building& b) { b.setBuildPercent(100); }},
         {"upgrade cancelled", BUILDING_BUILT, COMPLETE,
          [](Building& b) {
              b.StartUpgrade();

@@ -7,6 +7,7 @@
 #include <game/config/BuildingConfig.h>
 #include <game/config/BuildingType.h>
 #include <game/config/ConfigDifficult.h>
+#include <game/config/GameConfig.h>
 #include <game/config/PlantConfig.h>
 #include <game/world/IconsObject.h>
 
@@ -15,6 +16,7 @@
 #include <algorithm>
 #include <functional>
 #include <iterator>
+#include <map>
 #include <memory>
 #include <set>
 #include <sstream>
@@ -556,6 +558,45 @@ TEST_F(BuildingSaveTest, resourcesToBuildFollowStateAndFlags) {
     auto road = make("Road");
     road->setFlag(REMOVED);
     EXPECT_TRUE(road->getResourcesToBuilding().empty());
+}
+
+TEST_F(BuildingSaveTest, eachHarbourStageNeedsItsOwnResourcesAndUpgradesToTheNextStage) {
+    GameConfig* gameConfig = GameConfig::getInstance();
+    const std::map<std::string, uint32_t> ship = {{"bread", 20}, {"tools", 2}}, expedition = {{"bread", 10}};
+    const auto savedShip = gameConfig->shipStageResources;
+    const auto savedExpedition = gameConfig->expeditionStageResources;
+    gameConfig->shipStageResources = ship;
+    gameConfig->expeditionStageResources = expedition;
+    saveKinds["Harbor"].buildResources = {{"logs", 30}};
+    saveKinds["HarborShip"] = saveKind("HarborShip", HarborShip, BUILDING_FLAG_HARBOR, 6, 6);
+    saveKinds["HarborExpedition"] = saveKind("HarborExpedition", HarborExpedition, BUILDING_FLAG_HARBOR, 6, 6);
+    const std::map<std::string, uint32_t> harbour = {{"logs", 30}}, none;
+    const struct {
+        const char* kind;
+        uint32_t flags;
+        std::map<std::string, uint32_t> toBuild, toUpgrade;
+    } cases[] = {
+        {"Harbor", 0, harbour, ship},
+        {"Harbor", UPGRADING, ship, ship},
+        {"HarborShip", 0, ship, expedition},
+        {"HarborShip", UPGRADING, expedition, expedition},
+        {"HarborExpedition", 0, expedition, none},
+        {"HarborExpedition", UPGRADING, none, none},
+        {"HarborShip", REVERTING, none, expedition},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.kind) + " flags " + std::to_string(c.flags));
+        auto building = make(c.kind);
+        building->setState(BUILDING_CONSTRUCTION);
+        building->setFlag(c.flags);
+        EXPECT_EQ(building->getResourcesToBuilding(), c.toBuild);
+        EXPECT_EQ(building->getResourcesToUpgrade(), c.toUpgrade);
+        building->setState(BUILDING_DEMOLITION);
+        if (!building->hasFlag(UPGRADING))
+            EXPECT_TRUE(building->getResourcesToBuilding().empty());
+    }
+    gameConfig->shipStageResources = savedShip;
+    gameConfig->expeditionStageResources = savedExpedition;
 }
 
 TEST_F(BuildingSaveTest, pivotsAreFoundByNameAndRemovedOnlyNearTheirPosition) {

@@ -1,6 +1,7 @@
 // Terramorphing: the work estimates, the cell list with its volumes and work shares, and the
 // step that turns construction work into height changes and ends a foundation or an area.
 #include "game/buildings/Building.h"
+#include "game/buildings/ResourceGroup.h"
 #include "game/config/BuildingConfig.h"
 #include "game/config/GameConfig.h"
 #include "game/config/GameParams.h"
@@ -165,6 +166,21 @@ TEST_F(TerramorphingTest, workIsUsedInWholeUnitsAndTheRestWaits) {
     // Vertices without a cell keep their height.
     EXPECT_FLOAT_EQ(terraHeight(2, 2), 1.0f);
     EXPECT_EQ(site->getState(), BUILDING_TERRAMORPHING);
+}
+
+TEST_F(TerramorphingTest, theMaterialPilesOnTheGroundFollowTheShapedTerrain) {
+    BuildingConfig config;
+    config.width = 2;
+    config.length = 2;
+    auto site = terraSite(&config, {{11.0f, 1.0f, 1.0f, 3, 3}});
+    // One pile on the ground at the shaped vertex, one that keeps its own height.
+    site->materialsGroup = new ResourceGroup(0.0f, D3DXVECTOR3(3.0f, 1.0f, 3.0f), 1, 1, 1, 5, true, 0.0f, 0.0f);
+    site->outputGroup = new ResourceGroup(0.0f, D3DXVECTOR3(3.0f, 7.0f, 3.0f), 1, 1, 1, 5, false, 0.0f, 0.0f);
+    ASSERT_FLOAT_EQ(site->materialsGroup->getPack(0)->getPos().y, 1.0f);
+    EXPECT_FALSE(site->buildTerramorphing(20));
+    EXPECT_FLOAT_EQ(terraHeight(3, 3), 5.0f);
+    EXPECT_FLOAT_EQ(site->materialsGroup->getPack(0)->getPos().y, 5.0f);
+    EXPECT_FLOAT_EQ(site->outputGroup->getPack(0)->getPos().y, 7.0f);
 }
 
 TEST_F(TerramorphingTest, aFinishedFoundationGoesToConstructionWithoutCells) {

@@ -86,6 +86,8 @@ TEST_F(GameConfigTest, ShippedDataLoadsEveryKindInItsOrder) {
     EXPECT_FLOAT_EQ(c.params.bowMatrix[3][0], 0.6f);
     EXPECT_FLOAT_EQ(c.params.bowMatrix[1][2], 1.0f);
     EXPECT_EQ(c.params.getResourceList("expeditionShipResources").at("bread"), 20);
+    EXPECT_EQ(c.shipStageResources, (std::map<std::string, uint32_t>{{"bread", 20}, {"tools", 2}}));
+    EXPECT_EQ(c.expeditionStageResources, (std::map<std::string, uint32_t>{{"bread", 10}}));
 
     // Every shown name of the shipped kinds has its translation.
     LanguageManager& lang = *LanguageManager::getInstance();

@@ -136,13 +136,29 @@ TEST_F(ProfessionsWindowTest, countsWorkPlacesAndAdultsAndTheSpinnerChangesTheMa
     EXPECT_TRUE(window()->workPlacesDirty);
 }
 
-TEST_F(ProfessionsWindowTest, aBuildingFinishedAtOnceAsksForARecount) {
-    addBuilding(&farm, QNL::BUILDING_CONSTRUCTION, 4, false);
+TEST_F(ProfessionsWindowTest, aBuildingFinishedAtOnceDemolishedOrRuinedAsksForARecount) {
+    const struct {
+        const char* what;
+        unsigned state;
+        void (*act)(QNL::Building&);
+    } cases[] = {
+        {"finished at once", QNL::BUILDING_CONSTRUCTION, [](QNL::Building& b) { b.instantlyBuild(); }},
+        {"demolition ordered", QNL::BUILDING_BUILT, [](QNL::Building& b) { b.startDestroy(); }},
+        {"ruined", QNL::BUILDING_BUILT,
+         [](QNL::Building& b) {
+             b.durability = 5;
+             b.applyDamage(10);
+         }},
+    };
     window()->getRoot()->show();
-    window()->onUpdate();
-    ASSERT_FALSE(window()->workPlacesDirty);
-    buildings.back()->instantlyBuild();
-    EXPECT_TRUE(window()->workPlacesDirty);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        addBuilding(&farm, c.state, 4, false);
+        window()->onUpdate();
+        ASSERT_FALSE(window()->workPlacesDirty);
+        c.act(*buildings.back());
+        EXPECT_TRUE(window()->workPlacesDirty);
+    }
 }
 
 } // namespace professionstest
