@@ -862,7 +862,7 @@ Pos2Dint luaPos2DintDivide(lua_State* L, const Pos2Dint& point, int n) {
     return point / n;
 }
 
-bool luaMapInfoLoadFromFile(MapInfo* info, std::string& path, lua_State*) {
+bool luaMapInfoLoadFromFile(MapInfo* info, const std::string& path, lua_State*) {
     return info->loadFromFile(path);
 }
 

@@ -205,7 +205,7 @@ int luaGameInfoAvailableAnimals(const GameInfo* info, lua_State* L);
 // An integer point divided by n; a divisor of 0 is a Lua error.
 Pos2Dint luaPos2DintDivide(lua_State* L, const Pos2Dint& point, int n);
 // Reads a custom map options file into info (MapInfo::loadFromFile); false on failure.
-bool luaMapInfoLoadFromFile(MapInfo* info, std::string& path, lua_State* L);
+bool luaMapInfoLoadFromFile(MapInfo* info, const std::string& path, lua_State* L);
 
 // Area members that answer from the corners, the bounding box or the cell rectangle.
 bool luaBuildingAreaContainPoint(const BuildingArea* area, float x, float y);

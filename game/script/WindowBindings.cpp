@@ -47,12 +47,11 @@ void luaRefreshCityResBlockState(WindowManager* self, lua_State*) {
         city->refreshResBlockState();
 }
 
-std::string luaAddWorkerPopup(WindowManager* self, std::string& text, Human* citizen, unsigned lifetime,
-                              unsigned width, unsigned height, lua_State* L) {
+void luaAddWorkerPopup(WindowManager* self, std::string& text, Human* citizen, unsigned lifetime,
+                       unsigned width, unsigned height, lua_State* L) {
     if (!citizen)
         luaL_error(L, "WindowManager:addWorkerPopup: no citizen");
     self->addWorkerPopup(text, citizen, lifetime, width, height);
-    return text;
 }
 
 } // namespace QNL

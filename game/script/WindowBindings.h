@@ -24,7 +24,7 @@ void luaSetInstructionFrameWindow(WindowManager* self, CEGUI::Window* window, un
 void luaSetInstructionLayoutWindow(WindowManager* self, CEGUI::Window* window, std::string& first,
                                    std::string& second, lua_State* L);
 void luaRefreshCityResBlockState(WindowManager* self, lua_State* L);
-std::string luaAddWorkerPopup(WindowManager* self, std::string& text, Human* citizen, unsigned lifetime, unsigned width,
-                              unsigned height, lua_State* L);
+void luaAddWorkerPopup(WindowManager* self, std::string& text, Human* citizen, unsigned lifetime, unsigned width,
+                       unsigned height, lua_State* L);
 
 } // namespace QNL

@@ -183,13 +183,13 @@ private:
 
 // --- script bindings ---
 // The selection's UID, nil for none.
-int luaGameGetSelectedObject(Game* game, lua_State* L);
+int luaGameGetSelectedObject(const Game* game, lua_State* L);
 // selectObject(uid [, flag]): the UID at that stack index, nil (or none) for 0; the flag
 // has no effect.
 void luaGameSelectObject(Game* game, int uidIndex, bool flag, lua_State* L);
 // The colours as tables {r, g, b, a}.
-int luaGameGetSunColor(Game* game, lua_State* L);
-int luaGameGetSkyAmbientColor(Game* game, lua_State* L);
-int luaGameGetSkyFogColor(Game* game, lua_State* L);
+int luaGameGetSunColor(const Game* game, lua_State* L);
+int luaGameGetSkyAmbientColor(const Game* game, lua_State* L);
+int luaGameGetSkyFogColor(const Game* game, lua_State* L);
 
 } // namespace QNL

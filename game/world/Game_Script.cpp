@@ -17,7 +17,7 @@ int gameScriptPushColour(lua_State* L, const std::array<float, 4>& colour) {
 
 } // namespace
 
-int luaGameGetSelectedObject(Game* game, lua_State* L) {
+int luaGameGetSelectedObject(const Game* game, lua_State* L) {
     const ObjectUID uid = game->getSelectedObject();
     if (uid == 0)
         lua_pushnil(L);
@@ -33,15 +33,15 @@ void luaGameSelectObject(Game* game, int uidIndex, bool, lua_State* L) {
     game->selectObject(uid);
 }
 
-int luaGameGetSunColor(Game* game, lua_State* L) {
+int luaGameGetSunColor(const Game* game, lua_State* L) {
     return gameScriptPushColour(L, game->getSunColor());
 }
 
-int luaGameGetSkyAmbientColor(Game* game, lua_State* L) {
+int luaGameGetSkyAmbientColor(const Game* game, lua_State* L) {
     return gameScriptPushColour(L, game->getSkyAmbientColor());
 }
 
-int luaGameGetSkyFogColor(Game* game, lua_State* L) {
+int luaGameGetSkyFogColor(const Game* game, lua_State* L) {
     return gameScriptPushColour(L, game->getSkyFogColor());
 }
 

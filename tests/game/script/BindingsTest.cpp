@@ -150,6 +150,42 @@ TEST_F(BindingsTest, OnlyFunctionsOfOneLuaArgumentIgnoreExtraArguments) {
     EXPECT_EQ(eval("hidePath(nil), hidePath(12), hidePath('x', 'ignored')"), "|12|x");
 }
 
+// The flags of the curve and chart calls are required.
+TEST_F(BindingsTest, GlobalFunctionsCheckTheirRequiredFlags) {
+    const std::string zero = "D3DXVECTOR3(0, 0, 0)";
+    const std::pair<std::string, std::string> cases[] = {
+        {"return calcBezier(1, " + zero + ", " + zero + ", " + zero + ", " + zero + ")",
+         argumentError("calcBezier", 6, "[no object]", "boolean")},
+        {"return getSignificantResStats(nil)", argumentError("getSignificantResStats", 2, "[no object]", "boolean")},
+    };
+    for (const auto& [chunk, expected] : cases) {
+        SCOPED_TRACE(chunk);
+        const std::string message = error(chunk);
+        EXPECT_NE(message.find(expected), std::string::npos) << message;
+    }
+    EXPECT_EQ(eval("calcBezier(1, " + zero + ", " + zero + ", " + zero + ", D3DXVECTOR3(3, 1, 0), nil).y"), "1");
+}
+
+// The game's colour and selection reads take a const game, its limit test, the camera
+// manager's current camera and the matrix's transform and position do not.
+TEST_F(BindingsTest, ReceiversOfTheGameCameraAndMatrixReadsAreConstWhereDeclared) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"Game.getSelectedObject", "const Game"},     {"Game.getSunColor", "const Game"},
+        {"Game.getSkyAmbientColor", "const Game"},    {"Game.getSkyFogColor", "const Game"},
+        {"Game.isResourceLimitReached", "Game"},      {"CameraManager.getCamera", "CameraManager"},
+        {"ProxyMatrix.transform", "ProxyMatrix"},     {"ProxyMatrix.getPosition", "ProxyMatrix"},
+    };
+    for (const auto& [member, receiver] : cases) {
+        SCOPED_TRACE(member);
+        const std::string name = std::string(member).substr(std::string(member).find('.') + 1);
+        const std::string message = error(std::string("return ") + member + "(D3DXVECTOR2(1, 2), D3DXVECTOR3(0, 0, 0))");
+        EXPECT_NE(message.find(argumentError(name, 1, "D3DXVECTOR2", receiver)), std::string::npos) << message;
+    }
+    EXPECT_EQ(eval("getGame():getSelectedObject() == nil"), "true");
+    EXPECT_EQ(eval("v3s(ProxyMatrix():transform(D3DXVECTOR3(1, 2, 3))), v3s(ProxyMatrix():getPosition())"),
+              "1,2,3|0,0,0");
+}
+
 TEST_F(BindingsTest, ObjectIdsCrossAsNumbersWithNilForNone) {
     PlainStorage none(0);
     PlainStorage seven(7);
@@ -370,6 +406,57 @@ TEST_F(BindingsTest, ScriptTasksAreBuiltInPoolCellsAndTellTheirOwner) {
               std::string::npos);
     EXPECT_NE(error("return AiTask.getOwner(nil)").find("invalid 'self' in function 'getOwner'"), std::string::npos);
     EXPECT_EQ(eval("type(Animal:getLuafuncNames()), #Animal:getLuafuncNames() > 0"), "table|true");
+}
+
+// Of all the package's classes only the script task gives scripts a delete; the value types
+// and the tools Lua may own free themselves through their collector alone. A script that
+// calls delete on anything else gets a Lua error and the object lives on.
+TEST_F(BindingsTest, OnlyTheScriptTaskHasADeleteAndTheValueTypesTheirCollectors) {
+    const std::pair<const char*, bool> classes[] = {
+        {"D3DXVECTOR2", true}, {"D3DXVECTOR3", true}, {"D3DXVECTOR4", true}, {"ObjectUID", true},
+        {"BaseObject", false}, {"GameLuaObject", false}, {"ResourceStorage", false}, {"GameObject", false},
+        {"Building", false}, {"LiveObject", false}, {"Worker", false}, {"GUI.Manager", false},
+        {"GUI.Window", false}, {"Action", false}, {"ActionAddTransportWay", true}, {"ActionAnimalMove", true},
+        {"ActionBrushTerramorphing", true}, {"ActionBuilding", true}, {"ActionBuildingRemove", true},
+        {"ActionCitizenBow", true}, {"ActionCitizenGame", true}, {"ActionCitizenTreePlanting", true},
+        {"ActionCityGame", true}, {"ActionDefault", true}, {"ActionManager", false}, {"ActionPavement", true},
+        {"ActionPavementRemove", true}, {"ActionPriority", true}, {"ActionResCollect", true},
+        {"ActionResCollectCancel", true}, {"ActionRoad", true}, {"ActionRoadRemove", true},
+        {"ActionSizableBuilding", true}, {"ActionTerramorphing", true}, {"AiTask", false}, {"TaskScript", true},
+        {"Animal", false}, {"AnimalConfig", false}, {"BuildingArea", true}, {"SizeConfig", false},
+        {"BuildingConfig", false}, {"CameraManager", false}, {"ResourcesConfig", false}, {"CraftConfig", false},
+        {"TechnologyConfig", false}, {"DiseaseConfig", false}, {"Game", false}, {"CameraBase", false},
+        {"Pivot", true}, {"GameInfo", false}, {"HouseDataCache", false}, {"GameMap", false},
+        {"SunParams", false}, {"GameResourceSource", false}, {"GameGrowingResource", false},
+        {"GameTime", false}, {"Hit", true}, {"Human", false}, {"HumanConfig", false}, {"LandingInfo", true},
+        {"MapInfo", true}, {"BarnsList", false}, {"PlantCell", false}, {"PlantConfig", false},
+        {"Pos2Dint", true}, {"Rect2Dint", true}, {"ProxyMatrix", true}, {"ResourceConfig", false},
+        {"ResourceOut", false}, {"ResourceSourceConfig", false}, {"StartGameInfo", true},
+        {"TransportWay", false}, {"WindowGame", false}, {"WindowManager", false},
+    };
+    EXPECT_EQ(std::size(classes), 74u);
+    for (const auto& [name, collector] : classes) {
+        SCOPED_TRACE(name);
+        const std::string table = name;
+        EXPECT_EQ(eval("type(" + table + "), rawget(" + table + ", 'delete') ~= nil, rawget(" + table +
+                       ", '.collector') ~= nil"),
+                  std::string("table|") + (std::string(name) == "TaskScript" ? "true" : "false") + "|" +
+                      (collector ? "true" : "false"));
+    }
+    Building building;
+    setGlobal("house", &building, "Building");
+    const char* const deletes[] = {"house:delete()", "D3DXVECTOR3(1, 2, 3):delete()", "Pos2Dint(1, 2):delete()",
+                                   "Rect2Dint:new_local(1, 2, 3, 4):delete()", "BuildingArea():delete()",
+                                   "getGame():delete()"};
+    for (const char* chunk : deletes) {
+        SCOPED_TRACE(chunk);
+        EXPECT_NE(error(chunk).find("attempt to call method 'delete'"), std::string::npos);
+    }
+    building.setPos(D3DXVECTOR2(3, 4));
+    eval("collectgarbage('collect')");
+    EXPECT_EQ(eval("tolua.type(house), v2s(house:getPos())"), "Building|3,4");
+    lua_pushnil(state());
+    lua_setglobal(state(), "house");
 }
 
 TEST_F(BindingsTest, SunParamsAreTheRenderersOneRecordByReference) {

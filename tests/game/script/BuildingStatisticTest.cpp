@@ -98,7 +98,7 @@ TEST_F(BuildingStatisticTest, SeriesAreGroupedAndColouredByTheFilterSequence) {
     luaPush(L, static_cast<const ILuaClass*>(&mill));
     lua_setglobal(L, "mill");
     GameLuaMachine::getInstance()->doString(
-        "return #drawBuildingStatistic(mill, 101, 'resources', '', false) .. getSignificantResStats(mill)[1] .. "
+        "return #drawBuildingStatistic(mill, 101, 'resources', '', false) .. getSignificantResStats(mill, false)[1] .. "
         "getChartColor(0, 1).x");
     EXPECT_STREQ(lua_tostring(L, -1), "5wood1");
     lua_settop(L, 0);

@@ -250,6 +250,11 @@ TEST_F(GameBindingsTest, AMapInfoReadsAnOptionsFileAndKeepsItsValuesWhenThereIsN
               "true|1|2|-1");
     EXPECT_EQ(eval("(function() local m = MapInfo() m.scale = 3 return m:loadFromFile('missing.lua'), m.scale end)()"),
               "false|3");
+    // The path is no in/out text: the reader gives its answer alone.
+    EXPECT_EQ(eval("select('#', MapInfo():loadFromFile('missing.lua'))"), "1");
+    // A transport way's pause takes its flag as a required argument.
+    const std::string paused = eval("pcall(TransportWay.setPause, nil)");
+    EXPECT_NE(paused.find("argument #2 is '[no object]'; 'boolean' expected."), std::string::npos) << paused;
 }
 
 TEST_F(GameBindingsTest, ABuildingAreaCoversTheCellsOfItsFootprint) {

@@ -13,6 +13,7 @@
 #include <map>
 #include <utility>
 #include <sstream>
+#include <set>
 
 #include <gtest/gtest.h>
 #include <pugixml.hpp>
@@ -472,7 +473,7 @@ TEST_F(ObjectBindingsTest, EveryOtherMemberRunsAndMatchesItsNativeTwin) {
          [&] { t->instantlyHarvest(); return show(t->getHarvestCount()) + "|" + show(t->getHumidity()) + "|" + show(t->getActualCellIndex(0)); }},
         {"return b:setPlantType(''), b:getPlantType()", [&] { return t->setPlantType("") + "|" + t->getPlantType(); }},
         {"return b:setFunctionActive(0, true), b:setFunctionActive('update', false)",
-         [&] { const bool first = t->setFunctionActive(0u, true); return show(first) + "|" + show(t->setFunctionActive(std::string("update"), false)) + "|update"; }},
+         [&] { const bool first = t->setFunctionActive(std::string("0"), true); return show(first) + "|" + show(t->setFunctionActive(std::string("update"), false)); }},
         {"b:onTransform() b:setUpdateEmitterFlag(false) b:doEvent('evt', 1, 2) b:setModelDirty() return b:getState()",
          [&] {
              t->onTransform();
@@ -856,6 +857,59 @@ TEST_F(ObjectBindingsTest, SelfErrorsNameTheScriptMemberAndConstMembersTakeACons
     EXPECT_EQ(eval("select(2, cb:getFreeWorkerPivot('Work', c)), tolua.type((cb:getFreeWorkerPivot('Work', c)))"),
               "Work|Pivot");
     runScript("cb, c = nil, nil collectgarbage('collect')");
+}
+
+// Only the map's look-ups by id, its road and user-map finds, its technology reads and its
+// landscape test take a const map; every other member names the plain map as its receiver.
+// The building's icon test takes a const building, its field and expedition reads do not.
+TEST_F(ObjectBindingsTest, ReceiversAreConstExactlyWhereTheMemberTablesSay) {
+    const std::set<std::string> constMembers = {
+        "haveStrangers", "getWorker",            "getLiveObject", "getHuman",           "getAnimal",
+        "getBuilding",   "findRoad",             "isLandscapeAvailable", "getUserMap", "isTechnologyLearned",
+        "getTechnologiesBonus"};
+    std::istringstream words(mapMembers);
+    std::string member;
+    while (words >> member) {
+        SCOPED_TRACE(member);
+        const std::string receiver = constMembers.count(member) ? "const GameMap" : "GameMap";
+        const std::string answer = eval("pcall(function() return GameMap." + member + "(D3DXVECTOR2(1, 2)) end)");
+        EXPECT_NE(answer.find("argument #1 is 'D3DXVECTOR2'; '" + receiver + "' expected."), std::string::npos)
+            << answer;
+    }
+    const std::pair<const char*, const char*> others[] = {
+        {"Building.isIconVisible", "const Building"}, {"Building.getGrowShare", "Building"},
+        {"Building.getCellByPos", "Building"},        {"Building.getExpeditionEndText", "Building"},
+        {"Building.getCurResourceCount", "Building"}, {"Building.getMaxResourceCount", "Building"},
+        {"Building.useRealTimeAnimation", "Building"}, {"LiveObject.getSkeleton", "LiveObject"},
+    };
+    for (const auto& [call, receiver] : others) {
+        SCOPED_TRACE(call);
+        const std::string answer = eval("pcall(function() return " + std::string(call) + "(D3DXVECTOR2(1, 2), 0) end)");
+        EXPECT_NE(answer.find("argument #1 is 'D3DXVECTOR2'; '" + std::string(receiver) + "' expected."),
+                  std::string::npos)
+            << answer;
+    }
+}
+
+// A text the native operation takes by value is not handed back; an in/out text is, once.
+TEST_F(ObjectBindingsTest, TextArgumentsComeBackOnlyWhereTheTablesSay) {
+    std::shared_ptr<LiveTestBuilding> house = makeHouse(20.0f, 20.0f, &hall);
+    setGlobal("h", house.get(), "Building");
+    const std::pair<const char*, const char*> cases[] = {
+        {"getGameMap():getProfessionalCount('builder')", "1"},
+        {"getGameMap():getPivotsInRadius(D3DXVECTOR3(0, 0, 0), 1, 'Work')", "1"},
+        {"h:setFunctionActive('noSuchCallback', true)", "1"},
+        {"h:setFunctionActive(5, true)", "1"},
+        {"h:setPlantType('')", "1"},
+        {"h:retrieveResource('wood', 0)", "2"},
+    };
+    for (const auto& [call, count] : cases) {
+        SCOPED_TRACE(call);
+        EXPECT_EQ(eval(std::string("select('#', ") + call + ")"), count);
+    }
+    // The name form is tried first: a number there names no callback.
+    EXPECT_EQ(eval("h:setFunctionActive(5, true), select(1, h:setPlantType(''))"), "false|");
+    runScript("h = nil collectgarbage('collect')");
 }
 
 // The storage's list calls take the configuration's resource maps; a Lua table or nil is

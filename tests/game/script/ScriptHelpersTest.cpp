@@ -98,7 +98,7 @@ TEST_F(ScriptHelpersTest, LocalizationFilesLoadWithTheirPrefix) {
 TEST_F(ScriptHelpersTest, BoundHelpersConvertAndCompute) {
     EXPECT_EQ(eval("Vec2Len(D3DXVECTOR2(3, 4))"), "5");
     EXPECT_EQ(eval("Vec3Normalize(D3DXVECTOR3(0, 0, 2)).z"), "1");
-    EXPECT_EQ(eval("calcBezier(1, D3DXVECTOR3(0,0,0), D3DXVECTOR3(1,0,0), D3DXVECTOR3(2,0,0), D3DXVECTOR3(3,1,0)).y"),
+    EXPECT_EQ(eval("calcBezier(1, D3DXVECTOR3(0,0,0), D3DXVECTOR3(1,0,0), D3DXVECTOR3(2,0,0), D3DXVECTOR3(3,1,0), false).y"),
               "1");
     EXPECT_EQ(eval("convertToStorageClass('') == convertToStorageClass('DEFAULT')"), "?");
     EXPECT_EQ(storageClassHash(""), storageClassHash("DEFAULT"));
