@@ -175,5 +175,6 @@ config = {
     -- the view, its limbs (y) upright, held a little right of and below the eye.
     bowMatrixStr = '1 0 0 0 0 0 1 0 0 -1 0 0 0.6 0.15 -0.2 1',
     expeditionShipResources = { bread = 20, tools = 2 },
-    expeditionResources = { bread = 10 },
+    -- The shipped harbour is built straight at its expedition stage: this is its building cost.
+    expeditionResources = { logs = 30, planks = 10 },
 }
