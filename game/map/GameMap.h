@@ -466,7 +466,7 @@ public:
     float getTechnologyValue(uint32_t i) const;
     void setTechnologyValue(uint32_t i, float value);
     void releaseHolderTransportStorage(LiveObject* object);
-    // Calls the script function onLiveObjectDie with the object.
+    // Calls the map's script method onLiveObjectDie with the object, when the class has it.
     void die(LiveObject* object);
 
     // The positions of the piles within radius of (x, y), in list order.

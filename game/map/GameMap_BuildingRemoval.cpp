@@ -72,7 +72,6 @@ void GameMap::removeBuildingEntry(const std::shared_ptr<Building>& old) {
         if (at == buildings_.end())
             return;
         buildings_.erase(at);
-        updateProfessionsCount();
         if (old->hasFlag(UPGRADING)) {
             std::string name = old->getWorkMode("upgrade_name");
             if (name.empty() && old->getConfig())
@@ -83,6 +82,8 @@ void GameMap::removeBuildingEntry(const std::shared_ptr<Building>& old) {
         if (pathfinder_)
             pathfinder_->setCellType(static_cast<int32_t>(old->area.rectX0), static_cast<int32_t>(old->area.rectY0),
                                      static_cast<int32_t>(old->area.rectX1), static_cast<int32_t>(old->area.rectY1));
+        // Counted with the successor in place of the old building.
+        updateProfessionsCount();
     });
 }
 

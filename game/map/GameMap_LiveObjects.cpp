@@ -15,8 +15,6 @@
 #include <engine/core/Log.h>
 #include <engine/scene/SkeletalCharacter.h>
 
-#include <lua.hpp>
-
 #include <algorithm>
 
 namespace QNL {
@@ -172,14 +170,11 @@ void GameMap::addNewLiveObjects() {
 }
 
 void GameMap::die(LiveObject* object) {
-    LuaMutexGuard lock(*object);
-    lua_State* L = object->getLuaState();
-    lua_getglobal(L, "onLiveObjectDie");
-    const bool present = lua_isfunction(L, -1);
-    lua_pop(L, 1);
-    // Scripts without the callback take no notice of deaths.
-    if (present)
-        object->luaCallGlobal("onLiveObjectDie", object);
+    guardedStep(QNL_HERE, "GameMap.die", [&] {
+        // Scripts whose map class has no handler take no notice of deaths.
+        if (hasLuaMethod("onLiveObjectDie"))
+            luaCall("onLiveObjectDie", object);
+    });
 }
 
 namespace {

@@ -108,6 +108,9 @@ void GameMap::updateAllRoadsTexture() {
             if ((road->flags.load() & roadFlagMarked) == 0)
                 landscape_->setRoadType(road->area.x0, road->area.y0,
                                         isStoneRoad(*road) ? roadKindStonePlanned : roadKindPlanned);
+        // Where a road went, the ground's own layer comes back.
+        for (const UpdatingZone& zone : updatingZones_)
+            landscape_->updateSplatting(zone.left, zone.top, zone.right, zone.bottom);
         updatingZones_.clear();
     });
 }

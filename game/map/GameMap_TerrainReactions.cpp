@@ -11,6 +11,7 @@
 #include <Navigation/MapQuadTree.h>
 
 #include <cstdint>
+#include <mutex>
 
 namespace QNL {
 
@@ -45,6 +46,12 @@ void GameMap::refreshAfterTerrainChange() {
     }
     for (const std::shared_ptr<ResourceOut>& pile : resourceOuts_)
         pile->onTransform();
+    {
+        // Piles made but not yet taken in stand on the changed land too.
+        std::lock_guard<std::mutex> lock(resourceOutNewMutex_);
+        for (const auto& queued : resourceOutNew_)
+            queued.first->onTransform();
+    }
     for (const std::shared_ptr<Building>& building : buildings_) {
         building->onTransform();
         building->updateModel();

@@ -34,7 +34,10 @@ public:
 class GameMapTest : public LiveWorldTest {
 protected:
     GameMapTest() {
-        runScript("function onLiveObjectDie(o) calls.onLiveObjectDie = (calls.onLiveObjectDie or 0) + 1 end");
+        runScript("function GameMap:onLiveObjectDie(o)\n"
+                  "  calls.onLiveObjectDie = (calls.onLiveObjectDie or 0) + 1\n"
+                  "  if self == getGameMap() and o ~= nil then calls.dieArgs = 1 end\n"
+                  "end");
         stranger.name = "Traveller";
         stranger.luaClass = "Walker";
         stranger.isCitizen = false;
@@ -334,6 +337,7 @@ TEST_F(GameMapTest, theDeathPassStartsDyingForItsCausesAndRemovesTheDeadOnce) {
     map().removeLiveObjects();
     EXPECT_TRUE(map().getCitizens().empty());
     EXPECT_EQ(calls("onLiveObjectDie"), 1);
+    EXPECT_EQ(calls("dieArgs"), 1) << "the map's method gets the map and the dead object";
     EXPECT_EQ(map().getHuman(citizen->getUID()), nullptr) << "a removed object is no longer found";
 }
 

@@ -193,6 +193,8 @@ TEST_F(MapWorldApiTest, aRemovalOrderMarksABuiltRoadOnceAndItsFinishedWorkFreesT
     map().addUpdatingZone(16, 16);
     map().updateAllRoadsTexture();
     EXPECT_EQ(land().getRoadType(16, 16), 2);
+    const uint8_t roadLayer = land().getLayer(16, 16);
+    ASSERT_NE(roadLayer, 0);
 
     map().removeBuildingOnUpdate(*order);
     map().realRemoveBuildings();
@@ -200,6 +202,7 @@ TEST_F(MapWorldApiTest, aRemovalOrderMarksABuiltRoadOnceAndItsFinishedWorkFreesT
     EXPECT_EQ(map().getCellType(16, 16), PathfindingA::cellFree);
     map().updateAllRoadsTexture();
     EXPECT_EQ(land().getRoadType(16, 16), 0);
+    EXPECT_NE(land().getLayer(16, 16), roadLayer) << "the ground comes back where the road went";
 }
 
 TEST_F(MapWorldApiTest, theRoadKindsAreRebuiltFromTheCellsAndRoadObjectsOnlyForAQueuedZone) {

@@ -9,8 +9,12 @@
 #include <game/citizens/Human.h>
 #include <game/config/BuildingConfig.h>
 #include <game/frame/EventSystem.h>
+#include <game/terrain/HeightMap.h>
 #include <game/world/GameTime.h>
 #include <game/world/ResourceOut.h>
+
+#include <algorithm>
+#include <vector>
 
 using namespace QNL;
 using namespace QNL::restest;
@@ -198,6 +202,20 @@ TEST_F(NewResourcesTest, queuedPilesAreRemovedThenAddedWithTheirHolders) {
     EXPECT_EQ(map().freeResourceOuts, std::vector<ObjectUID>{free->getUID()});
     EXPECT_EQ(map().holderReservations,
               (std::vector<std::pair<ObjectUID, ObjectUID>>{{again->getUID(), 77u}}));
+}
+
+TEST_F(NewResourcesTest, aTerrainChangeLiftsPlacedAndQueuedPilesAlike) {
+    std::vector<float>& heights = map().getHeightMap().getHeights();
+    std::fill(heights.begin(), heights.end(), 1.0f);
+    auto placed = std::make_shared<ResourceOut>(D3DXVECTOR2(5.5f, 5.5f));
+    auto queued = std::make_shared<ResourceOut>(D3DXVECTOR2(9.5f, 9.5f));
+    map().insertResourceOut(placed);
+    map().queueResourceOut(queued, 0);
+    ASSERT_FLOAT_EQ(queued->getGroundPos().y, 1.0f);
+    std::fill(heights.begin(), heights.end(), 3.0f);
+    map().refreshAfterTerrainChange();
+    EXPECT_FLOAT_EQ(placed->getGroundPos().y, 3.0f);
+    EXPECT_FLOAT_EQ(queued->getGroundPos().y, 3.0f) << "a pile not yet taken in";
 }
 
 class HumansReachTest : public NewResourcesTest {
