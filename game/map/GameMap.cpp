@@ -57,6 +57,22 @@ D3DXMATRIX makeBrushTransform(float yaw, float scale, const D3DXVECTOR3& positio
     return D3DXMATRIX(c, 0, -s, 0, 0, scale, 0, 0, s, 0, c, 0, position.x, position.y, position.z, 1);
 }
 
+namespace {
+
+// One section of living objects: an item element for each object of both lists, in order.
+template <class T>
+void saveLivingSection(pugi::xml_node& level, const char* section, const char* item, const ObjectList<T>& first,
+                       const ObjectList<T>& second) {
+    pugi::xml_node node = level.append_child(section);
+    for (const auto* list : {&first, &second})
+        for (const std::shared_ptr<T>& object : *list) {
+            pugi::xml_node entry = node.append_child(item);
+            object->save(entry);
+        }
+}
+
+} // namespace
+
 GameMap::GameMap() : GameLuaObject(0, "GameMap") {
     ecosystem.resetTimers();
     pathfinderInfo_.reset(new PathfinderInfo);
@@ -255,7 +271,10 @@ void GameMap::getLevelData(pugi::xml_document* level, pugi::xml_document* info) 
         guardedStep(QNL_HERE, "GameMap.getLevelData(transport_storages)",
                     [&] { saveTransportStorages(*this, root); });
         guardedStep(QNL_HERE, "GameMap.getLevelData(remove_resources)", [&] { saveResourceRemovals(*this, root); });
-        guardedStep(QNL_HERE, "GameMap.getLevelData(workers)", [&] { saveLiveObjects(root); });
+        guardedStep(QNL_HERE, "GameMap.getLevelData(workers)",
+                    [&] { saveLivingSection(root, "workers", "w", citizens_, strangers_); });
+        guardedStep(QNL_HERE, "GameMap.getLevelData(animals)",
+                    [&] { saveLivingSection(root, "animals", "a", animals_, wildAnimals_); });
         guardedStep(QNL_HERE, "GameMap.getLevelData(saddle_animals)", [&] { saveSaddleAnimals(*this, root); });
         pugi::xml_node main = root.append_child("main");
         guardedStep(QNL_HERE, "GameMap.getLevelData(main)", [&] {
@@ -363,18 +382,8 @@ bool GameMap::deleteLevel(const std::string& name) {
 }
 
 void GameMap::saveLiveObjects(pugi::xml_node& level) const {
-    pugi::xml_node workers = level.append_child("workers");
-    for (const auto* list : {&citizens_, &strangers_})
-        for (const std::shared_ptr<Human>& human : *list) {
-            pugi::xml_node w = workers.append_child("w");
-            human->save(w);
-        }
-    pugi::xml_node animals = level.append_child("animals");
-    for (const auto* list : {&animals_, &wildAnimals_})
-        for (const std::shared_ptr<Animal>& animal : *list) {
-            pugi::xml_node a = animals.append_child("a");
-            animal->save(a);
-        }
+    saveLivingSection(level, "workers", "w", citizens_, strangers_);
+    saveLivingSection(level, "animals", "a", animals_, wildAnimals_);
 }
 
 namespace {

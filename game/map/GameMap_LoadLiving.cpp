@@ -105,8 +105,14 @@ void GameMap::moveOutForeignResources(Building& building) {
         }
         if (known->second.getStorageClass() == storageClass)
             continue;
-        if (Building* barn = getNearestBarnToDeposit(nullptr, building.getPos(), name, amount, nullptr, false))
-            barn->deposit(ResourceList{{name, amount}});
+        // Without a store that takes it the amount stays: dropping it would lose the player's goods.
+        Building* barn = getNearestBarnToDeposit(nullptr, building.getPos(), name, amount, nullptr, false);
+        if (!barn) {
+            QLOG(2) << "WARNING! no storage takes " << amount << " [" << name << "] of building "
+                    << building.getUID() << ", left in place";
+            continue;
+        }
+        barn->deposit(ResourceList{{name, amount}});
         building.setResourceCount(name, 0);
     }
 }

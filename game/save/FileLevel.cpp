@@ -20,7 +20,6 @@
 #include <pugixml.hpp>
 
 #include <chrono>
-#include <cstring>
 #include <memory>
 
 namespace QNL {
@@ -64,7 +63,7 @@ bool loadThroughWriter(ShareDataServer& channel, const std::wstring& path, FileS
             failure = "13 (" + std::to_string(size) + ") ";
             return;
         }
-        std::memcpy(levelXmlBuffer, block, size);
+        checkedCopy(levelXmlBuffer, block, size);
         const pugi::xml_parse_result parsed =
             level.load_buffer_inplace(levelXmlBuffer, size, pugi::parse_default, pugi::encoding_utf16_le);
         if (!parsed)
@@ -95,7 +94,7 @@ bool loadThroughWriter(ShareDataServer& channel, const std::wstring& path, FileS
             else if (size != FileSaveHeader::size)
                 failure = "16";
             else
-                std::memcpy(header, block, FileSaveHeader::size);
+                checkedCopy(header, block, FileSaveHeader::size);
         });
     if (!failure.empty())
         return end(failure);

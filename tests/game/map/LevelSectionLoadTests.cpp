@@ -7,7 +7,10 @@
 #include <game/buildings/Building.h>
 #include <game/config/BuildingConfig.h>
 #include <game/config/BuildingType.h>
+#include <game/config/ConfigDifficult.h>
+#include <game/config/GameConfig.h>
 #include <game/config/GameInfo.h>
+#include <game/config/ResourceConfig.h>
 #include <game/map/LevelLoadProgress.h>
 #include <game/world/BaseObject.h>
 
@@ -433,6 +436,27 @@ TEST_F(LevelSectionLoadTest, aStoredKindTheConfigurationLacksStaysInItsBuildingW
     EXPECT_TRUE(testsupport::logHas("WARNING! resource not found [mod_plank] in the storage of building " +
                                     std::to_string(shed->getUID()) + ", left in place"));
     kinds["Shed"].storageClass = 0;
+    releaseBuildingIcons();
+}
+
+TEST_F(LevelSectionLoadTest, aForeignKindNoStorageTakesStaysInItsBuilding) {
+    // The load moves kinds of another storage class out to a store; with none on the map the
+    // amount was set to 0 all the same, and the player's goods were gone after the load.
+    kinds["Shed"].storageClass = storageClassWater;
+    const std::shared_ptr<Building> shed = map().createBuilding("Shed", D3DXVECTOR2(20.5f, 20.5f), 0.0f, 2, 2);
+    ASSERT_TRUE(shed);
+    ResourceCfgs resources;
+    resources["plank"].name = "plank";
+    resources["plank"].storageClass = storageClassWater + 1;
+    ResourceCfgs* saved = GameConfig::getInstance()->resourceCfgs;
+    GameConfig::getInstance()->resourceCfgs = &resources;
+    shed->setResourceCount("plank", 3);
+    map().moveOutForeignResources(*shed);
+    EXPECT_EQ(shed->getResourceCount("plank"), 3u);
+    EXPECT_TRUE(testsupport::logHas("WARNING! no storage takes 3 [plank] of building " +
+                                    std::to_string(shed->getUID()) + ", left in place"));
+    kinds["Shed"].storageClass = 0;
+    GameConfig::getInstance()->resourceCfgs = saved;
     releaseBuildingIcons();
 }
 
