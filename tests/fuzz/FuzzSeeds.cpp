@@ -328,6 +328,22 @@ Bytes model(uint16_t version, uint32_t recordSize, const std::vector<std::string
     return out;
 }
 
+// Block-compressed DDS files for the texture array, each after the byte that picks the slice
+// count: one level, and a full chain of levels.
+void textureArrays(const fs::path& folder) {
+    const auto withCount = [](uint8_t count, Bytes file) {
+        file.insert(file.begin(), count);
+        return file;
+    };
+    put(folder, "dxt1-one", withCount(0, dds(8, 8, "DXT1", 0, 32)));
+    put(folder, "dxt5-two", withCount(1, dds(4, 4, "DXT5", 0, 16)));
+    Bytes chain = dds(16, 16, "DXT1", 0, 128 + 32 + 8 + 8 + 8);
+    const uint32_t flags = 0x1 | 0x2 | 0x4 | 0x1000 | 0x20000, levels = 5;
+    std::memcpy(chain.data() + 8, &flags, 4);
+    std::memcpy(chain.data() + 28, &levels, 4);
+    put(folder, "dxt1-chain-three", withCount(2, chain));
+}
+
 void models(const fs::path& folder) {
     put(folder, "model-513", model(513, 36, {}));
     put(folder, "model-514-bones", model(514, 44, {"root", "arm"}));
@@ -349,6 +365,7 @@ int main(int argc, char** argv) {
     userMaps(root / "fuzz_user_map");
     workshopItems(root / "fuzz_workshop_item");
     models(root / "fuzz_model");
+    textureArrays(root / "fuzz_texture_array");
     // What the prefab fuzzer found, a pivot's text that is not UTF-8, and the lowest material id
     // (one below it overflows).
     const std::string utf8 = "<model res=\"m.mdl\"/><pivot name=\"a\" pos=\"1 2\" dir=\"\xc3\"/>";
