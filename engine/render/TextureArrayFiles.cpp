@@ -88,8 +88,8 @@ void TextureArrayFiles::read(const std::vector<std::wstring>& files) {
             if (index == 0) {
                 // The levels are cut by the 4x4-block rule, which only compressed data follows.
                 if (!arrayIsBlockCompressed(info.Format)) {
-                    QLOG_STOP << "ERROR! Texture[" << arrayFileName(path) << "] format " << formatName(info.Format)
-                              << " is not block-compressed";
+                    QLOG_STOP << "ERROR! Texture[" << arrayFileName(path) << "] format "
+                              << formatName(info.Format) << " is not block-compressed";
                 }
                 description.Width = info.Width;
                 description.Height = info.Height;
@@ -109,15 +109,16 @@ void TextureArrayFiles::read(const std::vector<std::wstring>& files) {
             uint32_t height = info.Height;
             for (uint32_t level = 0; level < info.MipLevels; ++level) {
                 guardedStep(QNL_HERE,
-                            "Texture [index: " + std::to_string(index) + ", mip: " + std::to_string(level) + "]",
+                            "Texture [index: " + std::to_string(index) + ", mip: " + std::to_string(level) +
+                                "]",
                             [&] {
                                 const uint32_t size = arrayBlockLevelSize(bitsPerBlock, width, height);
                                 // The level must lie inside the file before the device reads it.
                                 if (uint64_t(offset) + size > file.size) {
                                     QLOG_STOP << "Out of array! ERROR!";
                                 }
-                                levels.push_back(
-                                    D3D11_SUBRESOURCE_DATA{bytes + offset, arrayBlockLevelSize(bitsPerBlock, width, 1), size});
+                                levels.push_back(D3D11_SUBRESOURCE_DATA{
+                                    bytes + offset, arrayBlockLevelSize(bitsPerBlock, width, 1), size});
                                 offset += size;
                                 width /= 2;
                                 height /= 2;

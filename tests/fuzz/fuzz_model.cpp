@@ -1,13 +1,14 @@
 // A model file as the mesh reader loads it, the file's bytes served by the file layer, then
 // packed into the buffers' arrays, remapped to a skeleton of its own bones reversed and tested
-// against segments. Every format error of a model stops the program by design: the stop ends
-// the input (FuzzStop.h).
+// against segments. A damaged model is refused (Load answers false, the mesh left empty); the
+// mesh's remaining stops end the input (FuzzStop.h).
 #include "engine/core/FS.h"
 #include "engine/scene/TriMesh.h"
 #include "tests/fuzz/FuzzStop.h"
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -40,8 +41,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fuzzSize = size;
     QNL::RefPtr<QNL::TriMesh> mesh(new QNL::TriMesh());
     FuzzStop::run([&] {
-        if (!mesh->Load(L"models/fuzz.mdl"))
+        if (!mesh->Load(L"models/fuzz.mdl")) {
+            if (!mesh->subMeshes().empty() || !mesh->boneNames().empty() || !mesh->invBindPoses().empty())
+                std::abort();
             return;
+        }
         std::vector<std::string> skeleton(mesh->boneNames().rbegin(), mesh->boneNames().rend());
         if (!skeleton.empty())
             mesh->remapBonesOrder(skeleton);
