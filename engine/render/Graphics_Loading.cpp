@@ -60,13 +60,19 @@ RefPtr<TriMesh> Graphics::LoadTriMesh(const std::wstring& fileName,
     RefPtr<TriMesh> result;
     guardedStep(QNL_HERE, "LoadTriMesh(" + asWritten + ")", [&] {
         RefPtr<TriMesh> mesh;
+        bool loaded = false;
         guardedStep(QNL_HERE, "pMesh->Load(" + asWritten + ")", [&] {
             mesh = RefPtr<TriMesh>(new TriMesh());
             if (!mesh) {
                 QLOG_STOP << "ERROR! Memory allocation failed";
             }
-            mesh->Load(name);
+            loaded = mesh->Load(name);
         });
+        // A model that is refused (a mod's as well as ours) gives no mesh; its holders draw nothing.
+        if (!loaded) {
+            QLOG(3) << "LoadTriMesh(" << asWritten << ") FAILED: no mesh";
+            return;
+        }
         if (skeleton) {
             guardedStep(QNL_HERE, "remapBonesOrder", [&] {
                 std::vector<std::string> joints;
@@ -82,18 +88,23 @@ RefPtr<TriMesh> Graphics::LoadTriMesh(const std::wstring& fileName,
         guardedStep(QNL_HERE, [&] {
             mesh->getBufferSizes(vertexCount, vertexSize, indexCount);
             if (vertexCount == 0) {
-                QLOG_STOP << "No vertices. FAILED!";
+                QLOG(3) << "No vertices. FAILED!";
+            } else if (vertexSize == 0) {
+                QLOG(3) << "Zero vertex size. FAILED!";
+            } else if (indexCount == 0) {
+                QLOG(3) << "No indices. FAILED!";
             }
-            if (vertexSize == 0) {
-                QLOG_STOP << "Zero vertex size. FAILED!";
-            }
-            if (indexCount == 0) {
-                QLOG_STOP << "No indices. FAILED!";
-            }
+            loaded = vertexCount != 0 && vertexSize != 0 && indexCount != 0;
+            if (!loaded)
+                return;
             vertices.assign(size_t(vertexCount) * vertexSize, 0);
             indices.assign(indexCount, 0);
             mesh->fillBuffers(vertices.data(), indices.data());
         });
+        if (!loaded) {
+            QLOG(3) << "LoadTriMesh(" << asWritten << ") FAILED: no mesh";
+            return;
+        }
         guardedStep(QNL_HERE, [&] {
             RefPtr<DataBuffer> vertexBuffer = CreateStaticVertexBuffer(vertices.data(), vertexCount, vertexSize);
             RefPtr<DataBuffer> indexBuffer = CreateStaticIndexBuffer(indices.data(), indexCount, 2);

@@ -12,6 +12,7 @@
 #include <cmath>
 #include <cstring>
 #include <sstream>
+#include <stdexcept>
 
 namespace QNL {
 
@@ -36,17 +37,29 @@ int8_t handedness(const int8_t* t, const int8_t* b, const int8_t* n) {
     return cx * b[0] + cy * b[1] + cz * b[2] > 0 ? 127 : -127;
 }
 
+// A model file that cannot be read: the reading ends there, and Load logs the line and fails.
+class ModelRefused : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+template <class... Parts> [[noreturn]] void refuseModel(const Parts&... parts) {
+    std::ostringstream line;
+    (line << ... << parts);
+    throw ModelRefused(line.str());
+}
+
 } // namespace
 
-// Reads the file front to back; a read or seek past its end stops with the file's name.
+// Reads the file front to back; a read past its end refuses the file with its name.
 class TriMesh::Reader {
 public:
     Reader(const FileData& file, const std::string& path) : file_(file), path_(path) {}
 
     const uint8_t* take(size_t bytes) {
         if (bytes > file_.size - position_)
-            QLOG_STOP << "Model [" << path_ << "] is truncated: " << bytes << " bytes wanted at byte "
-                      << position_ << " of " << file_.size;
+            refuseModel("Model [", path_, "] is truncated: ", bytes, " bytes wanted at byte ", position_,
+                        " of ", file_.size);
         const uint8_t* at = file_.data.get() + position_;
         position_ += bytes;
         return at;
@@ -92,9 +105,28 @@ TriMesh::~TriMesh() {
 bool TriMesh::Load(const std::wstring& fileName) {
     setName(fileName);
     const std::string path = wideToNarrow(fileName);
+    try {
+        return read(fileName, path);
+    } catch (const ModelRefused& refused) {
+        QLOG(3) << refused.what();
+    }
+    subMeshes_.clear();
+    boneNames_.clear();
+    invBindPoses_.clear();
+    vertexFormat = staticVertexFormat;
+    boxMin = D3DXVECTOR3(FLT_MAX, FLT_MAX, FLT_MAX);
+    boxMax = D3DXVECTOR3(-FLT_MAX, -FLT_MAX, -FLT_MAX);
+    boxHalfSize = (boxMax - boxMin) * 0.5f;
+    boxCenter = boxMin + boxHalfSize;
+    sphereCenter = D3DXVECTOR3(0.0f, 0.0f, 0.0f);
+    sphereRadius = 0.0f;
+    return false;
+}
+
+bool TriMesh::read(const std::wstring& fileName, const std::string& path) {
     const FileData file = FS::readFile(fileName);
     if (file.size == 0)
-        QLOG_STOP << "Model [" << path << "] NOT FOUND!";
+        refuseModel("Model [", path, "] NOT FOUND!");
     Reader reader(file, path);
     reader.take(12);
     const uint16_t version = static_cast<uint16_t>(file.data[0] | (file.data[1] << 8));
@@ -111,19 +143,28 @@ bool TriMesh::Load(const std::wstring& fileName) {
 
     uint32_t totalVertices = 0, totalTriangles = 0;
     for (uint32_t position = 0; position < subMeshCount; ++position) {
-        guardedStep(QNL_HERE, [&] { readSubMesh(reader, version, position, boneCount); });
+        std::string refused;
+        guardedStep(QNL_HERE, [&] {
+            try {
+                readSubMesh(reader, version, position, boneCount);
+            } catch (const ModelRefused& e) {
+                refused = e.what();
+            }
+        });
+        if (!refused.empty())
+            throw ModelRefused(refused);
         const SubMesh& sub = subMeshes_.back();
         totalVertices += sub.vertexCount;
         totalTriangles += sub.indexCount / 3;
         if (sub.indexCount >= maxVertices)
-            QLOG_STOP << "Too many faces on submesh " << position;
+            refuseModel("Too many faces on submesh ", position);
     }
     updateSphere();
     QLOG(0) << "Model [" << path << "] has " << totalTriangles << " tris / " << totalVertices
             << " verts, aabb[" << vectorText(boxMin) << ", " << vectorText(boxMax) << "], bs["
             << vectorText(sphereCenter) << ", " << sphereRadius << "]";
     if (totalVertices >= maxVertices)
-        QLOG_STOP << "Too many vertices";
+        refuseModel("Too many vertices");
     if (version == versionSkinned && boneCount > 0)
         readBones(reader, boneOffset, boneCount);
     return true;
@@ -137,14 +178,14 @@ void TriMesh::readSubMesh(Reader& reader, uint16_t version, uint32_t position, u
     sub.vertexCount = reader.read<uint16_t>();
     sub.indexCount = reader.read<uint32_t>();
     if (sub.vertexCount == 0)
-        QLOG_STOP << "Zero vertex count on materialID=" << sub.materialId;
+        refuseModel("Zero vertex count on materialID=", sub.materialId);
     if (sub.indexCount == 0)
-        QLOG_STOP << "Zero index count on materialID=" << sub.materialId;
+        refuseModel("Zero index count on materialID=", sub.materialId);
     if (sub.indexCount % 3 != 0)
-        QLOG_STOP << "Incorrect index count (" << sub.indexCount << ")on materialID=" << sub.materialId;
+        refuseModel("Incorrect index count (", sub.indexCount, ")on materialID=", sub.materialId);
     if (sub.materialId >= materialSlots)
-        QLOG_STOP << "Model [" << reader.path() << "] refused: sub-mesh " << position << " has material id "
-                  << sub.materialId << ", past the " << materialSlots << " material slots";
+        refuseModel("Model [", reader.path(), "] refused: sub-mesh ", position, " has material id ",
+                    sub.materialId, ", past the ", materialSlots, " material slots");
 
     const uint32_t recordSize = version == versionSkinned ? skinnedRecordSize : staticRecordSize;
     const uint8_t* records = reader.take(size_t(recordSize) * sub.vertexCount);
@@ -165,9 +206,8 @@ void TriMesh::readSubMesh(Reader& reader, uint16_t version, uint32_t position, u
             std::memcpy(vertex + bonesOffset, record + 36, 8);
             for (int k = 0; k < 4 && boneCount > 0; ++k)
                 if (record[36 + k] >= boneCount)
-                    QLOG_STOP << "Model [" << reader.path() << "] refused: sub-mesh " << position
-                              << " vertex " << v << " names bone " << int(record[36 + k]) << " of "
-                              << boneCount;
+                    refuseModel("Model [", reader.path(), "] refused: sub-mesh ", position, " vertex ", v,
+                                " names bone ", int(record[36 + k]), " of ", boneCount);
         }
         D3DXVECTOR3 p;
         std::memcpy(&p, record, sizeof(p));
@@ -180,8 +220,8 @@ void TriMesh::readSubMesh(Reader& reader, uint16_t version, uint32_t position, u
     std::memcpy(sub.indices.data(), indices, size_t(2) * sub.indexCount);
     for (uint32_t i = 0; i < sub.indexCount; ++i)
         if (sub.indices[i] >= sub.vertexCount)
-            QLOG_STOP << "Model [" << reader.path() << "] refused: sub-mesh " << position << " index " << i
-                      << " is " << sub.indices[i] << ", past its " << sub.vertexCount << " vertices";
+            refuseModel("Model [", reader.path(), "] refused: sub-mesh ", position, " index ", i, " is ",
+                        sub.indices[i], ", past its ", sub.vertexCount, " vertices");
     if (version == versionExtras)
         reader.take(size_t(4) * reader.read<uint16_t>());
     subMeshes_.push_back(std::move(sub));
@@ -189,11 +229,11 @@ void TriMesh::readSubMesh(Reader& reader, uint16_t version, uint32_t position, u
 
 void TriMesh::readBones(Reader& reader, uint32_t offset, uint32_t count) {
     if (!reader.seek(offset))
-        QLOG_STOP << "seekp FAILED";
+        refuseModel("seekp FAILED");
     for (uint32_t i = 0; i < count; ++i) {
         const uint32_t length = reader.read<uint32_t>();
         if (length == 0)
-            QLOG_STOP << "Zero length string";
+            refuseModel("Zero length string");
         const uint8_t* bytes = reader.take(length);
         boneNames_.emplace_back(reinterpret_cast<const char*>(bytes), length);
     }

@@ -10,8 +10,8 @@
 // index count, the vertex records (36 bytes, 44 with bone indices and weights in version
 // 514), the u16 indices, and in version 513 a u16 count n and n skipped 4-byte entries. The
 // bone block holds each name (u32 length, bytes), then one 4x4 float inverse bind pose per
-// bone. A file that is cut short or whose numbers do not fit together stops the program
-// with a line naming it; nothing is read past its end.
+// bone. A file that is missing, cut short or whose numbers do not fit together is refused
+// with a line naming it (models come from mods too); nothing is read past its end.
 #pragma once
 
 #include "engine/render/DataBuffer.h"
@@ -57,7 +57,8 @@ public:
     ~TriMesh() override;
 
     // Reads the model file and names the mesh after it; false (after the first 12 bytes)
-    // for an unknown version. A missing or damaged file stops the program.
+    // for an unknown version, and for a missing or damaged file after a level-3 line naming
+    // it, the mesh then left empty.
     bool Load(const std::wstring& fileName);
     // Reorders the bones into the skeleton's order and rewrites every vertex's bone indices;
     // a skeleton of another bone count stops the program.
@@ -97,6 +98,8 @@ public:
 private:
     class Reader;
 
+    // Load's reading; a damaged file throws out of it.
+    bool read(const std::wstring& fileName, const std::string& path);
     void readSubMesh(Reader& reader, uint16_t version, uint32_t position, uint32_t boneCount);
     void readBones(Reader& reader, uint32_t offset, uint32_t count);
     void updateSphere();

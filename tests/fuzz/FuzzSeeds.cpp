@@ -279,6 +279,76 @@ void saveBlocks(const fs::path& folder, const fs::path& data) {
     }
 }
 
+// Small model files of the kinds the generated models lack: a version-513 sub-mesh with its
+// extra entries, and a skinned one with two bones.
+Bytes model(uint16_t version, uint32_t recordSize, const std::vector<std::string>& bones) {
+    Bytes out(84, 0);
+    std::memcpy(out.data(), &version, 2);
+    const uint32_t subMeshes = 1;
+    std::memcpy(out.data() + 80, &subMeshes, 4);
+    little32(out, 0);
+    out.push_back(3);
+    out.push_back(0);
+    little32(out, 3);
+    const float corners[3][3] = {{0, 0, 0}, {1, 0, 0}, {0, 0, 1}};
+    for (uint32_t v = 0; v < 3; ++v) {
+        const size_t at = out.size();
+        out.resize(at + recordSize, 0);
+        std::memcpy(out.data() + at, corners[v], 12);
+        out[at + 12] = 127;
+        out[at + 17] = 127;
+        out[at + 22] = 127;
+        if (recordSize == 44) {
+            out[at + 36] = static_cast<uint8_t>(v % 2);
+            out[at + 40] = 255;
+        }
+    }
+    for (uint8_t i : {0, 0, 1, 0, 2, 0})
+        out.push_back(i);
+    if (version == 513) {
+        for (uint8_t b : {2, 0, 1, 2, 3, 4, 5, 6, 7, 8})
+            out.push_back(b);
+    }
+    if (!bones.empty()) {
+        const uint32_t offset = static_cast<uint32_t>(out.size());
+        const uint32_t count = static_cast<uint32_t>(bones.size());
+        std::memcpy(out.data() + 68, &offset, 4);
+        std::memcpy(out.data() + 72, &count, 4);
+        for (const std::string& name : bones) {
+            little32(out, static_cast<uint32_t>(name.size()));
+            out.insert(out.end(), name.begin(), name.end());
+        }
+        for (size_t m = 0; m < bones.size(); ++m)
+            for (int i = 0; i < 16; ++i) {
+                const float value = i % 5 == 0 ? 1.0f : 0.0f;
+                const auto* bytes = reinterpret_cast<const uint8_t*>(&value);
+                out.insert(out.end(), bytes, bytes + 4);
+            }
+    }
+    return out;
+}
+
+// Block-compressed DDS files for the texture array, each after the byte that picks the slice
+// count: one level, and a full chain of levels.
+void textureArrays(const fs::path& folder) {
+    const auto withCount = [](uint8_t count, Bytes file) {
+        file.insert(file.begin(), count);
+        return file;
+    };
+    put(folder, "dxt1-one", withCount(0, dds(8, 8, "DXT1", 0, 32)));
+    put(folder, "dxt5-two", withCount(1, dds(4, 4, "DXT5", 0, 16)));
+    Bytes chain = dds(16, 16, "DXT1", 0, 128 + 32 + 8 + 8 + 8);
+    const uint32_t flags = 0x1 | 0x2 | 0x4 | 0x1000 | 0x20000, levels = 5;
+    std::memcpy(chain.data() + 8, &flags, 4);
+    std::memcpy(chain.data() + 28, &levels, 4);
+    put(folder, "dxt1-chain-three", withCount(2, chain));
+}
+
+void models(const fs::path& folder) {
+    put(folder, "model-513", model(513, 36, {}));
+    put(folder, "model-514-bones", model(514, 44, {"root", "arm"}));
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -294,6 +364,8 @@ int main(int argc, char** argv) {
     modFiles(root / "fuzz_mod_info", root / "fuzz_mod_options");
     userMaps(root / "fuzz_user_map");
     workshopItems(root / "fuzz_workshop_item");
+    models(root / "fuzz_model");
+    textureArrays(root / "fuzz_texture_array");
     // What the prefab fuzzer found, a pivot's text that is not UTF-8, and the lowest material id
     // (one below it overflows).
     const std::string utf8 = "<model res=\"m.mdl\"/><pivot name=\"a\" pos=\"1 2\" dir=\"\xc3\"/>";

@@ -125,31 +125,44 @@ TEST_F(MeshLoadingTest, ASkeletonReordersTheBonesOnlyOnTheFirstLoad) {
     EXPECT_EQ(wolf->boneNames(), (std::vector<std::string>{"spine", "head", "tail"}));
 }
 
-TEST_F(MeshLoadingTest, BrokenModelsStopWithTheirLine) {
+// A broken model, a mod's as well as ours, is refused with its line: no mesh, nothing
+// registered, and the game goes on.
+TEST_F(MeshLoadingTest, BrokenModelsGiveNoMeshAndTheirLine) {
     testsupport::writeFile("models/noindex.mdl", meshfileModel(513, {{4, 0}}));
     testsupport::writeFile("models/empty.mdl", meshfileModel(512, {{0, 0}}));
     testsupport::writeFile("models/cut.mdl", meshfileModel(512, {{40, 30}}).substr(0, 600));
+    testsupport::writeFile("models/nothing.mdl", meshfileModel(512, {}));
+    testsupport::writeFile("models/old.mdl", meshfileModel(511, {{4, 3}}));
     std::string bones = meshfileModel(514, {{4, 3}}, {"a"});
     testsupport::writeFile("models/bones.mdl", bones);
     const struct {
         const wchar_t* file;
         const char* line;
+        const char* failed;
     } cases[] = {
-        {L"models/noindex.mdl", "Zero index count on materialID=7"},
-        {L"models/empty.mdl", "Zero vertex count on materialID=7"},
-        {L"Models/Missing.mdl", "Model [models/missing.mdl] NOT FOUND!"},
-        {L"models/cut.mdl", "Model [models/cut.mdl] is truncated: 1440 bytes wanted at byte 94 of 600"},
+        {L"models/noindex.mdl", "Zero index count on materialID=7",
+         "LoadTriMesh(models/noindex.mdl) FAILED: no mesh"},
+        {L"models/empty.mdl", "Zero vertex count on materialID=7",
+         "LoadTriMesh(models/empty.mdl) FAILED: no mesh"},
+        {L"Models/Missing.mdl", "Model [models/missing.mdl] NOT FOUND!",
+         "LoadTriMesh(Models/Missing.mdl) FAILED: no mesh"},
+        {L"models/cut.mdl", "Model [models/cut.mdl] is truncated: 1440 bytes wanted at byte 94 of 600",
+         "LoadTriMesh(models/cut.mdl) FAILED: no mesh"},
+        {L"models/nothing.mdl", "No vertices. FAILED!", "LoadTriMesh(models/nothing.mdl) FAILED: no mesh"},
+        {L"models/old.mdl", "LoadTriMesh(models/old.mdl) FAILED: no mesh",
+         "LoadTriMesh(models/old.mdl) FAILED: no mesh"},
     };
+    QNL::Graphics& g = graphics();
+    const size_t registered = g.meshes.size();
     for (const auto& c : cases) {
         SCOPED_TRACE(c.line);
-        EXPECT_EXIT(
-            {
-                QNL::openLogFile();
-                QNL::Graphics::getInstance()->LoadTriMesh(c.file, {});
-            },
-            ::testing::KilledBySignal(SIGABRT), "");
+        EXPECT_FALSE(g.LoadTriMesh(c.file, {}));
         EXPECT_TRUE(logHas(c.line));
+        EXPECT_TRUE(logHas(c.failed));
+        EXPECT_EQ(g.meshes.size(), registered);
     }
+    testsupport::writeFile("models/cut.mdl", meshfileModel(512, {{40, 30}}));
+    EXPECT_TRUE(g.LoadTriMesh(L"models/cut.mdl", {})) << "a refused model is read again once mended";
     // A skeleton of another bone count fails the remapping step.
     EXPECT_EXIT(
         {

@@ -1,5 +1,6 @@
 // Prefabs read through the prefab manager with the render device on llvmpipe: one read per
-// name, levels of detail and their choice, material slots, and the files that stop.
+// name, levels of detail and their choice, material slots, the files that stop, and models
+// that are refused.
 #include "ModelFiles.h"
 
 #include "tests/engine/render/RenderTestSupport.h"
@@ -118,8 +119,6 @@ TEST_F(PrefabManagerTest, prefabsThatCannotBeHadStopWithTheirLine) {
         {"models/broken.prefab", "<model res='models/near.mdl'",
          "parsing prefab [models/broken.prefab] FAILED!"},
         {"models/empty.prefab", "<collision res='c.mdl'/>", "Mesh for LOD-0 not specified! LOAD FAILED!"},
-        {"models/nomodel.prefab", "<model res='models/nothing.mdl'/>",
-         "Model [models/nothing.mdl] NOT FOUND!"},
         {"models/slot0.prefab", "<model res='models/near.mdl'><mat res='materials/a.mtl'/></model>",
          "prefab [models/slot0.prefab] refused: material id 0 outside 1..24"},
         {"models/slot25.prefab", "<model res='models/near.mdl'><mat id='25' res='materials/a.mtl'/></model>",
@@ -134,6 +133,26 @@ TEST_F(PrefabManagerTest, prefabsThatCannotBeHadStopWithTheirLine) {
         const std::wstring name(c.file, c.file + std::strlen(c.file));
         EXPECT_STOPS_LOGGING(QNL::PrefabManager::getInstance()->getPrefab(name, {}), c.line);
     }
+}
+
+// A model that is missing or damaged (a mod's as well as ours) leaves its level without a mesh:
+// the prefab is had, draws nothing there, and the game goes on.
+TEST_F(PrefabManagerTest, aRefusedModelLeavesItsLevelWithoutAMesh) {
+    std::string cut = modelFile(512, {triangle({0, 0, 0}, {0, 0, 0}, {2, 0, 0})});
+    testsupport::writeFile("models/cut.mdl", cut.substr(0, cut.size() - 1));
+    QNL::ModelPrefab* missing = prefab("models/nomodel.prefab", "<model res='models/nothing.mdl'/>");
+    ASSERT_TRUE(missing);
+    EXPECT_FALSE(missing->lods[0].lodMesh);
+    EXPECT_EQ(missing->getModelSize(), 0.0f);
+    EXPECT_TRUE(rendertest::logHas("Model [models/nothing.mdl] NOT FOUND!"));
+    QNL::ModelPrefab* damaged =
+        prefab("models/cut.prefab",
+               "<model res='models/near.mdl'><lod res='models/cut.mdl' distance='10'/></model>");
+    ASSERT_TRUE(damaged);
+    ASSERT_EQ(damaged->lodCount, 2u);
+    EXPECT_TRUE(damaged->lods[0].lodMesh);
+    EXPECT_FALSE(damaged->lods[1].lodMesh);
+    EXPECT_TRUE(rendertest::logHas("LoadTriMesh(models/cut.mdl) FAILED: no mesh"));
 }
 
 TEST_F(PrefabManagerTest, prefabsMadeInCodeJoinTheCacheUntilReleased) {

@@ -8,6 +8,9 @@
 
 #include <engine/core/Log.h>
 
+#include <cfloat>
+#include <cstring>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -157,9 +160,9 @@ TEST_F(TriMeshTest, aSegmentHitsTheNearestTriangleFacingIt) {
     }
 }
 
-// Files the reader refuses: each stops the program with its line and reads nothing past
-// the end of the file.
-TEST_F(TriMeshTest, damagedModelFilesStopWithALineNamingThem) {
+// Files the reader refuses (a mod's model as well as ours): each is logged with its line,
+// Load answers false and leaves the mesh empty, and nothing is read past the end of the file.
+TEST_F(TriMeshTest, damagedModelFilesAreRefusedWithALineNamingThem) {
     const std::string good = modelFile(514, {quad}, {"a", "b", "c"});
     std::string indexPast = modelFile(512, {quad});
     indexPast[84 + 10 + 4 * 36 + 2 * 2] = 9; // third index of the sub-mesh: 9 of 4 vertices
@@ -211,7 +214,15 @@ TEST_F(TriMeshTest, damagedModelFilesStopWithALineNamingThem) {
         if (!c.bytes.empty())
             testsupport::writeFile(c.file, c.bytes);
         const std::wstring name(c.file, c.file + std::strlen(c.file));
-        EXPECT_STOPS_LOGGING(QNL::RefPtr<QNL::TriMesh>(new QNL::TriMesh())->Load(name), c.line);
+        QNL::RefPtr<QNL::TriMesh> mesh(new QNL::TriMesh());
+        EXPECT_FALSE(mesh->Load(name));
+        EXPECT_TRUE(testsupport::logContains(c.line)) << c.line;
+        EXPECT_TRUE(mesh->subMeshes().empty());
+        EXPECT_TRUE(mesh->boneNames().empty());
+        EXPECT_TRUE(mesh->invBindPoses().empty());
+        EXPECT_EQ(mesh->vertexFormat, QNL::TriMesh::staticVertexFormat);
+        EXPECT_EQ(mesh->sphereRadius, 0.0f);
+        EXPECT_EQ(mesh->boxMin.x, FLT_MAX);
     }
 }
 
