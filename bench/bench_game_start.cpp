@@ -117,7 +117,7 @@ bool benchView() {
     QNL::createRenderTargets();
     QNL::frameQuery = QNL::Graphics::getInstance()->CreateQuery(D3D11_QUERY_EVENT);
     QNL::GameConfig::getInstance();
-    QNL::bloomEffect = new QNL::PostEffectBloom();
+    QNL::g_postEffectBloom = new QNL::PostEffectBloom();
     // As the creation leaves its state, the weather comes from the clock's own values again
     // rather than from the scripts (the creation resets them).
     QNL::Game::instance().fsm.globalExit[0].functions.push_back([](QNL::FSM<int32_t, int32_t, 1>::StateNotification n) {

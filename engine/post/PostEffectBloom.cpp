@@ -87,7 +87,7 @@ std::string PostEffectBloom::defineText(const Params& p) {
     return text.str();
 }
 
-void PostEffectBloom::rebuildShaders() {
+void PostEffectBloom::createShaders() {
     ++shaderBuilds;
     if (!Graphics::hasInstance() || !Graphics::getInstance()->hasDevice())
         return;
@@ -114,7 +114,7 @@ void PostEffectBloom::rebuildShaders() {
 void PostEffectBloom::prepareShaders() {
     if (shadersReady_)
         return;
-    rebuildShaders();
+    createShaders();
     shadersReady_ = true;
 }
 
@@ -174,7 +174,7 @@ bool PostEffectBloom::prepare(RefPtr<Texture> source) {
         createTextures(int32_t(description.Width), int32_t(description.Height));
     }
     if (!shadersReady_) {
-        rebuildShaders();
+        createShaders();
         shadersReady_ = true;
     }
     return downsampleCS_ && quadVS_ && downsamplePS_ && blurVSX_ && blurVSY_ && blurPS_;

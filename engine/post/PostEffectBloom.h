@@ -3,7 +3,7 @@
 // horizontally and vertically (each level reduced from the blurred level above), and a
 // final draw adds the weighted levels to the frame. The five parameters come from
 // "cfg/bloom*.cfg" (game/app/BloomConfig) and reach the shaders as defines, so a change of
-// them compiles the shaders again (rebuildShaders).
+// them compiles the shaders again (createShaders).
 //
 // Thread: main thread only (the frame under the render lock, start-up, the options window);
 // prepareShaders also on a level thread while no frame draws.
@@ -45,7 +45,7 @@ public:
     static std::string defineText(const Params& params);
 
     // Compiles the eight shaders with the current parameters (when a device exists).
-    void rebuildShaders();
+    void createShaders();
     // Compiles them unless the first downsample would; also on a thread that owns the world
     // while no frame draws (a level thread's hand-back).
     void prepareShaders();

@@ -12,7 +12,7 @@
 
 namespace QNL {
 
-PostEffectBloom* bloomEffect = nullptr;
+PostEffectBloom* g_postEffectBloom = nullptr;
 
 namespace {
 
@@ -51,7 +51,7 @@ void loadBloomConfig(std::wstring path) {
     lastLoaded.weightMedium = readValue(document, "wieghtMedium", 0.5f);
     lastLoaded.weightSmall = readValue(document, "wieghtSmall", 0.5f);
 
-    PostEffectBloom::Params& current = bloomEffect->params;
+    PostEffectBloom::Params& current = g_postEffectBloom->params;
     const bool unchanged = same(lastLoaded.lowThreshold, current.lowThreshold) &&
                            same(lastLoaded.highThreshold, current.highThreshold) &&
                            same(lastLoaded.weightLarge, current.weightLarge) &&
@@ -60,7 +60,7 @@ void loadBloomConfig(std::wstring path) {
     if (unchanged)
         return;
     current = lastLoaded;
-    bloomEffect->rebuildShaders();
+    g_postEffectBloom->createShaders();
 }
 
 } // namespace QNL

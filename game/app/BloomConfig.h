@@ -8,7 +8,7 @@ namespace QNL {
 class PostEffectBloom;
 
 // The one bloom effect; the start-up creates it.
-extern PostEffectBloom* bloomEffect;
+extern PostEffectBloom* g_postEffectBloom;
 
 // Reads the file and hands its values to the bloom effect when they differ from what it
 // holds. A file that does not parse stops the program.

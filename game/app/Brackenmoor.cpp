@@ -112,10 +112,10 @@ uint32_t appTimeMs = 0;
 plat::misc::MarkerSeries markerSeries;
 irrklang::ISound* ambientBirdsSound = nullptr;
 irrklang::ISound* ambientNightSound = nullptr;
-PostEffectHDR* hdrEffect = nullptr;
-PostEffectDOF* dofEffect = nullptr;
-PostEffectFXAA* fxaaEffect = nullptr;
-PostEffectColorGrading* colorGradingEffect = nullptr;
+PostEffectHDR* g_postEffectHDR = nullptr;
+PostEffectDOF* g_postEffectDOF = nullptr;
+PostEffectFXAA* g_postEffectFXAA = nullptr;
+PostEffectColorGrading* g_postEffectColorGrading = nullptr;
 
 // ---- start-up ----
 
@@ -236,7 +236,7 @@ bool startUpGame(HINSTANCE instance, int showCommand, int& exitCode) {
     Workshop::getInstance()->syncMods();
     logMods();
     GameConfig::getInstance();
-    bloomEffect = new PostEffectBloom();
+    g_postEffectBloom = new PostEffectBloom();
 
     applyInputLagComp();
     applyLightingType();

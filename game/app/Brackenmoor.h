@@ -80,10 +80,10 @@ extern irrklang::ISound* ambientBirdsSound;
 extern irrklang::ISound* ambientNightSound;
 
 // The post effects besides the bloom effect; null until made.
-extern PostEffectHDR* hdrEffect;
-extern PostEffectDOF* dofEffect;
-extern PostEffectFXAA* fxaaEffect;
-extern PostEffectColorGrading* colorGradingEffect;
+extern PostEffectHDR* g_postEffectHDR;
+extern PostEffectDOF* g_postEffectDOF;
+extern PostEffectFXAA* g_postEffectFXAA;
+extern PostEffectColorGrading* g_postEffectColorGrading;
 
 // Set when the shutdown begins.
 extern bool shutdownStarted;

@@ -58,8 +58,8 @@ void initRenderDetails() {
         createRenderTargets();
         initRender();
         // A level thread may have made it (with its shaders) ahead of this frame.
-        if (!hdrEffect)
-            hdrEffect = new PostEffectHDR();
+        if (!g_postEffectHDR)
+            g_postEffectHDR = new PostEffectHDR();
         applyBloomType();
         boost::shared_ptr<RenderDevice> device = Graphics::getInstance()->getRenderDevice(0);
         for (ProfilerStatistics** stage : stages)

@@ -41,11 +41,11 @@ template <class T> void deleteEffect(T*& effect) {
 }
 
 void deletePostEffects() {
-    deleteEffect(bloomEffect);
-    deleteEffect(hdrEffect);
-    deleteEffect(dofEffect);
-    deleteEffect(fxaaEffect);
-    deleteEffect(colorGradingEffect);
+    deleteEffect(g_postEffectBloom);
+    deleteEffect(g_postEffectHDR);
+    deleteEffect(g_postEffectDOF);
+    deleteEffect(g_postEffectFXAA);
+    deleteEffect(g_postEffectColorGrading);
 }
 
 void releaseGameAndRenderer() {

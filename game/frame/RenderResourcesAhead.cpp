@@ -51,19 +51,19 @@ void prepareOcclusion() {
 // would make them; a shader file that is missing is left to that frame, which reports it.
 // Bloom takes the user's setting first, so that the frame's set-up finds it in force.
 void preparePostEffects() {
-    if (!bloomEffect)
-        bloomEffect = new PostEffectBloom();
+    if (!g_postEffectBloom)
+        g_postEffectBloom = new PostEffectBloom();
     if (FS::fileExists(bloomConfigFile()))
         applyBloomType();
-    bloomEffect->prepareShaders();
-    if (!hdrEffect)
-        hdrEffect = new PostEffectHDR();
+    g_postEffectBloom->prepareShaders();
+    if (!g_postEffectHDR)
+        g_postEffectHDR = new PostEffectHDR();
     if (FS::fileExists(L"shaders/cs_histogram.hlsl"))
-        hdrEffect->prepareShaders();
-    if (!colorGradingEffect)
+        g_postEffectHDR->prepareShaders();
+    if (!g_postEffectColorGrading)
         applyLut(UserSettings::getValue("ColorCorrection", UserSettings::getDefaultValue("ColorCorrection")));
-    if (colorGradingEffect && FS::fileExists(L"shaders/colorgrading.hlsl"))
-        colorGradingEffect->prepareShaders();
+    if (g_postEffectColorGrading && FS::fileExists(L"shaders/colorgrading.hlsl"))
+        g_postEffectColorGrading->prepareShaders();
     postEffectsReady.store(true, std::memory_order_release);
 }
 

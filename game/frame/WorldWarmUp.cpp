@@ -113,21 +113,21 @@ void setBloomStates(RenderDevice& device) {
 // reduction is a compute pass into the effect's own levels, which every frame makes anew before
 // it reads them; the combination, in the next slice, reads those levels.
 void drawBloomReduction(RenderDevice& device) {
-    if (!bloomEffect)
+    if (!g_postEffectBloom)
         return;
     const boost::shared_ptr<RenderDevice>& shared = Graphics::getInstance()->getRenderDevice(0);
     setBloomStates(device);
-    bloomEffect->downsample(shared, renderTargets.RTResult);
+    g_postEffectBloom->downsample(shared, renderTargets.RTResult);
 }
 
 void drawBloomCombination(RenderDevice& device) {
-    if (!bloomEffect)
+    if (!g_postEffectBloom)
         return;
     const boost::shared_ptr<RenderDevice>& shared = Graphics::getInstance()->getRenderDevice(0);
     setBloomStates(device);
     Camera bloomTarget(renderTargets.RTAlbedo, RefPtr<Texture>());
     renderView->setCamera(shared, &bloomTarget);
-    bloomEffect->combine(shared, renderTargets.RTResult);
+    g_postEffectBloom->combine(shared, renderTargets.RTResult);
 }
 
 } // namespace

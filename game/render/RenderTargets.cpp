@@ -327,10 +327,10 @@ void clipLinesByPlane(std::vector<D3DXVECTOR3>& points, const D3DXPLANE& plane) 
 
 void loadLUT(std::wstring fileName) {
     lastLutFile = fileName;
-    if (!colorGradingEffect)
-        colorGradingEffect = new PostEffectColorGrading();
+    if (!g_postEffectColorGrading)
+        g_postEffectColorGrading = new PostEffectColorGrading();
     PostEffectColorGrading::loadLUT(fileName);
-    colorGradingEffect->commitLUT();
+    g_postEffectColorGrading->commitLUT();
 }
 
 } // namespace QNL

@@ -349,28 +349,28 @@ void renderPostEfects(const Camera& sceneCamera) {
     guardedStep(QNL_HERE, "FXAA", [&] {
         if (fxaaQuality == 0)
             return;
-        if (!fxaaEffect)
-            fxaaEffect = new PostEffectFXAA();
+        if (!g_postEffectFXAA)
+            g_postEffectFXAA = new PostEffectFXAA();
         device->setBlendState(BlendOpaque);
         device->setDepthStencilState(DepthDisabled, 0);
         device->setRasterState(RasterNoCull);
-        fxaaEffect->apply(device, currentImage, spareImage, 5);
+        g_postEffectFXAA->apply(device, currentImage, spareImage, 5);
         device->unbindRenderTargets();
         swapTextures(currentImage, spareImage);
     });
     guardedStep(QNL_HERE, "DOF", [&] {
         if (dofMode <= 0)
             return;
-        if (!dofEffect)
-            dofEffect = new PostEffectDOF();
-        dofEffect->nearBlur = dofMode == 2;
+        if (!g_postEffectDOF)
+            g_postEffectDOF = new PostEffectDOF();
+        g_postEffectDOF->nearBlur = dofMode == 2;
         D3DXVECTOR3 focus = sceneCamera.eye - sceneCamera.target;
         guardedStep(QNL_HERE, "DOF:focusing", [&] {
             if (Game::instance().getGameMode() == static_cast<int32_t>(GAME_MODE_CITIZEN))
                 focus = postsequence::firstPersonFocus(sceneCamera);
         });
         guardedStep(QNL_HERE, "DOF:render", [&] {
-            dofEffect->apply(device, currentImage, viewDepth, std::sqrt(postsequence::lengthSquared(focus)), spareImage);
+            g_postEffectDOF->apply(device, currentImage, viewDepth, std::sqrt(postsequence::lengthSquared(focus)), spareImage);
             device->unbindRenderTargets();
             swapTextures(currentImage, spareImage);
         });
@@ -382,13 +382,13 @@ void renderPostEfects(const Camera& sceneCamera) {
         device->setBlendState(BlendOpaque);
         device->setDepthStencilState(DepthDisabled, 0);
         device->setRasterState(RasterNoCull);
-        if (!bloomEffect)
-            bloomEffect = new PostEffectBloom();
-        bloomEffect->downsample(device, currentImage);
+        if (!g_postEffectBloom)
+            g_postEffectBloom = new PostEffectBloom();
+        g_postEffectBloom->downsample(device, currentImage);
         device->unbindTextures();
         Camera bloomTarget(spareImage, RefPtr<Texture>());
         renderView->setCamera(device, &bloomTarget);
-        bloomEffect->combine(device, currentImage);
+        g_postEffectBloom->combine(device, currentImage);
         device->setPrimitiveTopology(D3D11_PRIMITIVE_TOPOLOGY_TRIANGLELIST);
         if (profilerBloom)
             profilerBloom->end(device);
@@ -398,17 +398,17 @@ void renderPostEfects(const Camera& sceneCamera) {
         device->unbindTextures();
         device->setDepthStencilState(DepthDisabled, 0);
         renderView->setCamera(device, renderView->getCamera());
-        if (!hdrEffect)
-            hdrEffect = new PostEffectHDR();
-        hdrEffect->apply(device, spareImage, currentImage);
+        if (!g_postEffectHDR)
+            g_postEffectHDR = new PostEffectHDR();
+        g_postEffectHDR->apply(device, spareImage, currentImage);
     });
     guardedStep(QNL_HERE, "Color grading", [&] {
-        if (!colorGradingEffect) {
+        if (!g_postEffectColorGrading) {
             applyLut(UserSettings::getValue("ColorCorrection", UserSettings::getDefaultValue("ColorCorrection")));
         }
         device->unbindRenderTargets();
-        if (colorGradingEffect) {
-            colorGradingEffect->apply(device, currentImage, spareImage);
+        if (g_postEffectColorGrading) {
+            g_postEffectColorGrading->apply(device, currentImage, spareImage);
             swapTextures(currentImage, spareImage);
         }
     });

@@ -98,10 +98,10 @@ inline void releaseInGameFrameLeftovers() {
     // The map's callbacks go with the frames that used them.
     releaseMapFrameCallbacks();
     QNL::deleteProfilerStages();
-    delete QNL::hdrEffect;
-    QNL::hdrEffect = nullptr;
-    delete QNL::bloomEffect;
-    QNL::bloomEffect = nullptr;
+    delete QNL::g_postEffectHDR;
+    QNL::g_postEffectHDR = nullptr;
+    delete QNL::g_postEffectBloom;
+    QNL::g_postEffectBloom = nullptr;
     // The frames' count, their light and the jobs they left for the next frame.
     QNL::waitBirdsUpdate();
     for (const auto& job : QNL::undergrowthJobs)

@@ -113,7 +113,7 @@ TEST(ApplySettings, BloomTextsChooseTheirFile) {
         std::ofstream(std::string("cfg/") + f.file + ".cfg")
             << "<lowThresold>" << f.lowThreshold << "</lowThresold>";
     PostEffectBloom effect;
-    bloomEffect = &effect;
+    g_postEffectBloom = &effect;
 
     const struct {
         const char* stored;
@@ -127,7 +127,7 @@ TEST(ApplySettings, BloomTextsChooseTheirFile) {
         applyBloomType();
         EXPECT_FLOAT_EQ(effect.params.lowThreshold, c.lowThreshold) << (c.stored ? c.stored : "(absent)");
     }
-    bloomEffect = nullptr;
+    g_postEffectBloom = nullptr;
 }
 
 TEST(ApplySettings, GuiScaleTakesTheLeadingNumberAsPercent) {

@@ -27,9 +27,9 @@ protected:
     void SetUp() override {
         fs::create_directories("cfg");
         effect = std::make_unique<PostEffectBloom>();
-        bloomEffect = effect.get();
+        g_postEffectBloom = effect.get();
     }
-    void TearDown() override { bloomEffect = nullptr; }
+    void TearDown() override { g_postEffectBloom = nullptr; }
 
     static void write(const std::string& name, const std::string& text) { std::ofstream("cfg/" + name) << text; }
     void expectParams(float low, float high, float small, float medium, float large) {

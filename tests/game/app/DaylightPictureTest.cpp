@@ -151,7 +151,7 @@ TEST_F(DaylightPicture, aNewGameAtMiddayReadsAsDaylightAndItsGrassDoesNotShimmer
     clock.scriptRainFall = 0;
     clock.scriptTemperature = 20.0f;
     const auto measuredMean = [] {
-        const QNL::PostEffectHDR* hdr = QNL::hdrEffect;
+        const QNL::PostEffectHDR* hdr = QNL::g_postEffectHDR;
         if (!hdr)
             return -1.0f;
         const std::vector<float> exposure = testsupport::readBufferFloats(hdr->exposure(hdr->exposureIndex() ? 1 : 0));

@@ -85,7 +85,7 @@ TEST_F(HeightMapFrameTest, theInGameFrameUploadsTheHeightsAndRunsTheDistancePass
     std::filesystem::create_directory_symlink(std::string(BRK_SOURCE_DIR) + "/data/cfg", "cfg");
     // Made before any worker reads it, as the game does at start-up.
     QNL::GameConfig::getInstance();
-    QNL::bloomEffect = new QNL::PostEffectBloom();
+    QNL::g_postEffectBloom = new QNL::PostEffectBloom();
     // The resource grids' growth reads the temperature: no map script here.
     QNL::GameTime::getInstance()->scriptWeather = true;
     testsupport::defineMapFrameCallbacks();
@@ -110,7 +110,7 @@ TEST_F(HeightMapFrameTest, theInGameFrameUploadsTheHeightsAndRunsTheDistancePass
 TEST_F(HeightMapFrameTest, theInGameFrameTakesInTheNavigationChangesBeforeTheWorldUpdate) {
     std::filesystem::create_directory_symlink(std::string(BRK_SOURCE_DIR) + "/data/cfg", "cfg");
     QNL::GameConfig::getInstance();
-    QNL::bloomEffect = new QNL::PostEffectBloom();
+    QNL::g_postEffectBloom = new QNL::PostEffectBloom();
     QNL::GameTime::getInstance()->scriptWeather = true;
     testsupport::defineMapFrameCallbacks();
     QNL::GameMap* map = QNL::GameMap::getInstance();

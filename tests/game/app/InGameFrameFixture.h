@@ -80,7 +80,7 @@ protected:
         if (HasFatalFailure())
             return;
         QNL::GameConfig::getInstance();
-        QNL::bloomEffect = new QNL::PostEffectBloom();
+        QNL::g_postEffectBloom = new QNL::PostEffectBloom();
         // The GUI and the game's windows as the start-up makes them: the frame draws the HUD.
         guitest::mountGuiPack();
         QNL::Graphics::getInstance()->getRenderDevice(0)->setDefaultSamplers();

@@ -126,7 +126,7 @@ TEST_F(MainLoopTest, anInGameFrameSetsUpTheRenderDetailsOnceAndZeroesTheCounters
     std::filesystem::create_directory_symlink(std::string(BRK_SOURCE_DIR) + "/data/cfg", "cfg");
     // The render details compile the world's shaders.
     guitest::mountShaders();
-    bloomEffect = new PostEffectBloom();
+    g_postEffectBloom = new PostEffectBloom();
     testsupport::defineMapFrameCallbacks();
     // Dry weather: the map has no climate script.
     GameTime::getInstance()->scriptWeather = true;
@@ -137,12 +137,12 @@ TEST_F(MainLoopTest, anInGameFrameSetsUpTheRenderDetailsOnceAndZeroesTheCounters
     const long long presents = plat::testing::gfx::presentCount();
 
     frameUpdate();
-    ASSERT_NE(hdrEffect, nullptr);
-    PostEffectHDR* const hdr = hdrEffect;
+    ASSERT_NE(g_postEffectHDR, nullptr);
+    PostEffectHDR* const hdr = g_postEffectHDR;
     EXPECT_EQ(device->getDrawCalls(), 0);
     EXPECT_EQ(plat::testing::gfx::presentCount(), presents + 1);
     frameUpdate();
-    EXPECT_EQ(hdrEffect, hdr);
+    EXPECT_EQ(g_postEffectHDR, hdr);
     EXPECT_EQ(plat::testing::gfx::presentCount(), presents + 2);
 
     setGameState(1);
@@ -169,7 +169,7 @@ TEST_F(MainLoopTest, theShutdownWaitsForTheSaveAndEndsInItsOrder) {
     // Resetting the game reads the configuration.
     for (const char* folder : {"cfg", "scripts"})
         std::filesystem::create_directory_symlink(std::string(BRK_SOURCE_DIR) + "/data/" + folder, folder);
-    bloomEffect = new PostEffectBloom();
+    g_postEffectBloom = new PostEffectBloom();
     EventSystem::getInstance();
     auto job = std::make_shared<SlowSave>();
     saveJob = job;
@@ -183,7 +183,7 @@ TEST_F(MainLoopTest, theShutdownWaitsForTheSaveAndEndsInItsOrder) {
 
     EXPECT_TRUE(job->isDone());
     EXPECT_TRUE(shutdownStarted);
-    EXPECT_EQ(bloomEffect, nullptr);
+    EXPECT_EQ(g_postEffectBloom, nullptr);
     EXPECT_FALSE(frameQuery);
     EXPECT_TRUE(isRenderViewMissing());
     EXPECT_FALSE(EventSystem::hasInstance());

@@ -21,7 +21,7 @@ void shellValuesStartWithTheirInitialValues() {
     EXPECT_FALSE(shutdownStarted);
     EXPECT_NE(musicTrackEndReceiver, nullptr);
     EXPECT_EQ(currentMusicTrack, nullptr);
-    EXPECT_EQ(bloomEffect, nullptr);
+    EXPECT_EQ(g_postEffectBloom, nullptr);
     EXPECT_EQ(soundSourceCount.load(), 0);
     EXPECT_EQ(playingSoundCount.load(), 0);
     EXPECT_EQ(queuedEventCount.load(), 0u);
@@ -45,7 +45,7 @@ void userSettingValuesStartAsBeforeTheSettingsAreRead() {
     EXPECT_FALSE(exitRequested);
     EXPECT_EQ(appTimeMs, 0u);
     EXPECT_EQ(ambientBirdsSound, nullptr);
-    EXPECT_EQ(hdrEffect, nullptr);
+    EXPECT_EQ(g_postEffectHDR, nullptr);
     EXPECT_FALSE(renderView);
     EXPECT_FALSE(saveJob);
 }

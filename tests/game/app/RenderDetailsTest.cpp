@@ -71,15 +71,15 @@ TEST(RenderDetails, setupRunsOnceAndTheResetSkipsTheFarawayShadows) {
     std::filesystem::copy(std::filesystem::path(BRK_SOURCE_DIR) / "data/shaders", "shaders",
                           std::filesystem::copy_options::recursive |
                               std::filesystem::copy_options::overwrite_existing);
-    bloomEffect = new PostEffectBloom();
+    g_postEffectBloom = new PostEffectBloom();
 
     initRenderDetails();
-    PostEffectHDR* const hdr = hdrEffect;
+    PostEffectHDR* const hdr = g_postEffectHDR;
     ProfilerStatistics* const frame = profilerFrame;
     ASSERT_NE(hdr, nullptr);
     ASSERT_NE(frame, nullptr);
     initRenderDetails();
-    EXPECT_EQ(hdrEffect, hdr);
+    EXPECT_EQ(g_postEffectHDR, hdr);
     EXPECT_EQ(profilerFrame, frame);
     EXPECT_EQ(ProfilerStatistics::liveCount(), 12);
 
@@ -102,10 +102,10 @@ TEST(RenderDetails, setupRunsOnceAndTheResetSkipsTheFarawayShadows) {
     deleteProfilerStages();
     EXPECT_EQ(profilerFog, nullptr);
     EXPECT_EQ(ProfilerStatistics::liveCount(), 0);
-    delete hdrEffect;
-    hdrEffect = nullptr;
-    delete bloomEffect;
-    bloomEffect = nullptr;
+    delete g_postEffectHDR;
+    g_postEffectHDR = nullptr;
+    delete g_postEffectBloom;
+    g_postEffectBloom = nullptr;
     releaseRender();
 }
 

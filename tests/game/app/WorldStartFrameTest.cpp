@@ -102,7 +102,7 @@ protected:
         if (HasFatalFailure())
             return;
         QNL::GameConfig::getInstance();
-        QNL::bloomEffect = new QNL::PostEffectBloom();
+        QNL::g_postEffectBloom = new QNL::PostEffectBloom();
         QNL::GameTime::getInstance()->scriptWeather = true;
         QNL::setGameState(QNL::GAME_STATE_MENU);
         QNL::prepareToGameStart();
@@ -129,10 +129,10 @@ TEST_F(WorldStartFrameTest, aNewGameIsCreatedWhileTheFramesGoOnAndPreparedOnce) 
     // the program's first level: not made yet.
     QNL::releaseRender();
     QNL::Sky::destroyInstance();
-    delete QNL::hdrEffect;
-    QNL::hdrEffect = nullptr;
-    delete QNL::colorGradingEffect;
-    QNL::colorGradingEffect = nullptr;
+    delete QNL::g_postEffectHDR;
+    QNL::g_postEffectHDR = nullptr;
+    delete QNL::g_postEffectColorGrading;
+    QNL::g_postEffectColorGrading = nullptr;
     // A small prepared map keeps the creation short.
     QNL::StartGameInfo start;
     start.customMapPath = "start_frame.raw";

@@ -116,7 +116,7 @@ protected:
         writeSolidTexture("textures/yard.dds", 0xFF0000FFu);
         writeSolidTexture("textures/yard-normal.dds", 0xFFFF8080u);
         QNL::GameConfig::getInstance();
-        QNL::bloomEffect = new QNL::PostEffectBloom();
+        QNL::g_postEffectBloom = new QNL::PostEffectBloom();
         QNL::GameTime::getInstance()->scriptWeather = true;
         testsupport::defineMapFrameCallbacks();
         // The frames follow the fixture's view: no game camera of an earlier world session.
@@ -149,8 +149,8 @@ protected:
         // The land's pigment pass made the process-wide noise textures.
         QNL::texPerlinPerm.reset();
         QNL::texPerlinGrad.reset();
-        delete QNL::colorGradingEffect;
-        QNL::colorGradingEffect = nullptr;
+        delete QNL::g_postEffectColorGrading;
+        QNL::g_postEffectColorGrading = nullptr;
         QNL::releaseRender();
         QNL::frameQuery.reset();
         MainWindowTest::TearDown();
@@ -218,7 +218,7 @@ protected:
         QNL::loadUIShaders();
         // Graded through the identity table: the frames leave the process's staging table (the
         // player's table read from cfg) as the post chain's later tests expect it.
-        QNL::colorGradingEffect = new QNL::PostEffectColorGrading();
+        QNL::g_postEffectColorGrading = new QNL::PostEffectColorGrading();
         addHouse(32.0f, 32.0f, true, D3DXVECTOR4(1.0f, 1.0f, 1.0f, 1.0f));
         initLand();
         QNL::setGameState(2);

@@ -52,10 +52,10 @@ class PostSequenceStages : public rendertest::RenderTest {
 protected:
     void TearDown() override {
         // The effects the sequence made on first use hold objects of this test's device.
-        dropEffect(QNL::fxaaEffect);
-        dropEffect(QNL::bloomEffect);
-        dropEffect(QNL::hdrEffect);
-        dropEffect(QNL::colorGradingEffect);
+        dropEffect(QNL::g_postEffectFXAA);
+        dropEffect(QNL::g_postEffectBloom);
+        dropEffect(QNL::g_postEffectHDR);
+        dropEffect(QNL::g_postEffectColorGrading);
         QNL::fxaaQuality = 0;
         QNL::Game::instance().getActionManager().clear();
         QNL::releaseRenderTargets();
@@ -110,10 +110,10 @@ TEST_F(PostSequenceStages, fxaaRunsAtEveryLevelButOff) {
         return device()->getDrawCalls();
     };
     const int withoutFxaa = drawsOfAFrameAt(0);
-    EXPECT_EQ(QNL::fxaaEffect, nullptr);
+    EXPECT_EQ(QNL::g_postEffectFXAA, nullptr);
     EXPECT_EQ(drawsOfAFrameAt(1), withoutFxaa + 1);
-    ASSERT_NE(QNL::fxaaEffect, nullptr);
-    EXPECT_EQ(QNL::fxaaEffect->preset(), 5);
+    ASSERT_NE(QNL::g_postEffectFXAA, nullptr);
+    EXPECT_EQ(QNL::g_postEffectFXAA->preset(), 5);
     EXPECT_EQ(drawsOfAFrameAt(0), withoutFxaa);
 }
 

@@ -50,7 +50,7 @@ protected:
             std::ofstream(std::string("cfg/") + file.name + ".cfg")
                 << "<lowThresold>" << file.lowThreshold << "</lowThresold>";
         }
-        QNL::bloomEffect = &bloom;
+        QNL::g_postEffectBloom = &bloom;
         QNL::RenderView::setDisplayModes({{800, 600, 60, 1},
                                           {1024, 768, 60, 1},
                                           {1280, 720, 60, 1},
@@ -63,7 +63,7 @@ protected:
         options.reset();
         // The window translated its texts: the language table goes with the test.
         QNL::LanguageManager::destroyInstance();
-        QNL::bloomEffect = nullptr;
+        QNL::g_postEffectBloom = nullptr;
         QNL::renderView.reset();
         if (QNL::mainWindow && IsWindow(QNL::mainWindow)) {
             DestroyWindow(QNL::mainWindow);

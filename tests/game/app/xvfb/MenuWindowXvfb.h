@@ -45,7 +45,7 @@ protected:
         Graphics::getInstance()->getRenderDevice(0)->init();
         Graphics::getInstance()->getRenderDevice(0)->setDefaultSamplers();
         frameQuery = Graphics::getInstance()->CreateQuery(D3D11_QUERY_EVENT);
-        bloomEffect = new PostEffectBloom();
+        g_postEffectBloom = new PostEffectBloom();
         ASSERT_TRUE(GUI::Manager::getInstance()->init());
         GUI::Manager::getInstance()->setGuiScale(1.0f);
         GUI::Manager::getInstance()->setViewSize(viewWidth, viewHeight);

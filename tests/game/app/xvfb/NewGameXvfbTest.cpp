@@ -201,10 +201,10 @@ protected:
         PrefabManager::getInstance()->releasePrefabs();
         Graphics::getInstance()->FreeUnusedResources();
         deleteProfilerStages();
-        delete hdrEffect;
-        hdrEffect = nullptr;
-        delete bloomEffect;
-        bloomEffect = nullptr;
+        delete g_postEffectHDR;
+        g_postEffectHDR = nullptr;
+        delete g_postEffectBloom;
+        g_postEffectBloom = nullptr;
         frameQuery.reset();
         for (const char* pack : {"gui.pak", "shaders.pak", "cfg.pak", "scripts.pak", "models.pak", "textures.pak",
                                  "materials.pak", "anim.pak", "msm.pak"})
@@ -1616,8 +1616,8 @@ testsupport::CapturedFrame NewGameXvfb::litShot(const std::string& file) {
     // frames go without them, unlit and cheaper, and do so again after the shot.
     loadUIShaders();
     const boost::shared_ptr<RenderDevice>& device = Graphics::getInstance()->getRenderDevice(0);
-    if (!hdrEffect)
-        hdrEffect = new PostEffectHDR();
+    if (!g_postEffectHDR)
+        g_postEffectHDR = new PostEffectHDR();
     // Lit as a lit frame lights its G-buffer: the occlusion, the tile lights, the sun.
     updateSunConstants(device);
     device->setDepthStencilState(DepthDisabled, 0);
@@ -1627,10 +1627,10 @@ testsupport::CapturedFrame NewGameXvfb::litShot(const std::string& file) {
     renderSunLight();
     device->unbindRenderTargets();
     for (int step = 0; step < 24; ++step)
-        hdrEffect->apply(device, renderTargets.RTResult, renderTargets.RTAlbedo);
+        g_postEffectHDR->apply(device, renderTargets.RTResult, renderTargets.RTAlbedo);
     // The exposure written last and the mean brightness it was adapted from (the frame before).
     const auto adapted = [] {
-        return testsupport::readBufferFloats(hdrEffect->exposure(hdrEffect->exposureIndex() ? 1 : 0));
+        return testsupport::readBufferFloats(g_postEffectHDR->exposure(g_postEffectHDR->exposureIndex() ? 1 : 0));
     };
     litExposures.clear();
     for (int frame = 0; frame < 24; ++frame) {

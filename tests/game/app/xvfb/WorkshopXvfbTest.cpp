@@ -121,10 +121,10 @@ protected:
         GameLuaMachine::setExtraMods({});
         UserSettings::clear();
         Graphics::getInstance()->FreeUnusedResources();
-        delete hdrEffect;
-        hdrEffect = nullptr;
-        delete bloomEffect;
-        bloomEffect = nullptr;
+        delete g_postEffectHDR;
+        g_postEffectHDR = nullptr;
+        delete g_postEffectBloom;
+        g_postEffectBloom = nullptr;
         frameQuery.reset();
         for (const char* pack : {"gui.pak", "shaders.pak", "cfg.pak", "scripts.pak"})
             plat::testing::vfs::unmount(pack);
