@@ -2,41 +2,18 @@
 // by the file layer's reader. Only the accesses that answer for a missing cell are made: the
 // others stop the program by design on a table the game ships wrong.
 #include "engine/core/CSVReader.h"
-#include "engine/core/FS.h"
+#include "tests/fuzz/FuzzReadFile.h"
 
 #include <boost/tokenizer.hpp>
 
 #include <cstddef>
 #include <cstdint>
-#include <cstring>
 #include <string>
-
-namespace {
-const uint8_t* fuzzData = nullptr;
-size_t fuzzSize = 0;
-} // namespace
-
-namespace QNL::FS {
-
-FileData readFile(const std::wstring&, bool* unreadable) {
-    if (unreadable)
-        *unreadable = false;
-    FileData file;
-    if (fuzzSize == 0)
-        return file;
-    file.size = static_cast<uint32_t>(fuzzSize);
-    file.data.reset(new uint8_t[fuzzSize]);
-    std::memcpy(file.data.get(), fuzzData, fuzzSize);
-    return file;
-}
-
-} // namespace QNL::FS
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size > (1u << 20))
         return 0;
-    fuzzData = data;
-    fuzzSize = size;
+    fuzzfile::serve(data, size);
     for (int headerRows : {1, 2}) {
         QNL::CSVReader table;
         // A bad escape throws boost's escaped_list_error, the reader's documented failure.

@@ -2,43 +2,20 @@
 // packed into the buffers' arrays, remapped to a skeleton of its own bones reversed and tested
 // against segments. A damaged model is refused (Load answers false, the mesh left empty); the
 // mesh's remaining stops end the input (FuzzStop.h).
-#include "engine/core/FS.h"
+#include "tests/fuzz/FuzzReadFile.h"
 #include "engine/scene/TriMesh.h"
 #include "tests/fuzz/FuzzStop.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
-#include <cstring>
 #include <string>
 #include <vector>
-
-namespace {
-const uint8_t* fuzzData = nullptr;
-size_t fuzzSize = 0;
-} // namespace
-
-namespace QNL::FS {
-
-FileData readFile(const std::wstring&, bool* unreadable) {
-    if (unreadable)
-        *unreadable = false;
-    FileData file;
-    if (fuzzSize == 0)
-        return file;
-    file.size = static_cast<uint32_t>(fuzzSize);
-    file.data.reset(new uint8_t[fuzzSize]);
-    std::memcpy(file.data.get(), fuzzData, fuzzSize);
-    return file;
-}
-
-} // namespace QNL::FS
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size > (1u << 22))
         return 0;
-    fuzzData = data;
-    fuzzSize = size;
+    fuzzfile::serve(data, size);
     QNL::RefPtr<QNL::TriMesh> mesh(new QNL::TriMesh());
     FuzzStop::run([&] {
         if (!mesh->Load(L"models/fuzz.mdl")) {

@@ -3,7 +3,7 @@
 // first byte picks the count. Each level handed to the device is then read as the device
 // reads a block-compressed level: its rows of 4x4 blocks at its row pitch. A file the reader
 // refuses stops the program by design: the stop ends the input (FuzzStop.h).
-#include "engine/core/FS.h"
+#include "tests/fuzz/FuzzReadFile.h"
 #include "engine/render/TextureArrayFiles.h"
 #include "tests/fuzz/FuzzStop.h"
 
@@ -11,36 +11,13 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
-#include <cstring>
 #include <string>
 #include <vector>
-
-namespace {
-const uint8_t* fuzzData = nullptr;
-size_t fuzzSize = 0;
-} // namespace
-
-namespace QNL::FS {
-
-FileData readFile(const std::wstring&, bool* unreadable) {
-    if (unreadable)
-        *unreadable = false;
-    FileData file;
-    if (fuzzSize == 0)
-        return file;
-    file.size = static_cast<uint32_t>(fuzzSize);
-    file.data.reset(new uint8_t[fuzzSize]);
-    std::memcpy(file.data.get(), fuzzData, fuzzSize);
-    return file;
-}
-
-} // namespace QNL::FS
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size < 1 || size > (1u << 22))
         return 0;
-    fuzzData = data + 1;
-    fuzzSize = size - 1;
+    fuzzfile::serve(data + 1, size - 1);
     const std::vector<std::wstring> files(1 + data[0] % 3, L"textures/landscape/fuzz-diff.DDS");
     QNL::TextureArrayFiles array;
     FuzzStop::run([&] {

@@ -1,36 +1,14 @@
 // A prepared map's height file ("map.data") as the map import turns it into heights. The
 // first byte picks what its "mapinfo.lua" gave: the format (float, int32, uint32 or none) and
 // whether the scale and offset are set; the rest is the file, served by the file layer.
-#include "engine/core/FS.h"
+#include "tests/fuzz/FuzzReadFile.h"
 #include "game/save/UserMap.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
-#include <cstring>
 #include <limits>
 #include <string>
-
-namespace {
-const uint8_t* fuzzData = nullptr;
-size_t fuzzSize = 0;
-} // namespace
-
-namespace QNL::FS {
-
-FileData readFile(const std::wstring&, bool* unreadable) {
-    if (unreadable)
-        *unreadable = false;
-    FileData file;
-    if (fuzzSize == 0)
-        return file;
-    file.size = static_cast<uint32_t>(fuzzSize);
-    file.data.reset(new uint8_t[fuzzSize]);
-    std::memcpy(file.data.get(), fuzzData, fuzzSize);
-    return file;
-}
-
-} // namespace QNL::FS
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size < 1 || size > (1u << 20))
@@ -40,8 +18,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     info.format = data[0] & 3;
     info.scale = data[0] & 4 ? 0.5f : unset;
     info.offset = data[0] & 8 ? -3.0f : unset;
-    fuzzData = data + 1;
-    fuzzSize = size - 1;
+    fuzzfile::serve(data + 1, size - 1);
     const QNL::UserMap map(info, "maps/fuzz/map.data");
     // A map the import takes has its side squared in heights.
     if (map.isValid() && map.getHeights().size() != static_cast<size_t>(map.getSize()) * map.getSize())

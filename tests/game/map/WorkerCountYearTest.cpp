@@ -102,15 +102,12 @@ protected:
     unsigned plays_ = 0;
 };
 
-TEST_F(WorkerCountYearTest, AFixedSeedsSeasonEndsTheSameOnOneWorkerAndOnAll) {
-    const unsigned all = TaskManager::getInstance()->workerCount;
-    ASSERT_GE(all, 2u);
+// On one, two and eight workers, whatever the machine has: the counts the settlement is
+// measured on.
+TEST_F(WorkerCountYearTest, AFixedSeedsSeasonEndsTheSameOnOneTwoAndEightWorkers) {
     const std::string alone = playSeasonInFreshProcess(1);
     ASSERT_NE(alone.find("citizens"), std::string::npos) << alone;
-    std::vector<unsigned> counts{2u};
-    if (all != 2u)
-        counts.push_back(all);
-    for (const unsigned workers : counts)
+    for (const unsigned workers : {2u, 8u})
         EXPECT_EQ(playSeasonInFreshProcess(workers), alone) << workers << " workers";
 }
 
