@@ -17,6 +17,14 @@ const std::wstring lamp = L"models/test/lamp.prefab";
 class PrefabBrushTest : public LiveWorldTest {
 protected:
     GameMap& map() { return *GameMap::getInstance(); }
+    // A lamp filed as a decoration of the kind at (x, y).
+    void place(GameMap::StaticObjectTable& table, const char* kind, float x, float y) {
+        GameMap::StaticObject record;
+        record.x = x;
+        record.y = y;
+        record.brush = map().loadPrefab(lamp, D3DXVECTOR3(x, 0, y));
+        table[kind].push_back(record);
+    }
 };
 
 void expectMatrixNear(const D3DXMATRIX& got, const D3DXMATRIX& want) {
@@ -87,13 +95,6 @@ TEST_F(PrefabBrushTest, theBrushAfterAFullBlockOpensTheNextOne) {
 TEST_F(PrefabBrushTest, decorationsInsideTheAreaAreRemoved) {
     // The cells 4..6 x 4..6: points from 4 up to (not including) 7.
     const BuildingArea area = BuildingArea::fromCells(4, 4, 6, 6);
-    auto place = [&](GameMap::StaticObjectTable& table, const char* kind, float x, float y) {
-        GameMap::StaticObject record;
-        record.x = x;
-        record.y = y;
-        record.brush = map().loadPrefab(lamp, D3DXVECTOR3(x, 0, y));
-        table[kind].push_back(record);
-    };
     place(map().staticObjects, "rock", 7.0f, 5.0f);    // on the upper bound: stays
     place(map().staticObjects, "rock", 6.99f, 5.0f);   // inside
     place(map().staticObjects, "rock", 5.0f, 5.0f);    // its neighbour in the list, inside too
@@ -111,13 +112,6 @@ TEST_F(PrefabBrushTest, decorationsInsideTheAreaAreRemoved) {
 TEST_F(PrefabBrushTest, aTerramorphingAreaTakesAwayTheDecorationsOnItsGround) {
     testsupport::setLandHeights(64, std::vector<float>(64 * 64, 2.5f));
     testsupport::buildOpenNavigation();
-    auto place = [&](GameMap::StaticObjectTable& table, const char* kind, float x, float y) {
-        GameMap::StaticObject record;
-        record.x = x;
-        record.y = y;
-        record.brush = map().loadPrefab(lamp, D3DXVECTOR3(x, 0, y));
-        table[kind].push_back(record);
-    };
     place(map().staticObjects, "rock", 41.5f, 11.5f);    // on the area's ground
     place(map().staticObjects, "rock", 30.5f, 11.5f);    // beside it
     place(map().waterDecorations, "reed", 42.5f, 12.5f); // on the area's ground

@@ -59,6 +59,38 @@ size_t loggedStarting(const std::string& start) {
     return count;
 }
 
+// The tests' own kinds, a hut house and a grazing animal, put in the configuration's place.
+struct HutKinds {
+    BuildingCfgs buildings;
+    AnimalCfgs animals{{"grazer", livetest::makeKind("grazer", "Grazer", false)}};
+    HutKinds() {
+        BuildingConfig hut;
+        hut.name = "Hut";
+        hut.type = House;
+        hut.width = 3;
+        hut.length = 4;
+        hut.capacity = 100;
+        buildings["Hut"] = hut;
+    }
+    void use(GameConfig& config) {
+        config.buildingCfgs = &buildings;
+        config.animalCfgs = &animals;
+    }
+};
+
+// Two huts: a home holding 7 wood with an expedition, and a queued construction site.
+void placeHomeAndSite(std::shared_ptr<Building>& home, std::shared_ptr<Building>& site) {
+    GameMap& map = *GameMap::getInstance();
+    home = map.createBuilding("Hut", D3DXVECTOR2(20.5f, 20.0f), 0.0f, 3, 4);
+    site = map.createBuilding("Hut", D3DXVECTOR2(40.5f, 40.0f), 0.0f, 3, 4);
+    if (!home || !site)
+        return;
+    home->setResourceCount("wood", 7);
+    site->setCurrentState(BUILDING_CONSTRUCTION);
+    map.queueConstruction(site->getUID(), false);
+    map.addExpedition(home.get(), 3000, 1);
+}
+
 // A 64 land in a live world, the save writer beside the working folder.
 class LevelLoadTest : public livetest::LiveWorldTest {
 protected:
@@ -166,28 +198,15 @@ TEST_F(LevelLoadTest, ASettlementSavedLoadedAndSavedAgainWritesTheSameDocuments)
     linkWriter();
     map().createLandscape(64, 0, 0);
     testsupport::buildMapNavigation();
-    BuildingCfgs buildingKinds;
-    BuildingConfig hut;
-    hut.name = "Hut";
-    hut.type = House;
-    hut.width = 3;
-    hut.length = 4;
-    hut.capacity = 100;
-    buildingKinds["Hut"] = hut;
-    AnimalCfgs animalKinds{{"grazer", livetest::makeKind("grazer", "Grazer", false)}};
+    HutKinds kinds;
     GameConfig* config = GameConfig::getInstance();
     BuildingCfgs* savedBuildings = config->buildingCfgs;
     AnimalCfgs* savedAnimals = config->animalCfgs;
-    config->buildingCfgs = &buildingKinds;
-    config->animalCfgs = &animalKinds;
+    kinds.use(*config);
 
-    auto home = map().createBuilding("Hut", D3DXVECTOR2(20.5f, 20.0f), 0.0f, 3, 4);
-    auto site = map().createBuilding("Hut", D3DXVECTOR2(40.5f, 40.0f), 0.0f, 3, 4);
+    std::shared_ptr<Building> home, site;
+    placeHomeAndSite(home, site);
     ASSERT_TRUE(home && site);
-    home->setResourceCount("wood", 7);
-    site->setCurrentState(BUILDING_CONSTRUCTION);
-    map().queueConstruction(site->getUID(), false);
-    map().addExpedition(home.get(), 3000, 1);
     const HumanConfig& peasant = config->getHumanCfg("Peasant");
     // The generated land has water: each one stands on the first dry point of a walk over it.
     float along = 0.0f;
@@ -207,7 +226,7 @@ TEST_F(LevelLoadTest, ASettlementSavedLoadedAndSavedAgainWritesTheSameDocuments)
         map().insertHuman(citizen);
         citizens.push_back(citizen);
     }
-    auto horse = std::make_shared<Animal>(false, 5, &animalKinds["grazer"], "born");
+    auto horse = std::make_shared<Animal>(false, 5, &kinds.animals["grazer"], "born");
     horse->initSkeleton("beast");
     ASSERT_TRUE(standOnLand(*horse));
     map().insertAnimal(horse);
@@ -241,8 +260,7 @@ TEST_F(LevelLoadTest, ASettlementSavedLoadedAndSavedAgainWritesTheSameDocuments)
             return;
         savedBuildings = config->buildingCfgs;
         savedAnimals = config->animalCfgs;
-        config->buildingCfgs = &buildingKinds;
-        config->animalCfgs = &animalKinds;
+        kinds.use(*config);
     };
     const bool loaded = loadServed(L"save//trip.lvl", &header, &progress);
     std::string errors;
@@ -419,32 +437,19 @@ TEST_F(LevelLoadTest, EveryBlockCutOrOversizedEndsInALoadErrorAndLeavesTheOtherS
 
 // Every name a save holds, in every section of a played settlement's level document, replaced
 // by one no configuration knows: each load either ends with a load code or reads the rest with
-// the Parts' warning, and never stops the game.
+// a warning, and never stops the game.
 TEST_F(LevelLoadTest, AnUnknownNameInAnySectionEndsTheLoadWithACodeOrIsLeftOutWithAWarning) {
     map().createLandscape(64, 0, 0);
     testsupport::buildMapNavigation();
-    BuildingCfgs buildingKinds;
-    BuildingConfig hut;
-    hut.name = "Hut";
-    hut.type = House;
-    hut.width = 3;
-    hut.length = 4;
-    hut.capacity = 100;
-    buildingKinds["Hut"] = hut;
-    AnimalCfgs animalKinds{{"grazer", livetest::makeKind("grazer", "Grazer", false)}};
+    HutKinds kinds;
     GameConfig* config = GameConfig::getInstance();
     BuildingCfgs* savedBuildings = config->buildingCfgs;
     AnimalCfgs* savedAnimals = config->animalCfgs;
-    config->buildingCfgs = &buildingKinds;
-    config->animalCfgs = &animalKinds;
+    kinds.use(*config);
     {
-        auto home = map().createBuilding("Hut", D3DXVECTOR2(20.5f, 20.0f), 0.0f, 3, 4);
-        auto site = map().createBuilding("Hut", D3DXVECTOR2(40.5f, 40.0f), 0.0f, 3, 4);
+        std::shared_ptr<Building> home, site;
+        placeHomeAndSite(home, site);
         ASSERT_TRUE(home && site);
-        home->setResourceCount("wood", 7);
-        site->setCurrentState(BUILDING_CONSTRUCTION);
-        map().queueConstruction(site->getUID(), false);
-        map().addExpedition(home.get(), 3000, 1);
         float along = 0.0f;
         const auto standOnLand = [&along](LiveObject& object) {
             for (; along < 64.0f * 64.0f; along += 3.0f)
@@ -458,7 +463,7 @@ TEST_F(LevelLoadTest, AnUnknownNameInAnySectionEndsTheLoadWithACodeOrIsLeftOutWi
         citizen->initSkeleton("beast");
         ASSERT_TRUE(standOnLand(*citizen));
         map().insertHuman(citizen);
-        auto horse = std::make_shared<Animal>(false, 5, &animalKinds["grazer"], "born");
+        auto horse = std::make_shared<Animal>(false, 5, &kinds.animals["grazer"], "born");
         horse->initSkeleton("beast");
         ASSERT_TRUE(standOnLand(*horse));
         map().insertAnimal(horse);
@@ -524,8 +529,7 @@ TEST_F(LevelLoadTest, AnUnknownNameInAnySectionEndsTheLoadWithACodeOrIsLeftOutWi
     progress.onStep = [&](const char* step) {
         if (std::string(step) != "reinitStuff")
             return;
-        config->buildingCfgs = &buildingKinds;
-        config->animalCfgs = &animalKinds;
+        kinds.use(*config);
     };
     // A kind, skeleton or disease none of the session's configurations brings ends the load
     // (its code); the other names are read or left out with their line. Names not listed are the
