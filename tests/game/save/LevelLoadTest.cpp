@@ -91,6 +91,23 @@ void placeHomeAndSite(std::shared_ptr<Building>& home, std::shared_ptr<Building>
     map.addExpedition(home.get(), 3000, 1);
 }
 
+// The generated land has water: each object stands on the first dry point of a walk over the
+// 64 land, the walk going on from the last one.
+class LandWalk {
+public:
+    bool operator()(LiveObject& object) {
+        for (; along_ < 64.0f * 64.0f; along_ += 3.0f)
+            if (object.initFromConfig(D3DXVECTOR3(4.0f + std::fmod(along_, 56.0f), 0.0f, 4.0f + along_ / 56.0f))) {
+                along_ += 3.0f;
+                return true;
+            }
+        return false;
+    }
+
+private:
+    float along_ = 0.0f;
+};
+
 // A 64 land in a live world, the save writer beside the working folder.
 class LevelLoadTest : public livetest::LiveWorldTest {
 protected:
@@ -208,16 +225,7 @@ TEST_F(LevelLoadTest, ASettlementSavedLoadedAndSavedAgainWritesTheSameDocuments)
     placeHomeAndSite(home, site);
     ASSERT_TRUE(home && site);
     const HumanConfig& peasant = config->getHumanCfg("Peasant");
-    // The generated land has water: each one stands on the first dry point of a walk over it.
-    float along = 0.0f;
-    const auto standOnLand = [&along](LiveObject& object) {
-        for (; along < 64.0f * 64.0f; along += 3.0f)
-            if (object.initFromConfig(D3DXVECTOR3(4.0f + std::fmod(along, 56.0f), 0.0f, 4.0f + along / 56.0f))) {
-                along += 3.0f;
-                return true;
-            }
-        return false;
-    };
+    LandWalk standOnLand;
     std::vector<std::shared_ptr<Human>> citizens;
     for (int i = 0; i < 2; ++i) {
         std::shared_ptr<Human> citizen(new Human(true, 20, &peasant));
@@ -450,15 +458,7 @@ TEST_F(LevelLoadTest, AnUnknownNameInAnySectionEndsTheLoadWithACodeOrIsLeftOutWi
         std::shared_ptr<Building> home, site;
         placeHomeAndSite(home, site);
         ASSERT_TRUE(home && site);
-        float along = 0.0f;
-        const auto standOnLand = [&along](LiveObject& object) {
-            for (; along < 64.0f * 64.0f; along += 3.0f)
-                if (object.initFromConfig(D3DXVECTOR3(4.0f + std::fmod(along, 56.0f), 0.0f, 4.0f + along / 56.0f))) {
-                    along += 3.0f;
-                    return true;
-                }
-            return false;
-        };
+        LandWalk standOnLand;
         std::shared_ptr<Human> citizen(new Human(true, 20, &config->getHumanCfg("Peasant")));
         citizen->initSkeleton("beast");
         ASSERT_TRUE(standOnLand(*citizen));
