@@ -43,9 +43,9 @@ public:
     using std::runtime_error::runtime_error;
 };
 
-template <class... Parts> [[noreturn]] void refuseModel(const Parts&... parts) {
+template <class... Pieces> [[noreturn]] void refuseModel(const Pieces&... pieces) {
     std::ostringstream line;
-    (line << ... << parts);
+    (line << ... << pieces);
     throw ModelRefused(line.str());
 }
 

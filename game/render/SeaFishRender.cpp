@@ -122,8 +122,9 @@ void SeaFishRender::rebuildInstances(uint32_t size) {
 }
 
 void SeaFishRender::loadModel() {
-    if (mesh)
+    if (modelRequested)
         return;
+    modelRequested = true;
     mesh = Graphics::getInstance()->LoadTriMesh(L"models/objects/SeaFish.mdl", nullptr);
     material = Graphics::getInstance()->LoadMaterial(0, true, L"materials/SeaFish.mtl");
 }

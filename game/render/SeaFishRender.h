@@ -80,6 +80,8 @@ private:
     RefPtr<DataBuffer> instanceBuffer;
     RefPtr<TriMesh> mesh;
     RefPtr<Material> material;
+    // The model is asked for once: a missing or damaged file is logged once, not every frame.
+    bool modelRequested = false;
     std::atomic<bool> dirty{true};
     DynamicVBPool instancePool{"VBFishInstances"};
 };
