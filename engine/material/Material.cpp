@@ -67,17 +67,12 @@ bool Material::Load(bool asyncTextures) {
             });
             if (parsed.status != pugi::status_ok) {
                 QLOG(0) << "Material::Load load XML failed!";
-                QLOG(2) << "Material::Load(" << wideToNarrow(name) << ") " << parsed.description()
-                        << " at offset " << parsed.offset;
                 result = false;
                 return;
             }
             guardedStep(QNL_HERE, [&] {
                 guardedStep(QNL_HERE, [&] {
                     const std::wstring path = pugi::as_wide(document.child("sheme").attribute("res").value());
-                    if (path.empty()) {
-                        QLOG(2) << "Material::Load(" << wideToNarrow(name) << ") names no scheme";
-                    }
                     m_sheme = Graphics::getInstance()->LoadMatSheme(m_flags, path);
                 });
                 guardedStep(QNL_HERE, [&] {

@@ -142,7 +142,7 @@ bool MaterialSheme::LoadFromString(const std::wstring& text) {
         if (const pugi::xml_attribute collapsed = element.attribute("collapsed"))
             node->m_collapsed = std::strcmp(collapsed.value(), "true") == 0;
         node->loadOptions(element);
-        // A bad text leaves a zero UID.
+        // A bad text keeps the node's own UID.
         shemeParseUid(element.attribute("UID").value(), node->m_uid);
     }
 

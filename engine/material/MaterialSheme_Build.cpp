@@ -100,9 +100,12 @@ bool MaterialSheme::build() {
         releaseShaders();
         const std::string name = getNarrowName();
         for (int pass = 0; pass < passCount; ++pass) {
-            startPassCode(pass);
+            // A disabled pass leaves the working lists as the last enabled pass made them.
+            m_currentPass = pass;
+            m_passTextureMask[pass] = 0;
             if (!m_passEnabled[pass])
                 continue;
+            startPassCode(pass);
             addDefine(L"TEXTURE_SLOTS_IN_SHEME " + std::to_wstring(textureSlots));
             if (m_wind)
                 addDefine(L"WIND_ANIMATION");

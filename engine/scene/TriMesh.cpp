@@ -183,9 +183,6 @@ void TriMesh::readSubMesh(Reader& reader, uint16_t version, uint32_t position, u
         refuseModel("Zero index count on materialID=", sub.materialId);
     if (sub.indexCount % 3 != 0)
         refuseModel("Incorrect index count (", sub.indexCount, ")on materialID=", sub.materialId);
-    if (sub.materialId >= materialSlots)
-        refuseModel("Model [", reader.path(), "] refused: sub-mesh ", position, " has material id ",
-                    sub.materialId, ", past the ", materialSlots, " material slots");
 
     const uint32_t recordSize = version == versionSkinned ? skinnedRecordSize : staticRecordSize;
     const uint8_t* records = reader.take(size_t(recordSize) * sub.vertexCount);

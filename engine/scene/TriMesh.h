@@ -36,8 +36,6 @@ public:
     static constexpr uint32_t colourOffset = 12, coordsOffset = 16, tangentOffset = 24, normalOffset = 28,
                               bonesOffset = 32, weightsOffset = 36;
     static constexpr uint32_t staticStride = 32, skinnedStride = 40;
-    // Sub-meshes carry material ids below this (prefabs have as many material slots).
-    static constexpr uint32_t materialSlots = 24;
 
     struct SubMesh {
         uint32_t materialId = 0;

@@ -30,35 +30,41 @@ TEST_F(MaterialFileTest, badFilesTakeTheirFailurePathWithALogLine) {
         bool result;
         const char* sheme; // null: no scheme
         std::vector<std::string> lines;
+        const char* absent; // a line the load must not write, or null
     };
     const Case cases[] = {
         {"missing",
          nullptr,
          false,
          nullptr,
-         {"QNL::Material::Load(materials/missing.mtl) FAILED! File not found!"}},
+         {"QNL::Material::Load(materials/missing.mtl) FAILED! File not found!"},
+         nullptr},
         {"malformed",
          "<sheme res=\"msm/water.msm\"/><texture slot=\"0\" res=\"a.dds\"></sheme>",
          false,
          nullptr,
-         {"Material::Load load XML failed!", "Material::Load(materials/malformed.mtl) "}},
+         {"Material::Load load XML failed!"},
+         "Material::Load(materials/malformed.mtl) "},
         {"truncated",
          "<sheme res=\"msm/wat",
          false,
          nullptr,
-         {"Material::Load load XML failed!", "Material::Load(materials/truncated.mtl) "}},
-        {"empty", "", true, "default.msm", {"QNL::Material::Load() m_sheme.get()==NULL. Using Default.msm!"}},
-        {"unknown", "<sheme res=\"msm/nosuch.msm\"/>", true, "msm/nosuch.msm", {}},
+         {"Material::Load load XML failed!"},
+         "Material::Load(materials/truncated.mtl) "},
+        {"empty", "", true, "default.msm", {"QNL::Material::Load() m_sheme.get()==NULL. Using Default.msm!"}, nullptr},
+        {"unknown", "<sheme res=\"msm/nosuch.msm\"/>", true, "msm/nosuch.msm", {}, nullptr},
         {"noscheme",
          "<texture slot=\"0\" res=\"textures/a.dds\"/>",
          true,
          "",
-         {"Material::Load(materials/noscheme.mtl) names no scheme"}},
+         {},
+         "Material::Load(materials/noscheme.mtl) "},
         {"wrapped",
          "<material><sheme res=\"msm/water.msm\"/></material>",
          true,
          "",
-         {"Material::Load(materials/wrapped.mtl) names no scheme"}},
+         {},
+         "Material::Load(materials/wrapped.mtl) "},
     };
     for (const Case& c : cases) {
         const std::string file = std::string("materials/") + c.name + ".mtl";
@@ -69,6 +75,8 @@ TEST_F(MaterialFileTest, badFilesTakeTheirFailurePathWithALogLine) {
         EXPECT_EQ(result, c.result) << c.name;
         for (const std::string& line : c.lines)
             EXPECT_TRUE(logContains(line)) << c.name << ": " << line;
+        if (c.absent)
+            EXPECT_FALSE(logContains(c.absent)) << c.name << ": " << c.absent;
         if (!c.sheme) {
             EXPECT_FALSE(material->m_sheme) << c.name;
             EXPECT_TRUE(material->m_textures.empty()) << c.name;

@@ -206,6 +206,19 @@ TEST_F(BuildTest, aDisabledDepthPassLeavesItsSetEmpty) {
     EXPECT_TRUE(sheme->m_passes[1].vertexShader);
 }
 
+TEST_F(BuildTest, aDisabledGBufferPassKeepsTheDepthPassWorkingLines) {
+    testsupport::writeFile("msm/nogbuff.msm",
+                           flatShemeText("<passes><pass name=\"GBuff\" enabled=\"false\"/></passes>"));
+    const RefPtr<MaterialSheme> sheme = graphics().LoadMatSheme(0, L"msm/nogbuff.msm");
+    ASSERT_TRUE(sheme);
+    EXPECT_EQ(sheme->m_currentPass, 1);
+    ASSERT_EQ(sheme->m_codeLines.size(), 1u);
+    EXPECT_EQ(sheme->m_codeLines[0].line, L"MatParams.Alpha = 1.0f");
+    EXPECT_EQ(sheme->m_defines, (std::vector<std::wstring>{L"TEXTURE_SLOTS_IN_SHEME 8"}));
+    EXPECT_TRUE(sheme->m_passes[0].vertexShader);
+    EXPECT_FALSE(sheme->m_passes[1].vertexShader || sheme->m_passes[1].pixelShader);
+}
+
 TEST_F(BuildTest, theShaderCacheNeverCompilesOneTextTwiceNorServesStaleCode) {
     testsupport::writeFile("msm/a.msm", flatShemeText(""));
     testsupport::writeFile("msm/b.msm", flatShemeText(""));

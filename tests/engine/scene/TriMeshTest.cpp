@@ -74,6 +74,13 @@ TEST_F(TriMeshTest, extraEntriesOfVersion513AreSkipped) {
     EXPECT_EQ(mesh->subMeshes()[1].indices, (std::vector<uint16_t>{0, 1, 2}));
 }
 
+// A material id past a prefab level's 24 slots is the draws' to skip, not a damaged file.
+TEST_F(TriMeshTest, aSubMeshPastTheMaterialSlotsLoadsWithItsId) {
+    auto mesh = load("models/slot.mdl", modelFile(512, {quad, triangle({0, 0, 0}, {0, 1, 0}, {1, 0, 0}, 24)}));
+    ASSERT_EQ(mesh->subMeshes().size(), 2u);
+    EXPECT_EQ(mesh->subMeshes()[1].materialId, 24u);
+}
+
 TEST_F(TriMeshTest, unknownVersionsAreRefusedWithoutSubMeshes) {
     for (uint16_t version : {511, 515}) {
         testsupport::writeFile("models/old.mdl", modelFile(version, {quad}));
@@ -195,8 +202,6 @@ TEST_F(TriMeshTest, damagedModelFilesAreRefusedWithALineNamingThem) {
          "Model [models/noindices.mdl] is truncated: 12 bytes wanted at byte 270 of 275"},
         {"models/index.mdl", indexPast,
          "Model [models/index.mdl] refused: sub-mesh 0 index 2 is 9, past its 4 vertices"},
-        {"models/slot.mdl", modelFile(512, {quad, triangle({0, 0, 0}, {0, 1, 0}, {1, 0, 0}, 24)}),
-         "Model [models/slot.mdl] refused: sub-mesh 1 has material id 24, past the 24 material slots"},
         {"models/bones.mdl", twoBones,
          "Model [models/bones.mdl] refused: sub-mesh 0 vertex 0 names bone 2 of 2"},
         {"models/far.mdl", boneOffsetPast, "seekp FAILED"},
