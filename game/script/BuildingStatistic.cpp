@@ -180,6 +180,7 @@ std::vector<float> drawBuildingStatistic(GameLuaObject* building, int period, co
 }
 
 int luaSignificantResStats(GameLuaObject* building, bool flow, lua_State* L) {
+    checkSignificantResStats(building, flow, L);
     pushStringArray(L, getSignificantResStats(building, flow));
     return lua_gettop(L);
 }
