@@ -38,8 +38,6 @@ const std::map<std::string, uint32_t>& noResources() {
 constexpr float samePivotDistance = 0.1f;
 // The lowest height a building reports.
 constexpr float minimumBuildingHeight = 3.0f;
-// Ten minutes of game time: one slot of the production statistics.
-constexpr uint64_t statisticSlotMs = 600000;
 
 bool pivotNameMatches(const Pivot& pivot, const std::string& prefix) {
     return pivot.name.compare(0, prefix.size(), prefix) == 0;
@@ -160,7 +158,7 @@ void Building::refreshResStatistic(const std::string& name, uint32_t count) {
         return;
     GameStatistics* statistics = GameStatistics::getInstance();
     statistics->recordStock(getUID(), statistics->getResourceId(name),
-                            static_cast<int32_t>(GameTime::getInstance()->time / statisticSlotMs),
+                            static_cast<int32_t>(GameTime::getInstance()->time / GameTime::dayMs),
                             static_cast<int32_t>(count));
 }
 

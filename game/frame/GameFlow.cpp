@@ -423,7 +423,7 @@ void releaseFinishedSaveJob() {
         return;
     saveJob.reset();
     // The autosave window shows while a save runs.
-    if (WindowAutosave* notice = WindowManager::getInstance()->getAutosaveNotice())
+    if (WindowAutosave* notice = WindowManager::getInstance()->getAutosaveWindow())
         notice->hide();
     QLOG(0) << "END SAVE LEVEL (mem: " << getAppMemUsage() << ")";
 }

@@ -343,7 +343,7 @@ void GameMap::saveLevel(const std::string& name, bool autosave) {
     info.autosave = autosave;
     saveRequested_ = true;
     ++saveRequests_;
-    if (WindowAutosave* notice = WindowManager::getInstance()->getAutosaveNotice())
+    if (WindowAutosave* notice = WindowManager::getInstance()->getAutosaveWindow())
         notice->show(autosave);
 }
 

@@ -15,8 +15,6 @@ namespace QNL {
 
 namespace {
 
-constexpr uint64_t dayMs = 600000;
-
 std::string zoneName(GameLuaObject* building) {
     return std::to_string(building->getUID());
 }
@@ -104,7 +102,7 @@ std::vector<float> drawBuildingStatistic(GameLuaObject* building, int period, co
         step = 20;
         labelStep = 200;
     }
-    const int64_t today = static_cast<int64_t>(GameTime::getInstance()->time / dayMs);
+    const int64_t today = static_cast<int64_t>(GameTime::getInstance()->time / GameTime::dayMs);
     const int64_t start = today - period;
     const int64_t from = start - start % step;
     const int64_t count = today / step - from / step;
@@ -182,6 +180,7 @@ std::vector<float> drawBuildingStatistic(GameLuaObject* building, int period, co
 }
 
 int luaSignificantResStats(GameLuaObject* building, bool flow, lua_State* L) {
+    checkSignificantResStats(building, flow, L);
     pushStringArray(L, getSignificantResStats(building, flow));
     return lua_gettop(L);
 }

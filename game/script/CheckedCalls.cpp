@@ -950,6 +950,12 @@ void checkDrawBuildingStatistic(GameLuaObject* building, bool flow, lua_State* L
         luaL_error(L, "no object");
     if (!building->hasLuaMethod("getFilterSequence"))
         luaL_error(L, "no getFilterSequence function");
+    checkSignificantResStats(building, flow, L);
+}
+
+void checkSignificantResStats(GameLuaObject* building, bool flow, lua_State* L) {
+    if (!building)
+        luaL_error(L, "no object");
     if (flow && !building->hasLuaMethod("isConsume"))
         luaL_error(L, "no isConsume function");
 }

@@ -253,6 +253,8 @@ void luaHumanSetToolType(Human* human, const std::string& type, lua_State* L);
 void luaHumanPlayerTakeResource(Human* human, unsigned int pileUid, const std::string& resource, unsigned int count,
                                 bool flag, lua_State* L);
 void checkDrawBuildingStatistic(GameLuaObject* building, bool flow, lua_State* L);
+// getSignificantResStats: no object, or a flow query on a building without "isConsume".
+void checkSignificantResStats(GameLuaObject* building, bool flow, lua_State* L);
 
 
 // A prefab of a configuration record by index; an index past the list is a Lua error.

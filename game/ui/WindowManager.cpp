@@ -124,7 +124,7 @@ WindowBuildingText* WindowManager::getBuildingTextWindow() const {
     return nullptr;
 }
 
-WindowAutosave* WindowManager::getAutosaveNotice() const {
+WindowAutosave* WindowManager::getAutosaveWindow() const {
     for (const std::unique_ptr<WindowGame>& window : layoutWindows_)
         if (auto* notice = dynamic_cast<WindowAutosave*>(window.get()))
             return notice;

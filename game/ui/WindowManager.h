@@ -319,16 +319,15 @@ public:
 
     WindowMenu* getMenuWindow() const { return menu_; }
     WindowConfirmation* getConfirmationWindow() const { return confirmation_; }
-    // The game log (null before it exists), the loading and the autosave windows (their GUI
-    // windows; null before they exist).
+    // The game log; null before it exists.
     WindowLogs* getLogsWindow() const;
     // The panel the placement tools fill and keep above the cursor; null before createWindows.
     WindowBuildingInfo* getBuildingInfoWindow() const;
     // The placement tools' text panel and the saving notice; null before createWindows.
     WindowBuildingText* getBuildingTextWindow() const;
-    WindowAutosave* getAutosaveNotice() const;
+    WindowAutosave* getAutosaveWindow() const;
+    // The loading window; null before it exists.
     WindowLoading* getLoadingWindow() const { return loading_; }
-    CEGUI::Window* getAutosaveWindow() const { return getFixedWindow("WindowAutosave"); }
     // The GUI window of a fixed window by its name ("WindowMiniMap", "WindowMenu", ...);
     // null when it does not exist.
     CEGUI::Window* getFixedWindow(const std::string& name) const;

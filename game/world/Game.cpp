@@ -1,7 +1,5 @@
 #include "game/world/Game.h"
 
-#include "game/frame/GameFlow.h"
-
 #include "game/actions/ActionCitizenBow.h"
 #include "game/actions/ActionCitizenTreePlanting.h"
 #include "game/buildings/Building.h"
@@ -28,10 +26,6 @@
 #include <algorithm>
 
 namespace QNL {
-
-namespace {
-
-} // namespace
 
 Game::Game() : GameLuaObject(0, "Game") {
     // The game flow: {from, signal, to} in the order the first match wins.

@@ -321,7 +321,7 @@ void GameStatistics::normaliseAndBlur(std::vector<float>& grid, uint32_t size) {
 
 void GameStatistics::compact() {
     std::lock_guard<std::mutex> lock(statsMutex);
-    const uint32_t year = static_cast<uint32_t>(GameTime::getInstance()->time / 1000 / 12000);
+    const uint32_t year = GameTime::getInstance()->getYear();
     for (auto& entry : stats) {
         if (!entry.second)
             continue;

@@ -78,7 +78,7 @@ void Tornado::updateIdle(uint32_t ms) {
     const TornadoCfgs* table = config->tornadoCfgs;
     if (!table || table->empty())
         return;
-    const uint64_t year = GameTime::getInstance()->time / 1000 / 12000;
+    const uint64_t year = GameTime::getInstance()->getYear();
     const TornadoConfig& entry = (*table)[static_cast<size_t>(std::min<uint64_t>(year, table->size() - 1))];
     timeout = static_cast<uint32_t>(entry.timeout);
 

@@ -41,7 +41,7 @@ const VikingRaidConfig* raidEntryOfYear() {
         }
         return nullptr;
     }
-    const uint64_t year = GameTime::getInstance()->time / 1000 / GameTime::yearSecs;
+    const uint64_t year = GameTime::getInstance()->getYear();
     return &(*table)[static_cast<size_t>(std::min<uint64_t>(year, table->size() - 1))];
 }
 

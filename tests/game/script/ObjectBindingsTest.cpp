@@ -6,6 +6,7 @@
 #include <game/config/CraftConfig.h>
 #include <game/map/HouseDataCache.h>
 #include <game/script/CheckedCalls.h>
+#include <game/world/GameStatistics.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -735,6 +736,9 @@ TEST_F(ObjectBindingsTest, AnUnknownNameIsALuaErrorAndChangesNothing) {
     setGlobal("a", animal.get(), "Animal");
     setGlobal("c", citizen.get(), "Human");
     runScript("m = getGameMap()");
+    // A record, so that the flow query asks the building's script.
+    GameStatistics* statistics = GameStatistics::getInstance();
+    statistics->addRecord(house->getUID(), statistics->getResourceId("wood"), 0, 3, 3, 0);
     const std::pair<const char*, const char*> cases[] = {
         {"b:addBuff('nosuch')", "buff not found [nosuch]"},
         {"a:addBuff('nosuch')", "buff not found [nosuch]"},
@@ -765,6 +769,8 @@ TEST_F(ObjectBindingsTest, AnUnknownNameIsALuaErrorAndChangesNothing) {
         {"TaskScript(c, 'nosuch')", "no object [nosuch]"},
         {"TaskScript:new(c, 'nosuch')", "no object [nosuch]"},
         {"drawBuildingStatistic(b, 10, 'nosuch', 'nosuch', true)", "no getFilterSequence function"},
+        {"getSignificantResStats(b, true)", "no isConsume function"},
+        {"getSignificantResStats(nil, false)", "no object"},
     };
     const size_t buildings = map().getBuildings().size(), citizens = map().getHumans().size();
     const std::string skeleton = animal->getSkeletonName();
@@ -791,6 +797,7 @@ TEST_F(ObjectBindingsTest, AnUnknownNameIsALuaErrorAndChangesNothing) {
               "nil|7");
     EXPECT_EQ(eval("select('#', c:study(0))"), "0");
     EXPECT_EQ(eval("a:playAnim('idle', true)"), "idle");
+    statistics->removeObject(house->getUID());
     runScript("b, a, c = nil, nil, nil");
 }
 

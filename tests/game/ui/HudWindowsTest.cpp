@@ -703,10 +703,10 @@ TEST_F(HudTest, theBuildingTextShowsTheCurrentToolsCardFilledAndGoesWithTheTool)
 }
 
 TEST_F(HudTest, theSavingNoticeIsTitledByItsKindAndTurnsItsIconOnlyWhileShown) {
-    QNL::WindowAutosave* notice = manager()->getAutosaveNotice();
+    QNL::WindowAutosave* notice = manager()->getAutosaveWindow();
     ASSERT_NE(notice, nullptr);
     CEGUI::Window* root = notice->getRoot();
-    EXPECT_EQ(manager()->getAutosaveWindow(), root);
+    EXPECT_EQ(manager()->getFixedWindow("WindowAutosave"), root);
     for (const bool autosave : {false, true}) {
         notice->show(autosave);
         EXPECT_TRUE(root->isVisible());
