@@ -126,7 +126,7 @@ bool loadRun(ShareDataClient& client, const std::string& path) {
         SAVELOG << "ERROR! Can't open file";
         return false;
     }
-    FileSaveHeader header;
+    SaveFileHeader header;
     header.init();
     if (!header.read(file.stream)) {
         client.signalTerminate();
@@ -157,7 +157,7 @@ bool loadRun(ShareDataClient& client, const std::string& path) {
 
 } // namespace
 
-bool blockLocation(KeyType key, const FileSaveHeader& header, BlockLocation& location) {
+bool blockLocation(KeyType key, const SaveFileHeader& header, BlockLocation& location) {
     auto fromEntry = [&location](const SaveBlockEntry& entry) {
         location = {entry.offset, entry.storedSize, entry.unpackedSize};
         return true;
@@ -187,7 +187,7 @@ bool blockLocation(KeyType key, const FileSaveHeader& header, BlockLocation& loc
     case KEY_DATA_STONE_DEPOSITS:
         return fromEntry(header.stoneDeposits);
     case KEY_DATA_HEADER:
-        location = {0, 0, FileSaveHeader::size};
+        location = {0, 0, SaveFileHeader::size};
         return true;
     case KEY_DATA_STATISTICS:
         return fromEntry(header.statistics);
@@ -215,7 +215,7 @@ bool loadSaveFile(const std::string& path) {
     return loaded;
 }
 
-void loadBlockJob(KeyType key, SaveFile& file, const FileSaveHeader& header) {
+void loadBlockJob(KeyType key, SaveFile& file, const SaveFileHeader& header) {
     QNL::MicroTimer timer;
     std::unique_ptr<BlockBuffer> stored = copyBlockFromFile(key, file, header);
     if (!stored) {
@@ -234,7 +234,7 @@ void loadBlockJob(KeyType key, SaveFile& file, const FileSaveHeader& header) {
     stored.reset();
 }
 
-std::unique_ptr<BlockBuffer> copyBlockFromFile(KeyType key, SaveFile& file, const FileSaveHeader& header) {
+std::unique_ptr<BlockBuffer> copyBlockFromFile(KeyType key, SaveFile& file, const SaveFileHeader& header) {
     SAVELOG << "Copy [" << key << "]";
     BlockLocation location;
     if (!blockLocation(key, header, location)) {
@@ -260,7 +260,7 @@ std::unique_ptr<BlockBuffer> copyBlockFromFile(KeyType key, SaveFile& file, cons
         file.stream.seekg(location.offset, std::ios::beg);
         if (buffer->create(location.unpacked)) {
             if (key == KEY_DATA_HEADER)
-                filled = buffer->copy(reinterpret_cast<const uint8_t*>(&header), FileSaveHeader::size, 0);
+                filled = buffer->copy(reinterpret_cast<const uint8_t*>(&header), SaveFileHeader::size, 0);
             else
                 filled = buffer->read(file.stream, toRead) && file.stream.gcount() == std::streamsize(toRead);
         }
@@ -270,7 +270,7 @@ std::unique_ptr<BlockBuffer> copyBlockFromFile(KeyType key, SaveFile& file, cons
     return buffer;
 }
 
-bool decodeBlock(KeyType key, const BlockBuffer& stored, const FileSaveHeader& header) {
+bool decodeBlock(KeyType key, const BlockBuffer& stored, const SaveFileHeader& header) {
     SAVELOG << "Load [" << key << "]";
     BlockLocation location;
     if (!blockLocation(key, header, location)) {

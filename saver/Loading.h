@@ -5,7 +5,7 @@
 #include "saver/BlockBuffer.h"
 #include "saver/KeyType.h"
 
-#include <game/save/FileSaveHeader.h>
+#include <game/save/SaveFileHeader.h>
 
 #include <cstdint>
 #include <fstream>
@@ -25,14 +25,14 @@ struct BlockLocation {
     uint32_t stored;
     uint32_t unpacked;
 };
-bool blockLocation(KeyType key, const FileSaveHeader& header, BlockLocation& location);
+bool blockLocation(KeyType key, const SaveFileHeader& header, BlockLocation& location);
 
 // True when the game ended the load with key 100.
 bool loadSaveFile(const std::string& path);
 
 // Loader thread body for one key.
-void loadBlockJob(KeyType key, SaveFile& file, const FileSaveHeader& header);
+void loadBlockJob(KeyType key, SaveFile& file, const SaveFileHeader& header);
 // A new, unregistered buffer with the block's stored bytes; null when there are none.
-std::unique_ptr<BlockBuffer> copyBlockFromFile(KeyType key, SaveFile& file, const FileSaveHeader& header);
+std::unique_ptr<BlockBuffer> copyBlockFromFile(KeyType key, SaveFile& file, const SaveFileHeader& header);
 // Unpacks the stored bytes into the key's registered buffer.
-bool decodeBlock(KeyType key, const BlockBuffer& stored, const FileSaveHeader& header);
+bool decodeBlock(KeyType key, const BlockBuffer& stored, const SaveFileHeader& header);

@@ -89,14 +89,14 @@ bool SaveWriter::dataIsGood(bool fileCreated) {
             return false;
     }
     // Every offset must fit its word.
-    uint64_t end = uint64_t(FileSaveHeader::size) + header.pictureSize + header.infoSize;
+    uint64_t end = uint64_t(SaveFileHeader::size) + header.pictureSize + header.infoSize;
     for (int block = 0; block < blockCount; ++block)
         end += entry(Block(block)).storedSize;
     return end <= UINT32_MAX;
 }
 
 void SaveWriter::fillOffsets() {
-    header.pictureOffset = FileSaveHeader::size;
+    header.pictureOffset = SaveFileHeader::size;
     header.infoOffset = header.pictureOffset + header.pictureSize;
     header.level.offset = header.infoOffset + header.infoSize;
     header.fishes.offset = header.level.offset + header.level.storedSize;
@@ -125,7 +125,7 @@ bool SaveWriter::write() {
         SAVELOG << "WRITE SAVE DATA";
         fillOffsets();
         SAVELOG << "write header";
-        file.write(reinterpret_cast<const char*>(&header), FileSaveHeader::size);
+        file.write(reinterpret_cast<const char*>(&header), SaveFileHeader::size);
         logStreamState(file);
         const std::string fault = writeFaultHook();
         if (fault == "stall")

@@ -2,7 +2,7 @@
 // the writing of the file under its temporary name.
 #pragma once
 
-#include <game/save/FileSaveHeader.h>
+#include <game/save/SaveFileHeader.h>
 
 #include <cstdint>
 #include <string>
@@ -21,7 +21,7 @@ public:
     // otherwise writes nothing and removes what was created. Sets and returns the success flag.
     bool write();
 
-    FileSaveHeader header;
+    SaveFileHeader header;
     int results[blockCount] = {};
     const uint8_t* dataRefs[blockCount] = {};
     bool success = false;

@@ -30,7 +30,7 @@ up=$( {
   grep -rnE "${include}(game|saver)/" "${sources[@]}" Navigation 2>/dev/null || true
   grep -rnE "${include}saver/" "${sources[@]}" --include='*.pkg' game 2>/dev/null || true
   grep -rnE "${include}game/" "${sources[@]}" saver 2>/dev/null |
-    grep -vE ":[0-9]+:\s*#\s*include\s*<game/save/(FileSaveHeader|SaverLink)\.h>" || true
+    grep -vE ":[0-9]+:\s*#\s*include\s*<game/save/(SaveFileHeader|SaverLink)\.h>" || true
 } )
 if [ -n "$up" ]; then
   echo "check-includes: includes that point up (see the layout in README.md):"

@@ -79,8 +79,12 @@ RefPtr<TriMesh> Graphics::LoadTriMesh(const std::wstring& fileName,
                 const char* const* names = skeleton->joint_names();
                 for (int i = 0; i < skeleton->num_joints(); ++i)
                     joints.emplace_back(names[i]);
-                mesh->remapBonesOrder(joints);
+                loaded = mesh->remapBonesOrder(joints);
             });
+            if (!loaded) {
+                QLOG(3) << "LoadTriMesh(" << asWritten << ") FAILED: no mesh";
+                return;
+            }
         }
         uint32_t vertexCount = 0, vertexSize = 0, indexCount = 0;
         std::vector<uint8_t> vertices;

@@ -255,10 +255,13 @@ void TriMesh::setBounds(const D3DXVECTOR3& min, const D3DXVECTOR3& max) {
     updateSphere();
 }
 
-void TriMesh::remapBonesOrder(const std::vector<std::string>& skeletonNames) {
+bool TriMesh::remapBonesOrder(const std::vector<std::string>& skeletonNames) {
     const size_t count = boneNames_.size();
-    if (count != skeletonNames.size())
-        QLOG_STOP << "Can't remap bones " << count << "<=>" << skeletonNames.size();
+    // A mod's model for another skeleton is refused like any other damaged model.
+    if (count != skeletonNames.size()) {
+        QLOG(3) << "Can't remap bones " << count << "<=>" << skeletonNames.size();
+        return false;
+    }
     std::vector<uint8_t> mapping(count, 0);
     // A skeleton slot that no mesh bone maps to keeps the identity.
     std::array<float, 16> identity{};
@@ -285,6 +288,7 @@ void TriMesh::remapBonesOrder(const std::vector<std::string>& skeletonNames) {
                 bones[k] = bones[k] < count ? mapping[bones[k]] : bones[k];
         }
     }
+    return true;
 }
 
 void TriMesh::getBufferSizes(uint32_t& totalVertices, uint32_t& stride, uint32_t& totalIndices) const {

@@ -59,8 +59,8 @@ public:
     // it, the mesh then left empty.
     bool Load(const std::wstring& fileName);
     // Reorders the bones into the skeleton's order and rewrites every vertex's bone indices;
-    // a skeleton of another bone count stops the program.
-    void remapBonesOrder(const std::vector<std::string>& skeletonNames);
+    // a skeleton of another bone count is logged and refused (false), the mesh unchanged.
+    bool remapBonesOrder(const std::vector<std::string>& skeletonNames);
     // Total vertices and indices over all sub-meshes, and the first sub-mesh's stride.
     void getBufferSizes(uint32_t& totalVertices, uint32_t& stride, uint32_t& totalIndices) const;
     // Writes every sub-mesh into arrays sized by getBufferSizes and records the sub-meshes'

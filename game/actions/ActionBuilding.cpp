@@ -143,7 +143,13 @@ void ActionBuilding::activate() {
         if (!config || !config->buildCellsOrientation)
             help.push_back({"GameSkin1/ButtonHelp_n", "@help_action_grid@", keys[1].text});
     }
-    actionbuilding::showUserMap(config->mapName);
+    // The kind's user map is shown over the terrain and on the minimap.
+    if (config && !config->mapName.empty() && GameMap::hasInstance()) {
+        GameMap* map = GameMap::getInstance();
+        if (const std::vector<uint8_t>* grid = map->getUserMap(config->mapName))
+            updateHeatMapTexture(*grid, map->getLandSize());
+    }
+    actionbuilding::showUserMap(config ? config->mapName : std::string());
     if (actionbuilding::guiRuns())
         GUI::Manager::getInstance()->setCursor(GameConfig::getInstance()->getCursorIcon("Building"));
 }

@@ -15,7 +15,7 @@
 #include "game/render/Landscape.h"
 #include "game/save/AsyncSave.h"
 #include "game/save/FileLevel.h"
-#include "game/save/FileSaveHeader.h"
+#include "game/save/SaveFileHeader.h"
 #include "game/terrain/HeightMap.h"
 #include "game/ui/WindowFunctions.h"
 #include "game/ui/WindowAutosave.h"
@@ -284,7 +284,7 @@ void levelLoadThread() {
     RenderResourcesAhead resources;
     guardedStep(QNL_HERE, [&resources] { resources.start(); });
     bool loaded = false;
-    FileSaveHeader header{};
+    SaveFileHeader header{};
     guardedStep(QNL_HERE, [&loaded, &header, &resources] {
         prepareGameStage = 1;
         header.init();
@@ -302,7 +302,7 @@ void levelLoadThread() {
     guardedStep(QNL_HERE, [&resources] { handBack(GAME_SIGNAL_LOADED, resources); });
 }
 
-bool regenerateTerrainLayers(const FileSaveHeader& header) {
+bool regenerateTerrainLayers(const SaveFileHeader& header) {
     Landscape* landscape = GameMap::getInstance()->getLandscape();
     if (!landscape)
         return false;

@@ -16,7 +16,7 @@
 #include <functional>
 #include <string>
 
-struct FileSaveHeader;
+struct SaveFileHeader;
 
 namespace QNL {
 
@@ -70,7 +70,7 @@ void levelCreateThread();
 // The load thread's terrain step: unless the save's layer block holds one byte a cell of the
 // loaded land, the landscape's splatting makes the layers again (stage 3). Answers whether it
 // did.
-bool regenerateTerrainLayers(const FileSaveHeader& header);
+bool regenerateTerrainLayers(const SaveFileHeader& header);
 
 // Start a level thread; tests may replace them. The defaults start levelLoadThread or
 // levelCreateThread detached and log the start line with the thread's handle.

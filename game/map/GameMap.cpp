@@ -80,37 +80,9 @@ GameMap::GameMap() : GameLuaObject(0, "GameMap") {
 }
 
 GameMap::~GameMap() {
-    // Queued tasks give back what they hold on the map (worked sources, storage and cell
-    // reservations) while it is whole.
-    const auto clearTasks = [](const auto& objects) {
-        for (const auto& object : objects)
-            if (object)
-                object->clearAllTasks();
-    };
-    clearTasks(newHumans_);
-    clearTasks(citizens_);
-    clearTasks(strangers_);
-    clearTasks(newAnimals_);
-    clearTasks(animals_);
-    clearTasks(wildAnimals_);
-    // Live objects destroyed with the lists below find no agent to remove.
-    deletePathAgentManager();
-    // The grids remove their sources' brushes from the map's scene blocks.
-    smallResourceGrid.reset();
-    bigResourceGrid.reset();
-    tornado.release();
-    // Buildings hand their icon objects to the map as they go: they go before the icon list
-    // is emptied, the roads and the queued removals with them.
-    clearUnderLock(buildingRemoveMutex_, buildingRemove_);
-    buildings_.clear();
-    roads_.clear();
-    // The humans go with the lists after this body, too late to hand their icons over.
-    for (const auto* list : {&newHumans_, &citizens_, &strangers_})
-        for (const std::shared_ptr<Human>& human : *list)
-            if (human)
-                human->releaseIcons();
-    deleteIconsObjects();
-    dropHouseDataCaches();
+    // At shutdown the map has been released already; this release finds it empty.
+    pathfinderInfo_.reset();
+    releaseMap();
 }
 
 void GameMap::updateVillageResurces() {

@@ -110,7 +110,7 @@ void GameMap::updateAllRoadsTexture() {
                                         isStoneRoad(*road) ? roadKindStonePlanned : roadKindPlanned);
         // Where a road went, the ground's own layer comes back.
         for (const UpdatingZone& zone : updatingZones_)
-            landscape_->updateSplatting(zone.left, zone.top, zone.right, zone.bottom);
+            landscape_->refreshLayerZone(zone.left, zone.top, zone.right, zone.bottom);
         updatingZones_.clear();
     });
 }

@@ -25,7 +25,7 @@
 
 namespace QNL {
 
-DynamicIBPool landscapeIndicesPool("landscape indices");
+DynamicIBPool landscapeIndexPool("landscape indices");
 
 std::mutex heightMapGenerationMutex;
 std::condition_variable heightMapGenerationDone;
@@ -53,7 +53,7 @@ void releaseLandscapeTextures() {
     landscapeWaterFoam.reset();
     landscapeWaterNormal.reset();
     landscapeHeatMap.reset();
-    landscapeIndicesPool.dropFree();
+    landscapeIndexPool.dropFree();
 }
 
 RefPtr<Texture> landscapeHeatMap;

@@ -188,7 +188,7 @@ public:
     // The layer of every cell from the splat rules, one job per row; blocks until done.
     void generateSplatting();
     // The layers of the plain-ground cells of the inclusive rectangle (clipped to the map).
-    void updateSplatting(int32_t x0, int32_t y0, int32_t x1, int32_t y1);
+    void refreshLayerZone(int32_t x0, int32_t y0, int32_t x1, int32_t y1);
     // Reads "cfg/splat.xml" and loads the process-wide layer arrays and water textures.
     static void loadTerrainMaterials();
     // The rules of a splat.xml text (exposed for the reading's own checks).
@@ -396,7 +396,7 @@ extern std::vector<uint32_t> radiusRing;
 extern uint32_t radiusRingCount;
 
 // The landscape's index buffers.
-extern DynamicIBPool landscapeIndicesPool;
+extern DynamicIBPool landscapeIndexPool;
 
 // The height-map generation hand-over.
 extern std::mutex heightMapGenerationMutex;

@@ -83,7 +83,7 @@ void Landscape::extrudeRect(int32_t x0, int32_t y0, int32_t x1, int32_t y1, floa
     }
     updateSlopeRect(x0 - 1, y0 - 1, x1 + 1, y1 + 1);
     updateQuadOrientation(x0 - 1, y0 - 1, x1 + 1, y1 + 1);
-    updateSplatting(x0 - 1, y0 - 1, x1 + 1, y1 + 1);
+    refreshLayerZone(x0 - 1, y0 - 1, x1 + 1, y1 + 1);
     markBlockRangesStale();
 }
 
@@ -103,7 +103,7 @@ void Landscape::setHeightRect(int32_t x0, int32_t y0, int32_t x1, int32_t y1, co
     }
     updateSlopeRect(x0 - 1, y0 - 1, x1 + 1, y1 + 1);
     updateQuadOrientation(x0 - 1, y0 - 1, x1 + 1, y1 + 1);
-    updateSplatting(x0 - 1, y0 - 1, x1 + 1, y1 + 1);
+    refreshLayerZone(x0 - 1, y0 - 1, x1 + 1, y1 + 1);
     markBlockRangesStale();
 }
 

@@ -18,7 +18,7 @@ Landscape::Patch::Patch(int32_t x, int32_t y, Landscape& owner)
 
 Landscape::Patch::~Patch() {
     if (indexBuffer)
-        landscapeIndicesPool.release(indexBuffer);
+        landscapeIndexPool.release(indexBuffer);
 }
 
 void Landscape::Patch::updateBounds() {
@@ -63,7 +63,7 @@ void Landscape::Patch::buildIndices(RenderDevice& device) {
     const std::vector<uint32_t> indices = makeIndices();
     indexCount = static_cast<uint32_t>(indices.size());
     if (!indexBuffer) {
-        indexBuffer = landscapeIndicesPool.allocate(indexCount, 4);
+        indexBuffer = landscapeIndexPool.allocate(indexCount, 4);
         if (indexBuffer)
             indexBuffer->setDebugName("Landscape patch indices");
     }

@@ -167,7 +167,7 @@ void Landscape::generateSplatting() {
     requestUndergrowthClean();
 }
 
-void Landscape::updateSplatting(int32_t x0, int32_t y0, int32_t x1, int32_t y1) {
+void Landscape::refreshLayerZone(int32_t x0, int32_t y0, int32_t x1, int32_t y1) {
     const int32_t n = size;
     GameMap* map = GameMap::hasInstance() ? GameMap::getInstance() : nullptr;
     for (int32_t y = std::max(y0, 0); y <= std::min(y1, n - 1); ++y)

@@ -325,7 +325,7 @@ void clipLinesByPlane(std::vector<D3DXVECTOR3>& points, const D3DXPLANE& plane) 
     }
 }
 
-void loadLUT(std::wstring fileName) {
+void loadGradingLut(std::wstring fileName) {
     lastLutFile = fileName;
     if (!g_postEffectColorGrading)
         g_postEffectColorGrading = new PostEffectColorGrading();

@@ -3,7 +3,7 @@
 // createRenderTargets makes (or keeps) the G-buffer and lighting targets for the render
 // view's size, the tiled-lighting textures, the shadow maps of the "ShadowType" size and
 // the rain-occlusion depth; loadAOConfig and loadShadowConfig read "cfg/ao.cfg" and
-// "cfg/shadows.cfg" once at renderer set-up; loadLUT is the colour-grading table entry.
+// "cfg/shadows.cfg" once at renderer set-up; loadGradingLut is the colour-grading table entry.
 //
 // Thread: main thread only (the render device refuses others).
 #pragma once
@@ -73,8 +73,8 @@ void clipLinesByPlane(std::vector<D3DXVECTOR3>& points, const D3DXPLANE& plane);
 
 // Loads a colour-grading table file into the colour-grading effect (made on first use); a
 // file that does not load keeps the table in force.
-void loadLUT(std::wstring fileName);
-// The file of the last loadLUT call.
+void loadGradingLut(std::wstring fileName);
+// The file of the last loadGradingLut call.
 extern std::wstring lastLutFile;
 
 } // namespace QNL

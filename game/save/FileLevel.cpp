@@ -38,7 +38,7 @@ std::string parseFailure(const char* prefix, const pugi::xml_parse_result& parse
 }
 
 // The steps after the channel exists; false after the report.
-bool loadThroughWriter(ShareDataServer& channel, const std::wstring& path, FileSaveHeader* header,
+bool loadThroughWriter(ShareDataServer& channel, const std::wstring& path, SaveFileHeader* header,
                        LevelLoadProgress* progress) {
     guardedStep(QNL_HERE, "LOAD(run)", [&] { startSaverProcess(saverLoadParameters(path)); });
     std::unique_ptr<MapSaveData> reader;
@@ -91,10 +91,10 @@ bool loadThroughWriter(ShareDataServer& channel, const std::wstring& path, FileS
             const uint8_t* block = reader->waitData(104, size);
             if (!block)
                 failure = "33";
-            else if (size != FileSaveHeader::size)
+            else if (size != SaveFileHeader::size)
                 failure = "16";
             else
-                checkedCopy(header, block, FileSaveHeader::size);
+                checkedCopy(header, block, SaveFileHeader::size);
         });
     if (!failure.empty())
         return end(failure);
@@ -120,7 +120,7 @@ bool loadThroughWriter(ShareDataServer& channel, const std::wstring& path, FileS
 
 } // namespace fileleveldetail
 
-bool FileLevel::load(const std::wstring& path, FileSaveHeader* header, LevelLoadProgress* progress) {
+bool FileLevel::load(const std::wstring& path, SaveFileHeader* header, LevelLoadProgress* progress) {
     using namespace fileleveldetail;
     const auto start = std::chrono::steady_clock::now();
     QLOG(0) << "START LEVEL LOAD (mem: " << getAppMemUsage() << ")";

@@ -2,7 +2,7 @@
 // writer, which reads the file and serves its blocks over the saver link.
 #pragma once
 
-#include "game/save/FileSaveHeader.h"
+#include "game/save/SaveFileHeader.h"
 
 #include <cstdint>
 #include <string>
@@ -21,7 +21,7 @@ public:
     // "ERROR! Can't load, error: <code>, mem: <MiB>" and the load-error display; the map is
     // then empty. progress, when given, is the bar the map's load fills (else the loading
     // window's).
-    static bool load(const std::wstring& path, FileSaveHeader* header, LevelLoadProgress* progress = nullptr);
+    static bool load(const std::wstring& path, SaveFileHeader* header, LevelLoadProgress* progress = nullptr);
 };
 
 // The load-error display, from any thread: handed to the main thread's between-frames

@@ -1,6 +1,6 @@
 #include "game/save/LevelInfoReader.h"
 
-#include "game/save/FileSaveHeader.h"
+#include "game/save/SaveFileHeader.h"
 
 #include <engine/core/Log.h>
 #include <engine/core/StringUtils.h>
@@ -47,7 +47,7 @@ bool LevelInfoReader::loadFileLevelInfo(const std::wstring& path, uint8_t** pict
     std::ifstream file(wideToUtf8(path), std::ios::binary);
     if (!file)
         return false;
-    FileSaveHeader header{};
+    SaveFileHeader header{};
     header.init();
     if (!header.read(file))
         return false;

@@ -163,7 +163,7 @@ void applyLut(const std::string& value) {
         } else if (value != "4294967295") {
             file = WorkshopItem(value, 4).getColorCorrectionPath();
         }
-        loadLUT(utf8ToWide(file));
+        loadGradingLut(utf8ToWide(file));
     });
 }
 

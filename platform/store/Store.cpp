@@ -59,6 +59,12 @@ fs::path storeFolder() {
     return base / "brackenmoor" / "store";
 }
 
+// The preview names a file inside the item's own folder: no folder part, no "." or "..".
+bool isPlainFileName(const std::string& name) {
+    return !name.empty() && name != "." && name != ".." && name.find_first_of("/\\") == std::string::npos &&
+           name.find('\0') == std::string::npos;
+}
+
 void loadItem(Session& s, const fs::path& file, PublishedFileId_t id) {
     std::ifstream in(file);
     if (!in)
@@ -87,7 +93,7 @@ void loadItem(Session& s, const fs::path& file, PublishedFileId_t id) {
         else if (key == "votes")
             item.votes = toNumber(value);
         else if (key == "preview")
-            item.preview = value;
+            item.preview = isPlainFileName(value) ? value : std::string();
         else if (key.rfind("title.", 0) == 0)
             item.titles[key.substr(6)] = value;
         else if (key.rfind("description.", 0) == 0)

@@ -7,6 +7,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -264,6 +265,56 @@ TEST_F(StoreTest, LinksInAnItemsContentAreNotFollowed) {
     EXPECT_FALSE(fs::exists(folder));
     EXPECT_TRUE(fs::is_regular_file("outside/secret.txt"));
     EXPECT_TRUE(fs::is_regular_file("outside/folder/deep.txt"));
+}
+
+// An item record names its preview; only a file of the item's own folder becomes its picture.
+TEST_F(StoreTest, APreviewOutsideItsItemsFolderIsNotHandedOn) {
+    ISteamUGC* ugc = SteamUGC();
+    const AppId_t app = SteamUtils()->GetAppID();
+    Answer<CreateItemResult_t> created;
+    const PublishedFileId_t id = created.wait(ugc->CreateItem(app, k_EWorkshopFileTypeCommunity)).m_nPublishedFileId;
+    ASSERT_EQ(created.result.m_eResult, k_EResultOK);
+    std::ofstream("icon.png") << "png";
+    const UGCUpdateHandle_t update = ugc->StartItemUpdate(app, id);
+    ugc->SetItemTitle(update, "Pictured");
+    ugc->SetItemPreview(update, fs::absolute("icon.png").c_str());
+    ugc->SetItemVisibility(update, k_ERemoteStoragePublishedFileVisibilityPublic);
+    Answer<SubmitItemUpdateResult_t> submitted;
+    ASSERT_EQ(submitted.wait(ugc->SubmitItemUpdate(update, "with a picture")).m_eResult, k_EResultOK);
+    const fs::path record = dir / "workshop" / std::to_string(id) / "item.txt";
+    std::string text;
+    {
+        std::ifstream in(record);
+        text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    const size_t at = text.find("preview=");
+    ASSERT_NE(at, std::string::npos);
+    const struct {
+        const char* preview;
+        bool handedOn;
+    } cases[] = {
+        {"preview.png", true}, {"../../../schema.txt", false}, {"/etc/hostname", false},
+        {"sub/preview.png", false}, {"..", false}, {"a\\\\b.png", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.preview);
+        std::ofstream(record, std::ios::trunc)
+            << text.substr(0, at) << "preview=" << c.preview << text.substr(text.find('\n', at));
+        SteamAPI_Shutdown();
+        ASSERT_TRUE(SteamAPI_Init());
+        ugc = SteamUGC();
+        const UGCQueryHandle_t query = ugc->CreateQueryAllUGCRequest(k_EUGCQuery_RankedByPublicationDate,
+                                                                     k_EUGCMatchingUGCType_All, app, app, 1);
+        Answer<SteamUGCQueryCompleted_t> completed;
+        completed.wait(ugc->SendQueryUGCRequest(query));
+        ASSERT_EQ(completed.result.m_unNumResultsReturned, 1u);
+        char url[1000];
+        ASSERT_TRUE(ugc->GetQueryUGCPreviewURL(query, 0, url, sizeof url));
+        const std::string expected =
+            c.handedOn ? "file://" + fs::absolute(dir / "workshop" / std::to_string(id) / c.preview).string() : "";
+        EXPECT_EQ(url, expected);
+        ugc->ReleaseQueryUGCRequest(query);
+    }
 }
 
 } // namespace offlinestore

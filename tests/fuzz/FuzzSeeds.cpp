@@ -1,6 +1,6 @@
 // Writes the seed corpora of the fuzz targets into <folder>/<target>/: small images of each
 // kind the loader reads, save files of the game's layout and map options files.
-#include "game/save/FileSaveHeader.h"
+#include "game/save/SaveFileHeader.h"
 #include "saver/LzmaLib.h"
 
 #include <stb_image_write.h>
@@ -111,11 +111,11 @@ void images(const fs::path& folder) {
 
 // A save file: header, a 2x1 picture, the INFO document and two block areas.
 Bytes save(uint32_t version, const std::u16string& info) {
-    FileSaveHeader header{};
+    SaveFileHeader header{};
     header.init();
     header.version = version;
     const uint32_t infoBytes = static_cast<uint32_t>(info.size() * 2);
-    header.pictureOffset = FileSaveHeader::size;
+    header.pictureOffset = SaveFileHeader::size;
     header.pictureSize = 8;
     header.infoOffset = header.pictureOffset + 8;
     header.infoSize = infoBytes;
@@ -144,7 +144,7 @@ void saves(const fs::path& folder) {
         put(folder, "save" + std::to_string(version), save(version, info));
     put(folder, "save-empty-info", save(10, u""));
     // The sizes the fuzzers found unchecked: a picture and an information block of 4 GB.
-    for (const size_t field : {offsetof(FileSaveHeader, pictureSize), offsetof(FileSaveHeader, infoSize)}) {
+    for (const size_t field : {offsetof(SaveFileHeader, pictureSize), offsetof(SaveFileHeader, infoSize)}) {
         Bytes damaged = save(10, info);
         const uint32_t huge = 4294967165u;
         std::memcpy(damaged.data() + field, &huge, 4);

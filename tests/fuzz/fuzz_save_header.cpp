@@ -1,5 +1,5 @@
 // The save file's header as the game and the save writer read it.
-#include "game/save/FileSaveHeader.h"
+#include "game/save/SaveFileHeader.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -8,7 +8,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::istringstream file(std::string(reinterpret_cast<const char*>(data), size));
-    FileSaveHeader header{};
+    SaveFileHeader header{};
     header.init();
     header.read(file);
     return 0;

@@ -27,20 +27,20 @@ protected:
 const std::string savePath = "save//test.lvl";
 
 // A version-10 file with the blocks of a level; changes lets a case damage its header.
-void writeLevelFile(const std::function<void(FileSaveHeader&)>& change = {},
+void writeLevelFile(const std::function<void(SaveFileHeader&)>& change = {},
                     const Bytes& level = levelDocument(30000, 1)) {
     writeHandMadeSave(savePath, 10, 16, levelDocument(100, 2),
-                      {{&FileSaveHeader::level, level},
-                       {&FileSaveHeader::fishes, pattern(2048, 3)},
-                       {&FileSaveHeader::roads, pattern(1024, 4)},
-                       {&FileSaveHeader::stoneRoads, pattern(1024, 5)},
-                       {&FileSaveHeader::heights, pattern(1024, 6)},
-                       {&FileSaveHeader::textures, pattern(256, 7)},
-                       {&FileSaveHeader::statistics, levelDocument(300, 8)}});
+                      {{&SaveFileHeader::level, level},
+                       {&SaveFileHeader::fishes, pattern(2048, 3)},
+                       {&SaveFileHeader::roads, pattern(1024, 4)},
+                       {&SaveFileHeader::stoneRoads, pattern(1024, 5)},
+                       {&SaveFileHeader::heights, pattern(1024, 6)},
+                       {&SaveFileHeader::textures, pattern(256, 7)},
+                       {&SaveFileHeader::statistics, levelDocument(300, 8)}});
     if (!change)
         return;
     std::fstream file(savePath, std::ios::in | std::ios::out | std::ios::binary);
-    FileSaveHeader header;
+    SaveFileHeader header;
     file.read(reinterpret_cast<char*>(&header), sizeof header);
     change(header);
     file.seekp(0);
@@ -59,12 +59,12 @@ TEST_F(LoadRun, filesWithoutAUsableHeaderAreRefusedAndBothEventsAreSet) {
         {"a missing file", [] {}, "ERROR! Can't open file"},
         {"a file shorter than the header", [] { writeFile(savePath, pattern(171, 1)); },
          "ERROR! Can't read header"},
-        {"version 3", [] { writeLevelFile([](FileSaveHeader& h) { h.version = 3; }); },
+        {"version 3", [] { writeLevelFile([](SaveFileHeader& h) { h.version = 3; }); },
          "ERROR! Can't read header"},
-        {"version 11", [] { writeLevelFile([](FileSaveHeader& h) { h.version = 11; }); },
+        {"version 11", [] { writeLevelFile([](SaveFileHeader& h) { h.version = 11; }); },
          "ERROR! Can't read header"},
         {"an offset past the end",
-         [] { writeLevelFile([](FileSaveHeader& h) { h.textures.offset = 1u << 30; }); },
+         [] { writeLevelFile([](SaveFileHeader& h) { h.textures.offset = 1u << 30; }); },
          "ERROR! Can't read header"},
     };
     for (const Case& c : cases) {
@@ -91,34 +91,34 @@ TEST_F(LoadRun, damagedBlocksFailTheirRequestAtOnce) {
     };
     const Case cases[] = {
         {"a stored length past the end of the file",
-         [] { writeLevelFile([](FileSaveHeader& h) { h.level.storedSize = 29000; }); },
+         [] { writeLevelFile([](SaveFileHeader& h) { h.level.storedSize = 29000; }); },
          {"ERROR! CAN'T COPY DATA: 3", "ERROR! Buffer is NULL for key [3]"}},
         {"a raw block past the end of the file",
          [] {
-             writeLevelFile([](FileSaveHeader& h) {
+             writeLevelFile([](SaveFileHeader& h) {
                  h.level.storedSize = 0;
                  h.level.unpackedSize = 1u << 24;
              });
          },
          {"ERROR! CAN'T COPY DATA: 3"}},
         {"a stored length above the unpacked length",
-         [] { writeLevelFile([](FileSaveHeader& h) { h.level.unpackedSize = h.level.storedSize - 1; }); },
+         [] { writeLevelFile([](SaveFileHeader& h) { h.level.unpackedSize = h.level.storedSize - 1; }); },
          {"Buffer [LEVEL] read error, buffer is too small", "ERROR! Buffer is NULL for key [3]"}},
         {"a stored length shorter than the property bytes",
-         [] { writeLevelFile([](FileSaveHeader& h) { h.level.storedSize = 3; }); },
+         [] { writeLevelFile([](SaveFileHeader& h) { h.level.storedSize = 3; }); },
          {"ERROR! Buffer [LEVEL] can't decompress", "ERROR! Buffer have bad status"}},
         {"a bit flipped in the stream",
          [&] {
              writeLevelFile();
              std::fstream file(savePath, std::ios::in | std::ios::out | std::ios::binary);
-             FileSaveHeader header;
+             SaveFileHeader header;
              file.read(reinterpret_cast<char*>(&header), sizeof header);
              file.seekp(header.level.offset);
              file.write(reinterpret_cast<const char*>(flipped.data()), std::streamsize(flipped.size()));
          },
          {"ERROR! Buffer [LEVEL] can't decompress", "NOTIFY LOAD DATA: 3", "ERROR! Buffer have bad status"}},
         {"an unpacked length too big for the transfer",
-         [] { writeLevelFile([](FileSaveHeader& h) { h.level.unpackedSize = 58720257; }); },
+         [] { writeLevelFile([](SaveFileHeader& h) { h.level.unpackedSize = 58720257; }); },
          {"ERROR! Load data [3] have too big size 58720257", "ERROR! Buffer is NULL for key [3]"}},
     };
     for (const Case& c : cases) {
@@ -166,10 +166,10 @@ TEST_F(LoadRun, olderFilesServeTheirDepositBlocks) {
                 all = pattern(4096, 4);
     const Bytes level = levelDocument(5000, 5);
     writeHandMadeSave(savePath, 4, 32, levelDocument(100, 6),
-                      {{&FileSaveHeader::level, level},
-                       {&FileSaveHeader::oreDeposits, ore},
-                       {&FileSaveHeader::clayDeposits, clay},
-                       {&FileSaveHeader::stoneDeposits, stone}});
+                      {{&SaveFileHeader::level, level},
+                       {&SaveFileHeader::oreDeposits, ore},
+                       {&SaveFileHeader::clayDeposits, clay},
+                       {&SaveFileHeader::stoneDeposits, stone}});
     {
         LoadSession load(savePath);
         uint32_t version = 0, land = 0;
@@ -185,7 +185,7 @@ TEST_F(LoadRun, olderFilesServeTheirDepositBlocks) {
         EXPECT_TRUE(logHas("LOAD SUCCESS"));
     }
     writeHandMadeSave(savePath, 5, 32, levelDocument(100, 6),
-                      {{&FileSaveHeader::level, level}, {&FileSaveHeader::oreDeposits, all}});
+                      {{&SaveFileHeader::level, level}, {&SaveFileHeader::oreDeposits, all}});
     {
         LoadSession load(savePath);
         uint32_t version = 0, land = 0;
@@ -202,7 +202,7 @@ TEST_F(LoadRun, theLargestServedBlockFillsTheTransferAreaAndOneByteMoreIsRefused
     for (uint32_t length : {58720240u, 58720241u}) {
         Bytes level(length, 'x');
         level[length - 1] = 'y';
-        writeHandMadeSave(savePath, 10, 16, levelDocument(100, 1), {{&FileSaveHeader::level, level, true}});
+        writeHandMadeSave(savePath, 10, 16, levelDocument(100, 1), {{&SaveFileHeader::level, level, true}});
         level = Bytes();
         LoadSession load(savePath);
         uint32_t version = 0, land = 0;

@@ -27,9 +27,9 @@ protected:
     }
 };
 
-FileSaveHeader headerOf(const std::string& path) {
+SaveFileHeader headerOf(const std::string& path) {
     std::ifstream file(path, std::ios::binary);
-    FileSaveHeader header;
+    SaveFileHeader header;
     header.init();
     EXPECT_TRUE(header.read(file)) << path;
     return header;
@@ -91,7 +91,7 @@ TEST_F(SaveRun, aSaveOfEveryBlockKindIsWrittenAndLoadsBackByteForByte) {
         EXPECT_TRUE(logHas(line)) << line;
 
     // The layout: blocks back to back after the header, each offset the one before plus its stored length.
-    const FileSaveHeader header = headerOf("save/slot1.lvl");
+    const SaveFileHeader header = headerOf("save/slot1.lvl");
     EXPECT_EQ(header.version, 10u);
     EXPECT_EQ(header.landSize, 64u);
     EXPECT_EQ(header.pictureOffset, 172u);
@@ -142,7 +142,7 @@ TEST_F(SaveRun, blocksBelowFiveHundredBytesAreStoredRawAndAMissingPictureIsEmpty
                                        {8, Bytes(3, 8)},           {105, levelDocument(300, 4)}};
     const SaveOutcome outcome = runSave(saverSaveParameters("small", 16, 0), blocks);
     EXPECT_EQ(outcome.finalWait, 0);
-    const FileSaveHeader header = headerOf("save/small.lvl");
+    const SaveFileHeader header = headerOf("save/small.lvl");
     EXPECT_EQ(header.pictureSize, 0u);
     EXPECT_EQ(header.infoOffset, 172u);
     EXPECT_LT(header.level.storedSize, 500u);
@@ -161,7 +161,7 @@ TEST_F(SaveRun, userMapsAreDroppedWhenTheCountIsZero) {
     EXPECT_EQ(outcome.failedKey, 0u);
     EXPECT_EQ(outcome.finalWait, 0);
     EXPECT_TRUE(logHas("KEY PROCESSED: 10"));
-    const FileSaveHeader header = headerOf("save/nomaps.lvl");
+    const SaveFileHeader header = headerOf("save/nomaps.lvl");
     EXPECT_EQ(header.userMaps.storedSize, 0u);
     EXPECT_EQ(header.userMaps.unpackedSize, 0u);
     EXPECT_EQ(header.statistics.offset, header.userMaps.offset);

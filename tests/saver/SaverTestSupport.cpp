@@ -221,16 +221,16 @@ Bytes storedForm(const Bytes& data) {
 }
 
 void writeHandMadeSave(const std::string& path, uint32_t version, uint32_t landSize, const Bytes& info,
-                       const std::vector<FileBlock>& blocks, FileSaveHeader* written) {
-    FileSaveHeader header;
+                       const std::vector<FileBlock>& blocks, SaveFileHeader* written) {
+    SaveFileHeader header;
     header.init();
     header.version = version;
     header.landSize = landSize;
-    header.pictureOffset = FileSaveHeader::size;
-    header.infoOffset = FileSaveHeader::size;
+    header.pictureOffset = SaveFileHeader::size;
+    header.infoOffset = SaveFileHeader::size;
     header.infoSize = uint32_t(info.size());
     std::vector<Bytes> compressedForms(blocks.size());
-    uint64_t offset = FileSaveHeader::size + info.size();
+    uint64_t offset = SaveFileHeader::size + info.size();
     for (size_t i = 0; i < blocks.size(); ++i) {
         const FileBlock& block = blocks[i];
         if (!block.rawWithZeroStored)

@@ -2,7 +2,7 @@
 // real BrackenmoorSaver, started from the test's working folder.
 #pragma once
 
-#include <game/save/FileSaveHeader.h>
+#include <game/save/SaveFileHeader.h>
 #include <game/save/ShareDataServer.h>
 
 #include <cstdint>
@@ -81,11 +81,11 @@ Bytes storedForm(const Bytes& data);
 // their entries. Blocks are appended in the order given; each entry gets offset, stored and
 // unpacked lengths (stored 0 for a raw block when rawWithZeroStored).
 struct FileBlock {
-    SaveBlockEntry FileSaveHeader::*entry;
+    SaveBlockEntry SaveFileHeader::*entry;
     Bytes data;
     bool rawWithZeroStored = false;
 };
 void writeHandMadeSave(const std::string& path, uint32_t version, uint32_t landSize, const Bytes& info,
-                       const std::vector<FileBlock>& blocks, FileSaveHeader* written = nullptr);
+                       const std::vector<FileBlock>& blocks, SaveFileHeader* written = nullptr);
 
 } // namespace savertest

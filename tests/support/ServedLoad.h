@@ -4,7 +4,7 @@
 
 #include <game/map/LevelLoadProgress.h>
 #include <game/save/FileLevel.h>
-#include <game/save/FileSaveHeader.h>
+#include <game/save/SaveFileHeader.h>
 #include <game/script/GameLuaMachine.h>
 
 #include <atomic>
@@ -13,7 +13,7 @@
 
 namespace testsupport {
 
-inline bool loadServed(const std::wstring& path, FileSaveHeader* header,
+inline bool loadServed(const std::wstring& path, SaveFileHeader* header,
                        QNL::LevelLoadProgress* progress = nullptr) {
     std::atomic<bool> done{false};
     bool loaded = false;

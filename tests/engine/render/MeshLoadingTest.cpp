@@ -6,7 +6,6 @@
 
 #include <boost/make_shared.hpp>
 
-#include <csignal>
 #include <cstring>
 
 namespace {
@@ -163,16 +162,12 @@ TEST_F(MeshLoadingTest, BrokenModelsGiveNoMeshAndTheirLine) {
     }
     testsupport::writeFile("models/cut.mdl", meshfileModel(512, {{40, 30}}));
     EXPECT_TRUE(g.LoadTriMesh(L"models/cut.mdl", {})) << "a refused model is read again once mended";
-    // A skeleton of another bone count fails the remapping step.
-    EXPECT_EXIT(
-        {
-            QNL::openLogFile();
-            QNL::Graphics::getInstance()->LoadTriMesh(
-                L"models/bones.mdl",
-                boost::make_shared<ozz::animation::Skeleton>(std::vector<std::string>{"a", "b"}));
-        },
-        ::testing::KilledBySignal(SIGABRT), "");
+    // A model made for a skeleton of another bone count is refused the same way.
+    EXPECT_FALSE(g.LoadTriMesh(L"models/bones.mdl",
+                               boost::make_shared<ozz::animation::Skeleton>(std::vector<std::string>{"a", "b"})));
     EXPECT_TRUE(logHas("Can't remap bones 1<=>2"));
+    EXPECT_TRUE(logHas("LoadTriMesh(models/bones.mdl) FAILED: no mesh"));
+    EXPECT_EQ(g.meshes.size(), registered + 1) << "only the mended model is registered";
 }
 
 } // namespace

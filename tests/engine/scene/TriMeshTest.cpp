@@ -3,7 +3,6 @@
 #include "ModelFiles.h"
 
 #include "tests/support/LogMessages.h"
-#include "tests/support/StopChecks.h"
 #include "tests/support/TestFiles.h"
 
 #include <engine/core/Log.h>
@@ -124,14 +123,18 @@ TEST_F(TriMeshTest, packedIndicesCountFromTheWholeVertexBuffer) {
 
 TEST_F(TriMeshTest, bonesFollowTheSkeletonOrder) {
     auto mesh = load("models/rig.mdl", modelFile(514, {quad}, {"a", "b", "c"}));
-    mesh->remapBonesOrder({"c", "a", "b"});
+    EXPECT_TRUE(mesh->remapBonesOrder({"c", "a", "b"}));
     EXPECT_EQ(mesh->boneNames(), (std::vector<std::string>{"c", "a", "b"}));
     EXPECT_EQ(mesh->invBindPoses()[0][0], 2.0f);
     EXPECT_EQ(mesh->invBindPoses()[1][0], 0.0f);
     // Vertex 0 has file bones (0, 1, 2, 0).
     const uint8_t* bones = &mesh->subMeshes()[0].vertices[32];
     EXPECT_EQ(std::vector<uint8_t>(bones, bones + 4), (std::vector<uint8_t>{1, 2, 0, 1}));
-    EXPECT_STOPS_LOGGING(mesh->remapBonesOrder({"a", "b", "c", "d"}), "Can't remap bones 3<=>4");
+    // Another bone count is refused and leaves the mesh as it was.
+    EXPECT_FALSE(mesh->remapBonesOrder({"a", "b", "c", "d"}));
+    EXPECT_TRUE(testsupport::logHas("Can't remap bones 3<=>4"));
+    EXPECT_EQ(mesh->boneNames(), (std::vector<std::string>{"c", "a", "b"}));
+    EXPECT_EQ(std::vector<uint8_t>(bones, bones + 4), (std::vector<uint8_t>{1, 2, 0, 1}));
 }
 
 TEST_F(TriMeshTest, aMeshWithoutBonesMakesNoBindPoseBuffer) {

@@ -21,6 +21,8 @@
 #include <game/config/BuildingConfig.h>
 #include <game/config/GameConfig.h>
 #include <game/config/LanguageManager.h>
+#include <game/map/GameMap.h>
+#include <game/render/Landscape.h>
 #include <game/ui/WindowBuildingInfo.h>
 #include <game/ui/WindowFunctions.h>
 #include <game/ui/WindowGame.h>
@@ -34,6 +36,7 @@
 #include <CEGUI/CEGUI.h>
 #include <tolua++.h>
 
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -142,13 +145,23 @@ TEST_F(ToolWindowsTest, TheBuildingToolTintsTheMinimapWithItsUserMapUntilItEnds)
     ASSERT_NE(miniMap, nullptr);
     auto& house = const_cast<BuildingConfig&>(GameConfig::getInstance()->getBuildingCfg("House"));
     const std::string shipped = house.mapName;
+    std::vector<uint8_t>* fertility = GameMap::getInstance()->createUserMap("fertility");
+    ASSERT_NE(fertility, nullptr);
+    for (size_t i = 0; i < fertility->size(); ++i)
+        (*fertility)[i] = static_cast<uint8_t>(i * 7);
     // A tool without a user map clears one left from before.
     for (const char* name : {"fertility", ""}) {
         SCOPED_TRACE(name);
         house.mapName = name;
         miniMap->setUserMap("left over");
+        updateHeatMapTexture(std::vector<uint8_t>(64 * 64, 1), 64);
         manager().setAction(std::make_unique<ActionBuilding>("House"));
         EXPECT_EQ(miniMap->getUserMap(), name);
+        // Its values go to the terrain's overlay; without one the overlay keeps what it had.
+        uint16_t size = 0;
+        const std::vector<uint8_t> overlay = heatMapValues(size);
+        EXPECT_EQ(size, 64);
+        EXPECT_EQ(overlay, *name ? *fertility : std::vector<uint8_t>(64 * 64, 1));
         manager().resetAction();
         EXPECT_EQ(miniMap->getUserMap(), "") << "the placing is over";
     }

@@ -194,9 +194,11 @@ TEST_F(MainLoopTest, theShutdownWaitsForTheSaveAndEndsInItsOrder) {
                                  "Deinit window manager", "cleanUpRender", "cleanUp Graphics", "Deinit finished"})
             if (line == text)
                 order.push_back(line);
+    // The map is released on its own and again, finding it empty, when the singleton goes.
     EXPECT_EQ(order, (std::vector<std::string>{"waiting for SaveJob", "Deinit GameMap", "releaseMap",
-                                               "releaseMap done", "Deinit window manager", "cleanUpRender",
-                                               "cleanUp Graphics", "Deinit finished"}));
+                                               "releaseMap done", "Deinit window manager", "releaseMap",
+                                               "releaseMap done", "cleanUpRender", "cleanUp Graphics",
+                                               "Deinit finished"}));
     saveJob.reset();
     // The shutdown emptied the render root; later tests get a whole one.
     Graphics::destroyInstance();

@@ -104,6 +104,14 @@ protected:
         GameConfig::getInstance()->plantCfgs = &savePlants;
     }
 
+    // A level change with this fixture's scripts and kinds again (the new session filled the
+    // configuration anew).
+    void levelChange() {
+        changeLevel(saveTestScript);
+        GameConfig::getInstance()->buildingCfgs = &saveKinds;
+        GameConfig::getInstance()->plantCfgs = &savePlants;
+    }
+
     ~BuildingSaveTest() override {
         GameConfig::getInstance()->buildingCfgs = savedBuildingCfgs;
         GameConfig::getInstance()->plantCfgs = savedPlantCfgs;
@@ -458,7 +466,7 @@ TEST_F(BuildingSaveTest, theMapsBuildingSectionRebuildsBuildingsAndRoadsAndRefus
     broken.child("gO").attribute("u").set_value("4242");
 
     // The damaged element fails the section; the buildings before it stand, no road is laid.
-    GameMap::destroyInstance();
+    levelChange();
     testsupport::setLandHeights(64, {});
     testsupport::buildOpenNavigation();
     EXPECT_FALSE(GameMap::getInstance()->loadBuildings(level, nullptr, 10));
@@ -469,7 +477,7 @@ TEST_F(BuildingSaveTest, theMapsBuildingSectionRebuildsBuildingsAndRoadsAndRefus
     GameMap::getInstance()->findBuilding(hutUid)->releaseIcons();
 
     level.child("buildings").remove_child(broken);
-    GameMap::destroyInstance();
+    levelChange();
     testsupport::setLandHeights(64, {});
     testsupport::buildOpenNavigation();
     GameMap& loaded = *GameMap::getInstance();

@@ -274,7 +274,7 @@ TEST_F(BuildingScriptsTest, everyShippedKindBuiltSavedAndLoadedGivesTheSameSecti
         level.child("buildings").children("b");
     ASSERT_EQ(static_cast<size_t>(std::distance(saved.begin(), saved.end())), std::size(shippedKinds));
 
-    GameMap::destroyInstance();
+    changeLevel("require 'scripts/buildings'");
     scriptsGroundMap();
     GameMap& loaded = *GameMap::getInstance();
     ASSERT_TRUE(loaded.loadBuildings(level, nullptr, 10));

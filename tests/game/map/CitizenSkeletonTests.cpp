@@ -20,8 +20,10 @@ class CitizenSkeletonTest : public LiveWorldTest {
 protected:
     CitizenSkeletonTest() {
         test::useShippedBuildingScripts();
-        runScript("require 'scripts/buildings' require 'scripts/citizens'");
+        runScript(scripts);
     }
+
+    static constexpr const char* scripts = "require 'scripts/buildings' require 'scripts/citizens'";
 
     static std::shared_ptr<Human> made(const std::string& kind, bool male) {
         std::shared_ptr<Human> human = createHuman(D3DXVECTOR3(20.0f, 0.0f, 20.0f), male, 20, "", kind);
@@ -77,7 +79,7 @@ TEST_F(CitizenSkeletonTest, aLoadedCitizenKeepsItsSavedSkeletonAndOneSavedWithou
         live.remove_attribute("skeleton");
         if (c.saved)
             live.append_attribute("skeleton") = c.saved;
-        GameMap::destroyInstance();
+        changeLevel(scripts);
         testsupport::setLandHeights(64, {});
         testsupport::buildOpenNavigation();
         GameMap& map = *GameMap::getInstance();

@@ -342,13 +342,13 @@ TEST_F(LandscapeDataTest, theLevelledLandingOfALowOrHillyIslandIsNoBeach) {
     }
 }
 
-TEST_F(LandscapeDataTest, updateSplattingRepaintsOnlyPlainGroundInsideTheMap) {
+TEST_F(LandscapeDataTest, refreshLayerZoneRepaintsOnlyPlainGroundInsideTheMap) {
     Landscape& land = makeLand(64);
     Landscape::splatRules =
         rules("<layer texIndex='8'><height mult='0' inStart='-20' inEnd='-20'/><slope mult='0'/><ao mult='0' bias='2'/></layer>");
     land.setRoadType(10, 10, 1);
     GameMap::getInstance()->getPathfinder()->setCellType(12, 10, 16);
-    land.updateSplatting(-5, 10, 70, 10);
+    land.refreshLayerZone(-5, 10, 70, 10);
     EXPECT_EQ(land.getLayer(0, 10), 8);
     EXPECT_EQ(land.getLayer(63, 10), 8);
     EXPECT_EQ(land.getLayer(10, 10), 17) << "a road keeps its layer";

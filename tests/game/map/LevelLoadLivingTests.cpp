@@ -69,8 +69,10 @@ protected:
     }
 
     // The map emptied and made again on the same open land.
-    static void freshMap() {
-        GameMap::destroyInstance();
+    void freshMap() {
+        changeLevel();
+        // The new session filled the configuration again.
+        GameConfig::getInstance()->animalCfgs = &animalKinds;
         testsupport::setLandHeights(64, std::vector<float>(64 * 64, 0.0f));
         testsupport::buildOpenNavigation();
     }

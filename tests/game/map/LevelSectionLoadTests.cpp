@@ -144,6 +144,8 @@ protected:
     // The section steps in the load's order; the first error code ends them, as in the load.
     int loadSections(const pugi::xml_node& document, uint32_t version = GameMap::currentSaveVersion) {
         GameMap& m = map();
+        // As the load, after its release: new ids continue after the saved ones.
+        setMasterUid(readMasterUid(document.child("main")));
         const std::function<int()> steps[] = {
             [&] { return m.loadSmallGrid(document, nullptr, version); },
             [&] { return m.loadBigGrid(document, nullptr, version); },

@@ -15,7 +15,7 @@
 #include <game/config/StartGameInfo.h>
 #include <game/frame/GameFlow.h>
 #include <game/render/Landscape.h>
-#include <game/save/FileSaveHeader.h>
+#include <game/save/SaveFileHeader.h>
 #include <game/render/CrowRender.h>
 #include <game/render/GullRender.h>
 #include <game/terrain/HeightMap.h>
@@ -137,7 +137,7 @@ TEST_F(LevelStartTest, ALoadedLevelsTerrainLayersAreMadeAgainUnlessTheSaveHoldsT
         SCOPED_TRACE(stored);
         land->setLayerRect(10, 10, 10, 10, other);
         ASSERT_EQ(land->getLayer(10, 10), other);
-        FileSaveHeader header{};
+        SaveFileHeader header{};
         header.init();
         header.textures.unpackedSize = stored;
         prepareGameStage = 1;

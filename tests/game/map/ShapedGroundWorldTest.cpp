@@ -71,8 +71,12 @@ protected:
                 heights[static_cast<size_t>(y) * shapedLand + static_cast<size_t>(x)] = shapedGround(x, y);
         testsupport::setLandHeights(shapedLand, heights);
         testsupport::buildOpenNavigation();
-        // The map's pavement answers of the shipped main script.
-        runScript("dofile('" + std::string(BRK_SOURCE_DIR) + "/data/scripts/main.lua')");
+        runScript(pavementScripts());
+    }
+
+    // The map's pavement answers of the shipped main script.
+    static std::string pavementScripts() {
+        return "dofile('" + std::string(BRK_SOURCE_DIR) + "/data/scripts/main.lua')";
     }
 
     // Built houses and a barn holding what the pavement needs, three builders and three free
@@ -249,7 +253,7 @@ protected:
             citizen->releaseIcons();
         for (const std::shared_ptr<Building>& building : GameMap::getInstance()->getBuildings())
             building->releaseIcons();
-        releaseWorld();
+        changeLevel(shippedScripts + (" " + pavementScripts()));
         testsupport::setLandHeights(shapedLand, heights);
         testsupport::buildOpenNavigation();
         GameMap& map = *GameMap::getInstance();

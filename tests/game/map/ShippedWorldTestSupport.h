@@ -20,11 +20,13 @@ protected:
     static void SetUpTestSuite() { luaThreadStates = TaskManager::getInstance()->workerCount + 1; }
     static void TearDownTestSuite() { luaThreadStates = 1; }
 
+    static constexpr const char* shippedScripts = "require 'scripts/buildings' require 'scripts/citizens'";
+
     explicit ShippedWorldTest(float ground) : ground(ground) {
         initBuildingStatusIcons();
         initCitizenIcons();
         test::useShippedBuildingScripts();
-        runScript("require 'scripts/buildings' require 'scripts/citizens'");
+        runScript(shippedScripts);
         StartGameInfo& start = Game::instance().getGameInfo().startGameInfo;
         savedDisasters = start.disastersModeActive;
         start.disastersModeActive = false;

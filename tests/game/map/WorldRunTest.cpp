@@ -160,7 +160,7 @@ protected:
             citizen->releaseIcons();
         for (const std::shared_ptr<Building>& building : GameMap::getInstance()->getBuildings())
             building->releaseIcons();
-        releaseWorld();
+        changeLevel(shippedScripts);
         testsupport::setLandHeights(64, std::vector<float>(64 * 64, worldGround));
         testsupport::buildOpenNavigation();
         GameMap& map = *GameMap::getInstance();

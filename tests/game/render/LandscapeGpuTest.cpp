@@ -54,18 +54,18 @@ protected:
 // The patches' index buffers outlive the graphics that made them: once the graphics are
 // made again, the pool lends a buffer of the new device, never one of the device before.
 TEST_F(LandscapeIndicesPool, aBufferHandedBackBeforeTheGraphicsWereMadeAgainIsNotLent) {
-    QNL::RefPtr<QNL::DataBuffer> lent = QNL::landscapeIndicesPool.allocate(96, 4);
+    QNL::RefPtr<QNL::DataBuffer> lent = QNL::landscapeIndexPool.allocate(96, 4);
     ASSERT_TRUE(lent && lent->get());
-    QNL::landscapeIndicesPool.release(lent);
+    QNL::landscapeIndexPool.release(lent);
     QNL::Graphics::destroyInstance();
-    QNL::RefPtr<QNL::DataBuffer> again = QNL::landscapeIndicesPool.allocate(96, 4);
+    QNL::RefPtr<QNL::DataBuffer> again = QNL::landscapeIndexPool.allocate(96, 4);
     ASSERT_TRUE(again && again->get());
     ID3D11Device* owner = nullptr;
     again->get()->GetDevice(&owner);
     EXPECT_EQ(owner, graphics().getD3DDevice());
     if (owner)
         owner->Release();
-    QNL::landscapeIndicesPool.release(again);
+    QNL::landscapeIndexPool.release(again);
 }
 
 TEST_F(LandscapeGpuTest, theTerrainShaderCompilesEveryEntryPointForTheLandSize) {

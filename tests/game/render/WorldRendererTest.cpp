@@ -154,7 +154,7 @@ TEST(WorldRendererTest, SeaFishGeneratorIsSeededWith5489) {
 
 TEST(WorldRendererTest, PoolsCarryTheirNames) {
     EXPECT_EQ(QNL::overlaysPool.name(), "Overlays");
-    EXPECT_EQ(QNL::landscapeIndicesPool.name(), "landscape indices");
+    EXPECT_EQ(QNL::landscapeIndexPool.name(), "landscape indices");
     EXPECT_EQ(QNL::particlesVB.name(), "particlesVB");
     EXPECT_EQ(QNL::instancedVB.name(), "instancedVB");
     EXPECT_EQ(QNL::getPreviewIconCount(), 0u);

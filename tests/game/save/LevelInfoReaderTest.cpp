@@ -1,5 +1,5 @@
 // The save list's reader of a save's information block and picture, on damaged headers.
-#include "game/save/FileSaveHeader.h"
+#include "game/save/SaveFileHeader.h"
 #include "game/save/LevelInfoReader.h"
 
 #include "tests/support/LogMessages.h"
@@ -21,11 +21,11 @@ using namespace QNL;
 std::string levelInfoFile(uint32_t pictureSize, uint32_t infoSize, size_t cut) {
     const std::u16string xml = u"<info previewW=\"2\" previewH=\"1\" city_name=\"x\"/>";
     const std::string info(reinterpret_cast<const char*>(xml.data()), xml.size() * 2);
-    FileSaveHeader header{};
+    SaveFileHeader header{};
     header.init();
-    header.pictureOffset = FileSaveHeader::size;
+    header.pictureOffset = SaveFileHeader::size;
     header.pictureSize = pictureSize;
-    header.infoOffset = FileSaveHeader::size + 8;
+    header.infoOffset = SaveFileHeader::size + 8;
     header.infoSize = infoSize == 0 ? static_cast<uint32_t>(info.size()) : infoSize;
     std::string file(reinterpret_cast<const char*>(&header), sizeof header);
     file += "abcdefgh" + info;

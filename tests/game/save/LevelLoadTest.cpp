@@ -12,7 +12,7 @@
 #include <game/map/LevelLoadProgress.h>
 #include <game/save/AsyncSave.h>
 #include <game/save/FileLevel.h>
-#include <game/save/FileSaveHeader.h>
+#include <game/save/SaveFileHeader.h>
 #include <game/save/SaveBlocks.h>
 #include <game/save/ShareDataServer.h>
 #include <game/world/Game.h>
@@ -144,7 +144,7 @@ TEST_F(LevelLoadTest, ASaveOfTheGameLoadsBackWithItsLogLinesAndAFullBar) {
         done.push_back(d);
         total = t;
     };
-    FileSaveHeader header{};
+    SaveFileHeader header{};
     header.init();
     ASSERT_TRUE(loadServed(L"save//city.lvl", &header, &progress));
     EXPECT_TRUE(loggedInOrder({"START LEVEL LOAD (mem: ", "get version: 10", "get land size: 64", "releaseMap",
@@ -259,7 +259,7 @@ TEST_F(LevelLoadTest, ASettlementSavedLoadedAndSavedAgainWritesTheSameDocuments)
     home.reset();
     site.reset();
     map().releaseMap();
-    FileSaveHeader header{};
+    SaveFileHeader header{};
     header.init();
     // The load's new session brings its own kinds: the test's come back in their place.
     LevelLoadProgress progress;
@@ -315,7 +315,7 @@ TEST_F(LevelLoadTest, ASettlementSavedLoadedAndSavedAgainWritesTheSameDocuments)
 
 TEST_F(LevelLoadTest, WithoutTheWriterTheLoadFailsWithTwelveAndTheMenuShowsItOnce) {
     // No writer beside the working folder: no answer within the first wait.
-    FileSaveHeader header{};
+    SaveFileHeader header{};
     header.init();
     header.landSize = 77;
     ASSERT_FALSE(loadServed(L"save//nothing.lvl", &header));
@@ -337,7 +337,7 @@ TEST_F(LevelLoadTest, DamagedSaveFilesEndInALoadErrorAndTheMenu) {
     saveMap("good");
     std::ifstream in("save/good.lvl", std::ios::binary);
     const std::vector<char> good((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    FileSaveHeader header{};
+    SaveFileHeader header{};
     std::memcpy(&header, good.data(), sizeof header);
     const struct Case {
         const char* name;
@@ -353,11 +353,11 @@ TEST_F(LevelLoadTest, DamagedSaveFilesEndInALoadErrorAndTheMenu) {
         {"a version the game never wrote", [](std::vector<char>& f) { f[0] = 11; }},
         {"a level block longer than it unpacks", [&](std::vector<char>& f) {
              const uint32_t size = header.level.unpackedSize * 2;
-             std::memcpy(f.data() + offsetof(FileSaveHeader, level) + 8, &size, 4);
+             std::memcpy(f.data() + offsetof(SaveFileHeader, level) + 8, &size, 4);
          }},
         {"an empty heights block", [](std::vector<char>& f) {
              const uint32_t zero = 0;
-             std::memcpy(f.data() + offsetof(FileSaveHeader, heights) + 8, &zero, 4);
+             std::memcpy(f.data() + offsetof(SaveFileHeader, heights) + 8, &zero, 4);
          }},
     };
     for (const Case& c : cases) {
@@ -386,17 +386,17 @@ TEST_F(LevelLoadTest, EveryBlockCutOrOversizedEndsInALoadErrorAndLeavesTheOtherS
         return std::vector<char>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     };
     const std::vector<char> good = readAll("save/good.lvl");
-    FileSaveHeader header{};
+    SaveFileHeader header{};
     std::memcpy(&header, good.data(), sizeof header);
     const struct Block {
         const char* name;
-        SaveBlockEntry FileSaveHeader::*entry;
-    } blocks[] = {{"level", &FileSaveHeader::level},         {"fishes", &FileSaveHeader::fishes},
-                  {"roads", &FileSaveHeader::roads},         {"stoneRoads", &FileSaveHeader::stoneRoads},
-                  {"heights", &FileSaveHeader::heights},     {"textures", &FileSaveHeader::textures},
-                  {"oreDeposits", &FileSaveHeader::oreDeposits}, {"clayDeposits", &FileSaveHeader::clayDeposits},
-                  {"stoneDeposits", &FileSaveHeader::stoneDeposits}, {"userMaps", &FileSaveHeader::userMaps},
-                  {"statistics", &FileSaveHeader::statistics}};
+        SaveBlockEntry SaveFileHeader::*entry;
+    } blocks[] = {{"level", &SaveFileHeader::level},         {"fishes", &SaveFileHeader::fishes},
+                  {"roads", &SaveFileHeader::roads},         {"stoneRoads", &SaveFileHeader::stoneRoads},
+                  {"heights", &SaveFileHeader::heights},     {"textures", &SaveFileHeader::textures},
+                  {"oreDeposits", &SaveFileHeader::oreDeposits}, {"clayDeposits", &SaveFileHeader::clayDeposits},
+                  {"stoneDeposits", &SaveFileHeader::stoneDeposits}, {"userMaps", &SaveFileHeader::userMaps},
+                  {"statistics", &SaveFileHeader::statistics}};
     const uint32_t past = static_cast<uint32_t>(good.size()) + 1;
     struct Damage {
         std::string name;
@@ -409,7 +409,7 @@ TEST_F(LevelLoadTest, EveryBlockCutOrOversizedEndsInALoadErrorAndLeavesTheOtherS
         std::memcpy(bytes.data() + at, &value, 4);
         return bytes;
     };
-    damages.push_back({"information size past the end", withWord(offsetof(FileSaveHeader, infoSize), past)});
+    damages.push_back({"information size past the end", withWord(offsetof(SaveFileHeader, infoSize), past)});
     damages.push_back({"cut at the picture", std::vector<char>(good.begin(), good.begin() + header.pictureOffset)});
     damages.push_back({"cut at the information", std::vector<char>(good.begin(), good.begin() + header.infoOffset)});
     for (const Block& block : blocks) {
@@ -425,7 +425,7 @@ TEST_F(LevelLoadTest, EveryBlockCutOrOversizedEndsInALoadErrorAndLeavesTheOtherS
                            withWord(at + offsetof(SaveBlockEntry, unpackedSize), 0x7fffffffu)});
     }
     ASSERT_GE(damages.size(), 3u + 3u * 5u) << "the blocks holding data";
-    damages.push_back({"picture size past the end", withWord(offsetof(FileSaveHeader, pictureSize), past), true});
+    damages.push_back({"picture size past the end", withWord(offsetof(SaveFileHeader, pictureSize), past), true});
     for (const Damage& d : damages) {
         SCOPED_TRACE(d.name);
         std::ofstream("save/bad.lvl", std::ios::binary | std::ios::trunc)

@@ -12,7 +12,7 @@
 #include <game/buildings/Building.h>
 #include <game/config/BuildingConfig.h>
 #include <game/save/AsyncSave.h>
-#include <game/save/FileSaveHeader.h>
+#include <game/save/SaveFileHeader.h>
 
 #include <pugixml.hpp>
 
@@ -142,7 +142,7 @@ protected:
             ASSERT_TRUE(job.succeeded());
         }
         map().releaseMap();
-        FileSaveHeader header{};
+        SaveFileHeader header{};
         header.init();
         ASSERT_TRUE(loadServed(L"save//pavements.lvl", &header));
     }

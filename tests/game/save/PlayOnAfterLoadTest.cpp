@@ -11,7 +11,7 @@
 #include <game/config/GameConfig.h>
 #include <game/config/ResourceSourceConfig.h>
 #include <game/save/AsyncSave.h>
-#include <game/save/FileSaveHeader.h>
+#include <game/save/SaveFileHeader.h>
 #include <game/terrain/ResourceGridBase.h>
 #include <game/world/GameResource.h>
 
@@ -195,7 +195,7 @@ TEST_F(PlayOnAfterLoadTest, TheFirstHouseGoesOnBeingBuiltAfterTheLoad) {
     EXPECT_EQ(unloaded.barnStone, stone - 5);
 
     map().releaseMap();
-    FileSaveHeader header{};
+    SaveFileHeader header{};
     header.init();
     ASSERT_TRUE(loadServed(L"save//playon.lvl", &header));
     EXPECT_EQ(GameTime::getInstance()->time, savedTime);

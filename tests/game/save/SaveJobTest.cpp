@@ -9,7 +9,7 @@
 #include "game/config/HumanConfig.h"
 #include "game/map/GameMap.h"
 #include "game/save/AsyncSave.h"
-#include "game/save/FileSaveHeader.h"
+#include "game/save/SaveFileHeader.h"
 #include "game/save/LevelInfoReader.h"
 #include "game/save/ShareDataServer.h"
 #include "game/script/GameLuaMachine.h"
@@ -167,7 +167,7 @@ TEST_F(SaveJobTest, blocksGoInKeyOrderAndTheWriterWritesTheFile) {
         }
         ASSERT_TRUE(fs::exists(c.file)) << c.file;
         std::ifstream in(c.file, std::ios::binary);
-        FileSaveHeader header{};
+        SaveFileHeader header{};
         header.init();
         EXPECT_TRUE(header.read(in)) << c.file;
         // The level list reads the information and the preview back from the file.
@@ -463,12 +463,12 @@ TEST(LevelInfoReader, filesThatAreNotUsableSavesAreRefused) {
     EXPECT_FALSE(reader.loadFileLevelInfo(L"save//missing.lvl", &picture));
     EXPECT_EQ(picture, nullptr);
     // A header of version 3, and a usable header whose INFO block is not XML.
-    FileSaveHeader header{};
+    SaveFileHeader header{};
     header.init();
     const std::string garbage(64, 'x');
-    header.pictureOffset = FileSaveHeader::size;
+    header.pictureOffset = SaveFileHeader::size;
     header.pictureSize = 8;
-    header.infoOffset = FileSaveHeader::size + 8;
+    header.infoOffset = SaveFileHeader::size + 8;
     header.infoSize = static_cast<uint32_t>(garbage.size());
     for (uint32_t version : {3u, 10u}) {
         header.version = version;

@@ -1,12 +1,12 @@
 // The mods windows over the built packs and the offline store: the installed-mods list and
 // "ModList", a mod's options window, the player's workshop items with the new-mod window, and
 // the warning before loading a save whose mods are missing or disabled.
-#include "tests/support/SaveFileHeader.h"
+#include "tests/support/SaveFileWriter.h"
 #include "MenuTestSupport.h"
 
 #include <game/app/UserSettings.h>
 #include <game/frame/Coroutines.h>
-#include <game/save/FileSaveHeader.h>
+#include <game/save/SaveFileHeader.h>
 #include <game/script/GameLuaMachine.h>
 #include <game/store/Steam.h>
 #include <game/store/WindowBrowseWorkshop.h>

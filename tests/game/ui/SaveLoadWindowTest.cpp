@@ -2,12 +2,12 @@
 // autosaves marked, unreadable files left out, a new file seen at the next poll), the case of
 // the listed names kept for loading and deleting, and the language window.
 #include "MenuTestSupport.h"
-#include "tests/support/SaveFileHeader.h"
+#include "tests/support/SaveFileWriter.h"
 
 #include <game/app/SoundEngine.h>
 #include <game/app/UserSettings.h>
 #include <game/config/GameInfo.h>
-#include <game/save/FileSaveHeader.h>
+#include <game/save/SaveFileHeader.h>
 #include <game/ui/SaveFolder.h>
 #include <game/ui/SaveScreenshot.h>
 #include <game/ui/WindowDialog.h>

@@ -375,7 +375,9 @@ protected:
         QNL::Game::instance().deactivateMask = 0;
     }
     void TearDown() override {
-        scripts()->doString("GameMap.hasActiveQuests = nil; activeQuests = nil; questAsks = nil");
+        // A map that went took its script session with it.
+        if (QNL::GameMap::hasInstance())
+            scripts()->doString("GameMap.hasActiveQuests = nil; activeQuests = nil; questAsks = nil");
         testsupport::releaseMapFrameCallbacks();
         if (madeMap)
             QNL::GameMap::destroyInstance();

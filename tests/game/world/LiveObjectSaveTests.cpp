@@ -38,8 +38,8 @@ protected:
     }
 
     // The level loaded into a new map on open flat ground.
-    static GameMap* loadIntoNewMap(const testsupport::SavedLevel& saved) {
-        GameMap::destroyInstance();
+    GameMap* loadIntoNewMap(const testsupport::SavedLevel& saved) {
+        changeLevel();
         GameMap* map = GameMap::getInstance();
         testsupport::setLandHeights(64, std::vector<float>(64 * 64, 0.0f));
         testsupport::buildOpenNavigation();

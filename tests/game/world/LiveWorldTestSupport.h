@@ -224,8 +224,16 @@ protected:
     void releaseWorld() {
         Game::instance().workerControlled.reset();
         GameMap::destroyInstance();
-        // The script machine stays: the next session start resets it, and other suites of
-        // this program open its script API only once.
+    }
+
+    // The map goes as at a level change, the script session with it (the map's release ends
+    // it), and a new session runs the same main script, as a load sets up its scripts anew.
+    // fixtureScripts: what the fixture ran on top of the main script, run again.
+    void changeLevel(const std::string& fixtureScripts = "") {
+        releaseWorld();
+        test::startSession(*GameLuaMachine::getInstance());
+        if (!fixtureScripts.empty())
+            runScript(fixtureScripts);
     }
 
     // The session linked the shipped "cfg" folder here: a fixture whose program has later tests

@@ -6,7 +6,7 @@
 // it loads. Input goes only through the window. Skipped without a display.
 #include "tests/game/app/WindowTestSupport.h"
 #include "tests/game/app/xvfb/MenuWindowXvfb.h"
-#include "tests/support/SaveFileHeader.h"
+#include "tests/support/SaveFileWriter.h"
 
 #include <engine/gui/InputManager.h>
 #include <engine/post/PostEffectBloom.h>
@@ -25,7 +25,7 @@
 #include <game/frame/GameFlow.h>
 #include <game/frame/InterframeUpdate.h>
 #include <game/input/GameInput.h>
-#include <game/save/FileSaveHeader.h>
+#include <game/save/SaveFileHeader.h>
 #include <game/script/GameLuaMachine.h>
 #include <game/store/Curl.h>
 #include <game/store/DefaultIcon.h>

@@ -1,5 +1,5 @@
 // The save-file header record and its reader.
-#include <game/save/FileSaveHeader.h>
+#include <game/save/SaveFileHeader.h>
 
 #include <gtest/gtest.h>
 
@@ -9,15 +9,15 @@
 
 namespace {
 
-std::string fileOf(const FileSaveHeader& header, size_t length) {
+std::string fileOf(const SaveFileHeader& header, size_t length) {
     std::string bytes(reinterpret_cast<const char*>(&header), sizeof header);
     bytes.resize(length, '\0');
     return bytes;
 }
 
 // A header whose used offsets all lie at 100 (inside any file of at least 172 bytes).
-FileSaveHeader headerOfVersion(uint32_t version) {
-    FileSaveHeader header;
+SaveFileHeader headerOfVersion(uint32_t version) {
+    SaveFileHeader header;
     header.init();
     header.version = version;
     for (SaveBlockEntry* entry :
@@ -32,8 +32,8 @@ FileSaveHeader headerOfVersion(uint32_t version) {
 
 } // namespace
 
-TEST(FileSaveHeader, initGivesVersionTenAndEveryOtherByteZero) {
-    FileSaveHeader header;
+TEST(SaveFileHeader, initGivesVersionTenAndEveryOtherByteZero) {
+    SaveFileHeader header;
     std::memset(&header, 0xAB, sizeof header);
     header.init();
     EXPECT_EQ(header.version, 10u);
@@ -42,85 +42,85 @@ TEST(FileSaveHeader, initGivesVersionTenAndEveryOtherByteZero) {
         ASSERT_EQ(bytes[i], 0) << "byte " << i;
 }
 
-TEST(FileSaveHeader, readerAcceptsOrRefusesFilesByLengthVersionAndOffsets) {
+TEST(SaveFileHeader, readerAcceptsOrRefusesFilesByLengthVersionAndOffsets) {
     struct Case {
         const char* what;
         uint32_t version;
         size_t fileLength;
-        std::function<void(FileSaveHeader&)> damage;
+        std::function<void(SaveFileHeader&)> damage;
         bool accepted;
         uint8_t valid;
     };
-    const auto none = [](FileSaveHeader&) {};
+    const auto none = [](SaveFileHeader&) {};
     const Case cases[] = {
         {"171 bytes", 10, 171, none, false, 0},
         {"exactly 172 bytes", 10, 172, none, true, 1},
         {"version 3", 3, 400, none, false, 0},
         {"version 11", 11, 400, none, false, 0},
         {"version 4", 4, 400, none, true, 1},
-        {"offset equal to the length", 10, 400, [](FileSaveHeader& h) { h.heights.offset = 400; }, false, 1},
-        {"picture past the end", 10, 400, [](FileSaveHeader& h) { h.pictureOffset = 401; }, false, 1},
-        {"stone roads past the end", 10, 400, [](FileSaveHeader& h) { h.stoneRoads.offset = 4000; }, false,
+        {"offset equal to the length", 10, 400, [](SaveFileHeader& h) { h.heights.offset = 400; }, false, 1},
+        {"picture past the end", 10, 400, [](SaveFileHeader& h) { h.pictureOffset = 401; }, false, 1},
+        {"stone roads past the end", 10, 400, [](SaveFileHeader& h) { h.stoneRoads.offset = 4000; }, false,
          1},
         {"empty user maps past the end", 10, 400,
-         [](FileSaveHeader& h) {
+         [](SaveFileHeader& h) {
              h.userMaps = {5000, 0, 0};
          },
          true, 1},
         {"user maps past the end", 10, 400,
-         [](FileSaveHeader& h) {
+         [](SaveFileHeader& h) {
              h.userMaps = {5000, 1, 1};
          },
          false, 1},
         {"empty statistics past the end", 10, 400,
-         [](FileSaveHeader& h) {
+         [](SaveFileHeader& h) {
              h.statistics = {5000, 0, 0};
          },
          true, 1},
         {"statistics past the end", 10, 400,
-         [](FileSaveHeader& h) {
+         [](SaveFileHeader& h) {
              h.statistics = {5000, 5, 5};
          },
          false, 1},
         {"ore deposits past the end, empty", 10, 400,
-         [](FileSaveHeader& h) {
+         [](SaveFileHeader& h) {
              h.oreDeposits = {5000, 0, 0};
          },
          true, 1},
         {"ore deposits past the end", 10, 400,
-         [](FileSaveHeader& h) {
+         [](SaveFileHeader& h) {
              h.oreDeposits = {5000, 5, 5};
          },
          false, 1},
         {"clay deposits past the end, version 4", 4, 400,
-         [](FileSaveHeader& h) { h.clayDeposits.offset = 5000; }, false, 1},
+         [](SaveFileHeader& h) { h.clayDeposits.offset = 5000; }, false, 1},
         {"clay deposits past the end, version 5", 5, 400,
-         [](FileSaveHeader& h) { h.clayDeposits.offset = 5000; }, true, 1},
+         [](SaveFileHeader& h) { h.clayDeposits.offset = 5000; }, true, 1},
         {"statistics past the end, version 6", 6, 400,
-         [](FileSaveHeader& h) {
+         [](SaveFileHeader& h) {
              h.statistics = {5000, 5, 5};
          },
          true, 1},
         {"stored lengths are not checked", 10, 400,
-         [](FileSaveHeader& h) { h.level.storedSize = 0xFFFFFFFF; }, true, 1},
+         [](SaveFileHeader& h) { h.level.storedSize = 0xFFFFFFFF; }, true, 1},
     };
     for (const Case& c : cases) {
-        FileSaveHeader written = headerOfVersion(c.version);
+        SaveFileHeader written = headerOfVersion(c.version);
         c.damage(written);
         std::istringstream file(fileOf(written, c.fileLength));
-        FileSaveHeader read;
+        SaveFileHeader read;
         read.init();
         EXPECT_EQ(read.read(file), c.accepted) << c.what;
-        if (c.fileLength >= FileSaveHeader::size) {
+        if (c.fileLength >= SaveFileHeader::size) {
             EXPECT_EQ(read.valid, c.valid) << c.what;
         }
     }
 }
 
-TEST(FileSaveHeader, olderVersionsLeaveTheBlocksTheyLackAsInitialised) {
-    FileSaveHeader written = headerOfVersion(5);
+TEST(SaveFileHeader, olderVersionsLeaveTheBlocksTheyLackAsInitialised) {
+    SaveFileHeader written = headerOfVersion(5);
     std::istringstream file(fileOf(written, 400));
-    FileSaveHeader read;
+    SaveFileHeader read;
     read.init();
     ASSERT_TRUE(read.read(file));
     EXPECT_EQ(read.roads.offset, 100u);
@@ -129,20 +129,20 @@ TEST(FileSaveHeader, olderVersionsLeaveTheBlocksTheyLackAsInitialised) {
     EXPECT_EQ(read.userMaps.unpackedSize, 0u);
     EXPECT_EQ(read.statistics.unpackedSize, 0u);
 
-    FileSaveHeader seven = headerOfVersion(7);
+    SaveFileHeader seven = headerOfVersion(7);
     std::istringstream file7(fileOf(seven, 400));
     read.init();
     ASSERT_TRUE(read.read(file7));
     EXPECT_EQ(read.statistics.unpackedSize, 10u);
-    EXPECT_EQ(std::memcmp(&read, &seven, offsetof(FileSaveHeader, valid)), 0);
+    EXPECT_EQ(std::memcmp(&read, &seven, offsetof(SaveFileHeader, valid)), 0);
 }
 
-TEST(FileSaveHeader, readerStartsFromTheBeginningWhereverTheStreamStands) {
-    FileSaveHeader written = headerOfVersion(10);
+TEST(SaveFileHeader, readerStartsFromTheBeginningWhereverTheStreamStands) {
+    SaveFileHeader written = headerOfVersion(10);
     written.landSize = 256;
     std::istringstream file(fileOf(written, 400));
     file.seekg(300);
-    FileSaveHeader read;
+    SaveFileHeader read;
     read.init();
     ASSERT_TRUE(read.read(file));
     EXPECT_EQ(read.landSize, 256u);

@@ -15,7 +15,7 @@ struct SaveBlockEntry {
     uint32_t unpackedSize;
 };
 
-struct FileSaveHeader {
+struct SaveFileHeader {
     static constexpr uint32_t currentVersion = 10;
     static constexpr uint32_t oldestReadableVersion = 4;
     static constexpr uint32_t size = 172;
@@ -52,9 +52,9 @@ struct FileSaveHeader {
     bool read(std::istream& file);
 };
 
-static_assert(sizeof(FileSaveHeader) == FileSaveHeader::size, "the header record is the file layout");
-static_assert(offsetof(FileSaveHeader, landSize) == 32 && offsetof(FileSaveHeader, roads) == 60 &&
-                  offsetof(FileSaveHeader, userMaps) == 144 && offsetof(FileSaveHeader, statistics) == 156 &&
-                  offsetof(FileSaveHeader, valid) == 168,
+static_assert(sizeof(SaveFileHeader) == SaveFileHeader::size, "the header record is the file layout");
+static_assert(offsetof(SaveFileHeader, landSize) == 32 && offsetof(SaveFileHeader, roads) == 60 &&
+                  offsetof(SaveFileHeader, userMaps) == 144 && offsetof(SaveFileHeader, statistics) == 156 &&
+                  offsetof(SaveFileHeader, valid) == 168,
               "field offsets of the save file");
 static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "save files hold little-endian words");

@@ -1,4 +1,4 @@
-#include "game/save/FileSaveHeader.h"
+#include "game/save/SaveFileHeader.h"
 
 #include <cstddef>
 #include <cstring>
@@ -6,18 +6,18 @@
 namespace {
 
 // Reads the record's bytes [from, to) from the stream's position on; the stream is not checked.
-void readBytes(std::istream& file, FileSaveHeader& header, size_t from, size_t to) {
+void readBytes(std::istream& file, SaveFileHeader& header, size_t from, size_t to) {
     file.read(reinterpret_cast<char*>(&header) + from, static_cast<std::streamsize>(to - from));
 }
 
 } // namespace
 
-void FileSaveHeader::init() {
+void SaveFileHeader::init() {
     std::memset(this, 0, sizeof(*this));
     version = currentVersion;
 }
 
-bool FileSaveHeader::read(std::istream& file) {
+bool SaveFileHeader::read(std::istream& file) {
     file.seekg(0, std::ios::end);
     const uint64_t length = static_cast<uint64_t>(static_cast<int64_t>(file.tellg()));
     file.seekg(0, std::ios::beg);
@@ -30,14 +30,14 @@ bool FileSaveHeader::read(std::istream& file) {
         return false;
 
     // Every accepted version has the groups of versions 3 and 4.
-    readBytes(file, *this, 4, offsetof(FileSaveHeader, roads)); // picture to reserved
-    readBytes(file, *this, offsetof(FileSaveHeader, roads), offsetof(FileSaveHeader, heights));
-    readBytes(file, *this, offsetof(FileSaveHeader, heights), offsetof(FileSaveHeader, clayDeposits));
-    readBytes(file, *this, offsetof(FileSaveHeader, clayDeposits), offsetof(FileSaveHeader, userMaps));
+    readBytes(file, *this, 4, offsetof(SaveFileHeader, roads)); // picture to reserved
+    readBytes(file, *this, offsetof(SaveFileHeader, roads), offsetof(SaveFileHeader, heights));
+    readBytes(file, *this, offsetof(SaveFileHeader, heights), offsetof(SaveFileHeader, clayDeposits));
+    readBytes(file, *this, offsetof(SaveFileHeader, clayDeposits), offsetof(SaveFileHeader, userMaps));
     if (version >= 6)
-        readBytes(file, *this, offsetof(FileSaveHeader, userMaps), offsetof(FileSaveHeader, statistics));
+        readBytes(file, *this, offsetof(SaveFileHeader, userMaps), offsetof(SaveFileHeader, statistics));
     if (version >= 7)
-        readBytes(file, *this, offsetof(FileSaveHeader, statistics), offsetof(FileSaveHeader, valid));
+        readBytes(file, *this, offsetof(SaveFileHeader, statistics), offsetof(SaveFileHeader, valid));
 
     // Every offset lies inside a file of 4 GiB or more.
     const auto inside = [length](uint32_t offset) {

@@ -2,7 +2,7 @@
 // bytes and the information document in UTF-16.
 #pragma once
 
-#include <game/save/FileSaveHeader.h>
+#include <game/save/SaveFileHeader.h>
 
 #include <cstdint>
 #include <filesystem>
@@ -18,11 +18,11 @@ inline void writeSaveFile(const std::string& path, const std::string& infoXml,
         utf16 += c;
         utf16 += '\0';
     }
-    ::FileSaveHeader header{};
+    ::SaveFileHeader header{};
     header.init();
-    header.pictureOffset = ::FileSaveHeader::size;
+    header.pictureOffset = ::SaveFileHeader::size;
     header.pictureSize = static_cast<uint32_t>(picture.size());
-    header.infoOffset = ::FileSaveHeader::size + header.pictureSize;
+    header.infoOffset = ::SaveFileHeader::size + header.pictureSize;
     header.infoSize = static_cast<uint32_t>(utf16.size());
     const std::filesystem::path file(path);
     if (file.has_parent_path())
