@@ -81,6 +81,16 @@ uint16_t floatToHalf(float value) {
 
 } // namespace
 
+int32_t truncateToInt32(double value) {
+    if (std::isnan(value))
+        return 0;
+    if (value >= 2147483647.0)
+        return INT32_MAX;
+    if (value <= -2147483648.0)
+        return INT32_MIN;
+    return static_cast<int32_t>(value);
+}
+
 float degToRad(float degrees) {
     return degrees * kPi / 180.0f;
 }

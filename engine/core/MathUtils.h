@@ -24,6 +24,10 @@ template <class T> T clampRange(const T& v, const T& lo, const T& hi) {
     return std::max(lo, std::min(hi, v));
 }
 
+// The number truncated toward zero to 32 bits; beyond the range it is held at the nearest end,
+// and a NaN gives 0.
+int32_t truncateToInt32(double value);
+
 float degToRad(float degrees);
 // Radians to degrees in [0, 360).
 float radToDeg360(float radians);

@@ -1,6 +1,7 @@
 #include "engine/lua/LuaStackValue.h"
 
 #include "engine/core/Log.h"
+#include "engine/core/MathUtils.h"
 #include "engine/lua/LuaMachine.h"
 
 #include <tolua++.h>
@@ -133,7 +134,7 @@ std::map<std::string, int32_t> LuaStackValue::toIntMap() const {
         return out;
     lua_pushnil(L_);
     while (lua_next(L_, -2)) {
-        const int32_t value = lua_type(L_, -1) == LUA_TNUMBER ? static_cast<int32_t>(lua_tonumber(L_, -1)) : 0;
+        const int32_t value = lua_type(L_, -1) == LUA_TNUMBER ? truncateToInt32(lua_tonumber(L_, -1)) : 0;
         out[keyText(L_)] = value;
         lua_pop(L_, 1);
     }

@@ -218,9 +218,9 @@ uint32_t Human::getCarryingCapacity() const {
 uint8_t Human::rollDeadAge() {
     if (!config_ || (config_->dieRangeBegin == 0 && config_->dieRangeEnd == 0))
         return LiveObject::rollDeadAge();
-    const uint32_t begin = config_->dieRangeBegin;
-    const uint32_t end = std::max(config_->dieRangeEnd, begin);
-    return static_cast<uint8_t>(begin + static_cast<uint32_t>(randomNumber()) % (end - begin + 1));
+    const uint64_t begin = config_->dieRangeBegin;
+    const uint64_t end = std::max<uint64_t>(config_->dieRangeEnd, begin);
+    return static_cast<uint8_t>(begin + static_cast<uint64_t>(randomNumber()) % (end - begin + 1));
 }
 
 float Human::getBaseSpeed() const {

@@ -71,7 +71,7 @@ std::string priceText(const std::map<std::string, uint32_t>& resources) {
     std::string text;
     for (const auto& [resource, amount] : resources) {
         const ResourceConfig& cfg = GameConfig::getInstance()->getResourceCfg(resource);
-        text += "[image='" + cfg.icon + "'] x" + std::to_string(static_cast<int32_t>(amount)) + ", ";
+        text += "[image='" + cfg.icon + "'] x" + std::to_string(amount) + ", ";
     }
     if (!text.empty())
         text.erase(text.size() - 2);

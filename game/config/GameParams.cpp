@@ -2,6 +2,7 @@
 
 #include <engine/core/CheckedCast.h>
 #include <engine/core/Log.h>
+#include <engine/core/MathUtils.h>
 #include <engine/core/StringUtils.h>
 
 #include <algorithm>
@@ -156,7 +157,7 @@ void GameParams::load(lua_State* L) {
                 while (lua_next(L, -2)) {
                     lua_pushvalue(L, -2);
                     const char* key = lua_tostring(L, -1);
-                    resourceLists[i][key ? key : ""] = static_cast<int32_t>(lua_tonumber(L, -2));
+                    resourceLists[i][key ? key : ""] = truncateToInt32(lua_tonumber(L, -2));
                     lua_pop(L, 2);
                 }
             } else {

@@ -32,7 +32,7 @@ bool allCorners(const CellBits& bits, size_t v, size_t side) {
 } // namespace mapinit
 
 bool isBigResource(const ResourceSourceConfig& config) {
-    return config.resourceClass != RES_CLASS_PLANTS && config.resourceClass != RES_CLASS_HERBS;
+    return !isSmallResourceType(config.resourceClass);
 }
 
 void GameMap::startMapInitialization() {

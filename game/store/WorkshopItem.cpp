@@ -1,5 +1,6 @@
 #include "game/store/WorkshopItem.h"
 
+#include "game/config/GameConfig.h"
 #include "game/config/LanguageManager.h"
 #include "game/store/DefaultIcon.h"
 #include "game/store/FSUtils.h"
@@ -13,7 +14,6 @@
 #include <cstdint>
 #include <memory>
 #include <ctime>
-#include <filesystem>
 #include <vector>
 
 namespace QNL {
@@ -109,9 +109,8 @@ std::string WorkshopItem::getFolder() const {
 }
 
 std::string WorkshopItem::getAbsoluteFolder() const {
-    std::error_code ec;
-    const std::string here = std::filesystem::current_path(ec).string();
-    if (ec || here.empty())
+    const std::string here = wideToUtf8(getCurrentDirectory());
+    if (here.empty())
         return std::string();
     return here + "/" + getFolder();
 }

@@ -149,8 +149,10 @@ float Animal::getBaseSpeed() const {
 }
 
 uint8_t Animal::rollDeadAge() {
-    const uint32_t span = config_->ageDieTo - config_->ageDieFrom + 1;
-    return static_cast<uint8_t>(config_->ageDieFrom + static_cast<uint32_t>(randomNumber()) % span);
+    // A last age below the first dies at the first; the span of every age does not wrap to 0.
+    const uint64_t from = config_->ageDieFrom;
+    const uint64_t span = std::max<uint64_t>(config_->ageDieTo, from) - from + 1;
+    return static_cast<uint8_t>(from + static_cast<uint64_t>(randomNumber()) % span);
 }
 
 void Animal::setWorkerOwn(Human* citizen) {

@@ -2,6 +2,8 @@
 
 #include <engine/lua/LuaStackValue.h>
 
+#include <cstdint>
+
 #include <gtest/gtest.h>
 
 using namespace QNL;
@@ -72,6 +74,9 @@ TEST_F(LuaStackValueTest, ArrayReadersStopAtTheFirstElementOfAnotherKind) {
 TEST_F(LuaStackValueTest, MapReadersConvertKeysAndValues) {
     EXPECT_EQ(value("{a = 2.9, b = -2.9, c = 'x'}").toIntMap(),
               (std::map<std::string, int32_t>{{"a", 2}, {"b", -2}, {"c", 0}}));
+    // Beyond the 32-bit range a value is held at the nearest end; a NaN reads 0.
+    EXPECT_EQ(value("{a = 1e20, b = -1e20, c = 0/0}").toIntMap(),
+              (std::map<std::string, int32_t>{{"a", INT32_MAX}, {"b", INT32_MIN}, {"c", 0}}));
     EXPECT_EQ(value("{a = 'x', b = 3}").toStringMap(), (std::map<std::string, std::string>{{"a", "x"}, {"b", "3"}}));
     {
         LuaStackValue v = value("{[1] = 'one', two = 'b'}");

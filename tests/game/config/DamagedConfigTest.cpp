@@ -4,6 +4,8 @@
 
 #include <game/app/UserSettings.h>
 
+#include <cstdint>
+
 using namespace QNL;
 using namespace configtest;
 
@@ -176,7 +178,10 @@ TEST_F(DamagedConfigTest, GameParametersReadTheirKeys) {
         config.cameraSpeed = '2.5'
         config.cameraDistanceMin = 'far'
         config.expeditionResources = { wood = 2.9 }
+        config.expeditionShipResources = { logs = 1e20, stone = -1e20 }
     )");
+    EXPECT_EQ(c.params.getResourceList("expeditionShipResources"),
+              (std::map<std::string, int32_t>{{"logs", INT32_MAX}, {"stone", INT32_MIN}}));
     EXPECT_EQ(c.params.chartColors, (std::vector<uint32_t>{0xFF0000FFu}));
     EXPECT_FLOAT_EQ(c.params.getFloat("cameraSpeed"), 2.5f);
     EXPECT_FLOAT_EQ(c.params.getFloat("cameraDistanceMin"), 0.0f);

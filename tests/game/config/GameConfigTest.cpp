@@ -223,7 +223,8 @@ TEST_F(GameConfigTest, BuildingsDeriveTypesCellsColoursAndPrices) {
         table.insert(getBuildingNames(), 'Cells')
         table.insert(getBuildingNames(), 'NoTable')
         Cells = { config = { durability = 1, widthCells = 3, lengthCells = 2, cellsParams = '0-4|W,5|N,',
-                             radiusColor = 'ff00zz80', disableTerrainAutoaligment = 2, type = 'Harbor' } }
+                             radiusColor = 'ff00zz80', disableTerrainAutoaligment = 2, type = 'Harbor',
+                             price = { logs = -1 } } }
     )");
     const BuildingConfig& house = c.getBuildingCfg("House");
     EXPECT_EQ(house.getType(), House);
@@ -251,6 +252,9 @@ TEST_F(GameConfigTest, BuildingsDeriveTypesCellsColoursAndPrices) {
     EXPECT_EQ(LanguageManager::getInstance()->localize(L"@priceHouse@"),
               L"[image='res_logs'] x20, [image='res_stone'] x5");
     EXPECT_EQ(LanguageManager::getInstance()->localize(L"[@priceRoad@]"), L"[]");
+    // An amount is shown as the unsigned number it is stored as.
+    EXPECT_EQ(cells.buildResources.at("logs"), 4294967295u);
+    EXPECT_EQ(LanguageManager::getInstance()->localize(L"@priceCells@"), L"[image='res_logs'] x4294967295");
 }
 
 TEST_F(GameConfigTest, LookupsOfOtherTables) {

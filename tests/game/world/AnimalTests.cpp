@@ -48,6 +48,23 @@ TEST_F(AnimalTest, constructionAsksTheMaskAndRunsInitWithItsData) {
     lua_pop(L, 1);
 }
 
+TEST_F(AnimalTest, deathAgesOfReversedOrWholeRangesAreDrawnWithoutAFault) {
+    // A last age below the first dies at the first; a range of every age draws without a
+    // span that wraps to 0.
+    AnimalConfig reversed = makeKind("reversed", "Grazer", false);
+    reversed.ageDieFrom = 9;
+    reversed.ageDieTo = 8;
+    EXPECT_EQ(makeAnimal(reversed, 5.0f, 5.0f)->getDeadAge(), 9);
+    AnimalConfig whole = makeKind("whole", "Grazer", false);
+    whole.ageDieFrom = 0;
+    whole.ageDieTo = UINT32_MAX;
+    EXPECT_TRUE(makeAnimal(whole, 6.0f, 5.0f));
+    HumanConfig ageless = walkerKind();
+    ageless.dieRangeBegin = 0;
+    ageless.dieRangeEnd = UINT32_MAX;
+    EXPECT_TRUE(makeCitizen(&ageless, 7.0f, 5.0f));
+}
+
 TEST_F(AnimalTest, onlyCallbacksWhoseBitIsSetAreCalled) {
     // "update" plans alone, every slice in which the queue is empty.
     auto alone = makeAnimal(planner, 5.0f, 5.0f);
