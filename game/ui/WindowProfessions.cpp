@@ -97,8 +97,10 @@ std::vector<std::string> WindowProfessions::orderedProfessions() {
     const GameConfig* config = GameConfig::getInstance();
     std::vector<std::pair<int32_t, std::string>> keyed;
     for (const std::string& name : config->professions) {
-        const auto found = config->professionQueue.find(name);
-        keyed.emplace_back(found == config->professionQueue.end() ? INT32_MAX : found->second, name);
+        // The first entry of the name (find may answer any of several).
+        const auto found = config->professionQueue.lower_bound(name);
+        const bool listed = found != config->professionQueue.end() && found->first == name;
+        keyed.emplace_back(listed ? found->second : INT32_MAX, name);
     }
     std::stable_sort(keyed.begin(), keyed.end(),
                      [](const auto& a, const auto& b) { return a.first < b.first; });
