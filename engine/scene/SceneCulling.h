@@ -71,7 +71,7 @@ template <class Block> auto chooseBrushLevel(const Block& block, uint32_t s, con
 // caller's 255-byte scratch array.
 template <class Block>
 void cullBlock(const Block& block, const Camera& camera, RenderQueueBatch& batch, uint8_t* flags) {
-    testBlockVisibility(block, camera, flags);
+    block.testVisibility(camera, flags);
     for (uint32_t s = 0; s < block.count; ++s) {
         if (!flags[s])
             continue;
