@@ -252,9 +252,9 @@ void BM_WholeChain(benchmark::State& state) {
 }
 
 void BM_TiledLights2048(benchmark::State& state) {
-    QNL::culledLights.clear();
+    QNL::visibleLights.clear();
     for (uint32_t i = 0; i < QNL::maxTileLights; ++i)
-        QNL::culledLights.push_back(QNL::CullLight{
+        QNL::visibleLights.push_back(QNL::VisibleLight{
             {float(i % 64) * 4.0f, 0.0f, float(i / 64) * 4.0f}, 6.0f, {1.0f, 0.8f, 0.5f}, i});
     runTimed(state, [] {
         if (!QNL::csDepthReduction)

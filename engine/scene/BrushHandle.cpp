@@ -2,6 +2,7 @@
 
 #include "engine/core/MathUtils.h"
 #include "engine/scene/ModelPrefab.h"
+#include "engine/scene/SceneCulling.h"
 #include "engine/scene/TriMesh.h"
 
 namespace QNL {
@@ -46,6 +47,14 @@ const D3DXMATRIX& BrushHandle::getWorldMatrix() const {
 
 const D3DXVECTOR4& BrushHandle::getBoundingSphere() const {
     return block->spheres[slot()];
+}
+
+void BrushHandle::addToRenderQueue(const Camera& camera, RenderQueue& queue) const {
+    if (!isValid())
+        return;
+    const uint16_t s = slot();
+    if (s != SceneBlocks::none)
+        addBrushToRenderQueue(*block, s, camera, queue);
 }
 
 } // namespace QNL

@@ -13,7 +13,9 @@
 
 namespace QNL {
 
+class Camera;
 class ModelPrefab;
+class RenderQueue;
 class TriMesh;
 
 class BrushHandle {
@@ -36,6 +38,9 @@ public:
     float getModelSize() const;
     const D3DXMATRIX& getWorldMatrix() const;
     const D3DXVECTOR4& getBoundingSphere() const;
+    // Adds the brush's level for the camera straight to the queue, without layer or frustum
+    // test (the selected object's queue); nothing for an invalid handle or an unused id.
+    void addToRenderQueue(const Camera& camera, RenderQueue& queue) const;
 
     SceneBlocks* block = nullptr;
     uint16_t id = SceneBlocks::none;

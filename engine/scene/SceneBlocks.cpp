@@ -2,6 +2,7 @@
 
 #include "engine/core/Log.h"
 #include "engine/scene/ModelPrefab.h"
+#include "engine/scene/SceneCulling.h"
 #include "engine/scene/TriMesh.h"
 
 #include <algorithm>
@@ -105,6 +106,14 @@ void SceneBlocks::updateBounds(uint16_t id) {
     scales[slot] = largestScale(worlds[slot]);
     const float radius = (mesh ? mesh->sphereRadius : 0.0f) * scales[slot];
     spheres[slot] = D3DXVECTOR4(centre.x, centre.y, centre.z, radius);
+}
+
+void SceneBlocks::testVisibility(const Camera& camera, uint8_t* flags) const {
+    testBlockVisibility(*this, camera, flags);
+}
+
+void SceneBlocks::cull(const Camera& camera, RenderQueueBatch& batch, uint8_t* flags) const {
+    cullBlock(*this, camera, batch, flags);
 }
 
 } // namespace QNL

@@ -15,7 +15,9 @@
 
 namespace QNL {
 
+class Camera;
 class ModelPrefab;
+class RenderQueueBatch;
 
 class SceneBlocks {
 public:
@@ -36,6 +38,12 @@ public:
     void removeBrush(uint16_t id);
     // The brush's world sphere and largest scale from its matrix and its prefab's mesh.
     void updateBounds(uint16_t id);
+    // flags[s] = 1 for every brush s that shares a layer bit with the camera and whose world
+    // sphere passes its frustum, else 0 (all 255 flags are written).
+    void testVisibility(const Camera& camera, uint8_t* flags) const;
+    // Stages the chosen level of every visible brush into the batch; flags is the caller's
+    // 255-byte scratch array.
+    void cull(const Camera& camera, RenderQueueBatch& batch, uint8_t* flags) const;
 
     uint32_t link = 0;
     uint32_t count = 0;

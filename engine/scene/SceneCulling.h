@@ -1,7 +1,8 @@
 // Culling the scene into render queues. A scene is a table of 1024 block slots (blocks[i],
 // null or a block); a block keeps up to 255 brushes as parallel arrays: count, masks,
 // spheres (centre and radius), worlds, scales, prefabs and instances. The functions read
-// exactly those members, so they serve the scene's blocks and any block laid out the same.
+// exactly those members, so they serve the scene's blocks and any block laid out the same;
+// CullSceneMT culls a block through its own cull (SceneBlocks::cull).
 //
 // CullSceneMT: one of W jobs (one per worker) over one queue; the jobs share a counter and
 // keep taking the next unclaimed block slot until all 1024 are taken, so each block is culled
@@ -70,7 +71,7 @@ template <class Block> auto chooseBrushLevel(const Block& block, uint32_t s, con
 // caller's 255-byte scratch array.
 template <class Block>
 void cullBlock(const Block& block, const Camera& camera, RenderQueueBatch& batch, uint8_t* flags) {
-    testBlockVisibility(block, camera, flags);
+    block.testVisibility(camera, flags);
     for (uint32_t s = 0; s < block.count; ++s) {
         if (!flags[s])
             continue;
@@ -91,9 +92,9 @@ void addBrushToRenderQueue(const Block& block, uint32_t s, const Camera& camera,
         queue.addMesh(Levels::mesh(*level), Levels::materials(*level), block.instances[s]);
 }
 
-template <class Scene> class CullSceneJob : public AsyncJob {
+template <class Scene> class CullSceneMT : public AsyncJob {
 public:
-    CullSceneJob(const Camera* cullCamera, const Scene* cullScene, std::shared_ptr<std::atomic<uint32_t>> counter,
+    CullSceneMT(const Camera* cullCamera, const Scene* cullScene, std::shared_ptr<std::atomic<uint32_t>> counter,
                  RenderQueue* target)
         : AsyncJob("CullMT"), scene(cullScene), camera(cullCamera), queue(target), nextBlock(std::move(counter)) {}
 
@@ -103,7 +104,7 @@ public:
         for (uint32_t i = nextBlock->fetch_add(1); i < sceneBlockSlots; i = nextBlock->fetch_add(1)) {
             const auto* block = scene->blocks[i];
             if (block && block->count != 0)
-                cullBlock(*block, *camera, batch, flags);
+                block->cull(*camera, batch, flags);
         }
         batch.flush();
     }
@@ -121,7 +122,7 @@ std::vector<std::shared_ptr<AsyncJob>> makeCullJobs(const Scene& scene, const Ca
     auto counter = std::make_shared<std::atomic<uint32_t>>(0u);
     std::vector<std::shared_ptr<AsyncJob>> jobs;
     for (unsigned w = 0; w < workers; ++w)
-        jobs.push_back(std::make_shared<CullSceneJob<Scene>>(&camera, &scene, counter, &queue));
+        jobs.push_back(std::make_shared<CullSceneMT<Scene>>(&camera, &scene, counter, &queue));
     return jobs;
 }
 

@@ -205,7 +205,7 @@ void GameMap::saveAbilities(pugi::xml_node& level) const {
     pugi::xml_node node = level.append_child("abilities");
     for (const auto& ability : abilities_) {
         pugi::xml_node a = node.append_child("a");
-        a.append_attribute("n") = ability->getName().c_str();
+        a.append_attribute("n") = savedText(ability->getName()).c_str();
         a.append_attribute("t") = ability->getElapsed();
         a.append_attribute("s") = ability->getState();
     }

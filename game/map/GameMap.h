@@ -223,7 +223,7 @@ public:
     // One "CullMT" job per task-manager worker over the map's scene for the camera into the
     // queue, all sharing one new block counter at 0; made, not posted. The camera and the
     // queue must outlive the jobs, and no brush may be added or removed while they run.
-    std::vector<std::shared_ptr<AsyncJob>> createCullingJobs(const Camera* camera, RenderQueue* queue);
+    std::vector<std::shared_ptr<AsyncJob>> createCullJobs(const Camera* camera, RenderQueue* queue);
 
     // One ability per configured record, in the configuration's order.
     void createAbilities();

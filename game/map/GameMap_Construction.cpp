@@ -4,6 +4,7 @@
 
 #include "game/buildings/Building.h"
 #include "game/citizens/Human.h"
+#include "game/save/LevelSections.h"
 #include "game/world/BaseObject.h"
 
 #include <engine/core/Guarded.h>
@@ -166,7 +167,7 @@ void GameMap::saveConstructionQueue(pugi::xml_node& level) const {
     pugi::xml_node node = level.append_child("construct_builder");
     uint32_t position = 0;
     for (const uint32_t uid : constructionQueue_)
-        node.append_child(("u" + std::to_string(position++)).c_str()).append_attribute("v") = uid;
+        node.append_child(countedName('u', position++).c_str()).append_attribute("v") = uid;
 }
 
 } // namespace QNL

@@ -100,7 +100,7 @@ void GameMap::renderBuildingGroundPatches(RenderDevice* device, const Camera* ca
     }
 }
 
-std::vector<std::shared_ptr<AsyncJob>> GameMap::createCullingJobs(const Camera* camera, RenderQueue* queue) {
+std::vector<std::shared_ptr<AsyncJob>> GameMap::createCullJobs(const Camera* camera, RenderQueue* queue) {
     return makeCullJobs(scene_, *camera, *queue, TaskManager::getInstance()->workerCount);
 }
 

@@ -86,7 +86,7 @@ std::shared_ptr<AsyncJob> chainRenderQueueSort(const JobList& culls, RenderQueue
 
 std::shared_ptr<AsyncJob> sortRenderQueueJobs(const Camera* camera, RenderQueue* queue, JobList& allJobs,
                                               JobList& sortJobs, JobList& finalJobs, bool fourWay) {
-    const JobList culls = GameMap::getInstance()->createCullingJobs(camera, queue);
+    const JobList culls = GameMap::getInstance()->createCullJobs(camera, queue);
     return chainRenderQueueSort(culls, queue, allJobs, sortJobs, finalJobs, fourWay);
 }
 

@@ -48,7 +48,7 @@ public:
 std::shared_ptr<AsyncJob> chainRenderQueueSort(const JobList& culls, RenderQueue* queue, JobList& allJobs,
                                                JobList& sortJobs, JobList& finalJobs, bool fourWay);
 
-// The map's culling jobs for the camera into the queue (GameMap::createCullingJobs), then
+// The map's culling jobs for the camera into the queue (GameMap::createCullJobs), then
 // their sort chain as chainRenderQueueSort makes it; nothing is posted. The queue's pass must
 // be set and its count emptied.
 std::shared_ptr<AsyncJob> sortRenderQueueJobs(const Camera* camera, RenderQueue* queue, JobList& allJobs,

@@ -18,7 +18,7 @@
 namespace QNL {
 
 bool tiledLightingEnabled = true;
-std::vector<CullLight> culledLights;
+std::vector<VisibleLight> visibleLights;
 std::shared_ptr<AsyncJob> updateCullLightsJob;
 RefPtr<ComputeShader> csDepthReduction;
 RefPtr<DataBuffer> lightCullConstants;
@@ -37,7 +37,7 @@ void uploadLights(const boost::shared_ptr<RenderDevice>& device, uint32_t count)
                                         size_t(k % lightsTexSize) * 16);
     };
     for (uint32_t i = 0; i < count; ++i) {
-        const CullLight& light = culledLights[i];
+        const VisibleLight& light = visibleLights[i];
         const float first[4] = {light.position[0], light.position[1], light.position[2], light.radius};
         const float second[4] = {light.colour[0], light.colour[1], light.colour[2], light.radius};
         std::memcpy(texel(2 * i), first, sizeof first);
@@ -91,7 +91,7 @@ void cullTileLights() {
         updateCullLightsJob->wait();
         updateCullLightsJob.reset();
     }
-    const uint32_t count = static_cast<uint32_t>(std::min<size_t>(culledLights.size(), maxTileLights));
+    const uint32_t count = static_cast<uint32_t>(std::min<size_t>(visibleLights.size(), maxTileLights));
     if (count > 0)
         uploadLights(device, count);
     LightCullConstants constants{};
@@ -144,7 +144,7 @@ void releaseTileLights() {
     csDepthReduction.reset();
     lightCullConstants.reset();
     updateCullLightsJob.reset();
-    culledLights.clear();
+    visibleLights.clear();
 }
 
 } // namespace QNL

@@ -3,11 +3,11 @@
 // tile's depth range, culls the lights against it and writes the summed point light of every
 // pixel into "LightsResult", which the sun-light pass adds.
 //
-// The lights come from the light list through culledLights: whoever builds the frame's
+// The lights come from the light list through visibleLights: whoever builds the frame's
 // visible lights (the "updateCullLights" job) fills it and sets updateCullLightsJob; this
 // pass waits for that job and reads the entries' position, radius and colour only.
 //
-// Thread: cullTileLights on the main thread under the render lock; culledLights is written
+// Thread: cullTileLights on the main thread under the render lock; visibleLights is written
 // by the light job before the wait and read after it without a lock.
 #pragma once
 
@@ -25,7 +25,7 @@ namespace QNL {
 class AsyncJob;
 class ComputeShader;
 
-struct CullLight {
+struct VisibleLight {
     float position[3];
     float radius; // already scaled by the light's flicker
     float colour[3];
@@ -38,7 +38,7 @@ constexpr uint32_t maxTileLights = lightsTexSize * lightsTexSize / 2;
 
 // "LightingType" is "High"; else the pass only clears LightsResult.
 extern bool tiledLightingEnabled;
-extern std::vector<CullLight> culledLights;
+extern std::vector<VisibleLight> visibleLights;
 extern std::shared_ptr<AsyncJob> updateCullLightsJob;
 extern RefPtr<ComputeShader> csDepthReduction;
 extern RefPtr<DataBuffer> lightCullConstants;

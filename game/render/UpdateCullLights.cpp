@@ -40,7 +40,7 @@ void updateCullLights(ObjectList<LightObject>& lights, std::mutex& lightsMutex, 
         light->followAttachment();
 
     const D3DXVECTOR3 eye = camera.eye;
-    culledLights.clear();
+    visibleLights.clear();
     for (const std::shared_ptr<LightObject>& light : lights) {
         light->time += frameStep;
         const D3DXVECTOR3 toEye = light->position - eye;
@@ -49,7 +49,7 @@ void updateCullLights(ObjectList<LightObject>& lights, std::mutex& lightsMutex, 
             continue;
         if (!testSphereInFrustum(camera.frustum, light->position, light->radius))
             continue;
-        CullLight visible;
+        VisibleLight visible;
         visible.position[0] = light->position.x;
         visible.position[1] = light->position.y;
         visible.position[2] = light->position.z;
@@ -59,10 +59,10 @@ void updateCullLights(ObjectList<LightObject>& lights, std::mutex& lightsMutex, 
         visible.colour[1] = light->colour.y * flicker;
         visible.colour[2] = light->colour.z * flicker;
         visible.sortKey = static_cast<uint32_t>(distanceSquared) | 0xFFu;
-        culledLights.push_back(visible);
+        visibleLights.push_back(visible);
     }
-    std::sort(culledLights.begin(), culledLights.end(),
-              [](const CullLight& a, const CullLight& b) { return a.sortKey < b.sortKey; });
+    std::sort(visibleLights.begin(), visibleLights.end(),
+              [](const VisibleLight& a, const VisibleLight& b) { return a.sortKey < b.sortKey; });
 }
 
 void updateCullLights(const Camera* camera, uint64_t frameStep) {

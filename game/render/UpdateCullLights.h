@@ -1,6 +1,6 @@
 // The frame's point lights: attached lights follow their brushes, every light's flicker time
 // advances, and the lights near enough and inside the main camera's frustum go into
-// culledLights (TiledLights.h) with their flickered colour and radius, nearest first.
+// visibleLights (TiledLights.h) with their flickered colour and radius, nearest first.
 //
 // Thread: the "updateCullLights" job on a worker; the map's light list is walked under its
 // lightsMutex for both passes, so scripts and buildings cannot change it meanwhile.

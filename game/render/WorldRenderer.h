@@ -30,7 +30,6 @@
 
 namespace QNL {
 
-class BrushHandle;
 class Camera;
 class LiveObject;
 class RenderDevice;
@@ -61,9 +60,6 @@ void loadMaterials();
 // Releases the renderer's resources and its shared states; renderView is left to the caller.
 void releaseRender();
 
-// The brush's mesh at the level the camera's distance picks, without layer or frustum test;
-// nothing for an invalid handle.
-void addBrushToQueue(const BrushHandle& brush, const Camera& camera, RenderQueue& queue);
 // Empties the queue (pass 0) and fills it with the game's selected object as seen from the
 // main view's camera: a citizen's attached brushes and its tool, a building's or road's
 // brushes, a resource's brush (an animal adds none). Sets *outline when the object is found

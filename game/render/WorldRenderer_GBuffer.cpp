@@ -30,18 +30,8 @@
 #include <engine/scene/BrushHandle.h>
 #include <engine/scene/Camera.h>
 #include <engine/scene/RenderQueue.h>
-#include <engine/scene/SceneCulling.h>
 
 namespace QNL {
-
-void addBrushToQueue(const BrushHandle& brush, const Camera& camera, RenderQueue& queue) {
-    if (!brush.isValid())
-        return;
-    const uint16_t slot = brush.block->indexOfBrush(brush.id);
-    if (slot == SceneBlocks::none)
-        return;
-    addBrushToRenderQueue(*brush.block, slot, camera, queue);
-}
 
 void fillSelectionQueue(RenderQueue* queue, bool* outline, LiveObject** selectedLive) {
     queue->clear();
@@ -52,7 +42,7 @@ void fillSelectionQueue(RenderQueue* queue, bool* outline, LiveObject** selected
     const Camera* camera = renderView ? renderView->getCamera() : nullptr;
     const auto add = [&](const BrushHandle& brush) {
         if (camera)
-            addBrushToQueue(brush, *camera, *queue);
+            brush.addToRenderQueue(*camera, *queue);
     };
     switch (game.getSelectedObjectType()) {
     case SELECTED_CITIZEN: {

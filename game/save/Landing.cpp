@@ -6,29 +6,28 @@
 
 namespace QNL {
 
-bool findLandingPoint(const D3DXVECTOR2& start, const D3DXVECTOR2& direction, float maxSteps,
-                      D3DXVECTOR2& landing) {
+bool findLandAlongRay(D3DXVECTOR2& point, float maxSteps, float x, float y, float dx, float dy) {
     const GameMap* map = GameMap::getInstance();
-    D3DXVECTOR2 point = start;
     // The walk adds the step each time, as the raid has always walked it.
     for (float steps = 0.0f;;) {
-        if (map->getTerrainHeight(point.x, point.y) > 0.0f) {
-            landing = point;
+        if (map->getTerrainHeight(x, y) > 0.0f) {
+            point = D3DXVECTOR2(x, y);
             return true;
         }
         steps += 1.0f;
-        point.y += direction.y;
-        point.x += direction.x;
+        y += dy;
+        x += dx;
         if (steps > maxSteps)
             return false;
     }
 }
 
-bool isOpenSea(const D3DXVECTOR2& start, const D3DXVECTOR2& target) {
+bool isOpenWaterBehind(float fromX, float fromY, float toX, float toY) {
     constexpr int points = 376;
     constexpr float radius = 30.0f;
     const GameMap* map = GameMap::getInstance();
-    D3DXVECTOR2 toTarget = target - start;
+    const D3DXVECTOR2 target(toX, toY);
+    D3DXVECTOR2 toTarget = target - D3DXVECTOR2(fromX, fromY);
     const float length = std::sqrt(toTarget.x * toTarget.x + toTarget.y * toTarget.y);
     toTarget = length > 0.0f ? toTarget * (1.0f / length) : D3DXVECTOR2(0.0f, 0.0f);
     const D3DXVECTOR2 centre = target - toTarget * radius;

@@ -25,12 +25,11 @@
 
 namespace QNL {
 
-namespace levelsections {
-
-// The child name of a counted entry: the letter and the position, "u0", "u1", ... "u10".
 std::string countedName(char letter, uint32_t position) {
     return letter + std::to_string(position);
 }
+
+namespace levelsections {
 
 // The availability elements: element, child of an available kind, the map.
 struct AvailabilityList {

@@ -7,6 +7,7 @@
 // lock excepted).
 #pragma once
 
+#include <cstdint>
 #include <map>
 #include <set>
 #include <string>
@@ -24,6 +25,8 @@ class GameMap;
 std::string savedText(const std::string& text);
 // Whether the text can be an XML attribute or element name.
 bool isXmlName(const std::string& text);
+// The child name of a counted entry: the letter and the position, "u0", "u1", ... "u10".
+std::string countedName(char letter, uint32_t position);
 
 // "small_grow_res_grid": one "res" (n) per configuration name in order of first occurrence,
 // one "r" per growing resource, filled by its own save.

@@ -96,7 +96,7 @@ UserMap::UserMap(const MapInfo& options, const std::string& path) : info(options
         const uint32_t side = static_cast<uint32_t>(std::sqrt(static_cast<float>(file.size) * 0.25f));
         if (static_cast<uint64_t>(side) * side * 4 != file.size) {
             error = "Can't detect heightmap format";
-            QLOG(3) << error << " [" << path << "] of " << file.size << " bytes";
+            QLOG(3) << error;
             return;
         }
     }

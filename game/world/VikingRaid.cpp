@@ -88,10 +88,10 @@ void VikingRaid::createVikingShip(uint32_t count) {
         const D3DXVECTOR2 direction(std::cos(angle), std::sin(angle));
         const D3DXVECTOR2 start = centre - direction * distance;
         D3DXVECTOR2 landing;
-        if (!findLandingPoint(start, direction, maxSteps, landing))
+        if (!findLandAlongRay(landing, maxSteps, start.x, start.y, direction.x, direction.y))
             continue;
         const D3DXVECTOR2 target = landing - direction * raidTargetOffshore;
-        if (!isOpenSea(start, target))
+        if (!isOpenWaterBehind(start.x, start.y, target.x, target.y))
             continue;
         GameMap::BuildingVector candidates;
         map->collectTargetBuildings(4, candidates);

@@ -6,6 +6,7 @@
 #include <engine/material/Material.h>
 #include <engine/render/Graphics.h>
 #include <engine/scene/InstanceRecord.h>
+#include <engine/scene/SceneCulling.h>
 #include <engine/scene/TriMesh.h>
 
 #include <plat/d3dx.h>
@@ -74,6 +75,13 @@ struct TestBlock {
         spheres[s] = D3DXVECTOR4(x, y, z, radius * scale);
         instances[s] = QNL::InstanceRecord(worlds[s], D3DXVECTOR3(x, y, z), D3DXVECTOR4(1, 1, 1, 1));
         return s;
+    }
+    // The culling of a scene block, over these arrays.
+    void testVisibility(const QNL::Camera& camera, uint8_t* flags) const {
+        QNL::testBlockVisibility(*this, camera, flags);
+    }
+    void cull(const QNL::Camera& camera, QNL::RenderQueueBatch& batch, uint8_t* flags) const {
+        QNL::cullBlock(*this, camera, batch, flags);
     }
 };
 

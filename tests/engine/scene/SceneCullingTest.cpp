@@ -130,10 +130,10 @@ TEST_F(SceneCulling, JobsShareTheBlockSlotsSoEachBlockIsCulledOnce) {
     queue->setPass(1);
     const auto jobs = QNL::makeCullJobs(*scene, camera, *queue, 4);
     ASSERT_EQ(jobs.size(), 4u);
-    auto* job0 = static_cast<QNL::CullSceneJob<scenetest::TestScene>*>(jobs[0].get());
+    auto* job0 = static_cast<QNL::CullSceneMT<scenetest::TestScene>*>(jobs[0].get());
     EXPECT_EQ(jobs[0]->getName(), "CullMT");
     for (const auto& job : jobs) {
-        auto* cull = static_cast<QNL::CullSceneJob<scenetest::TestScene>*>(job.get());
+        auto* cull = static_cast<QNL::CullSceneMT<scenetest::TestScene>*>(job.get());
         EXPECT_EQ(cull->nextBlock, job0->nextBlock); // one counter for the four
         EXPECT_EQ(cull->queue, queue.get());
     }
@@ -145,7 +145,7 @@ TEST_F(SceneCulling, JobsShareTheBlockSlotsSoEachBlockIsCulledOnce) {
     EXPECT_GE(job0->nextBlock->load(), 1024u + 4u - 1u);
     // Another camera gets jobs with a counter of its own.
     const auto more = QNL::makeCullJobs(*scene, camera, *queue, 2);
-    EXPECT_NE(static_cast<QNL::CullSceneJob<scenetest::TestScene>*>(more[0].get())->nextBlock, job0->nextBlock);
+    EXPECT_NE(static_cast<QNL::CullSceneMT<scenetest::TestScene>*>(more[0].get())->nextBlock, job0->nextBlock);
 }
 
 } // namespace

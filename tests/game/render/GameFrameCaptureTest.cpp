@@ -434,9 +434,9 @@ TEST_F(GameFrameCapture, theMainViewQueueIsCulledByOneJobPerWorkerThenSortedFour
     const unsigned workers = QNL::TaskManager::getInstance()->workerCount;
     {
         QNL::RenderQueue* queue = QNL::RenderQueuePool::getInstance()->acquire();
-        const auto made = map->createCullingJobs(QNL::renderView->getCamera(), queue);
+        const auto made = map->createCullJobs(QNL::renderView->getCamera(), queue);
         ASSERT_EQ(made.size(), workers);
-        EXPECT_EQ(dynamic_cast<const QNL::CullSceneJob<QNL::Scene>&>(*made.front()).nextBlock->load(), 0u);
+        EXPECT_EQ(dynamic_cast<const QNL::CullSceneMT<QNL::Scene>&>(*made.front()).nextBlock->load(), 0u);
         QNL::RenderQueuePool::getInstance()->release(queue);
     }
     QNL::MainViewQueue mainView;
@@ -453,7 +453,7 @@ TEST_F(GameFrameCapture, theMainViewQueueIsCulledByOneJobPerWorkerThenSortedFour
     EXPECT_EQ(names, expected);
     EXPECT_EQ(mainView.sortJob, mainView.jobs.back());
     // The map's culling jobs share one counter over the map's scene.
-    using MapCull = QNL::CullSceneJob<QNL::Scene>;
+    using MapCull = QNL::CullSceneMT<QNL::Scene>;
     const auto* first = dynamic_cast<const MapCull*>(mainView.jobs.front().get());
     ASSERT_NE(first, nullptr);
     EXPECT_EQ(first->scene, &map->getScene());

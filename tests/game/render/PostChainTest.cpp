@@ -473,7 +473,7 @@ float smallFloat(uint32_t bits, int mantissaBits) {
 // setting but "High" leaves the target cleared all the same.
 TEST_F(PostChain, WithoutHighLightingTheLightsTargetIsCleared) {
     QNL::loadTileLightShaders();
-    QNL::culledLights.assign(1, QNL::CullLight{{0.0f, 0.0f, -1.0f}, 10.0f, {1.0f, 1.0f, 1.0f}, 0});
+    QNL::visibleLights.assign(1, QNL::VisibleLight{{0.0f, 0.0f, -1.0f}, 10.0f, {1.0f, 1.0f, 1.0f}, 0});
     QNL::renderView->getCamera()->invViewProjection =
         D3DXMATRIX(1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1);
     fill(QNL::renderTargets.RTNormals, [](int, int) { return Rgba{0.5f, 0.5f, 0.0f, 1.0f}; }); // facing -z
@@ -499,7 +499,7 @@ TEST_F(PostChain, WithoutALightTheLightsTargetEndsBlack) {
     QNL::loadTileLightShaders();
     const float lit[4] = {1.0f, 0.5f, 0.25f, 0.0f};
     context()->ClearUnorderedAccessViewFloat(QNL::renderTargets.LightsResult->getUAV(), lit);
-    QNL::culledLights.clear();
+    QNL::visibleLights.clear();
     QNL::cullTileLights();
     EXPECT_EQ(QNL::lastLightCullConstants().lightCount, 0u);
     const std::vector<Rgba> packed = readPacked(QNL::renderTargets.LightsResult);
@@ -510,10 +510,10 @@ TEST_F(PostChain, WithoutALightTheLightsTargetEndsBlack) {
 
 TEST_F(PostChain, OfThreeThousandLightsTheFirst2048AreUploadedAndCulledPerTile) {
     QNL::loadTileLightShaders();
-    QNL::culledLights.clear();
+    QNL::visibleLights.clear();
     for (uint32_t i = 0; i < 3000; ++i)
-        QNL::culledLights.push_back(
-            QNL::CullLight{{float(i), float(i) * 0.5f, -float(i)}, 1.0f + float(i % 7), {0.25f, 0.5f, float(i) / 4096.0f}, i});
+        QNL::visibleLights.push_back(
+            QNL::VisibleLight{{float(i), float(i) * 0.5f, -float(i)}, 1.0f + float(i % 7), {0.25f, 0.5f, float(i) / 4096.0f}, i});
     context()->ClearDepthStencilView(QNL::renderView->depthStencilView(), D3D11_CLEAR_DEPTH | D3D11_CLEAR_STENCIL,
                                      0.5f, 0);
     QNL::cullTileLights();
@@ -524,7 +524,7 @@ TEST_F(PostChain, OfThreeThousandLightsTheFirst2048AreUploadedAndCulledPerTile) 
     ASSERT_EQ(texels.size(), 64u * 64u);
     for (uint32_t light : {0u, 31u, 32u, 2047u}) {
         SCOPED_TRACE(light);
-        const QNL::CullLight& c = QNL::culledLights[light];
+        const QNL::VisibleLight& c = QNL::visibleLights[light];
         EXPECT_EQ(texels[2 * light], (std::array<float, 4>{c.position[0], c.position[1], c.position[2], c.radius}));
         EXPECT_EQ(texels[2 * light + 1], (std::array<float, 4>{c.colour[0], c.colour[1], c.colour[2], c.radius}));
     }
@@ -555,12 +555,12 @@ TEST_F(PostChain, TiledLightsCullEachTileAndSumItsLightsAsTheReferenceSays) {
     const auto clipX = [](float x) { return (x + 0.5f) / float(viewWidth) * 2.0f - 1.0f; };
     const auto clipY = [](float y) { return 1.0f - (y + 0.5f) / float(viewHeight) * 2.0f; };
     const auto light = [](float x, float y, float z, float radius, float red) {
-        return QNL::CullLight{{x, y, z}, radius, {red, 0.5f, 0.25f}, 0};
+        return QNL::VisibleLight{{x, y, z}, radius, {red, 0.5f, 0.25f}, 0};
     };
     struct Case {
         const char* name;
         float depth;
-        std::vector<QNL::CullLight> lights;
+        std::vector<QNL::VisibleLight> lights;
     };
     std::vector<Case> cases;
     {
@@ -585,7 +585,7 @@ TEST_F(PostChain, TiledLightsCullEachTileAndSumItsLightsAsTheReferenceSays) {
     }
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        QNL::culledLights = c.lights;
+        QNL::visibleLights = c.lights;
         context()->ClearDepthStencilView(QNL::renderView->depthStencilView(), D3D11_CLEAR_DEPTH | D3D11_CLEAR_STENCIL,
                                          c.depth, 0);
         QNL::cullTileLights();
@@ -630,7 +630,7 @@ TEST_F(PostChain, TiledLightsCullEachTileAndSumItsLightsAsTheReferenceSays) {
                         const float position[3] = {clipX(float(x)), clipY(float(y)), depth};
                         float expected[3] = {};
                         for (size_t i : depth < 1.0f ? inTile : std::vector<size_t>{}) {
-                            const QNL::CullLight& l = c.lights[i];
+                            const QNL::VisibleLight& l = c.lights[i];
                             float to[3], distance = 0.0f, facing = 0.0f;
                             for (int a = 0; a < 3; ++a) {
                                 to[a] = l.position[a] - position[a];
@@ -662,7 +662,7 @@ TEST_F(PostChain, TiledLightsCullEachTileAndSumItsLightsAsTheReferenceSays) {
 TEST_F(PostChain, EachTileDepthRangeIsTheLeastAndGreatestDepthOfItsPixels) {
     QNL::loadTileLightShaders();
     // The tile pass runs only with a light in view; the depth ranges do not depend on it.
-    QNL::culledLights.assign(1, QNL::CullLight{{0.0f, 0.0f, -1.0f}, 10.0f, {1.0f, 1.0f, 1.0f}, 0});
+    QNL::visibleLights.assign(1, QNL::VisibleLight{{0.0f, 0.0f, -1.0f}, 10.0f, {1.0f, 1.0f, 1.0f}, 0});
     QNL::renderView->getCamera()->invViewProjection = D3DXMATRIX(1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1);
     fill(QNL::renderTargets.RTNormals, [](int, int) { return Rgba{0.5f, 0.5f, 0.0f, 1.0f}; }); // facing -z
     constexpr int tilesX = viewWidth / 16, tilesY = viewHeight / 16;

@@ -23,8 +23,8 @@ protected:
         camera.lookAt(D3DXVECTOR3(0.0f, 0.0f, 0.0f), D3DXVECTOR3(0.0f, 0.0f, 1.0f), D3DXVECTOR3(0.0f, 1.0f, 0.0f));
     }
     void TearDown() override {
-        culledLights.clear();
-        culledLights.shrink_to_fit();
+        visibleLights.clear();
+        visibleLights.shrink_to_fit();
     }
     std::shared_ptr<LightObject> add(float z, float radius) {
         auto light = std::make_shared<LightObject>(static_cast<ObjectUID>(lights.size() + 1), D3DXVECTOR3(0.0f, 0.0f, z),
@@ -50,7 +50,7 @@ TEST_F(UpdateCullLights, SmallLightsAreDroppedByTheirDistanceClass) {
         lights.clear();
         add(c.distance, c.radius);
         updateCullLights(lights, mutex, camera, 16);
-        EXPECT_EQ(culledLights.size(), c.kept ? 1u : 0u);
+        EXPECT_EQ(visibleLights.size(), c.kept ? 1u : 0u);
         EXPECT_EQ(lights[0]->time, 16u); // hidden lights still advance
     }
 }
@@ -62,13 +62,13 @@ TEST_F(UpdateCullLights, VisibleLightsAreNearestFirstWithTheirFlicker) {
     add(100.0f, 5.0f);
     lights[0]->time = 12345;
     updateCullLights(lights, mutex, camera, 1000);
-    ASSERT_EQ(culledLights.size(), 3u);
-    EXPECT_FLOAT_EQ(culledLights[0].position[2], 20.0f);
-    EXPECT_FLOAT_EQ(culledLights[1].position[2], 100.0f);
-    EXPECT_FLOAT_EQ(culledLights[2].position[2], 300.0f);
-    EXPECT_EQ(culledLights[1].sortKey, 10000u | 0xFFu);
-    EXPECT_FLOAT_EQ(culledLights[2].radius, 5.0f * lightRadiusFlicker(13345));
-    EXPECT_FLOAT_EQ(culledLights[2].colour[1], 0.5f * lightColourFlicker(13345));
+    ASSERT_EQ(visibleLights.size(), 3u);
+    EXPECT_FLOAT_EQ(visibleLights[0].position[2], 20.0f);
+    EXPECT_FLOAT_EQ(visibleLights[1].position[2], 100.0f);
+    EXPECT_FLOAT_EQ(visibleLights[2].position[2], 300.0f);
+    EXPECT_EQ(visibleLights[1].sortKey, 10000u | 0xFFu);
+    EXPECT_FLOAT_EQ(visibleLights[2].radius, 5.0f * lightRadiusFlicker(13345));
+    EXPECT_FLOAT_EQ(visibleLights[2].colour[1], 0.5f * lightColourFlicker(13345));
     // At time 0 both factors are one plus their offsets' sum.
     EXPECT_NEAR(lightColourFlicker(0), 1.11f, 1e-6f);
     EXPECT_NEAR(lightRadiusFlicker(0), 0.99f, 1e-6f);

@@ -42,7 +42,7 @@ TEST_F(LandingTest, theWalkStopsAtTheFirstLandWithinItsSteps) {
     };
     for (const auto& c : cases) {
         D3DXVECTOR2 landing = untouched;
-        EXPECT_EQ(findLandingPoint(c.start, c.direction, c.maxSteps, landing), c.found)
+        EXPECT_EQ(findLandAlongRay(landing, c.maxSteps, c.start.x, c.start.y, c.direction.x, c.direction.y), c.found)
             << c.start.x << " " << c.maxSteps;
         EXPECT_EQ(landing.x, c.landing.x) << c.start.x << " " << c.maxSteps;
         EXPECT_EQ(landing.y, c.landing.y) << c.start.x << " " << c.maxSteps;
@@ -60,7 +60,7 @@ TEST_F(LandingTest, openWaterNeedsEverySampleBehindTheShipDeep) {
         {{10.0f, -100.0f}, {10.0f, 10.0f}, true},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(isOpenSea(c.from, c.to), c.open) << c.to.x << ", " << c.to.y;
+        EXPECT_EQ(isOpenWaterBehind(c.from.x, c.from.y, c.to.x, c.to.y), c.open) << c.to.x << ", " << c.to.y;
 }
 
 } // namespace landing_test

@@ -1,11 +1,13 @@
 // The level document's sections from the map's lists, the game's records, the script's save
 // data and the log window: their layout, their order and what a load gets back.
 #include "game/app/Brackenmoor.h"
+#include "game/config/DiscoveryConfig.h"
 #include "game/frame/GameFlow.h"
 #include "game/map/GameMap.h"
 #include "game/save/LevelSections.h"
 #include "game/script/GameLuaMachine.h"
 #include "game/ui/WindowLogs.h"
+#include "game/world/Ability.h"
 #include "game/world/Game.h"
 
 #include "tests/support/LogMessages.h"
@@ -21,6 +23,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -82,6 +85,14 @@ TEST_F(LevelDocumentTest, sectionsWriteTheMapsBookkeepingInTheirOrder) {
     map().staticObjects["rock"].push_back(GameMap::StaticObject{10.0f, 3.0f, 20.0f, 1.5f, {}});
     map().staticObjects["bare"];
     map().waterDecorations["reed"].push_back(GameMap::StaticObject{10.0f, 3.0f, 20.0f, 1.5f, {}});
+    for (uint32_t uid = 100; uid < 111; ++uid)
+        map().queueConstruction(uid, false);
+    map().queueConstruction(99, true);
+    // An ability whose name is not valid UTF-8 is saved under "*error*" like every name.
+    AbilityConfig ability;
+    ability.name = "\xc3";
+    map().clearAbilities();
+    map().addAbility(std::make_unique<AbilityScript>(ability));
     StartGameInfo start;
     start.disastersModeActive = false;
     info().setStartGameInfo(start);
@@ -110,6 +121,11 @@ TEST_F(LevelDocumentTest, sectionsWriteTheMapsBookkeepingInTheirOrder) {
         {"transport_storages/f1/@s", "9"},
         {"remove_resources/u0/@v", "3"},
         {"remove_resources/u1/@v", "12"},
+        {"count(construct_builder/*)", "12"},
+        {"construct_builder/u0/@v", "99"},
+        {"name(construct_builder/*[11])", "u10"},
+        {"construct_builder/u11/@v", "110"},
+        {"abilities/a/@n", "*error*"},
         {"count(saddle_animals/*)", "0"},
         {"loots/l/@o", "11"},
         {"loots/l/@a", "0"},

@@ -141,6 +141,9 @@ TEST(UserMapFile, FilesOfAWrongSizeAreNoMap) {
             c.why ? std::string("Heightmap file [") + c.path + c.why : std::string("Can't detect heightmap format");
         EXPECT_EQ(map.getError().compare(0, expected.size(), expected), 0) << map.getError();
         EXPECT_TRUE(testsupport::logContains(expected)) << expected;
+        if (!c.why) {
+            EXPECT_TRUE(testsupport::logHas(expected)) << "the line is the message alone";
+        }
     }
 }
 

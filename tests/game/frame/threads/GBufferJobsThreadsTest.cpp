@@ -31,7 +31,7 @@ protected:
     }
     ~GBufferJobsThreads() override {
         decals.clear();
-        culledLights.clear();
+        visibleLights.clear();
         Game::instance().getCameraManager().camera.reset();
     }
 
@@ -58,12 +58,12 @@ TEST_F(GBufferJobsThreads, theLightJobCullsWhileTheMapAddsAndRemovesLights) {
     uint64_t frames = 0;
     while (!done.load()) {
         updateCullLights(&camera, 16);
-        EXPECT_LE(culledLights.size(), kept + 1);
+        EXPECT_LE(visibleLights.size(), kept + 1);
         ++frames;
     }
     changer.join();
     updateCullLights(&camera, 16);
-    EXPECT_EQ(culledLights.size(), kept) << "after " << frames << " frames";
+    EXPECT_EQ(visibleLights.size(), kept) << "after " << frames << " frames";
 }
 
 TEST_F(GBufferJobsThreads, theDecalJobGathersMarkersWhileTasksQueueAndWorkRemovals) {
