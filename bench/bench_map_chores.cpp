@@ -140,7 +140,7 @@ void BM_HousesComfortAfterADecorationChanged(benchmark::State& state) {
     choresWorld();
     QNL::GameMap* map = QNL::GameMap::getInstance();
     for (auto _ : state) {
-        map->decorationsChanged = true;
+        map->housesHappinessFlag = true;
         map->updateHousesHappiness(100);
     }
 }
@@ -162,7 +162,7 @@ template <typename Body> void timeWithRelocations(benchmark::State& state, Body 
 
 // Every chore of a step, each as when it is due, the decorations changed.
 void runStepChores(QNL::GameMap& map) {
-    map.decorationsChanged = true;
+    map.housesHappinessFlag = true;
     map.refreshHouseDataCaches();
     map.refreshProfessionalCounts();
     map.updateTransportWays(2000);

@@ -1,7 +1,7 @@
 // The particles of the emitters, one point each, drawn as camera-facing quads.
 // Vertex: POSITION (x, y, z, size), TEXCOORD0 (age, 0, angle, 0), COLOR0 (r, g, b, a).
-// VSParticle passes the point on, GSParticle turns it into a quad of its size turned by its
-// angle, PSParticle shades it with texColor; PSParticleSoft also fades it where it comes
+// vs_main passes the point on, gs_main turns it into a quad of its size turned by its
+// angle, ps_mainNoZ shades it with texColor; ps_main also fades it where it comes
 // close to the scene's depth in texDepth.
 
 #include "engineConstants.hlsli"
@@ -32,7 +32,7 @@ struct FIn
     float4 colour : COLOR0;
 };
 
-GIn VSParticle(PIn input)
+GIn vs_main(PIn input)
 {
     GIn output;
     output.position = input.position;
@@ -42,7 +42,7 @@ GIn VSParticle(PIn input)
 }
 
 [maxvertexcount(4)]
-void GSParticle(point GIn input[1], inout TriangleStream<FIn> stream)
+void gs_main(point GIn input[1], inout TriangleStream<FIn> stream)
 {
     const float extent = input[0].position.w * 0.5;
     if (extent <= 0.0)
@@ -68,12 +68,12 @@ void GSParticle(point GIn input[1], inout TriangleStream<FIn> stream)
     stream.RestartStrip();
 }
 
-float4 PSParticle(FIn input) : SV_Target
+float4 ps_mainNoZ(FIn input) : SV_Target
 {
     return texColor.Sample(samplerLinearClamp, input.uv) * input.colour;
 }
 
-float4 PSParticleSoft(FIn input) : SV_Target
+float4 ps_main(FIn input) : SV_Target
 {
     float4 colour = texColor.Sample(samplerLinearClamp, input.uv) * input.colour;
     const float depth = texDepth.Load(int3(input.position.xy, 0)).r;

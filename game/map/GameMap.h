@@ -613,7 +613,7 @@ public:
     // for the decorations' refresh.
     void onBuildingStateChanged(Building* building, unsigned int oldState, unsigned int newState);
     // Set when a decoration was built or taken down; the owner of the decorations clears it.
-    std::atomic<bool> decorationsChanged{false};
+    std::atomic<bool> housesHappinessFlag{false};
     // The node "construct_builder" with u0, u1, ... (v: the UID), front first; the load
     // queues them at the back in that order (a repeated id at its last place) up to the first
     // missing index, and leaves the pruning to the map's update. An id beyond 32 bits is
@@ -645,7 +645,7 @@ public:
     void refreshProfessionalCounts();
     // Counts transportWaysTimer down by the frame time; every 2000 ms refreshes the ways.
     void updateTransportWays(uint64_t frameMs);
-    // The job "jobHousesHappiness" while decorationsChanged is set: every house gets the sum
+    // The job "jobHousesHappiness" while housesHappinessFlag is set: every house gets the sum
     // of the happiness of the decorations whose reach touches its footprint's edge lines.
     void updateHousesHappiness(uint64_t stepMs);
     // Carries out the queued child relocations (guarded "GameMap.realRelocateChild"): each

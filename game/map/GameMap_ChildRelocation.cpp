@@ -6,6 +6,7 @@
 #include "game/citizens/Human.h"
 #include "game/config/BuildingType.h"
 #include "game/config/HumanConfig.h"
+#include "game/map/BuildingTypeFilter.h"
 
 #include <Navigation/PathAgent.h>
 
@@ -74,10 +75,11 @@ void GameMap::realRelocateChild() {
         if (requests.empty())
             return;
         // The built houses with their inhabitants, counted again after each child moved.
+        BuildingVector built;
+        collectBuildingsByFilter(BuildingTypeFilter(House, false), built);
         std::vector<std::pair<uint32_t, Building*>> houses;
-        for (const std::shared_ptr<Building>& building : buildings_)
-            if (building->getType() == House && building->isBuilt())
-                houses.emplace_back(building->getWorkerCount(), building.get());
+        for (const std::shared_ptr<Building>& building : built)
+            houses.emplace_back(building->getWorkerCount(), building.get());
         const auto fewestFirst = [](const auto& a, const auto& b) { return a.first < b.first; };
         std::sort(houses.begin(), houses.end(), fewestFirst);
         std::vector<Building*> refusing, moved;

@@ -195,10 +195,10 @@ void GameMap::makeParticleShaders() {
     auto shaders = std::make_shared<ParticleShaders>();
     Graphics* graphics = Graphics::getInstance();
     const std::string source = FS::readFile(particleShaderFile).toString();
-    shaders->vertex = graphics->CreateVertexShader(source, "Particles VS", "VSParticle", "vs_5_0");
-    shaders->geometry = graphics->CreateGeometryShader(source, "Particles GS", "GSParticle", "gs_5_0");
-    shaders->pixelDepth = graphics->CreatePixelShader(source, "Particles PS", "PSParticleSoft", "ps_5_0");
-    shaders->pixel = graphics->CreatePixelShader(source, "Particles PS NoZ", "PSParticle", "ps_5_0");
+    shaders->pixelDepth = graphics->CreatePixelShader(source, "Particles PS", "ps_main", "ps_5_0");
+    shaders->pixel = graphics->CreatePixelShader(source, "Particles PS NoZ", "ps_mainNoZ", "ps_5_0");
+    shaders->geometry = graphics->CreateGeometryShader("#define GS\n" + source, "Particles GS", "gs_main", "gs_5_0");
+    shaders->vertex = graphics->CreateVertexShader(source, "Particles VS", "vs_main", "vs_5_0");
     // The emitters' vertex: (x, y, z, size), (age, 0, angle, 0), colour.
     static const D3D11_INPUT_ELEMENT_DESC layout[] = {
         {"POSITION", 0, DXGI_FORMAT_R32G32B32A32_FLOAT, 0, 0, D3D11_INPUT_PER_VERTEX_DATA, 0},

@@ -47,7 +47,7 @@ void finishHouseDataCache(HouseDataCache* cache) {
 } // namespace
 
 void GameMap::updateHousesHappiness(uint64_t) {
-    if (!decorationsChanged)
+    if (!housesHappinessFlag)
         return;
     std::vector<Building*> houses;
     std::vector<Building*> decorations;
@@ -72,7 +72,7 @@ void GameMap::updateHousesHappiness(uint64_t) {
             house->onBuffsChanged();
         }
     }
-    decorationsChanged = false;
+    housesHappinessFlag = false;
 }
 
 HouseDataCache* GameMap::getHouseDataCache(Building* house) {

@@ -63,8 +63,12 @@ ObjectUID savedBuildingUid(const pugi::xml_node& b) {
     }
 }
 
-template <class List> void sortListByUid(List& list) {
+template <class List> void sortByUID(List& list) {
     std::sort(list.begin(), list.end(), [](const auto& a, const auto& b) { return a->getUID() < b->getUID(); });
+}
+
+template <class List> void sortLightsById(List& list) {
+    std::sort(list.begin(), list.end(), [](const auto& a, const auto& b) { return a->getId() < b->getId(); });
 }
 
 } // namespace loadliving
@@ -250,15 +254,15 @@ void GameMap::endLoadedUidDuplicates() {
     }
     if (getObjectRegistry().empty())
         return;
-    loadliving::sortListByUid(resourceOuts_);
-    loadliving::sortListByUid(animals_);
-    loadliving::sortListByUid(wildAnimals_);
-    loadliving::sortListByUid(citizens_);
-    loadliving::sortListByUid(strangers_);
-    loadliving::sortListByUid(buildings_);
-    loadliving::sortListByUid(roads_);
+    loadliving::sortByUID(resourceOuts_);
+    loadliving::sortByUID(animals_);
+    loadliving::sortByUID(wildAnimals_);
+    loadliving::sortByUID(citizens_);
+    loadliving::sortByUID(strangers_);
+    loadliving::sortByUID(buildings_);
+    loadliving::sortByUID(roads_);
     std::lock_guard<std::mutex> lock(lightsMutex);
-    loadliving::sortListByUid(lights);
+    loadliving::sortLightsById(lights);
 }
 
 } // namespace QNL

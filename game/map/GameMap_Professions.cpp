@@ -3,6 +3,7 @@
 
 #include "game/buildings/Building.h"
 #include "game/citizens/Human.h"
+#include "game/config/GameConfig.h"
 #include "game/config/HumanConfig.h"
 #include "game/frame/FrameJobs.h"
 #include "game/map/FindProfessionCitizenTask.h"
@@ -39,7 +40,7 @@ void professionMoveInto(Human& a, Building* aTarget, Human& b, Building* bTarget
     b.setHouse(bTarget);
 }
 
-void professionSortByWorkers(std::vector<std::shared_ptr<Building>>& buildings) {
+void professionSortByWorkers(GameMap::BuildingVector& buildings) {
     std::stable_sort(buildings.begin(), buildings.end(),
                      [](const std::shared_ptr<Building>& a, const std::shared_ptr<Building>& b) {
                          return a->getWorkerCount() < b->getWorkerCount();
@@ -68,16 +69,14 @@ bool GameMap::changeProfession(const std::string& profession, int wanted, Buildi
         int n = raise ? wanted - current : current - wanted;
 
         const bool builder = profession == "builder";
-        std::vector<std::shared_ptr<Building>> candidates;
+        BuildingVector candidates;
         if (builder) {
             std::lock_guard<std::mutex> lock(constructionMutex_);
             for (const uint32_t uid : constructionQueue_)
                 if (std::shared_ptr<Building> b = findBuilding(uid); b && b->getType() != 12)
                     candidates.push_back(std::move(b));
         } else {
-            for (const std::shared_ptr<Building>& b : buildings_)
-                if (b->getProfession() == profession && b->getState() == 4 && b->getWorkStatus(1) == 0)
-                    candidates.push_back(b);
+            candidates = getProfessionWorkplaces(profession, false);
         }
         std::shared_ptr<Building> passed = building ? building->shared_from_this() : nullptr;
         const auto placePassed = [&candidates, &passed](bool front) {
@@ -168,8 +167,10 @@ void GameMap::relocateHumans() {
         return;
     // Pair swaps by total cost.
     for (int attempt = 0; attempt < 10; ++attempt) {
-        Human* a = citizens_[static_cast<size_t>(randomNumber()) % count].get();
-        Human* b = citizens_[static_cast<size_t>(randomNumber()) % count].get();
+        const std::shared_ptr<Human> pickedA = getRandomElement(citizens_);
+        const std::shared_ptr<Human> pickedB = getRandomElement(citizens_);
+        Human* a = pickedA.get();
+        Human* b = pickedB.get();
         if (a == b || !professionCanMove(*a) || !professionCanMove(*b))
             continue;
         Building* ha = a->getHouse();
@@ -184,7 +185,7 @@ void GameMap::relocateHumans() {
     // The cursor pass.
     if (relocationCursor >= count)
         relocationCursor = 0;
-    std::vector<std::shared_ptr<Building>> houses;
+    BuildingVector houses;
     bool housesCollected = false;
     for (int visited = 0; relocationCursor < count && visited < 10; ++visited, ++relocationCursor) {
         Human& citizen = *citizens_[relocationCursor];
@@ -214,9 +215,7 @@ void GameMap::relocateHumans() {
                 continue;
         }
         if (!housesCollected) {
-            for (const std::shared_ptr<Building>& b : buildings_)
-                if (b->getType() == 9 && !b->paused && b->getState() == 4)
-                    houses.push_back(b);
+            houses = getBuildingsByType(9, false, 4);
             housesCollected = true;
         }
         std::vector<Building*> candidates;

@@ -253,7 +253,7 @@ void GameMap::releaseMap() {
         guardedStep(QNL_HERE, "GameMap.releaseMap(GameStatistics)", [] { GameStatistics::destroyInstance(); });
         guardedStep(QNL_HERE, "GameMap.releaseMap(GameLuaMachine)", [] { GameLuaMachine::destroyInstance(); });
 
-        decorationsChanged = true;
+        housesHappinessFlag = true;
     });
     if (getLogLevel() == 0) {
         QLOG(0) << "releaseMap done";

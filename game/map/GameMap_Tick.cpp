@@ -253,7 +253,7 @@ void GameMap::update(uint64_t sliceMs, uint64_t frameMs, bool laterSlice) {
     if (hazardMapUpdateFlag_)
         mapJobs.push_back(
             std::make_shared<SliceJob>("jobHazardMap", [this](uint64_t) { updateHazardMap(); }, sliceMs));
-    if (decorationsChanged)
+    if (housesHappinessFlag)
         mapJobs.push_back(std::make_shared<SliceJob>(
             "jobHousesHappiness", [this](uint64_t ms) { updateHousesHappiness(ms); }, sliceMs));
     mapJobs.push_back(std::make_shared<SliceJob>(

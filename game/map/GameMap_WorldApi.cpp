@@ -54,7 +54,7 @@ void GameMap::onBuildingStateChanged(Building* building, unsigned int oldState, 
     if (oldState != newState)
         addEventUID(43, building->getName(), building->getUID());
     if (building->getType() == Decorate && (oldState == BUILDING_BUILT || newState == BUILDING_BUILT))
-        decorationsChanged = true;
+        housesHappinessFlag = true;
 }
 
 void splitRangeAtZero(float a, float b, float& underWater, float& aboveWater) {

@@ -165,8 +165,8 @@ TEST_F(WorldStartFrameTest, aNewGameIsCreatedWhileTheFramesGoOnAndPreparedOnce) 
     // compiled, or found compiled, before the preparation.
     const auto made = testsupport::logMessages();
     for (const std::string shader :
-         {"Rain PS, ps_rain", "Ground patch VS, vs_patch", "SkyBox PS, PSSky", "Particles VS, VSParticle",
-          "bloom_blur_ps, ps_blur", "CS HDR, cs_hdr", "ColorGrading PS, ps_main"}) {
+         {"Rain PS, ps_rain", "Ground patch VS, vs_patch", "SkyBox PS, PSSky", "Particles VS, vs_main",
+          "Particles GS, gs_main", "Particles PS, ps_main", "Particles PS NoZ, ps_mainNoZ", "bloom_blur_ps, ps_blur", "CS HDR, cs_hdr", "ColorGrading PS, ps_main"}) {
         const auto line = std::find_if(made.begin(), made.end(), [&shader](const std::string& text) {
             return text.rfind("Create Shader [" + shader, 0) == 0 || text.rfind("shader [" + shader, 0) == 0;
         });

@@ -4,6 +4,7 @@
 #include "tests/game/world/LiveWorldTestSupport.h"
 
 #include <game/citizens/TaskWalkTo.h>
+#include <game/map/NeighboursBufferPool.h>
 #include <game/map/UpdateAgentsJob.h>
 
 #include <Navigation/NeighboursBuffer.h>
@@ -150,6 +151,29 @@ TEST_F(MapAgentWalkTest, theAgentJobsNeighbourBuffersShareNoCacheLine) {
             const auto first = lines(*jobs[a]), second = lines(*jobs[b]);
             EXPECT_TRUE(first.second < second.first || second.second < first.first) << a << " and " << b;
         }
+}
+
+// A buffer given back is the next one lent, emptied; giving it back twice leaves the free
+// list as the first return left it.
+TEST(NeighboursBufferPoolTest, aReturnedBufferIsLentAgainEmptyAndASecondReturnChangesNothing) {
+    NeighboursBufferPool& pool = NeighboursBufferPool::getInstance();
+    NeighboursBuffer* first = pool.acquire();
+    NeighboursBuffer* second = pool.acquire();
+    EXPECT_NE(first, second);
+    first->count = 3;
+    const size_t inUse = pool.inUseCount();
+    const size_t free = pool.freeCount();
+    pool.release(first);
+    EXPECT_EQ(pool.inUseCount(), inUse - 1);
+    EXPECT_EQ(pool.freeCount(), free + 1);
+    pool.release(first);
+    EXPECT_EQ(pool.inUseCount(), inUse - 1);
+    EXPECT_EQ(pool.freeCount(), free + 1);
+    NeighboursBuffer* again = pool.acquire();
+    EXPECT_EQ(again, first);
+    EXPECT_EQ(again->count, 0u);
+    pool.release(again);
+    pool.release(second);
 }
 
 } // namespace

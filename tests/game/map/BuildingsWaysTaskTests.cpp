@@ -3,6 +3,8 @@
 // searches, and the level-wide computation with the barns lists ordered by way length.
 #include "tests/game/map/BuildingWaysTestSupport.h"
 
+#include <game/map/BuildingsWaysTaskJob.h>
+
 #include <Navigation/MapQuadTree.h>
 #include <Navigation/PathObject.h>
 
@@ -306,6 +308,15 @@ TEST_F(BuildingsWaysTaskTest, theLevelWideComputationListsBarnsByWayLengthAndNev
     EXPECT_EQ(map().getBuildingsWaysTask().getSearchCount(), 0u);
     EXPECT_TRUE(testsupport::logHas("start find building paths"));
     EXPECT_TRUE(testsupport::logContains("end find building paths: "));
+}
+
+TEST(BuildingsWaysTaskJobTest, theLevelWideJobsCarryTheirBatchNameAndStopAtTheEndOfTheTasks) {
+    std::atomic<int32_t> index{0};
+    const std::vector<BuildingsWaysTask*> none;
+    BuildingsWaysTaskJob job(&index, none);
+    EXPECT_EQ(job.getName(), "buildings ways task");
+    job.Run();
+    EXPECT_EQ(index.load(), 1);
 }
 
 } // namespace

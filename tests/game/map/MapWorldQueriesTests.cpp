@@ -200,16 +200,16 @@ TEST_F(MapWorldQueriesTest, aHouseGetsTheHappinessOfTheDecorationsWhoseReachTouc
     addBuilding(&statue, 14, 10, 14, 10);   // 2.5 from the near hut's edge x = 12
     addBuilding(&fountain, 10, 14, 10, 14); // 2.5 from its edge y = 12: beyond its reach 2
     addBuilding(&fountain, 39, 39, 39, 39); // inside the big hut, no edge line within 2
-    EXPECT_FALSE(map().decorationsChanged);
+    EXPECT_FALSE(map().housesHappinessFlag);
     map().onBuildingStateChanged(map().getBuildings().back().get(), BUILDING_BUILT, BUILDING_BUILT);
-    EXPECT_TRUE(map().decorationsChanged) << "built to built still asks for the refresh";
+    EXPECT_TRUE(map().housesHappinessFlag) << "built to built still asks for the refresh";
     for (const GameEvent& e : EventSystem::getInstance()->takeAll())
         EXPECT_NE(e.id, 43u) << "no state change, no event";
     map().updateHousesHappiness(0);
     EXPECT_EQ(near->mapHappiness, 4);
     EXPECT_EQ(big->mapHappiness, 0);
     EXPECT_EQ(far->mapHappiness, 0) << "a bonus no decoration gives any more";
-    EXPECT_FALSE(map().decorationsChanged);
+    EXPECT_FALSE(map().housesHappinessFlag);
 }
 
 TEST_F(MapWorldQueriesTest, aHouseKeepsOneCacheUntilItIsGoneAndThenGetsANewOne) {

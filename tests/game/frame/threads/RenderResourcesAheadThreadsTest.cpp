@@ -65,7 +65,7 @@ TEST_F(RenderResourcesAheadThreadsTest, thePartsWithoutALevelCompileOnTheWorkers
         resources.wait();
         startCompiles = plat::testing::shader::compilesOnThisThread() - before;
         postBeforeHandBack = compiled("bloom_blur_ps, ps_blur") && compiled("CS HDR, cs_hdr");
-        particlesBeforeHandBack = compiled("Particles VS, VSParticle");
+        particlesBeforeHandBack = compiled("Particles VS, vs_main");
         resources.start();
         resources.finish();
         handBackCompiles = plat::testing::shader::compilesOnThisThread() - before - startCompiles;
@@ -77,7 +77,7 @@ TEST_F(RenderResourcesAheadThreadsTest, thePartsWithoutALevelCompileOnTheWorkers
     EXPECT_EQ(handBackCompiles, 0) << "the renderer takes the compiles started ahead";
     EXPECT_TRUE(QNL::worldRendererState().initRenderDone);
     EXPECT_TRUE(QNL::Sky::hasInstance());
-    for (const std::string shader : {"Rain PS, ps_rain", "SkyBox PS, PSSky", "Particles VS, VSParticle",
+    for (const std::string shader : {"Rain PS, ps_rain", "SkyBox PS, PSSky", "Particles VS, vs_main",
                                      "ColorGrading PS, ps_main"})
         EXPECT_TRUE(compiled(shader)) << shader;
 }
