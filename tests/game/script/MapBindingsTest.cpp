@@ -284,7 +284,8 @@ TEST_F(MapBindingsTest, BuildingAndLivingObjectQueriesMatchTheNativeCalls) {
     EXPECT_EQ(house->getCapacity(), 33u);
     runScript("b:removeAnimal(a) b:addAnimal(nil)");
     EXPECT_EQ(house->getAnimalCount(), 0u);
-    EXPECT_EQ(eval("a:reserve(), a:isReserved(), a:unreserve(), a:isReserved()"), "true|true|true|false");
+    EXPECT_EQ(eval("a:reserve(), a:reserve(), a:isReserved(), a:unreserve(), a:isReserved(), a:unreserve()"),
+              "true|false|true|true|false|true");
     runScript("a:clearAllTasks() a:removeAllModels() a:cleanupBrushes()");
     EXPECT_EQ(animal->getTasksCount(), 0u);
     runScript("b, a = nil, nil");
