@@ -17,10 +17,11 @@
 
 #include <glm/gtc/matrix_transform.hpp>
 
+#include <boost/random/uniform_int_distribution.hpp>
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <random>
 
 namespace QNL {
 
@@ -330,7 +331,7 @@ int32_t Building::rand(int32_t min, int32_t max) {
     // A reversed range would be undefined for the distribution: it gives min, as an empty one does.
     if (max <= min)
         return min;
-    return std::uniform_int_distribution<int32_t>(min, max)(random);
+    return boost::random::uniform_int_distribution<int32_t>(min, max)(random);
 }
 
 } // namespace QNL

@@ -37,11 +37,12 @@
 #include <pugixml.hpp>
 #include <tolua++.h>
 
+#include <boost/random/uniform_int_distribution.hpp>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
-#include <random>
 #include <engine/core/RandomStream.h>
 
 namespace QNL {
@@ -411,7 +412,7 @@ void luaMapRandSeed(GameMap* map, int seed) {
 int luaMapRand(GameMap* map, int low, int high) {
     if (high <= low)
         return low;
-    return std::uniform_int_distribution<int>(low, high)(map->getScriptRandom());
+    return boost::random::uniform_int_distribution<int>(low, high)(map->getScriptRandom());
 }
 
 } // namespace QNL

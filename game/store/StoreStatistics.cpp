@@ -1,5 +1,6 @@
 #include "game/store/StoreStatistics.h"
 
+#include "game/actions/BuildingArea.h"
 #include "game/buildings/Building.h"
 #include "game/citizens/Human.h"
 #include "game/config/BuildingConfig.h"
@@ -185,7 +186,8 @@ void StoreStatistics::onWildAnimalKilled(const GameEvent& event) {
         if (!building || building->getState() != BUILDING_BUILT || building->getProfession() != "pasture" ||
             building->getAnimalCount() == 0)
             continue;
-        if (building->getFoundationArea().containPoint(at))
+        const BuildingArea& area = building->area;
+        if (area.inBounds(at) && area.containPoint(at))
             raise(STORE_STAT_ANIMALS_KILLED_ON_FARM, 1);
     }
 }

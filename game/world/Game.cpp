@@ -229,8 +229,8 @@ void Game::startCitizenBowAction(Ability* ability, float number) {
     actionManager.setAction(std::make_unique<ActionCitizenBow>(ability, number));
 }
 
-void Game::startCitizenTreePlantingAction(Ability* ability, float number) {
-    actionManager.setAction(std::make_unique<ActionCitizenTreePlanting>(ability, number));
+void Game::startCitizenTreePlantingAction(Ability* ability) {
+    actionManager.setAction(std::make_unique<ActionCitizenTreePlanting>(ability));
 }
 
 void Game::changeMapEx(StartGameInfo startInfo, const std::string& transferData) {

@@ -128,7 +128,7 @@ public:
 
     // First-person tools.
     void startCitizenBowAction(Ability* ability, float number);
-    void startCitizenTreePlantingAction(Ability* ability, float number);
+    void startCitizenTreePlantingAction(Ability* ability);
 
     // Starts a scenario from the menu or the game; refused (logged) in any other flow state.
     void changeMapEx(StartGameInfo startInfo, const std::string& transferData);

@@ -353,7 +353,8 @@ bool LiveObject::reserve() {
 }
 
 bool LiveObject::unreserve() {
-    return reserved_.exchange(0) != 0;
+    reserved_.exchange(0);
+    return true;
 }
 
 // --- house ---

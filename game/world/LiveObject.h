@@ -194,6 +194,7 @@ public:
     void setSurvivalMode(bool on);
     bool isReserved() const { return reserved_.load() != 0; }
     bool reserve();
+    // Always true, reserved or not.
     bool unreserve();
 
     // --- house and the building the object is inside ---

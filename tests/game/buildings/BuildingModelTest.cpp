@@ -7,7 +7,10 @@
 
 #include <glm/gtc/matrix_transform.hpp>
 
+#include <boost/random/uniform_int_distribution.hpp>
+
 #include <cmath>
+#include <random>
 #include <set>
 
 using namespace QNL;
@@ -265,6 +268,14 @@ TEST_F(BuildingModelTest, randomNumbersRepeatOnTheSameCells) {
     }
     EXPECT_EQ(a->rand(5, 5), 5);
     EXPECT_EQ(a->rand(7, 3), 7);
+    // The draws are boost's uniform integers over the generator seeded by the cells, also in
+    // the rare draws where another algorithm's rounding or rejection would part from them.
+    std::mt19937 fresh(static_cast<uint32_t>(a->area.y0) * 1000u + static_cast<uint32_t>(a->area.x0));
+    a->randReset();
+    int differing = 0;
+    for (int i = 0; i < 50000; ++i)
+        differing += a->rand(0, 1000) != boost::random::uniform_int_distribution<int32_t>(0, 1000)(fresh);
+    EXPECT_EQ(differing, 0);
 }
 
 TEST_F(BuildingModelTest, theBoxAndTheFoundationFollowTheTurn) {

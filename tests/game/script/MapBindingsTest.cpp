@@ -6,6 +6,8 @@
 #include <game/map/LightObject.h>
 #include <game/script/CheckedCalls.h>
 
+#include <boost/random/uniform_int_distribution.hpp>
+
 #include <cstdio>
 #include <random>
 #include <thread>
@@ -205,11 +207,18 @@ TEST_F(MapBindingsTest, SeededScriptRandomnessRepeats) {
     std::mt19937 fresh(5489u);
     std::string expected;
     for (int i = 0; i < 4; ++i)
-        expected += (i ? "|" : "") + std::to_string(std::uniform_int_distribution<int>(0, 999)(fresh));
+        expected += (i ? "|" : "") + std::to_string(boost::random::uniform_int_distribution<int>(0, 999)(fresh));
     runScript("m = getGameMap() m:rand(0, 999) m:rand(0, 999)");
     EXPECT_EQ(eval("(function() m:randSeed(5489) return m:rand(0, 999), m:rand(0, 999), m:rand(0, 999), "
                    "m:rand(0, 999) end)()"),
               expected);
+    // Forty thousand draws in all, past the rare ones where another algorithm's rounding parts
+    // from boost's uniform integers.
+    long long sum = 0;
+    for (int i = 4; i < 40000; ++i)
+        sum += boost::random::uniform_int_distribution<int>(0, 999)(fresh);
+    EXPECT_EQ(eval("(function() local s = 0 for i = 5, 40000 do s = s + m:rand(0, 999) end return s end)()"),
+              std::to_string(sum));
     EXPECT_EQ(eval("m:rand(7, 7), m:rand(9, 3)"), "7|9");
     runScript("a = nil");
 }
@@ -275,7 +284,8 @@ TEST_F(MapBindingsTest, BuildingAndLivingObjectQueriesMatchTheNativeCalls) {
     EXPECT_EQ(house->getCapacity(), 33u);
     runScript("b:removeAnimal(a) b:addAnimal(nil)");
     EXPECT_EQ(house->getAnimalCount(), 0u);
-    EXPECT_EQ(eval("a:reserve(), a:isReserved(), a:unreserve(), a:isReserved()"), "true|true|true|false");
+    EXPECT_EQ(eval("a:reserve(), a:reserve(), a:isReserved(), a:unreserve(), a:isReserved(), a:unreserve()"),
+              "true|false|true|true|false|true");
     runScript("a:clearAllTasks() a:removeAllModels() a:cleanupBrushes()");
     EXPECT_EQ(animal->getTasksCount(), 0u);
     runScript("b, a = nil, nil");

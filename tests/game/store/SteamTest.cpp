@@ -1,8 +1,13 @@
 #include "StoreTestSupport.h"
 
+#include "game/actions/BuildingArea.h"
 #include "game/buildings/Building.h"
+#include "game/citizens/Human.h"
+#include "game/config/AnimalConfig.h"
 #include "game/config/BuildingConfig.h"
 #include "game/map/GameMap.h"
+#include "game/world/Animal.h"
+#include "game/world/Game.h"
 
 #include <tests/support/LogMessages.h>
 
@@ -142,6 +147,46 @@ TEST_F(SteamTest, AFinishedBuildingSendsTheBuildingCounts) {
     frame();
     EXPECT_TRUE(logHas("StoreStats - success"));
     EXPECT_TRUE(logHas("Achievement '18_achieve' unlocked!"));
+    GameMap::destroyInstance();
+}
+
+TEST_F(SteamTest, AWildAnimalKilledByTheControlledCitizenCountsOncePerPastureItLiesOn) {
+    GameMap* map = GameMap::getInstance();
+    map->steamStats.assign(18, 0);
+    const AnimalConfig kind;
+    const auto deer = std::make_shared<Animal>(false, 5, &kind, "");
+    deer->teleportTo(D3DXVECTOR2(12.5f, 12.5f));
+    map->insertAnimal(deer);
+    const auto sheep = std::make_shared<Animal>(false, 5, &kind, "");
+    BuildingConfig pasture;
+    pasture.type = 3;
+    pasture.profession = "pasture";
+    // Two pastures that overlap on the deer's cell (one with the deer in its outermost row),
+    // a pasture beside it, and one without animals over it.
+    const struct {
+        int32_t x0, y0, x1, y1;
+        bool animals = true;
+    } pens[] = {{4, 4, 12, 12}, {12, 12, 20, 20}, {14, 4, 20, 10}, {10, 10, 14, 14, false}};
+    for (const auto& pen : pens) {
+        const auto building = std::make_shared<Building>(&pasture, D3DXVECTOR2(0.5f * (pen.x0 + pen.x1 + 1),
+                                                                               0.5f * (pen.y0 + pen.y1 + 1)));
+        building->area = BuildingArea::fromCells(pen.x0, pen.y0, pen.x1, pen.y1);
+        building->setState(BUILDING_BUILT);
+        map->addBuilding(building);
+        if (pen.animals)
+            building->addAnimal(sheep.get());
+    }
+    StoreStatistics* statistics = StoreStatistics::getInstance();
+    // Without a controlled citizen nothing counts, nor does another hunter's kill.
+    statistics->onGameEvent(GameEvent{39, "", deer->getUID()});
+    const auto hunter = std::make_shared<Human>();
+    Game::instance().workerControlled = hunter;
+    statistics->onGameEvent(GameEvent{39, std::to_string(hunter->getUID() + 1), deer->getUID()});
+    EXPECT_EQ(map->steamStats[14], 0);
+    statistics->onGameEvent(GameEvent{39, std::to_string(hunter->getUID()), deer->getUID()});
+    EXPECT_EQ(map->steamStats[14], 1);
+    EXPECT_EQ(map->steamStats[15], 2);
+    Game::instance().workerControlled.reset();
     GameMap::destroyInstance();
 }
 

@@ -398,7 +398,7 @@ TEST_F(GameTest, GameModesSwitchToolsAndPostEvent19) {
     game().startCitizenBowAction(nullptr, 2.0f);
     EXPECT_EQ(game().getActionManager().getAction()->type, 17u);
     EXPECT_TRUE(static_cast<ActionCitizenBow*>(game().getActionManager().getAction())->bowCharacter);
-    game().startCitizenTreePlantingAction(nullptr, 1.0f);
+    game().startCitizenTreePlantingAction(nullptr);
     EXPECT_EQ(game().getActionManager().getAction()->getClassName(), "ActionCitizenTreePlanting");
     testsupport::removeFiles(bowFiles);
     game().setGameMode(GAME_MODE_CITY);
@@ -452,12 +452,16 @@ TEST_F(GameTest, ExtrudedLandRefreshesPassability) {
 TEST_F(GameTest, ScriptsReachTheGameObject) {
     auto house = makeHouse(10.0f, 10.0f);
     GameTime* clock = GameTime::getInstance();
+    const Action* toolBefore = game().getActionManager().getAction();
     runScript("g = getGame()\n"
               "noSelection = g:getSelectedObject()\n"
               "g:selectObject(" + std::to_string(house->getUID()) + ", true)\n"
               "selected = g:getSelectedObject()\n"
               "kind = g:getSelectedObjectType()\n"
               "g:selectObject(nil, true)\n"
+              "g:setSelectedObject(nil)\n"
+              "cleared = g:getSelectedObject()\n"
+              "plantingRefused = not pcall(g.startCitizenTreePlantingAction, g, nil, 1)\n"
               "g:setGameDeactivate(16, true)\n"
               "pausedByScript = g:isGameActive(true) and not g:isGameActive()\n"
               "modeOf16 = g:isDeactivateMode(16)\n"
@@ -485,6 +489,10 @@ TEST_F(GameTest, ScriptsReachTheGameObject) {
         lua_settop(L, 0);
     }
     EXPECT_EQ(game().getSelectedObject(), 0u);
+    // An id of nil is 0; tree planting takes the ability alone.
+    EXPECT_EQ(global("cleared"), "nil");
+    EXPECT_EQ(global("plantingRefused"), "true");
+    EXPECT_EQ(game().getActionManager().getAction(), toolBefore);
     EXPECT_EQ(global("pausedByScript"), "true");
     EXPECT_EQ(global("modeOf16"), "true");
     EXPECT_EQ(game().deactivateMask, 0u);
