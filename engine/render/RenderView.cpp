@@ -436,15 +436,9 @@ bool RenderView::copyBackBuffer(const boost::shared_ptr<RenderDevice>& device) {
                 context->CopySubresourceRegion(staging, 0, 0, 0, 0, backBuffer, 0, &box);
             }
             D3D11_MAPPED_SUBRESOURCE mapped{};
-            HRESULT mappedResult;
-            {
-                ResourceLock lock(device.get());
-                mappedResult = context->Map(staging, 0, D3D11_MAP_READ, 0, &mapped);
-            }
+            // The device logs its own line for a refused map; the tile is then skipped.
+            const HRESULT mappedResult = device->Map(m_cpuCopyTexture, 0, D3D11_MAP_READ, 0, &mapped);
             if (FAILED(mappedResult)) {
-                ::QNL::LogLine("RenderDevice", __LINE__).stream()
-                    << "Map Texture resource [" << m_cpuCopyTexture.get() << ", " << m_cpuCopyTexture->debugName()
-                    << "] FAILED!";
                 logHRESULT("RenderView", __LINE__, mappedResult);
                 continue;
             }
