@@ -11,6 +11,7 @@
 
 #include <chrono>
 #include <cstring>
+#include <iomanip>
 #include <sstream>
 #include <thread>
 
@@ -184,9 +185,10 @@ D3D11_RENDER_TARGET_VIEW_DESC renderTargetViewDescription(const TextureLayout& l
 
 Texture::Texture(ID3D11Resource* texture, uint32_t viewFormat) : resource_(texture), viewFormat_(viewFormat) {
     ++liveTextures;
+    // The address as the log prints a pointer: upper-case hexadecimal, zero-padded.
     std::wostringstream name;
     name << L"created_texture" << dimensionTag(dimensionOf(resource_)) << L"_0x" << std::hex << std::uppercase
-         << reinterpret_cast<uintptr_t>(this);
+         << std::setw(sizeof(void*) * 2) << std::setfill(L'0') << reinterpret_cast<uintptr_t>(this);
     setName(name.str());
     {
         std::lock_guard<std::mutex> lock(viewCreationMutex);
