@@ -235,10 +235,9 @@ HRESULT RenderView::createDepthStencil(uint32_t width, uint32_t height) {
     desc.CPUAccessFlags = 0;
     desc.MiscFlags = 0;
     m_depthStencil = Graphics::getInstance()->CreateTexture(desc, nullptr);
-    if (m_depthStencil) {
-        m_depthStencil->setName(L"ViewDepthStencil");
+    // Only its Direct3D resource is named; the texture keeps the name of a created texture.
+    if (m_depthStencil)
         m_depthStencil->setDebugName("ViewDepthStencil");
-    }
     return S_OK;
 }
 
