@@ -102,7 +102,7 @@ void DataBuffer::CreateUAV(DXGI_FORMAT format) {
 }
 
 bool DataBuffer::setDebugName(const std::string& name) {
-    return nameHolder_.setName(buffer_, name);
+    return DebugResourceNameHolder::setName(buffer_, name);
 }
 
 int32_t DataBuffer::totalDataAllocated() {

@@ -278,7 +278,7 @@ void Texture::getDesc(D3D11_TEXTURE2D_DESC* description) const {
 }
 
 void Texture::setDebugName(const std::string& name) {
-    nameHolder_.setName(resource_, name);
+    DebugResourceNameHolder::setName(resource_, name);
 }
 
 D3D11_RESOURCE_DIMENSION Texture::getDimension() const {
@@ -349,7 +349,7 @@ bool Texture::createFromMemory(const FileData& file) {
         return false;
     }
     resource_ = created;
-    nameHolder_.setName(resource_, getNarrowName());
+    DebugResourceNameHolder::setName(resource_, getNarrowName());
     {
         std::lock_guard<std::mutex> lock(viewCreationMutex);
         createViews(info.Format);
