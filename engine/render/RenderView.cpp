@@ -271,7 +271,7 @@ HRESULT RenderView::ResizeSwapChain() {
 
     ++resizeCount_;
     VIEW_LOG << "m_pSwapChain->ResizeBuffers(" << 2 << ", " << width << "x" << height << ", "
-             << formatName(m_backBufferFormat) << ")";
+             << getFormatName(m_backBufferFormat) << ")";
     const HRESULT resized = m_pSwapChain->ResizeBuffers(2, static_cast<UINT>(width), static_cast<UINT>(height),
                                                         m_backBufferFormat, DXGI_SWAP_CHAIN_FLAG_ALLOW_MODE_SWITCH);
     if (FAILED(resized)) {

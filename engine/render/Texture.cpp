@@ -367,15 +367,15 @@ void Texture::createViews(uint32_t format) {
         const D3D11_DEPTH_STENCIL_VIEW_DESC view = depthStencilViewDescription(layout);
         if (FAILED(device->CreateDepthStencilView(resource_, &view, &depthStencilView_)) || !depthStencilView_) {
             depthStencilView_ = nullptr;
-            QLOG(2) << "CreateDepthStencilView [" << " origFormat:" << formatName(layout.format)
-                    << " resultFormat:" << formatName(view.Format) << "] failed!";
+            QLOG(2) << "CreateDepthStencilView [" << " origFormat:" << getFormatName(layout.format)
+                    << " resultFormat:" << getFormatName(view.Format) << "] failed!";
         }
     }
     if (layout.bindFlags & D3D11_BIND_RENDER_TARGET) {
         const D3D11_RENDER_TARGET_VIEW_DESC view = renderTargetViewDescription(layout, format);
         if (FAILED(device->CreateRenderTargetView(resource_, &view, &renderTargetView_)) || !renderTargetView_) {
             renderTargetView_ = nullptr;
-            QLOG(2) << "CreateRenderTargetView [" << " format:" << formatName(layout.format) << "] failed!";
+            QLOG(2) << "CreateRenderTargetView [" << " format:" << getFormatName(layout.format) << "] failed!";
         }
     }
     if (layout.bindFlags & D3D11_BIND_SHADER_RESOURCE) {
