@@ -94,8 +94,7 @@ void CpuInfo::readCpuId(CpuidFunction cpuid) {
 }
 
 std::string CpuInfo::getName() const {
-    const size_t first = brand.find_first_not_of(' ');
-    return first == std::string::npos ? std::string("(unknown)") : brand.substr(first);
+    return brand;
 }
 
 std::string CpuInfo::shortVendorName(const std::string& vendorId) {

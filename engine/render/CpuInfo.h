@@ -41,7 +41,8 @@ public:
     std::string vendor = "(unknown)";
     uint32_t frequency = 0;
 
-    // The brand without leading blanks, "(unknown)" when the processor has none.
+    // A copy of the brand: "(unknown)" until the processor is read, then its text as read
+    // (leading blanks kept; empty when the processor has none).
     std::string getName() const;
     // The short vendor name ("Intel", "AMD", ...), or the raw 12-character vendor id.
     std::string getVendorName() const { return shortVendorName(vendor); }

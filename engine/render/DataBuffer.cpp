@@ -95,14 +95,14 @@ void DataBuffer::CreateUAV(DXGI_FORMAT format) {
             Graphics::getInstance()->CreateUnorderedAccessView(buffer_, &view, &unorderedAccessView_);
         if (FAILED(result)) {
             unorderedAccessView_ = nullptr;
-            QLOG(2) << "CreateUAV(" << formatName(format) << ") FAILED! err=" << static_cast<int32_t>(result);
+            QLOG(2) << "CreateUAV(" << getFormatName(format) << ") FAILED! err=" << static_cast<int32_t>(result);
             logHRESULT(QNL_SOURCE_FILE, __LINE__, result);
         }
     });
 }
 
 bool DataBuffer::setDebugName(const std::string& name) {
-    return nameHolder_.setName(buffer_, name);
+    return DebugResourceNameHolder::setName(buffer_, name);
 }
 
 int32_t DataBuffer::totalDataAllocated() {

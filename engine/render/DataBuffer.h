@@ -34,7 +34,7 @@ public:
     void CreateUAV(DXGI_FORMAT format);
 
     bool setDebugName(const std::string& name);
-    const std::string& name() const { return nameHolder_.name(); }
+    const std::string& name() const { return DebugResourceNameHolder::name(); }
 
     ID3D11Buffer* get() const { return buffer_; }
     ID3D11ShaderResourceView* getShaderView() const { return shaderView_; }
@@ -55,7 +55,6 @@ private:
     ID3D11Buffer* buffer_ = nullptr;
     ID3D11ShaderResourceView* shaderView_ = nullptr;
     ID3D11UnorderedAccessView* unorderedAccessView_ = nullptr;
-    DebugResourceNameHolder nameHolder_;
 };
 
 } // namespace QNL

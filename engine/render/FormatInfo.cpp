@@ -28,7 +28,7 @@ uint32_t formatBitsPerElement(uint32_t format) {
     return 32;
 }
 
-const char* formatName(uint32_t format) {
+std::string getFormatName(uint32_t format) {
     static const std::map<uint32_t, const char*> names = {
         {0, "DXGI_FORMAT_UNKNOWN"},
         {1, "DXGI_FORMAT_R32G32B32A32_TYPELESS"},
@@ -150,10 +150,6 @@ const char* formatName(uint32_t format) {
     };
     const auto it = names.find(format);
     return it == names.end() ? "FMT_Unknown" : it->second;
-}
-
-std::string getFormatName(uint32_t format) {
-    return formatName(format);
 }
 
 } // namespace QNL

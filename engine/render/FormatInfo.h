@@ -11,7 +11,6 @@ namespace QNL {
 uint32_t formatBitsPerElement(uint32_t format);
 // The DXGI_FORMAT constant's name: "DXGI_FORMAT_R16G16B16A16_FLOAT" for 10, names for 0 to
 // 115 and "DXGI_FORMAT_FORCE_UINT" for 0xFFFFFFFF; "FMT_Unknown" for any other number.
-const char* formatName(uint32_t format);
 std::string getFormatName(uint32_t format);
 
 } // namespace QNL

@@ -149,7 +149,8 @@ public:
     void addTexLoaderJob(std::shared_ptr<AsyncJob> job);
     // The registered mesh of a model file, loaded and packed into static buffers once per
     // normalised name; with a skeleton its bones follow the skeleton's joint order. Any
-    // thread; holds meshLoadMutex for the whole call. A broken model stops the program.
+    // thread; holds meshLoadMutex for the whole call. A missing or broken model is logged and
+    // gives an empty reference.
     RefPtr<TriMesh> LoadTriMesh(const std::wstring& fileName,
                                 boost::shared_ptr<ozz::animation::Skeleton> skeleton);
 

@@ -36,8 +36,8 @@ bool needsTypelessForUnorderedAccess(DXGI_FORMAT format) {
 std::wstring renderTargetName(uint32_t width, uint32_t height, DXGI_FORMAT format) {
     std::wostringstream name;
     name << L"Render target " << width << L"x" << height << L" format:";
-    for (const char* c = formatName(format); *c; ++c)
-        name << static_cast<wchar_t>(*c);
+    for (const char c : getFormatName(format))
+        name << static_cast<wchar_t>(c);
     return name.str();
 }
 
@@ -54,7 +54,7 @@ RefPtr<Texture> Graphics::CreateTexture(D3D11_TEXTURE2D_DESC description, const 
             d3dDevice ? d3dDevice->CreateTexture2D(&description, initialData, &texture) : E_POINTER;
         if (FAILED(created) || !texture) {
             QLOG(2) << "CreateTexture(2D, " << description.Width << "x" << description.Height
-                    << " mips: " << description.MipLevels << ", fmt:" << formatName(description.Format)
+                    << " mips: " << description.MipLevels << ", fmt:" << getFormatName(description.Format)
                     << ") FAILED!";
             logHRESULT(QNL_SOURCE_FILE, __LINE__, created);
             return;
@@ -95,7 +95,7 @@ RefPtr<Texture> Graphics::CreateRenderTarget(uint32_t width, uint32_t height, DX
     ID3D11Texture2D* texture = nullptr;
     const HRESULT created = d3dDevice ? d3dDevice->CreateTexture2D(&description, nullptr, &texture) : E_POINTER;
     if (FAILED(created) || !texture) {
-        QLOG(2) << "CreateRenderTarget [" << width << "x" << height << " format:" << formatName(format)
+        QLOG(2) << "CreateRenderTarget [" << width << "x" << height << " format:" << getFormatName(format)
                 << "] failed!";
         logHRESULT(QNL_SOURCE_FILE, __LINE__, created);
         return {};
@@ -108,7 +108,7 @@ RefPtr<Texture> Graphics::CreateRenderTarget(uint32_t width, uint32_t height, DX
     checkDescription.Texture2D.MipSlice = 0;
     ID3D11RenderTargetView* check = nullptr;
     if (FAILED(d3dDevice->CreateRenderTargetView(texture, &checkDescription, &check)) || !check) {
-        QLOG(2) << "CreateRenderTarget [" << width << "x" << height << " format:" << formatName(format)
+        QLOG(2) << "CreateRenderTarget [" << width << "x" << height << " format:" << getFormatName(format)
                 << "] CreateRenderTargetView failed!";
         texture->Release();
         return {};
@@ -147,7 +147,7 @@ ID3D11ShaderResourceView* Graphics::CreateShaderView(ID3D11Resource* resource, u
                 if (FAILED(created)) {
                     view = nullptr;
                     QLOG(2) << "RD CreateShaderView for 1D texture [" << static_cast<void*>(resource)
-                            << "] FAILED! (fmt=" << formatName(vd.Format) << " code=" << created << ")";
+                            << "] FAILED! (fmt=" << getFormatName(vd.Format) << " code=" << created << ")";
                 }
             });
             break;
@@ -175,7 +175,7 @@ ID3D11ShaderResourceView* Graphics::CreateShaderView(ID3D11Resource* resource, u
                 if (FAILED(created)) {
                     view = nullptr;
                     QLOG(2) << "RD CreateShaderView for 2D texture [" << static_cast<void*>(resource)
-                            << "] FAILED! (fmt:" << formatName(requested) << ", vd.Format:" << formatName(vd.Format)
+                            << "] FAILED! (fmt:" << getFormatName(requested) << ", vd.Format:" << getFormatName(vd.Format)
                             << ", code:" << created << ")";
                     logHRESULT(QNL_SOURCE_FILE, __LINE__, created);
                 }
@@ -193,7 +193,7 @@ ID3D11ShaderResourceView* Graphics::CreateShaderView(ID3D11Resource* resource, u
                 if (FAILED(created)) {
                     view = nullptr;
                     QLOG(2) << "RD CreateShaderView for 3D texture [" << static_cast<void*>(resource)
-                            << "] FAILED! (fmt:" << formatName(vd.Format) << " code:" << created << ")";
+                            << "] FAILED! (fmt:" << getFormatName(vd.Format) << " code:" << created << ")";
                 }
             });
             break;

@@ -6,7 +6,6 @@
 
 #include <plat/d3d11.h>
 
-#include <cstdio>
 #include <sstream>
 
 namespace QNL {
@@ -68,14 +67,6 @@ std::string getHRESULTName(HRESULT code) {
 
 std::string getHRESULTMessage(HRESULT code) {
     return narrowWithLocale(plat::win::ComError(code).ErrorMessage());
-}
-
-std::string resultCodeName(HRESULT code) {
-    if (const char* name = knownName(code))
-        return name;
-    char text[16];
-    std::snprintf(text, sizeof text, "0x%08X", static_cast<unsigned>(code));
-    return text;
 }
 
 void logHRESULT(const char* file, int line, HRESULT code) {

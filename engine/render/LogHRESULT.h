@@ -17,7 +17,5 @@ void logHRESULT(const char* file, int line, HRESULT code);
 std::string getHRESULTName(HRESULT code);
 // The system's text for the code, narrowed through the user's locale.
 std::string getHRESULTMessage(HRESULT code);
-// The symbolic name, or the code as 0x followed by eight hexadecimal digits.
-std::string resultCodeName(HRESULT code);
 
 } // namespace QNL

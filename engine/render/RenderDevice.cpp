@@ -22,7 +22,7 @@ uint64_t currentThreadNumber() {
 RenderDevice::RenderDevice(ID3D11DeviceContext* context, const std::string& name)
     : m_deviceName(name), m_pContext(context), m_renderThread(currentThreadNumber()) {
     QNL_DEVICE_LOG(0) << "Init RenderDevice(this=" << this << ", context = " << context << ")";
-    DebugResourceNameHolder().setName(m_pContext, name);
+    setName(m_pContext, name);
     unbindTextures();
     if (m_pContext)
         m_pContext->QueryInterface(IID_ID3DUserDefinedAnnotation, reinterpret_cast<void**>(&m_pAnnotation));

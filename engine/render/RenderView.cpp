@@ -235,10 +235,9 @@ HRESULT RenderView::createDepthStencil(uint32_t width, uint32_t height) {
     desc.CPUAccessFlags = 0;
     desc.MiscFlags = 0;
     m_depthStencil = Graphics::getInstance()->CreateTexture(desc, nullptr);
-    if (m_depthStencil) {
-        m_depthStencil->setName(L"ViewDepthStencil");
+    // Only its Direct3D resource is named; the texture keeps the name of a created texture.
+    if (m_depthStencil)
         m_depthStencil->setDebugName("ViewDepthStencil");
-    }
     return S_OK;
 }
 
@@ -272,7 +271,7 @@ HRESULT RenderView::ResizeSwapChain() {
 
     ++resizeCount_;
     VIEW_LOG << "m_pSwapChain->ResizeBuffers(" << 2 << ", " << width << "x" << height << ", "
-             << formatName(m_backBufferFormat) << ")";
+             << getFormatName(m_backBufferFormat) << ")";
     const HRESULT resized = m_pSwapChain->ResizeBuffers(2, static_cast<UINT>(width), static_cast<UINT>(height),
                                                         m_backBufferFormat, DXGI_SWAP_CHAIN_FLAG_ALLOW_MODE_SWITCH);
     if (FAILED(resized)) {
@@ -436,15 +435,9 @@ bool RenderView::copyBackBuffer(const boost::shared_ptr<RenderDevice>& device) {
                 context->CopySubresourceRegion(staging, 0, 0, 0, 0, backBuffer, 0, &box);
             }
             D3D11_MAPPED_SUBRESOURCE mapped{};
-            HRESULT mappedResult;
-            {
-                ResourceLock lock(device.get());
-                mappedResult = context->Map(staging, 0, D3D11_MAP_READ, 0, &mapped);
-            }
+            // The device logs its own line for a refused map; the tile is then skipped.
+            const HRESULT mappedResult = device->Map(m_cpuCopyTexture, 0, D3D11_MAP_READ, 0, &mapped);
             if (FAILED(mappedResult)) {
-                ::QNL::LogLine("RenderDevice", __LINE__).stream()
-                    << "Map Texture resource [" << m_cpuCopyTexture.get() << ", " << m_cpuCopyTexture->debugName()
-                    << "] FAILED!";
                 logHRESULT("RenderView", __LINE__, mappedResult);
                 continue;
             }

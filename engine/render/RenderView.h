@@ -75,8 +75,8 @@ public:
     // the main camera "mainViewCamera_<address>". False when the swap chain or a DXGI object
     // on the way to it cannot be had ("CreateSwapChain falied" for the swap chain itself).
     bool Create(HWND window, uint32_t width, uint32_t height);
-    // Replaces the depth-stencil texture "ViewDepthStencil" (R24G8 typeless, depth-stencil
-    // and shader bindings) with one of width x height. Always S_OK.
+    // Replaces the depth-stencil texture (debug name "ViewDepthStencil"; R24G8 typeless,
+    // depth-stencil and shader bindings) with one of width x height. Always S_OK.
     HRESULT createDepthStencil(uint32_t width, uint32_t height);
     // Resizes the buffers to windowClientWidth x windowClientHeight when that differs from
     // the current size: unbinds the targets, lets go of every view of the old buffers, sweeps

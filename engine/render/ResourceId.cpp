@@ -14,8 +14,8 @@ constexpr uint32_t resourceIdLimit = 0xFFFF;
 uint32_t allocateResourceId() {
     const uint32_t id = lastResourceId.fetch_add(1) + 1;
     if (id >= resourceIdLimit) {
-        // The registries report under their manager's name.
-        ::QNL::LogLine("ResourceManager", __LINE__, true).stream() << "Resource limit reached";
+        // The registries report under their manager's name and line.
+        ::QNL::LogLine("ResourceManager", 64, true).stream() << "Resource limit reached";
         stopProgram();
     }
     return id;

@@ -11,6 +11,7 @@
 
 #include <chrono>
 #include <cstring>
+#include <iomanip>
 #include <sstream>
 #include <thread>
 
@@ -184,9 +185,10 @@ D3D11_RENDER_TARGET_VIEW_DESC renderTargetViewDescription(const TextureLayout& l
 
 Texture::Texture(ID3D11Resource* texture, uint32_t viewFormat) : resource_(texture), viewFormat_(viewFormat) {
     ++liveTextures;
+    // The address as the log prints a pointer: upper-case hexadecimal, zero-padded.
     std::wostringstream name;
     name << L"created_texture" << dimensionTag(dimensionOf(resource_)) << L"_0x" << std::hex << std::uppercase
-         << reinterpret_cast<uintptr_t>(this);
+         << std::setw(sizeof(void*) * 2) << std::setfill(L'0') << reinterpret_cast<uintptr_t>(this);
     setName(name.str());
     {
         std::lock_guard<std::mutex> lock(viewCreationMutex);
@@ -276,7 +278,7 @@ void Texture::getDesc(D3D11_TEXTURE2D_DESC* description) const {
 }
 
 void Texture::setDebugName(const std::string& name) {
-    nameHolder_.setName(resource_, name);
+    DebugResourceNameHolder::setName(resource_, name);
 }
 
 D3D11_RESOURCE_DIMENSION Texture::getDimension() const {
@@ -347,7 +349,7 @@ bool Texture::createFromMemory(const FileData& file) {
         return false;
     }
     resource_ = created;
-    nameHolder_.setName(resource_, getNarrowName());
+    DebugResourceNameHolder::setName(resource_, getNarrowName());
     {
         std::lock_guard<std::mutex> lock(viewCreationMutex);
         createViews(info.Format);
@@ -365,15 +367,15 @@ void Texture::createViews(uint32_t format) {
         const D3D11_DEPTH_STENCIL_VIEW_DESC view = depthStencilViewDescription(layout);
         if (FAILED(device->CreateDepthStencilView(resource_, &view, &depthStencilView_)) || !depthStencilView_) {
             depthStencilView_ = nullptr;
-            QLOG(2) << "CreateDepthStencilView [" << " origFormat:" << formatName(layout.format)
-                    << " resultFormat:" << formatName(view.Format) << "] failed!";
+            QLOG(2) << "CreateDepthStencilView [" << " origFormat:" << getFormatName(layout.format)
+                    << " resultFormat:" << getFormatName(view.Format) << "] failed!";
         }
     }
     if (layout.bindFlags & D3D11_BIND_RENDER_TARGET) {
         const D3D11_RENDER_TARGET_VIEW_DESC view = renderTargetViewDescription(layout, format);
         if (FAILED(device->CreateRenderTargetView(resource_, &view, &renderTargetView_)) || !renderTargetView_) {
             renderTargetView_ = nullptr;
-            QLOG(2) << "CreateRenderTargetView [" << " format:" << formatName(layout.format) << "] failed!";
+            QLOG(2) << "CreateRenderTargetView [" << " format:" << getFormatName(layout.format) << "] failed!";
         }
     }
     if (layout.bindFlags & D3D11_BIND_SHADER_RESOURCE) {

@@ -119,7 +119,6 @@ private:
     ID3D11UnorderedAccessView* unorderedAccessView_ = nullptr;
     std::atomic<int32_t> state_{TextureLoading};
     uint32_t viewFormat_ = 0;
-    DebugResourceNameHolder nameHolder_;
 };
 
 } // namespace QNL

@@ -89,7 +89,7 @@ void TextureArrayFiles::read(const std::vector<std::wstring>& files) {
                 // The levels are cut by the 4x4-block rule, which only compressed data follows.
                 if (!arrayIsBlockCompressed(info.Format)) {
                     QLOG_STOP << "ERROR! Texture[" << arrayFileName(path) << "] format "
-                              << formatName(info.Format) << " is not block-compressed";
+                              << getFormatName(info.Format) << " is not block-compressed";
                 }
                 description.Width = info.Width;
                 description.Height = info.Height;

@@ -38,8 +38,6 @@ int createCalls = 0;
 
 void nameTexture(const RefPtr<Texture>& texture, const std::string& name) {
     texture->setDebugName(name);
-    if (ID3D11Resource* resource = texture->getResource())
-        texture->setName(resource, name);
 }
 
 // Level 3 and the stop of an impossible state, without a "STOP" line.

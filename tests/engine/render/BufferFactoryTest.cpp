@@ -44,6 +44,7 @@ TEST_F(BufferFactoryTest, ConvenienceFactoriesFillTheDescriptionAndNameTheBuffer
         EXPECT_EQ(std::memcmp(&c.buffer->description(), &c.expected, sizeof(made)), 0);
         EXPECT_EQ(c.buffer->name(), c.name);
         EXPECT_EQ(QNL::DebugResourceNameHolder::getName(c.buffer->get()), c.name);
+        EXPECT_EQ(c.buffer->namedObject(), c.buffer->get()); // named through its own holder
         EXPECT_GT(c.buffer->resourceId(), 0u);
     }
     EXPECT_EQ(g.dataBuffers.count(), 5u);

@@ -164,6 +164,9 @@ TEST_F(RenderDeviceTest, UnbindingClearsRenderTargetsAndAllSixteenTextureSlots) 
 TEST_F(RenderDeviceTest, TheDeviceNamesItsContextAndLogsItsLife) {
     ID3D11DeviceContext* context = device()->getContext();
     EXPECT_EQ(QNL::DebugResourceNameHolder::getName(context), "main");
+    // The device's own holder names the context.
+    EXPECT_EQ(device()->namedObject(), context);
+    EXPECT_EQ(device()->name(), "main");
     QNL::LogStream expected;
     expected << "Init RenderDevice(this=" << static_cast<const void*>(device().get())
              << ", context = " << static_cast<const void*>(context) << ")";

@@ -110,7 +110,8 @@ TEST_F(RenderViewTest, CreateMakesTheDescribedSwapChainDepthStencilAndMainCamera
 
     QNL::RefPtr<QNL::Texture> depth = view->getDepthStencil();
     ASSERT_TRUE(depth);
-    EXPECT_EQ(depth->getName(), L"ViewDepthStencil");
+    // Named as every created texture; only its resource carries "ViewDepthStencil".
+    EXPECT_EQ(depth->getName().rfind(L"created_texture2D_0x", 0), 0u);
     EXPECT_EQ(QNL::DebugResourceNameHolder::getName(depth->getResource()), "ViewDepthStencil");
     D3D11_TEXTURE2D_DESC depthDesc{};
     static_cast<ID3D11Texture2D*>(depth->getResource())->GetDesc(&depthDesc);

@@ -7,6 +7,9 @@
 #include <atomic>
 #include <chrono>
 #include <csignal>
+#include <fstream>
+#include <iterator>
+#include <string>
 #include <thread>
 
 namespace {
@@ -229,6 +232,10 @@ TEST_F(ResourceManagerTest, ReachingTheIdLimitStops) {
         },
         ::testing::KilledBySignal(SIGABRT), "");
     EXPECT_TRUE(logHas("Resource limit reached"));
+    // The line names the registry's source and line, as the registries' add does.
+    std::ifstream in("log.log", std::ios::binary);
+    const std::string log((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_NE(log.find("Resource limit reached\t[ResourceManager | 64] \n"), std::string::npos);
 }
 
 TEST_F(ResourceManagerTest, TheLastIdBeforeTheLimitIsHandedOut) {

@@ -90,8 +90,8 @@ TEST_F(StartReportTest, ProcessorRecordReadsTheVendorOfThisMachine) {
 #if defined(__x86_64__) || defined(__i386__)
     EXPECT_EQ(cpu.getVendorId().size(), 12u);
     EXPECT_TRUE(cpu.hasSSE2()); // every x86-64 processor has it
-#endif
     EXPECT_FALSE(cpu.getName().empty());
+#endif
     EXPECT_GT(cpu.ticksPerStep(), 0.0);
 }
 

@@ -1,10 +1,12 @@
 #include "RenderTestSupport.h"
 
+#include <engine/core/Log.h>
 #include <engine/render/Texture.h>
 
 #include <plat/d3d11.h>
 
 #include <csignal>
+#include <string>
 
 namespace {
 
@@ -179,8 +181,11 @@ TEST_F(TextureFactoryTest, WrappedTextureNamesItselfAfterItsAddress) {
     D3D11_TEXTURE2D_DESC desc = description2D(4, 4, 1, DXGI_FORMAT_R8G8B8A8_UNORM, D3D11_BIND_SHADER_RESOURCE);
     QNL::RefPtr<QNL::Texture> texture = graphics().CreateTexture(desc, nullptr);
     ASSERT_TRUE(texture);
-    const std::wstring name = texture->getName();
-    EXPECT_EQ(name.rfind(L"created_texture2D_0x", 0), 0u);
+    // The address as the log prints a pointer.
+    QNL::LogStream address;
+    address << static_cast<const void*>(texture.get());
+    const std::string expected = "created_texture2D_0x" + address.raw().str();
+    EXPECT_EQ(texture->getName(), std::wstring(expected.begin(), expected.end()));
     EXPECT_TRUE(texture->isLoaded());
 }
 

@@ -162,6 +162,7 @@ TEST_F(TextureLoadingTest, TexturesLoadFromThePackAndTheDecoderFollowsTheFirstFo
         EXPECT_EQ(desc.MipLevels, cases[i].mips);
         EXPECT_EQ(desc.Format, cases[i].format);
         EXPECT_EQ(QNL::DebugResourceNameHolder::getName(loaded[i]->getResource()), loaded[i]->getNarrowName());
+        EXPECT_EQ(loaded[i]->namedObject(), loaded[i]->getResource()); // named through its own holder
         D3D11_SHADER_RESOURCE_VIEW_DESC made{};
         view->GetDesc(&made);
         EXPECT_EQ(made.Format, cases[i].format);

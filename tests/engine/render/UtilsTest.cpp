@@ -195,7 +195,7 @@ TEST(RenderUtilsTest, ProcessorFieldsComeFromTheirLeaves) {
     cpu.readCpuId(CpuidTestLeaves::cpuid);
     EXPECT_EQ(cpu.vendor, "GenuineIntel");
     EXPECT_EQ(cpu.brand, "  Made-up CPU @ 3.0GHz");
-    EXPECT_EQ(cpu.getName(), "Made-up CPU @ 3.0GHz");
+    EXPECT_EQ(cpu.getName(), "  Made-up CPU @ 3.0GHz");
     EXPECT_TRUE(cpu.mmx && cpu.sse && cpu.htt && cpu.sse3 && cpu.mmxExtensions && cpu.amd3DNow);
     EXPECT_FALSE(cpu.sse2 || cpu.amd3DNowExtensions);
     EXPECT_EQ(cpu.stepping, 5u);
@@ -209,7 +209,7 @@ TEST(RenderUtilsTest, ProcessorFieldsComeFromTheirLeaves) {
     CpuidTestLeaves::highestExtended = 0x80000000u;
     cpu.readCpuId(CpuidTestLeaves::cpuid);
     EXPECT_EQ(cpu.brand, "");
-    EXPECT_EQ(cpu.getName(), "(unknown)");
+    EXPECT_EQ(cpu.getName(), "");
     EXPECT_FALSE(cpu.mmxExtensions || cpu.amd3DNow || cpu.amd3DNowExtensions);
     EXPECT_TRUE(cpu.sse3);
 }
