@@ -71,6 +71,14 @@ protected:
         plat::testing::clearFaults();
         plat::testing::resetConfig();
     }
+    // A new community item of the app; 0 when the store refuses it.
+    static PublishedFileId_t createItem() {
+        Answer<CreateItemResult_t> created;
+        const PublishedFileId_t id =
+            created.wait(SteamUGC()->CreateItem(SteamUtils()->GetAppID(), k_EWorkshopFileTypeCommunity))
+                .m_nPublishedFileId;
+        return created.result.m_eResult == k_EResultOK ? id : 0;
+    }
     static void pump(int n) {
         for (int i = 0; i < n; ++i)
             SteamAPI_RunCallbacks();
@@ -126,9 +134,8 @@ TEST_F(StoreTest, CreateUpdateQuerySubscribeAndInstall) {
     ISteamUGC* ugc = SteamUGC();
     const AppId_t app = SteamUtils()->GetAppID();
     EXPECT_EQ(app, 1u);
-    Answer<CreateItemResult_t> created;
-    const PublishedFileId_t id = created.wait(ugc->CreateItem(app, k_EWorkshopFileTypeCommunity)).m_nPublishedFileId;
-    ASSERT_EQ(created.result.m_eResult, k_EResultOK);
+    const PublishedFileId_t id = createItem();
+    ASSERT_NE(id, 0u);
 
     fs::create_directories("author/sub");
     std::ofstream("author/sub/version.txt") << "1.1.4217\r\n3";
@@ -230,9 +237,8 @@ TEST_F(StoreTest, UnavailableModeAndLostAnswers) {
 TEST_F(StoreTest, LinksInAnItemsContentAreNotFollowed) {
     ISteamUGC* ugc = SteamUGC();
     const AppId_t app = SteamUtils()->GetAppID();
-    Answer<CreateItemResult_t> created;
-    const PublishedFileId_t id = created.wait(ugc->CreateItem(app, k_EWorkshopFileTypeCommunity)).m_nPublishedFileId;
-    ASSERT_EQ(created.result.m_eResult, k_EResultOK);
+    const PublishedFileId_t id = createItem();
+    ASSERT_NE(id, 0u);
 
     fs::create_directories("outside/folder");
     std::ofstream("outside/secret.txt") << "not for the store";
@@ -271,9 +277,8 @@ TEST_F(StoreTest, LinksInAnItemsContentAreNotFollowed) {
 TEST_F(StoreTest, APreviewOutsideItsItemsFolderIsNotHandedOn) {
     ISteamUGC* ugc = SteamUGC();
     const AppId_t app = SteamUtils()->GetAppID();
-    Answer<CreateItemResult_t> created;
-    const PublishedFileId_t id = created.wait(ugc->CreateItem(app, k_EWorkshopFileTypeCommunity)).m_nPublishedFileId;
-    ASSERT_EQ(created.result.m_eResult, k_EResultOK);
+    const PublishedFileId_t id = createItem();
+    ASSERT_NE(id, 0u);
     std::ofstream("icon.png") << "png";
     const UGCUpdateHandle_t update = ugc->StartItemUpdate(app, id);
     ugc->SetItemTitle(update, "Pictured");
