@@ -225,7 +225,7 @@ public:
         QNL::GameTime::getInstance()->time += frameMs;
         QNL::jobBigResUpdate(static_cast<uint32_t>(frameMs));
         QNL::GameMap::getInstance()->getPathAgentManager()->updateGrid();
-        QNL::pathfinderUpdateJob(0);
+        QNL::jobPathfinderUpdate(0);
         QNL::gameUpdate(frameMs, frameMs);
     }
 

@@ -36,16 +36,16 @@ std::atomic<int32_t> agentsPathsIndex{0};
 
 uint32_t trampGrassMs = 0;
 
-std::shared_ptr<AsyncJob> pathFinderUpdateJob;
+std::shared_ptr<AsyncJob> g_jobPathfinderUpdate;
 std::mutex pathFinderUpdateMutex;
-std::vector<std::shared_ptr<AsyncJob>> skeletonUpdateJobs;
+std::vector<std::shared_ptr<AsyncJob>> skeletonJobs;
 std::vector<std::shared_ptr<AsyncJob>> grassTramplingJobs;
 
 void waitPathFinderUpdate() {
     std::shared_ptr<AsyncJob> job;
     {
         const std::lock_guard<std::mutex> lock(pathFinderUpdateMutex);
-        job = pathFinderUpdateJob;
+        job = g_jobPathfinderUpdate;
     }
     if (!job)
         return;
@@ -53,11 +53,11 @@ void waitPathFinderUpdate() {
     // newer job has taken it meanwhile.
     job->wait();
     const std::lock_guard<std::mutex> lock(pathFinderUpdateMutex);
-    if (pathFinderUpdateJob == job)
-        pathFinderUpdateJob.reset();
+    if (g_jobPathfinderUpdate == job)
+        g_jobPathfinderUpdate.reset();
 }
 
-void pathfinderUpdateJob(int) {
+void jobPathfinderUpdate(int) {
     guardedStep(QNL_HERE, "g_jobPathfinderUpdate(getPathfindingA update)", [] {
         GameMap* map = GameMap::getInstance();
         PathfindingA* pathfinder = map->getPathfinder();
@@ -88,10 +88,10 @@ void runAgentsPathsJobs(const PathAgentManager& agents, const MapQuadTree& tree)
 
 void startPathFinderUpdate() {
     std::shared_ptr<AsyncJob> job =
-        std::make_shared<AsynJobRunFunc<int, AsyncJob>>("PathfinderUpdate", pathfinderUpdateJob, 0);
+        std::make_shared<AsynJobRunFunc<int, AsyncJob>>("PathfinderUpdate", jobPathfinderUpdate, 0);
     {
         const std::lock_guard<std::mutex> lock(pathFinderUpdateMutex);
-        pathFinderUpdateJob = job;
+        g_jobPathfinderUpdate = job;
     }
     TaskManager::getInstance()->addTask(job);
 }
@@ -204,19 +204,19 @@ std::shared_ptr<AsyncJob> startSkeletonUpdates(const std::vector<Camera*>& camer
         AnimationManager* animations = AnimationManager::getInstance();
         guardedStep(QNL_HERE, "AnimationManager::checkVisibility()",
                     [animations, &cameras] { animations->computeVisibility(cameras); });
-        skeletonUpdateJobs = animations->updateSkeletons(static_cast<float>(gameStepMs) * 0.001f);
+        skeletonJobs = animations->updateSkeletons(static_cast<float>(gameStepMs) * 0.001f);
     }
     auto tools = std::make_shared<AsynJobWaitRunFunc<void*>>("updateTools", updateToolsJob, nullptr);
-    tools->addDependencies(skeletonUpdateJobs);
+    tools->addDependencies(skeletonJobs);
     TaskManager::getInstance()->addTask(tools);
     return tools;
 }
 
 void joinSkeletonUpdates() {
-    if (skeletonUpdateJobs.empty())
+    if (skeletonJobs.empty())
         return;
-    waitJobsReverse(skeletonUpdateJobs);
-    skeletonUpdateJobs.clear();
+    waitJobsReverse(skeletonJobs);
+    skeletonJobs.clear();
 }
 
 void jobCullFishes(const Camera* camera) {

@@ -20,10 +20,10 @@ class PathAgentManager;
 // The path-finder update posted at the path-finder step; waited for and emptied later in
 // the frame, or by GameMap::changeProfession on a script thread: both under
 // pathFinderUpdateMutex.
-extern std::shared_ptr<AsyncJob> pathFinderUpdateJob;
+extern std::shared_ptr<AsyncJob> g_jobPathfinderUpdate;
 extern std::mutex pathFinderUpdateMutex;
 // The skeleton updates; "updateTools" depends on them, the frame waits for them last first.
-extern std::vector<std::shared_ptr<AsyncJob>> skeletonUpdateJobs;
+extern std::vector<std::shared_ptr<AsyncJob>> skeletonJobs;
 // The grass trampling; "renderSmallObjects" depends on them.
 extern std::vector<std::shared_ptr<AsyncJob>> grassTramplingJobs;
 
@@ -34,11 +34,11 @@ void waitPathFinderUpdate();
 // the changes recorded since the last update; when it rebuilt anything the buildings-ways
 // search starts again on the new tree. Then the agents that asked for a way search it
 // ("agents paths").
-void pathfinderUpdateJob(int);
+void jobPathfinderUpdate(int);
 // The "agents paths" jobs: one per worker over the manager's agents, posted and awaited.
 // Nothing before the tree's first build.
 void runAgentsPathsJobs(const PathAgentManager& agents, const MapQuadTree& tree);
-// Puts a new "PathfinderUpdate" job into pathFinderUpdateJob, replacing the one held, and
+// Puts a new "PathfinderUpdate" job into g_jobPathfinderUpdate, replacing the one held, and
 // posts it.
 void startPathFinderUpdate();
 
@@ -86,7 +86,7 @@ std::shared_ptr<AsyncJob> postFallingTransforms();
 // models on its bones.
 void updateToolsJob(void*);
 // Tests the characters against the frame's cameras (bit j of a mask for camera j; guarded),
-// poses the seen ones on the workers (skeletonUpdateJobs) and posts "updateTools" after
+// poses the seen ones on the workers (skeletonJobs) and posts "updateTools" after
 // them; answers that job.
 std::shared_ptr<AsyncJob> startSkeletonUpdates(const std::vector<Camera*>& cameras, uint32_t gameStepMs);
 // Waits for the skeleton jobs, last first, and empties the list.

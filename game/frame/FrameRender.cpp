@@ -49,7 +49,7 @@ void beginRenderFrame(const boost::shared_ptr<RenderDevice>& device) {
     device->setBlendState(BlendOpaque);
     device->setDepthStencilState(DepthDisabled, 0);
     guardedStep(QNL_HERE, [&device] {
-        updateSunConstants(device);
+        uploadSunParams(device);
         device->bindPSTexture(14, RefPtr<Texture>());
         device->bindPSTexture(15, RefPtr<Texture>());
         device->BindVSTexture(14, RefPtr<Texture>());

@@ -119,6 +119,22 @@ void jobStoreUpdate(int frameMs) {
 
 } // namespace
 
+FrameSimulationJobs makeFrameSimulationJobs(uint32_t frameMs) {
+    FrameSimulationJobs jobs;
+    auto events = std::make_shared<AsynJobWaitRunFunc<int>>("Events", jobEvents, 0);
+    events->addDependency(getFrameUpdateEndJob());
+    jobs.events = events;
+    // The statistics the events raised go to the store after them.
+    auto store = std::make_shared<AsynJobWaitRunFunc<int>>("Store:update", jobStoreUpdate, static_cast<int>(frameMs));
+    store->addDependency(jobs.events);
+    jobs.store = store;
+    // The simulation step never waits for the store.
+    auto present = std::make_shared<AsynJobWaitRunFunc<int>>("presentTime", jobPresentTime, 0);
+    present->addDependency(jobs.events);
+    jobs.present = present;
+    return jobs;
+}
+
 FrameSimulationJobs startFrameSimulation(const std::shared_ptr<AsyncJob>& decalsJob, uint32_t gameStepMs,
                                          uint32_t frameMs) {
     guardedStep(QNL_HERE, [&decalsJob] {
@@ -127,20 +143,11 @@ FrameSimulationJobs startFrameSimulation(const std::shared_ptr<AsyncJob>& decals
         waitPathFinderUpdate();
     });
     guardedStep(QNL_HERE, [gameStepMs, frameMs] { startGameFrameUpdate(gameStepMs, frameMs); });
-    FrameSimulationJobs jobs;
-    auto events = std::make_shared<AsynJobWaitRunFunc<int>>("Events", jobEvents, 0);
-    events->addDependency(getFrameUpdateEndJob());
-    jobs.events = events;
-    TaskManager::getInstance()->addTask(jobs.events);
-    // The statistics the events raised go to the store after them.
-    auto store = std::make_shared<AsynJobWaitRunFunc<int>>("Store:update", jobStoreUpdate, static_cast<int>(frameMs));
-    store->addDependency(jobs.events);
-    TaskManager::getInstance()->addTask(store);
-    auto present = std::make_shared<AsynJobWaitRunFunc<int>>("presentTime", jobPresentTime, 0);
-    present->addDependency(jobs.events);
-    present->addDependency(store);
-    jobs.present = present;
-    TaskManager::getInstance()->addTask(jobs.present);
+    FrameSimulationJobs jobs = makeFrameSimulationJobs(frameMs);
+    TaskManager* tasks = TaskManager::getInstance();
+    tasks->addTask(jobs.events);
+    tasks->addTask(jobs.store);
+    tasks->addTask(jobs.present);
     return jobs;
 }
 
@@ -248,6 +255,7 @@ void finishFrame(const boost::shared_ptr<RenderDevice>& device, FrameSimulationJ
         std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - waitStart).count());
     GameMap::getInstance()->deleteIconsObjects();
     jobs.present.reset();
+    jobs.store.reset();
     jobs.events.reset();
 }
 

@@ -34,11 +34,15 @@ void waitBirdsUpdate();
 void renderFrameGrass(const boost::shared_ptr<RenderDevice>& device, const Camera& cameraResult);
 
 // The simulation side of a frame: "Events" after the world update's barrier, then
-// "presentTime" after "Events". The frame waits for presentTime alone, after its present.
+// "Store:update" and "presentTime", each after "Events" alone. The frame waits for
+// presentTime alone, after its present.
 struct FrameSimulationJobs {
     std::shared_ptr<AsyncJob> events;
+    std::shared_ptr<AsyncJob> store;
     std::shared_ptr<AsyncJob> present;
 };
+// The three jobs made with their dependencies, none posted; "Store:update" gets frameMs.
+FrameSimulationJobs makeFrameSimulationJobs(uint32_t frameMs);
 // Guarded waits for "buildDecals" (when posted) and the path finder; the world update
 // started (guarded); then "Events", "Store:update" and "presentTime", each whole before it is
 // posted.

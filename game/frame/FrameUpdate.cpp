@@ -12,7 +12,6 @@
 #include "game/frame/UpdateUI.h"
 #include "game/frame/GameFlow.h"
 #include "game/frame/LoadingBackground.h"
-#include "game/frame/PendingMessage.h"
 #include "game/frame/FramePresent.h"
 #include "game/frame/WorldWarmUp.h"
 #include "game/script/GameLuaMachine.h"
@@ -99,11 +98,7 @@ float bitsAsFloat(uint32_t bits) {
 // sync interval of 1 whatever the vertical-sync setting.
 void screenFrame(const boost::shared_ptr<RenderDevice>& device) {
     guardedStep(QNL_HERE, [&device] {
-        guardedStep(QNL_HERE, "render on load(clearView)", [&device] {
-            const float brown[3] = {44.0f / 255.0f, 35.0f / 255.0f, 17.0f / 255.0f};
-            renderView->clear(device, D3DXVECTOR4(std::pow(brown[0], 2.2f), std::pow(brown[1], 2.2f),
-                                                  std::pow(brown[2], 2.2f), 1.0f));
-        });
+        guardedStep(QNL_HERE, "render on load(clearView)", [] { clearView(); });
         GUI::Manager* gui = GUI::Manager::getInstance();
         guardedStep(QNL_HERE, "render on load(checkImagesetsToLoad)", [gui] { gui->checkImagesetsToLoad(); });
         guardedStep(QNL_HERE, "render on load(WindowLoad onUpdate)", [] {
@@ -308,6 +303,7 @@ float earthquakeShakeAmplitude(const Earthquake& quake, const D3DXVECTOR3& focus
 
 void frameUpdate() {
     std::lock_guard<std::recursive_mutex> lock(renderMutex);
+    const uint32_t frameMs = static_cast<uint32_t>(GameTime::getInstance()->getFrameTime());
     DebugInfo::resetPathTaskInfo();
     // Level threads waiting for the main thread are served whatever the state.
     guardedStep(QNL_HERE, [] {
@@ -315,7 +311,7 @@ void frameUpdate() {
             GameMap::getInstance()->finishHeightMapGeneration();
         GameLuaMachine::serviceMainThreadRequest();
     });
-    Lightning::fadeFlash(GameTime::getInstance()->getFrameTime());
+    Lightning::fadeFlash(frameMs);
     boost::shared_ptr<RenderDevice> device = Graphics::getInstance()->getRenderDevice(0);
     if (isRenderViewMissing())
         QLOG_STOP << "View is null";
@@ -342,8 +338,9 @@ void frameUpdate() {
         const int state = getGameState();
         if (state == GAME_STATE_LOADING || state == GAME_STATE_CREATING)
             return;
-        WindowManager::getInstance()->realUpdateTexture();
-        showDialogOK();
+        WindowManager* windows = WindowManager::getInstance();
+        windows->realUpdateTexture();
+        windows->showDialogOK();
     });
     // The state is read again: a level thread may have handed its level back meanwhile, and
     // its world is drawn once it is prepared.

@@ -8,7 +8,6 @@
 #include "game/frame/Coroutines.h"
 #include "game/frame/EventSystem.h"
 #include "game/frame/LoadingBackground.h"
-#include "game/frame/PendingMessage.h"
 #include "game/frame/RenderResourcesAhead.h"
 #include "game/map/GameMap.h"
 #include "game/render/BladeGrassRender.h"
@@ -53,12 +52,6 @@ std::atomic<int> runningLevelThreads{0};
 
 FSM<int32_t, int32_t, 1>& flow() { return Game::instance().fsm; }
 
-// The in-game windows hidden while a level loads or is made.
-const char* const inGameWindows[] = {"WindowMiniMap",         "WindowFirstPerson", "WindowResSelect",
-                                     "WindowBuildingInfo",    "WindowBuildingText", "WindowAutosave",
-                                     "WindowProfessions",     "WindowCity",         "WindowInventoryPickup",
-                                     "WindowLimits",          "WindowLogs",         "WindowMenu"};
-
 void setWindowVisible(const char* name, bool visible) {
     if (CEGUI::Window* window = WindowManager::getInstance()->getFixedWindow(name))
         window->setVisible(visible);
@@ -66,8 +59,6 @@ void setWindowVisible(const char* name, bool visible) {
 
 // The in-game windows hidden, the loading window shown with a new background and tip.
 void showLoadingScreen() {
-    for (const char* name : inGameWindows)
-        setWindowVisible(name, false);
     WindowManager* windows = WindowManager::getInstance();
     windows->showLoadingScreen();
     if (WindowLoading* loading = windows->getLoadingWindow()) {
@@ -155,7 +146,8 @@ void showMenuAfterFailedCreation() {
         showInGameMenu();
         // The player learns why: the map's reason in the one-button message.
         const std::string error = GameMap::hasInstance() ? GameMap::getInstance()->getCreateLevelError() : "";
-        setPendingMessage(error.empty() ? "@create_level_failed@" : "@create_level_failed@\n" + error);
+        WindowManager::getInstance()->setPendingMessage(error.empty() ? "@create_level_failed@"
+                                                                      : "@create_level_failed@\n" + error);
         return false;
     });
 }

@@ -56,7 +56,8 @@ void drawFullscreenTriangle(RefPtr<PixelShader> pixelShader) {
 
 void drawLoadingBackgroundPicture() {
     const RefPtr<PixelShader>& shader = texturePixelShader();
-    if (!background || !shader)
+    // A picture that did not load leaves its slot empty: the triangle is drawn all the same.
+    if (!shader)
         return;
     const boost::shared_ptr<RenderDevice>& device = Graphics::getInstance()->getRenderDevice(0);
     if (BlendOpaque)

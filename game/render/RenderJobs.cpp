@@ -4,7 +4,6 @@
 
 #include <engine/core/Log.h>
 #include <engine/jobs/TaskManager.h>
-#include <engine/render/RenderDevice.h>
 #include <engine/scene/RenderQueuePool.h>
 
 #include <algorithm>
@@ -97,14 +96,6 @@ void postMainViewSort(MainViewQueue& mainView, const Camera* camera) {
     mainView.sortJob =
         sortRenderQueueJobs(camera, mainView.queue, mainView.jobs, mainView.jobs, mainView.jobs, true);
     TaskManager::getInstance()->addTasks(mainView.jobs);
-}
-
-void drawMainViewQueue(MainViewQueue& mainView, RenderDevice& device) {
-    if (!mainView.queue)
-        return;
-    if (mainView.sortJob)
-        mainView.sortJob->wait();
-    device.drawRenderQueue(mainView.queue);
 }
 
 void releaseMainViewQueue(MainViewQueue& mainView) {

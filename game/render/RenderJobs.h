@@ -17,7 +17,6 @@
 namespace QNL {
 
 class Camera;
-class RenderDevice;
 
 using JobList = std::vector<std::shared_ptr<AsyncJob>>;
 
@@ -64,9 +63,6 @@ struct MainViewQueue {
 // Main thread: takes a queue from the pool (pass 1, emptied) and posts, in one addTasks call,
 // the culling jobs of the map's scene for the camera and the four-way sort after them.
 void postMainViewSort(MainViewQueue& mainView, const Camera* camera);
-// Main thread: waits for the sort, then draws the queue, each run of equal keys as one
-// instanced draw. Nothing without a queue.
-void drawMainViewQueue(MainViewQueue& mainView, RenderDevice& device);
 // Waits for the sort and gives the queue back to the pool; the holder is empty again.
 void releaseMainViewQueue(MainViewQueue& mainView);
 

@@ -283,7 +283,7 @@ void loadShadowConfig() {
     shadowScale = numberOr(elementText(document, "scale"), 0.1f);
 }
 
-void updateSunConstants(const boost::shared_ptr<RenderDevice>& device) {
+void uploadSunParams(const boost::shared_ptr<RenderDevice>& device) {
     const D3DXVECTOR4& from = sunParams.sunColor.x < 0.001f ? sunParams.moonDir : sunParams.sunDir;
     D3DXVECTOR3 direction(from.x, from.y, from.z);
     if (sunParams.sunColor.x >= 0.001f)

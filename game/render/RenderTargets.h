@@ -62,11 +62,11 @@ struct SunParams {
 };
 static_assert(sizeof(SunParams) == 160, "the shader constant block");
 extern SunParams sunParams;
-// The normalised direction of the dominant light, rewritten by updateSunConstants.
+// The normalised direction of the dominant light, rewritten by uploadSunParams.
 extern D3DXVECTOR3 lightDirection;
 // The light direction from sunParams (the moon's when the sun gives no light), the record
 // uploaded into "sunParamsConstID" and bound at slot 4 of every stage.
-void updateSunConstants(const boost::shared_ptr<RenderDevice>& device);
+void uploadSunParams(const boost::shared_ptr<RenderDevice>& device);
 // Keeps the parts of the segments (point pairs) on the plane's non-negative side; an odd
 // number of points stops the program.
 void clipLinesByPlane(std::vector<D3DXVECTOR3>& points, const D3DXPLANE& plane);

@@ -3,7 +3,7 @@
 #include "game/app/Brackenmoor.h"
 #include "game/app/WndFunc.h"
 #include "game/frame/Coroutines.h"
-#include "game/frame/PendingMessage.h"
+#include "game/ui/WindowManager.h"
 #include "game/map/GameMap.h"
 #include "game/save/SaveBlocks.h"
 #include "game/save/SaverLink.h"
@@ -43,7 +43,7 @@ void showSaveError(const std::string& code) {
         const std::string text = "@save_error@ (code: " + code + ", mem: " + std::to_string(memory) + ")";
         // The pending message belongs to the main thread.
         postCoroutine([text] {
-            setPendingMessage(text);
+            WindowManager::getInstance()->setPendingMessage(text);
             return false;
         });
     });

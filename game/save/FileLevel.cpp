@@ -2,7 +2,6 @@
 
 #include "game/app/WndFunc.h"
 #include "game/frame/Coroutines.h"
-#include "game/frame/PendingMessage.h"
 #include "game/map/GameMap.h"
 #include "game/map/LevelLoadProgress.h"
 #include "game/save/MapSaveData.h"
@@ -151,7 +150,7 @@ void showLoadError(const std::string& code, uint32_t memoryMiB) {
             if (WindowLoading* loading = WindowManager::getInstance()->getLoadingWindow())
                 loading->getRoot()->setVisible(false);
             showInGameMenu();
-            setPendingMessage(text);
+            WindowManager::getInstance()->setPendingMessage(text);
         });
         return false;
     });

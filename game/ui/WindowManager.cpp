@@ -633,7 +633,8 @@ void WindowManager::setPendingMessage(const std::string& key) {
 void WindowManager::showDialogOK() {
     if (pendingMessage.empty())
         return;
-    if (!dialog_ || !dialog_->getRoot()->isVisible()) {
+    // Without a GUI there is no dialog to show it in: the message is dropped.
+    if (GUI::Manager::getInstance()->getRootWindow() && (!dialog_ || !dialog_->getRoot()->isVisible())) {
         if (!dialog_) {
             dialog_ = std::make_unique<WindowDialog>();
             dialog_->init();

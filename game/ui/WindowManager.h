@@ -206,7 +206,8 @@ public:
     // another is pending.
     void setPendingMessage(const std::string& key);
     const std::string& getPendingMessage() const { return pendingMessage; }
-    // Shows the pending message unless a message dialog is open, then forgets it.
+    // Shows the pending message unless a message dialog is open or there is no GUI, then
+    // forgets it.
     void showDialogOK();
     WindowDialog* getDialogWindow() const { return dialog_.get(); }
 

@@ -215,11 +215,12 @@ void Lightning::load(const pugi::xml_node& node) {
     timer_.store(node.attribute("lightning_timeout").as_uint(0), std::memory_order_relaxed);
 }
 
-void Lightning::fadeFlash(uint64_t frameMs) {
-    for (uint64_t i = 0; i < frameMs && lightningFlash > 0.0f; ++i)
-        lightningFlash = lightningFlash * 0.996f - 0.001f;
-    if (lightningFlash < 0.0f)
-        lightningFlash = 0.0f;
+void Lightning::fadeFlash(uint32_t frameMs) {
+    float flash = lightningFlash;
+    // Once at or below 0 the flash only falls further: the clamp gives 0 all the same.
+    for (uint32_t i = 0; i < frameMs && flash > 0.0f; ++i)
+        flash = flash * 0.996f - 0.001f;
+    lightningFlash = flash > 0.0f ? flash : 0.0f;
 }
 
 float Lightning::thunderLoudness(float distance) {

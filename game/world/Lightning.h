@@ -66,8 +66,9 @@ public:
 
     // The flash read by the script (Game.getLightningFlash).
     static float getLightningFlash() { return lightningFlash; }
-    // The frame's fade of the flash: per millisecond flash * 0.996 - 0.001, not below 0.
-    static void fadeFlash(uint64_t frameMs);
+    // The frame's fade of the flash: per millisecond flash * 0.996 - 0.001, then +0 where the
+    // result is not above 0 (a negative flash or one that is not a number included).
+    static void fadeFlash(uint32_t frameMs);
     // The thunder's loudness factor for a horizontal distance: 1 within 50, 0 from 550.
     static float thunderLoudness(float distance);
 

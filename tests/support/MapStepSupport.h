@@ -26,7 +26,7 @@ inline void runMapStep(uint64_t stepMs, uint64_t frameMs = 16) {
     // A test's own scripts may count no stock.
     if (map.hasLuaMethod("updateVillageResources"))
         QNL::Game::instance().getGameInfo().updateStored(static_cast<uint32_t>(stepMs));
-    QNL::pathfinderUpdateJob(0);
+    QNL::jobPathfinderUpdate(0);
     // Mined sources leave the grid here: without it a site with a tree on it is never cleared.
     QNL::startGameFrameUpdate(static_cast<uint32_t>(stepMs), static_cast<uint32_t>(frameMs));
     QNL::getFrameUpdateEndJob()->wait();

@@ -122,7 +122,7 @@ TEST_F(HeightMapFrameTest, theInGameFrameTakesInTheNavigationChangesBeforeTheWor
     map->setCellPassability(10, 12, false);
     QNL::setGameState(2);
     QNL::frameUpdate();
-    EXPECT_EQ(QNL::pathFinderUpdateJob, nullptr) << "awaited within the frame";
+    EXPECT_EQ(QNL::g_jobPathfinderUpdate, nullptr) << "awaited within the frame";
     EXPECT_EQ(map->getQuadTree()->findQuad(cell), nullptr);
     QNL::PathfindingA::UpdatingZone zone;
     EXPECT_FALSE(map->getPathfinder()->getUpdatingZone(zone));

@@ -24,6 +24,7 @@
 #include "game/render/WorldRenderer.h"
 #include "game/map/GameMap.h"
 #include "game/script/GameLuaMachine.h"
+#include "game/ui/WindowManager.h"
 #include "game/world/Game.h"
 #include "game/world/GameTime.h"
 
@@ -74,7 +75,7 @@ public:
     SkeletonHookTool(int& calls, int& early) : QNL::Action(9001), calls(calls), early(early) {}
     void onUpdateSkeleton() override {
         ++calls;
-        if (!QNL::skeletonUpdateJobs.empty())
+        if (!QNL::skeletonJobs.empty())
             ++early;
     }
     int& calls;
@@ -361,7 +362,37 @@ TEST_F(WorldStartFrameTest, theLoadingBackgroundCoversTheFrameWhileALevelIsMadeA
             }
         }
     }
+    // A picture that did not load: the triangle still covers the frame, without a picture.
+    QNL::loadLoadingBackground(L"textures/loadingBG/bg0.dds");
+    ASSERT_FALSE(QNL::loadingBackgroundTexture());
+    std::filesystem::remove_all("captures");
+    QNL::setGameState(QNL::GAME_STATE_LOADING);
+    QNL::frameUpdate();
+    unsigned width = 0;
+    const std::vector<uint32_t> pixels = capturedFrame(width);
+    ASSERT_GT(width, 0u);
+    const size_t height = pixels.size() / width;
+    for (const double x : {0.02, 0.5, 0.98})
+        for (const double y : {0.03, 0.97}) {
+            const uint32_t pixel = pixels[size_t(y * double(height)) * width + size_t(x * width)];
+            EXPECT_FALSE(testsupport::isMenuClearColour(pixel)) << x << " " << y;
+            EXPECT_EQ(pixel & 0xFFFFFFu, 0u) << x << " " << y;
+        }
     QNL::setGameState(QNL::GAME_STATE_MENU);
+}
+
+TEST_F(WorldStartFrameTest, aPendingMessageWaitsWhileALevelIsMadeAndTheNextOtherFrameShowsIt) {
+    QNL::WindowManager* windows = QNL::WindowManager::getInstance();
+    windows->setPendingMessage("@save_error@");
+    for (const int state : {QNL::GAME_STATE_CREATING, QNL::GAME_STATE_LOADING}) {
+        QNL::setGameState(state);
+        QNL::frameUpdate();
+        EXPECT_EQ(windows->getPendingMessage(), "@save_error@") << state;
+    }
+    // The menu's frame hands it to the one-button dialog (here without a GUI to show it in).
+    QNL::setGameState(QNL::GAME_STATE_MENU);
+    QNL::frameUpdate();
+    EXPECT_EQ(windows->getPendingMessage(), "");
 }
 
 } // namespace

@@ -157,7 +157,7 @@ protected:
         clock->time += dayFrameMs;
         clock->scriptTemperature = night ? dayNightCold : dayWarm;
         GameMap::getInstance()->getPathAgentManager()->updateGrid();
-        pathfinderUpdateJob(0);
+        jobPathfinderUpdate(0);
         gameUpdate(dayFrameMs, 16);
     }
 

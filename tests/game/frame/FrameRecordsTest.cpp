@@ -2,10 +2,12 @@
 // closing barrier and the map tasks' path records with their "GENERAL INFO:" block.
 #include "game/world/DebugInfo.h"
 #include "game/frame/FrameJobs.h"
+#include "game/frame/FrameTail.h"
 #include "game/world/GameFrameUpdate.h"
 
 #include "tests/support/LogMessages.h"
 
+#include <engine/jobs/AsyncJobWaitDepedencies.h>
 #include <engine/jobs/JobTemplates.h>
 #include <engine/jobs/TaskManager.h>
 
@@ -30,22 +32,22 @@ public:
 };
 
 TEST(FrameJobs, theHoldersStartEmpty) {
-    EXPECT_EQ(pathFinderUpdateJob, nullptr);
-    EXPECT_TRUE(skeletonUpdateJobs.empty());
+    EXPECT_EQ(g_jobPathfinderUpdate, nullptr);
+    EXPECT_TRUE(skeletonJobs.empty());
     EXPECT_TRUE(grassTramplingJobs.empty());
     EXPECT_EQ(getFrameUpdateEndJob(), nullptr);
 }
 
 TEST(FrameJobs, aHeldPathFinderUpdateIsAwaitedAndDropped) {
     waitPathFinderUpdate();
-    EXPECT_EQ(pathFinderUpdateJob, nullptr);
+    EXPECT_EQ(g_jobPathfinderUpdate, nullptr);
     auto job = std::make_shared<CountingJob>();
-    pathFinderUpdateJob = job;
+    g_jobPathfinderUpdate = job;
     std::thread worker([job] { job->execute(); });
     waitPathFinderUpdate();
     EXPECT_TRUE(job->isDone());
     EXPECT_EQ(job->runs, 1);
-    EXPECT_EQ(pathFinderUpdateJob, nullptr);
+    EXPECT_EQ(g_jobPathfinderUpdate, nullptr);
     worker.join();
 }
 
@@ -80,6 +82,24 @@ TEST(FrameUpdate, everyFrameReplacesTheFinishedBarrier) {
         job->wait();
     EXPECT_EQ(started.load(), tasks->workerCount);
     EXPECT_TRUE(previous.expired());
+}
+
+TEST(FrameUpdate, theStoreAndTheSimulationStepEachWaitForTheEventsAlone) {
+    startGameFrameUpdate(16, 16);
+    const std::shared_ptr<AsyncJob> barrier = getFrameUpdateEndJob();
+    ASSERT_NE(barrier, nullptr);
+    barrier->wait();
+    const FrameSimulationJobs jobs = makeFrameSimulationJobs(16);
+    const auto dependenciesOf = [](const std::shared_ptr<AsyncJob>& job) {
+        return dynamic_cast<AsyncJobWaitDepedencies&>(*job).dependencies();
+    };
+    using Jobs = std::vector<std::shared_ptr<AsyncJob>>;
+    EXPECT_EQ(jobs.events->getName(), "Events");
+    EXPECT_EQ(dependenciesOf(jobs.events), Jobs{barrier});
+    EXPECT_EQ(jobs.store->getName(), "Store:update");
+    EXPECT_EQ(dependenciesOf(jobs.store), Jobs{jobs.events});
+    EXPECT_EQ(jobs.present->getName(), "presentTime");
+    EXPECT_EQ(dependenciesOf(jobs.present), Jobs{jobs.events});
 }
 
 TEST(DebugInfo, theGeneralInfoBlockListsTheEightTaskRecords) {

@@ -23,10 +23,10 @@ protected:
 
     static void runFrameJob() {
         startPathFinderUpdate();
-        ASSERT_NE(pathFinderUpdateJob, nullptr);
-        EXPECT_EQ(pathFinderUpdateJob->getName(), "PathfinderUpdate");
+        ASSERT_NE(g_jobPathfinderUpdate, nullptr);
+        EXPECT_EQ(g_jobPathfinderUpdate->getName(), "PathfinderUpdate");
         waitPathFinderUpdate();
-        EXPECT_EQ(pathFinderUpdateJob, nullptr);
+        EXPECT_EQ(g_jobPathfinderUpdate, nullptr);
     }
 };
 

@@ -36,7 +36,7 @@ protected:
     // with the way searches, then the simulation of ms in one slice.
     void frame(uint64_t ms) {
         map().getPathAgentManager()->updateGrid();
-        pathfinderUpdateJob(0);
+        jobPathfinderUpdate(0);
         gameUpdate(ms, 16);
     }
 };

@@ -75,7 +75,7 @@ protected:
         GameTime::getInstance()->time += settleFrameMs;
         jobBigResUpdate(static_cast<uint32_t>(settleFrameMs));
         map().getPathAgentManager()->updateGrid();
-        pathfinderUpdateJob(0);
+        jobPathfinderUpdate(0);
         gameUpdate(settleFrameMs, settleFrameMs);
     }
 

@@ -72,7 +72,7 @@ protected:
         GameTime::getInstance()->time += worldFrameMs;
         jobBigResUpdate(static_cast<uint32_t>(worldFrameMs));
         GameMap::getInstance()->getPathAgentManager()->updateGrid();
-        pathfinderUpdateJob(0);
+        jobPathfinderUpdate(0);
         gameUpdate(worldFrameMs, worldFrameMs);
     }
 
@@ -102,7 +102,7 @@ protected:
         GameTime::getInstance()->time += stepMs;
         jobBigResUpdate(static_cast<uint32_t>(stepMs));
         map.getPathAgentManager()->updateGrid();
-        pathfinderUpdateJob(0);
+        jobPathfinderUpdate(0);
         gameUpdate(stepMs, stepMs);
         std::vector<std::shared_ptr<AsyncJob>> wild;
         runJobsAndWait(map.prepareWildAnimalJobs(wild, stepMs, stepMs));

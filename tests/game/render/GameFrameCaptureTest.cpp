@@ -260,7 +260,7 @@ protected:
         QNL::Camera effects(QNL::renderTargets.RTResult, QNL::RefPtr<QNL::Texture>());
         effects = *QNL::renderView->getCamera();
         device->setCamera(&effects);
-        QNL::updateSunConstants(device);
+        QNL::uploadSunParams(device);
         device->setRasterState(QNL::RasterNoCull);
         device->setDepthStencilState(QNL::DepthDisabled, 0);
         map->getLandscape()->renderWater();

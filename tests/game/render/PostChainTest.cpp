@@ -245,7 +245,7 @@ TEST_F(PostChain, SunLightFillsTheResultAsTheReferenceSays) {
         QNL::sunParams.sunDir = D3DXVECTOR4(0.3f, -0.8f, 0.5f, 0.0f);
         QNL::sunParams.sunColor = D3DXVECTOR4(1.2f, 1.0f, 0.8f, 1.0f);
         QNL::sunParams.ambientColor = D3DXVECTOR4(0.2f, 0.25f, 0.3f, 1.0f);
-        QNL::updateSunConstants(device());
+        QNL::uploadSunParams(device());
         QNL::renderSunLight();
 
         const std::vector<Rgba> result = read(t.RTResult);

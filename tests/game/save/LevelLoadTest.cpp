@@ -8,13 +8,13 @@
 
 #include <game/frame/Coroutines.h>
 #include <game/frame/GameFlow.h>
-#include <game/frame/PendingMessage.h>
 #include <game/map/LevelLoadProgress.h>
 #include <game/save/AsyncSave.h>
 #include <game/save/FileLevel.h>
 #include <game/save/SaveFileHeader.h>
 #include <game/save/SaveBlocks.h>
 #include <game/save/ShareDataServer.h>
+#include <game/ui/WindowManager.h>
 #include <game/world/Game.h>
 #include <game/buildings/Building.h>
 #include <game/config/BuildingConfig.h>
@@ -125,7 +125,7 @@ protected:
     // The load error's pending message once the main thread has run its coroutines.
     static std::string shownError() {
         updateCoroutines();
-        return hasPendingMessage() ? getPendingMessage() : std::string();
+        return WindowManager::getInstance()->getPendingMessage();
     }
     SaveFolder folder;
 };

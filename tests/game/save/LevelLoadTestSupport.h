@@ -8,8 +8,8 @@
 
 #include <game/frame/Coroutines.h>
 #include <game/frame/GameFlow.h>
-#include <game/frame/PendingMessage.h>
 #include <game/map/GameMap.h>
+#include <game/ui/WindowManager.h>
 #include <game/world/Game.h>
 
 #include <plat/testing/Isolation.h>
@@ -33,7 +33,7 @@ public:
         testsupport::releaseBirdFlocks();
         QNL::GameMap::getInstance()->releaseMap();
         QNL::clearCoroutines();
-        if (QNL::hasPendingMessage())
+        if (!QNL::WindowManager::getInstance()->getPendingMessage().empty())
             dismissPendingMessage();
         QNL::setGameState(stateBefore);
         QNL::Game::instance().getGameInfo() = infoBefore;
@@ -42,10 +42,7 @@ public:
     SaveFolder& operator=(const SaveFolder&) = delete;
 
     static void dismissPendingMessage() {
-        auto presenter = QNL::dialogOKPresenter;
-        QNL::dialogOKPresenter = [](const std::string&) {};
-        QNL::showDialogOK();
-        QNL::dialogOKPresenter = presenter;
+        QNL::WindowManager::getInstance()->showDialogOK();
     }
 
 private:

@@ -4,7 +4,6 @@
 #include "game/app/Brackenmoor.h"
 #include "game/frame/Coroutines.h"
 #include "game/frame/GameFlow.h"
-#include "game/frame/PendingMessage.h"
 #include "game/citizens/Human.h"
 #include "game/config/HumanConfig.h"
 #include "game/map/GameMap.h"
@@ -15,6 +14,7 @@
 #include "game/script/GameLuaMachine.h"
 #include "game/terrain/HeightMap.h"
 #include "game/ui/SaveFolder.h"
+#include "game/ui/WindowManager.h"
 #include "game/world/Game.h"
 #include "game/world/GameTime.h"
 
@@ -83,10 +83,7 @@ protected:
     uint64_t timeBefore = 0;
     static void runCoroutines() { updateCoroutines(); }
     static void showDialogOKSilently() {
-        auto presenter = dialogOKPresenter;
-        dialogOKPresenter = nullptr;
-        showDialogOK();
-        dialogOKPresenter = presenter;
+        WindowManager::getInstance()->showDialogOK();
     }
     // The messages from the first "share " line on.
     static std::vector<std::string> transferLines() {
@@ -307,7 +304,7 @@ TEST_F(SaveJobTest, failuresAreReportedWithTheirCodesAndTheGameGoesOn) {
     EXPECT_EQ(errors, (std::vector<std::string>{"23 3", "21 Function: Application process event already started"}));
     runCoroutines();
     // The first report is the one the player sees.
-    EXPECT_EQ(getPendingMessage().rfind("@save_error@ (code: 23 3, mem: ", 0), 0u) << getPendingMessage();
+    EXPECT_EQ(WindowManager::getInstance()->getPendingMessage().rfind("@save_error@ (code: 23 3, mem: ", 0), 0u) << WindowManager::getInstance()->getPendingMessage();
     EXPECT_FALSE(fs::exists("save/lost.lvl"));
 }
 
@@ -390,7 +387,7 @@ TEST_F(SaveJobTest, aDocumentTooLargeForTheBufferIsASaveErrorAndTheEarlierSaveSt
             errors.push_back(line.substr(26, line.find(", mem: ") - 26));
     EXPECT_EQ(errors, std::vector<std::string>{"24"});
     runCoroutines();
-    EXPECT_EQ(getPendingMessage().rfind("@save_error@ (code: 24, mem: ", 0), 0u) << getPendingMessage();
+    EXPECT_EQ(WindowManager::getInstance()->getPendingMessage().rfind("@save_error@ (code: 24, mem: ", 0), 0u) << WindowManager::getInstance()->getPendingMessage();
     EXPECT_EQ(bytesOf("save/big city.lvl"), earlier);
     // The game goes on and saves again.
     {

@@ -206,6 +206,24 @@ TEST_F(LightningTest, BoltReachesTheGroundFlashesAndThundersByDistance) {
     Lightning::fadeFlash(100000);
     EXPECT_EQ(lightningFlash, 0.0f);
     EXPECT_EQ(Lightning::getLightningFlash(), 0.0f);
+    // From 1, however the milliseconds are split over frames: 0 after 402.
+    for (const auto& [steps, flash] : std::vector<std::pair<std::vector<uint32_t>, float>>{
+             {{16}, 0.92235589f}, {{100}, 0.58722895f}, {{50, 50}, 0.58722895f}, {{402}, 0.0f}, {{400, 2}, 0.0f}}) {
+        lightningFlash = 1.0f;
+        for (uint32_t ms : steps)
+            Lightning::fadeFlash(ms);
+        EXPECT_FLOAT_EQ(lightningFlash, flash) << steps.size() << " " << steps[0];
+    }
+    lightningFlash = 1.0f;
+    Lightning::fadeFlash(401);
+    EXPECT_GT(lightningFlash, 0.0f);
+    // A step of 0 keeps a positive flash; a negative one or one that is not a number is +0.
+    for (const auto& [start, kept] : std::vector<std::pair<float, float>>{
+             {0.5f, 0.5f}, {-0.25f, 0.0f}, {-0.0f, 0.0f}, {std::nanf(""), 0.0f}}) {
+        lightningFlash = start;
+        Lightning::fadeFlash(0);
+        EXPECT_TRUE(lightningFlash == kept && !std::signbit(lightningFlash)) << start;
+    }
 
     // Many bolts: never more than 16 side branches.
     for (unsigned seed = 1; seed <= 40; ++seed) {

@@ -1619,7 +1619,7 @@ testsupport::CapturedFrame NewGameXvfb::litShot(const std::string& file) {
     if (!g_postEffectHDR)
         g_postEffectHDR = new PostEffectHDR();
     // Lit as a lit frame lights its G-buffer: the occlusion, the tile lights, the sun.
-    updateSunConstants(device);
+    uploadSunParams(device);
     device->setDepthStencilState(DepthDisabled, 0);
     if (ssaoEnabled)
         renderSSAO(renderTargets.RTAO);

@@ -5,7 +5,6 @@
 #include "game/frame/EventSystem.h"
 #include "game/config/GameConfig.h"
 #include "game/frame/GameFlow.h"
-#include "game/frame/PendingMessage.h"
 #include "game/map/GameMap.h"
 #include "game/ui/WindowManager.h"
 #include "game/world/Game.h"
@@ -20,10 +19,8 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
-#include <functional>
 #include <string>
 #include <thread>
-#include <vector>
 
 using namespace QNL;
 
@@ -36,14 +33,10 @@ protected:
         // A level start resets the game object, which reads the shipped configuration.
         std::filesystem::create_directory_symlink(std::string(BRK_SOURCE_DIR) + "/data/cfg", "cfg");
         setGameState(GAME_STATE_MENU);
-        previousPresenter = dialogOKPresenter;
-        dialogOKPresenter = [this](const std::string& text) { shown.push_back(text); };
     }
     void TearDown() override {
-        dialogOKPresenter = previousPresenter;
         clearCoroutines();
         prepareGameStage = 0;
-        showDialogOK();
         Game::instance().getGameInfo().levelPath.clear();
         EventSystem::destroyInstance();
         WindowManager::destroyInstance();
@@ -60,8 +53,7 @@ protected:
         return levelThreadsRunning() == 0;
     }
 
-    std::function<void(const std::string&)> previousPresenter;
-    std::vector<std::string> shown;
+    static const std::string& pendingMessage() { return WindowManager::getInstance()->getPendingMessage(); }
 };
 
 TEST_F(LevelLoadThreadTest, anUnreadableSaveGoesBackToTheMenuAndShowsItsMessageOnce) {
@@ -71,7 +63,6 @@ TEST_F(LevelLoadThreadTest, anUnreadableSaveGoesBackToTheMenuAndShowsItsMessageO
     } cases[] = {{"", ""}, {"short.lvl", std::string(40, '\x0A')}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        shown.clear();
         std::wstring path = L"no_such_save.lvl";
         if (*c.name) {
             std::ofstream(c.name, std::ios::binary) << c.bytes;
@@ -87,15 +78,14 @@ TEST_F(LevelLoadThreadTest, anUnreadableSaveGoesBackToTheMenuAndShowsItsMessageO
         EXPECT_TRUE(testsupport::logContains("ERROR! Can't load, error: 12 "));
         // Nothing of the display ran on the level thread.
         EXPECT_EQ(postedCoroutineCount(), 1u);
-        EXPECT_FALSE(hasPendingMessage());
+        EXPECT_EQ(pendingMessage(), "");
         updateCoroutines();
-        ASSERT_TRUE(hasPendingMessage());
-        EXPECT_EQ(getPendingMessage().rfind("@load_error@ (code: 12 ", 0), 0u) << getPendingMessage();
-        showDialogOK();
-        showDialogOK();
-        ASSERT_EQ(shown.size(), 1u);
-        EXPECT_EQ(shown[0].back(), ')');
-        EXPECT_FALSE(hasPendingMessage());
+        EXPECT_EQ(pendingMessage().rfind("@load_error@ (code: 12 ", 0), 0u) << pendingMessage();
+        ASSERT_FALSE(pendingMessage().empty());
+        EXPECT_EQ(pendingMessage().back(), ')');
+        // Shown once: the display forgets it.
+        WindowManager::getInstance()->showDialogOK();
+        EXPECT_EQ(pendingMessage(), "");
     }
     // The load line names the thread by its whole handle.
     bool found = false;
@@ -111,10 +101,12 @@ TEST_F(LevelLoadThreadTest, anUnreadableSaveGoesBackToTheMenuAndShowsItsMessageO
 }
 
 TEST_F(LevelLoadThreadTest, aSecondPendingMessageIsDroppedWhileTheFirstWaits) {
-    setPendingMessage("first");
-    setPendingMessage("second");
-    showDialogOK();
-    EXPECT_EQ(shown, (std::vector<std::string>{"first"}));
+    WindowManager* windows = WindowManager::getInstance();
+    windows->setPendingMessage("first");
+    windows->setPendingMessage("second");
+    EXPECT_EQ(pendingMessage(), "first");
+    windows->showDialogOK();
+    EXPECT_EQ(pendingMessage(), "");
 }
 
 } // namespace

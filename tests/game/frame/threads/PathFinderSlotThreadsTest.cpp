@@ -27,7 +27,7 @@ TEST(PathFinderSlotThreads, concurrentWaitersAllSeeTheJobDoneAndTheSlotEndsEmpty
         auto job = std::make_shared<GatedJob>();
         {
             const std::lock_guard<std::mutex> lock(QNL::pathFinderUpdateMutex);
-            QNL::pathFinderUpdateJob = job;
+            QNL::g_jobPathfinderUpdate = job;
         }
         std::thread worker([job] { job->execute(); });
         std::atomic<int> sawDone{0};
@@ -43,7 +43,7 @@ TEST(PathFinderSlotThreads, concurrentWaitersAllSeeTheJobDoneAndTheSlotEndsEmpty
             waiter.join();
         worker.join();
         EXPECT_EQ(sawDone.load(), 3) << "round " << round;
-        EXPECT_EQ(QNL::pathFinderUpdateJob, nullptr);
+        EXPECT_EQ(QNL::g_jobPathfinderUpdate, nullptr);
     }
 }
 
@@ -51,7 +51,7 @@ TEST(PathFinderSlotThreads, aNewerJobPostedWhileAWaiterWaitsStaysInTheSlot) {
     auto older = std::make_shared<GatedJob>();
     {
         const std::lock_guard<std::mutex> lock(QNL::pathFinderUpdateMutex);
-        QNL::pathFinderUpdateJob = older;
+        QNL::g_jobPathfinderUpdate = older;
     }
     std::thread waiter([] { QNL::waitPathFinderUpdate(); });
     // The waiter holds the older job: ours, the slot's and its own reference.
@@ -61,16 +61,16 @@ TEST(PathFinderSlotThreads, aNewerJobPostedWhileAWaiterWaitsStaysInTheSlot) {
     // The frame's next post takes the slot while the waiter may still wait for the older job.
     {
         const std::lock_guard<std::mutex> lock(QNL::pathFinderUpdateMutex);
-        QNL::pathFinderUpdateJob = newer;
+        QNL::g_jobPathfinderUpdate = newer;
     }
     older->open = true;
     older->execute();
     waiter.join();
-    EXPECT_EQ(QNL::pathFinderUpdateJob, newer);
+    EXPECT_EQ(QNL::g_jobPathfinderUpdate, newer);
     newer->open = true;
     newer->execute();
     QNL::waitPathFinderUpdate();
-    EXPECT_EQ(QNL::pathFinderUpdateJob, nullptr);
+    EXPECT_EQ(QNL::g_jobPathfinderUpdate, nullptr);
 }
 
 } // namespace pathfinderslottest

@@ -4,10 +4,10 @@
 #include "game/app/Brackenmoor.h"
 #include "game/frame/Coroutines.h"
 #include "game/frame/GameFlow.h"
-#include "game/frame/PendingMessage.h"
 #include "game/map/GameMap.h"
 #include "game/save/AsyncSave.h"
 #include "game/terrain/HeightMap.h"
+#include "game/ui/WindowManager.h"
 #include "game/world/Game.h"
 
 #include "tests/support/LogMessages.h"
@@ -76,7 +76,7 @@ TEST(SaveJobThreads, theWorkerHandsOverWhileTheMainThreadChangesTheMap) {
             if (line.find("ERROR") != std::string::npos)
                 errors += line + "\n";
         EXPECT_EQ(errors, "");
-        EXPECT_FALSE(hasPendingMessage());
+        EXPECT_EQ(WindowManager::getInstance()->getPendingMessage(), "");
     }
     map->releaseMap();
     map->releaseLandscape();
@@ -141,7 +141,7 @@ TEST(SaveJobThreads, aRequestGoesThroughThePreviewAndTheFramesToTheEndOfTheSave)
     EXPECT_EQ(refused, 1u);
     EXPECT_TRUE(fs::exists("save/road city.lvl"));
     EXPECT_FALSE(fs::exists("save/while saving.lvl"));
-    EXPECT_FALSE(hasPendingMessage());
+    EXPECT_EQ(WindowManager::getInstance()->getPendingMessage(), "");
     map->releaseMap();
     map->releaseLandscape();
     clearCoroutines();
