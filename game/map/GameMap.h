@@ -1409,7 +1409,9 @@ private:
     int initMap(UserMap& userMap, bool hasInitialBuildings);
     int loadLevelSteps(const pugi::xml_document& level, const pugi::xml_document& info, LandscapeBlockSource* blocks,
                        LevelLoadProgress& progress);
-    void initMapFromHeights();
+    // The steps after the heights: with guardEachStep (the generated map) the landscape's
+    // finish and the fish bits are guarded steps of their own.
+    void initMapFromHeights(bool guardEachStep);
     void generateResourceObjects(std::vector<ResourceSourceGenerationConfig>& list, int32_t total,
                                  int32_t& tests, WindowLoading* loading);
     void generateAnimals(uint32_t wanted, WindowLoading* loading);
