@@ -52,18 +52,6 @@ template <class PrefabT> struct PrefabLevels {
 // each sub-mesh with a material in its slot, the material and one instanced draw.
 void drawInstancedSlots(RenderDevice* device, const TriMesh& mesh, const Material* const* materials, uint32_t count,
                         const RefPtr<DataBuffer>& buffer);
-inline void drawInstancedLevel(RenderDevice* device, const TriMesh& mesh, const Material* const* materials,
-                               uint32_t count, const RefPtr<DataBuffer>& buffer) {
-    drawInstancedSlots(device, mesh, materials, count, buffer);
-}
-template <class Materials>
-void drawInstancedLevel(RenderDevice* device, const TriMesh& mesh, const Materials& materials, uint32_t count,
-                        const RefPtr<DataBuffer>& buffer) {
-    const Material* slots[24] = {};
-    for (uint32_t i = 0; i < 24; ++i)
-        slots[i] = materials[i] ? &*materials[i] : nullptr;
-    drawInstancedSlots(device, mesh, slots, count, buffer);
-}
 // Copies the records of the run into a buffer of the "instancedVB" pool (48 bytes each) and
 // calls draw with it; a refused mapping draws nothing. The buffer goes back to the pool
 // either way.
@@ -122,9 +110,16 @@ public:
         std::vector<const InstanceRecord*> run(n);
         for (uint32_t k = 0; k < n; ++k)
             run[k] = &instances[visible[first + k].instance];
-        drawInstancedRun(device, run.data(), n, [&](const RefPtr<DataBuffer>& buffer) {
-            drawInstancedLevel(device, *Levels::mesh(level), Levels::materials(level), n, buffer);
-        });
+        drawInstancedRun(device, run.data(), n,
+                         [&](const RefPtr<DataBuffer>& buffer) { drawLevel(device, level, buffer, n); });
+    }
+    // Binds the buffer and draws each sub-mesh of the level's mesh count times (drawInstancedSlots).
+    void drawLevel(RenderDevice* device, const Level& level, const RefPtr<DataBuffer>& buffer, uint32_t count) const {
+        const auto& materials = Levels::materials(level);
+        const Material* slots[24] = {};
+        for (uint32_t i = 0; i < 24; ++i)
+            slots[i] = materials[i] ? &*materials[i] : nullptr;
+        drawInstancedSlots(device, *Levels::mesh(level), slots, count, buffer);
     }
     bool hasAlphaClip() const { return prefab && Levels::hasAlphaClip(*prefab); }
 

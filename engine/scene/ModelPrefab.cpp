@@ -72,9 +72,12 @@ void ModelPrefab::loadLevels(const pugi::xml_node& model,
             const float distance = lod.attribute("distance").as_float(FLT_MAX);
             if (distance == FLT_MAX)
                 continue;
-            if (lodCount >= maxLods)
-                QLOG_STOP << "prefab [" << narrowName() << "] refused: more than " << maxLods - 1
-                          << " levels of detail with a distance";
+            if (lodCount >= maxLods) {
+                QLOG(3) << "prefab [" << narrowName() << "]: more than " << maxLods - 1
+                        << " levels of detail with a distance, the lod res=\"" << lod.attribute("res").value()
+                        << "\" distance=" << distance << " is left out";
+                continue;
+            }
             addLod(distance, mesh, materials);
         }
     });
@@ -90,9 +93,12 @@ PrefabMaterials ModelPrefab::loadMaterials(const pugi::xml_node& element, bool s
     guardedStep(QNL_HERE, [&] {
         for (const pugi::xml_node& mat : element.children("mat")) {
             const int id = mat.attribute("id").as_int(0);
-            if (id < firstMaterialId || id > lastMaterialId)
-                QLOG_STOP << "prefab [" << narrowName() << "] refused: material id " << id << " outside "
-                          << firstMaterialId << ".." << lastMaterialId;
+            if (id < firstMaterialId || id > lastMaterialId) {
+                QLOG(3) << "prefab [" << narrowName() << "]: mat id " << id << " outside " << firstMaterialId
+                        << ".." << lastMaterialId << ", the mat res=\"" << mat.attribute("res").value()
+                        << "\" is left out";
+                continue;
+            }
             materials[static_cast<size_t>(id - 1)] = Graphics::getInstance()->LoadMaterial(
                 skinned ? 1 : 0, true, utf8ToWide(mat.attribute("res").value()));
         }

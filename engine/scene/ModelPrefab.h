@@ -5,8 +5,9 @@
 //
 // Prefab file (XML, first top-level "model" element): res names the level-0 model, its
 // "mat" children (id 1..24, res) fill the material slots; each "lod" child with a distance
-// adds a level with its own res and "mat" children. A file that cannot be read or parsed,
-// has no model, a material id outside 1..24 or more levels than slots stops the program.
+// adds a level with its own res and "mat" children. A file that cannot be read or parsed or
+// has no model stops the program; a "mat" with an id outside 1..24 and each "lod" with a
+// distance beyond the seventh are logged and left out.
 #pragma once
 
 #include "engine/scene/PrefabLod.h"

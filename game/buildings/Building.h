@@ -442,10 +442,9 @@ public:
     // --- end model, prefab and pivots ---
 
     // --- drawing ---
-    // Once per frame before drawing: the script's animation, then the extra brushes follow
-    // the building when they or the building moved. The pre-render jobs hand over the frame's
-    // two steps; the building needs neither (the per-tick update gathered the animation time).
-    virtual void preRender(uint64_t gameMs = 0, uint64_t realMs = 0);
+    // Once per frame before drawing: the script's animation (with the time the per-tick
+    // updates gathered), then the extra brushes follow the building when they or it moved.
+    virtual void preRender();
     // Draws the instances of the building's generator whose pass matches the camera's mask.
     void renderInstanced(RenderDevice* device, const Camera* camera);
     OBB getOBB();

@@ -21,7 +21,7 @@ D3DXVECTOR3 renderUnitOnGround(float x, float z) {
 
 } // namespace
 
-void Building::preRender(uint64_t, uint64_t) {
+void Building::preRender() {
     guardedStep(QNL_HERE, "Building.preRender(callAnimationFunc)", [&] { callAnimationFunc(); });
     if (!brushes.empty())
         guardedStep(QNL_HERE, "Building.preRender(matrix update)", [&] {

@@ -300,7 +300,7 @@ std::string Building::getExpeditionEndText() const {
     const uint64_t taken = GameMap::hasInstance() ? GameMap::getInstance()->getExpeditionTime(getUID()) : 0;
     const uint64_t expeditionTime = GameConfig::getInstance()->params.getUint("expeditionTime");
     const uint64_t end = clock->resolve(clock->time + expeditionTime - taken);
-    return clock->getSeasonName(end) + " " + std::to_string(end / 1000 / 12000 + 1) + " @year@";
+    return clock->getSeasonName(end) + " " + std::to_string(clock->getYear(end) + 1) + " @year@";
 }
 
 } // namespace QNL

@@ -1409,7 +1409,9 @@ private:
     int initMap(UserMap& userMap, bool hasInitialBuildings);
     int loadLevelSteps(const pugi::xml_document& level, const pugi::xml_document& info, LandscapeBlockSource* blocks,
                        LevelLoadProgress& progress);
-    void initMapFromHeights();
+    // The steps after the heights: with guardEachStep (the generated map) the landscape's
+    // finish and the fish bits are guarded steps of their own.
+    void initMapFromHeights(bool guardEachStep);
     void generateResourceObjects(std::vector<ResourceSourceGenerationConfig>& list, int32_t total,
                                  int32_t& tests, WindowLoading* loading);
     void generateAnimals(uint32_t wanted, WindowLoading* loading);
@@ -1469,11 +1471,16 @@ private:
     std::mutex professionMutex_;
 
     // --- notices, hazard map, passability and islands ---
-    static OneTimeNotifier<bool> makeNotice(const char* key, const char* eventText);
-    OneTimeNotifier<bool> notifierFood_ = makeNotice("@notify_low_food@", "food");
-    OneTimeNotifier<bool> notifierHeat_ = makeNotice("@notify_low_heat@", "heat");
-    OneTimeNotifier<bool> notifierTool_ = makeNotice("@notify_low_tool@", "tool");
-    OneTimeNotifier<bool> notifierBarn_ = makeNotice("@log_no_barn@", "barn");
+    // The supply notices: on true, the key's text in the game log and event 20 with the word.
+    static void notifyLowFood(bool arisen);
+    static void notifyLowHeat(bool arisen);
+    static void notifyLowTool(bool arisen);
+    static void notifyNoBarn(bool arisen);
+    static OneTimeNotifier<bool> makeNotice(void (*callback)(bool));
+    OneTimeNotifier<bool> notifierFood_ = makeNotice(&GameMap::notifyLowFood);
+    OneTimeNotifier<bool> notifierHeat_ = makeNotice(&GameMap::notifyLowHeat);
+    OneTimeNotifier<bool> notifierTool_ = makeNotice(&GameMap::notifyLowTool);
+    OneTimeNotifier<bool> notifierBarn_ = makeNotice(&GameMap::notifyNoBarn);
     std::vector<uint8_t> hazardMap_;
     uint16_t hazardMapSize_ = 0;
     std::atomic<bool> hazardMapUpdateFlag_{false};

@@ -89,7 +89,7 @@ int GameMap::initMap(bool hasInitialBuildings, float landingX, float landingY) {
         QLOG(0) << "generate start point";
         heightMap.flattenLandingArea(startPoint_.x, startPoint_.y, static_cast<int32_t>(area));
         QLOG(0) << "finish generation";
-        initMapFromHeights();
+        initMapFromHeights(true);
     });
     return levelstart::initOk;
 }
@@ -126,12 +126,12 @@ int GameMap::initMap(UserMap& userMap, bool hasInitialBuildings) {
         } else {
             startPoint_ = {static_cast<int32_t>(landing.x), static_cast<int32_t>(landing.y)};
         }
-        initMapFromHeights();
+        initMapFromHeights(false);
     });
     return levelstart::initOk;
 }
 
-void GameMap::initMapFromHeights() {
+void GameMap::initMapFromHeights(bool guardEachStep) {
     // The water distance field's shaders and texture, made here so that the first in-game
     // frame only runs them.
     if (HeightMap::canCompileAhead(L"shaders/cs_dist.hlsl") && getHeightMap().createShaders())
@@ -139,8 +139,14 @@ void GameMap::initMapFromHeights() {
     HeightMap& heightMap = getHeightMap();
     heightMap.heightsChanged = true;
     heightMap.restartDistanceField = true;
-    guardedStep(QNL_HERE, "GameMap.initMap(finishGeneration)", [this] { landscape_->initNew(); });
-    guardedStep(QNL_HERE, "GameMap.initMap(calcFishBits)", [this] { calcFishBits(); });
+    if (guardEachStep) {
+        guardedStep(QNL_HERE, "GameMap.initMap(finishGeneration)", [this] { landscape_->initNew(); });
+        guardedStep(QNL_HERE, "GameMap.initMap(calcFishBits)", [this] { calcFishBits(); });
+    } else {
+        // The custom map's set-up reports a failure here under its own context.
+        landscape_->initNew();
+        calcFishBits();
+    }
     finishMapInitialization();
 }
 

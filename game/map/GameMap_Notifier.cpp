@@ -56,22 +56,37 @@ uint32_t noticeCeil(uint32_t value, float factor) {
     return static_cast<uint32_t>(std::min(static_cast<double>(std::ceil(static_cast<float>(value) * factor)), 4294967295.0));
 }
 
+void postSupplyNotice(const wchar_t* key, const char* eventText) {
+    if (WindowLogs* logs = WindowLogs::getInstance())
+        logs->addLog(noticeToUtf16(LanguageManager::getInstance()->localize(key)), 4, 2);
+    addEvent(20, eventText);
+}
+
 } // namespace
 
-OneTimeNotifier<bool> GameMap::makeNotice(const char* key, const char* eventText) {
+void GameMap::notifyLowFood(bool arisen) {
+    if (arisen)
+        postSupplyNotice(L"@notify_low_food@", "food");
+}
+
+void GameMap::notifyLowHeat(bool arisen) {
+    if (arisen)
+        postSupplyNotice(L"@notify_low_heat@", "heat");
+}
+
+void GameMap::notifyLowTool(bool arisen) {
+    if (arisen)
+        postSupplyNotice(L"@notify_low_tool@", "tool");
+}
+
+void GameMap::notifyNoBarn(bool arisen) {
+    if (arisen)
+        postSupplyNotice(L"@log_no_barn@", "barn");
+}
+
+OneTimeNotifier<bool> GameMap::makeNotice(void (*callback)(bool)) {
     OneTimeNotifier<bool> notice(false);
-    const std::string keyText(key);
-    const std::string event(eventText);
-    notice.callback = [keyText, event](bool on) {
-        if (!on)
-            return;
-        if (WindowLogs* logs = WindowLogs::getInstance()) {
-            const std::wstring text =
-                LanguageManager::getInstance()->localize(std::wstring(keyText.begin(), keyText.end()));
-            logs->addLog(noticeToUtf16(text), 4, 2);
-        }
-        addEvent(20, event);
-    };
+    notice.callback = callback;
     return notice;
 }
 

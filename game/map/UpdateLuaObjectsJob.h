@@ -6,7 +6,7 @@
 //   UpdateLuaObjectsJob  update(first, second) of each object
 //   ExecTasksJobs         execTasks(first) of each living object
 //   PlaneTasksJobs        planTasks() of each living object
-//   UpdateBldPreRenderJob preRender(first, second) of each building
+//   UpdateBldPreRenderJob preRender() of each building
 //
 // makeLiveListJobs builds the update, barrier, execution and planning jobs of one list of
 // living objects (makeLiveListUpdateJobs and addLiveListPlanJobs in two steps, so that the
@@ -101,9 +101,7 @@ public:
     using TimedUpdateJob<T, Base>::TimedUpdateJob;
 
     void Run() override {
-        const uint64_t first = this->first(), second = this->second();
-        this->runBatch("UpdateBldPreRenderJob.Run",
-                       [first, second](T& building) { building->preRender(first, second); });
+        this->runBatch("UpdateBldPreRenderJob.Run", [](T& building) { building->preRender(); });
     }
 };
 

@@ -106,10 +106,6 @@ TEST_F(PrefabManagerTest, materialsFillTheirSlotsPerLevel) {
 }
 
 TEST_F(PrefabManagerTest, prefabsThatCannotBeHadStopWithTheirLine) {
-    std::string eightLods = "<model res='models/near.mdl'>";
-    for (int i = 1; i <= 8; ++i)
-        eightLods += "<lod res='models/far.mdl' distance='" + std::to_string(10 * i) + "'/>";
-    eightLods += "</model>";
     const struct {
         const char* file;
         std::string text;
@@ -119,12 +115,6 @@ TEST_F(PrefabManagerTest, prefabsThatCannotBeHadStopWithTheirLine) {
         {"models/broken.prefab", "<model res='models/near.mdl'",
          "parsing prefab [models/broken.prefab] FAILED!"},
         {"models/empty.prefab", "<collision res='c.mdl'/>", "Mesh for LOD-0 not specified! LOAD FAILED!"},
-        {"models/slot0.prefab", "<model res='models/near.mdl'><mat res='materials/a.mtl'/></model>",
-         "prefab [models/slot0.prefab] refused: material id 0 outside 1..24"},
-        {"models/slot25.prefab", "<model res='models/near.mdl'><mat id='25' res='materials/a.mtl'/></model>",
-         "prefab [models/slot25.prefab] refused: material id 25 outside 1..24"},
-        {"models/eight.prefab", eightLods,
-         "prefab [models/eight.prefab] refused: more than 7 levels of detail with a distance"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.file);
@@ -133,6 +123,39 @@ TEST_F(PrefabManagerTest, prefabsThatCannotBeHadStopWithTheirLine) {
         const std::wstring name(c.file, c.file + std::strlen(c.file));
         EXPECT_STOPS_LOGGING(QNL::PrefabManager::getInstance()->getPrefab(name, {}), c.line);
     }
+}
+
+// A mod's prefab with a material slot outside 1..24 or more levels than there are slots loads
+// without the elements that cannot be held, each named in the log.
+TEST_F(PrefabManagerTest, elementsThatCannotBeHeldAreLeftOutWithTheirLine) {
+    QNL::ModelPrefab* slots = prefab("models/slots.prefab", "<model res='models/near.mdl'>"
+                                                            "  <mat res='materials/a.mtl'/>"
+                                                            "  <mat id='25' res='materials/b.mtl'/>"
+                                                            "  <mat id='3' res='materials/c.mtl'/>"
+                                                            "</model>");
+    ASSERT_EQ(slots->lodCount, 1u);
+    const QNL::PrefabMaterials& held = slots->lods[0].lodMaterials;
+    EXPECT_EQ(std::count_if(held.slots.begin(), held.slots.end(), [](const auto& m) { return bool(m); }), 1);
+    ASSERT_TRUE(held[2]);
+    EXPECT_EQ(held[2]->getName(), L"materials/c.mtl");
+    EXPECT_TRUE(rendertest::logHas(
+        "prefab [models/slots.prefab]: mat id 0 outside 1..24, the mat res=\"materials/a.mtl\" is left out"));
+    EXPECT_TRUE(rendertest::logHas(
+        "prefab [models/slots.prefab]: mat id 25 outside 1..24, the mat res=\"materials/b.mtl\" is left out"));
+
+    std::string text = "<model res='models/near.mdl'>";
+    for (int i = 9; i >= 1; --i)
+        text += "<lod res='models/far.mdl' distance='" + std::to_string(10 * i) + "'/>";
+    QNL::ModelPrefab* levels = prefab("models/levels.prefab", text + "</model>");
+    ASSERT_EQ(levels->lodCount, 8u);
+    // The first seven in the file are kept, sorted: 30 .. 90.
+    EXPECT_EQ(levels->lods[1].lodDistance, 30.0f);
+    EXPECT_EQ(levels->lods[7].lodDistance, 90.0f);
+    for (const char* distance : {"20", "10"})
+        EXPECT_TRUE(rendertest::logHas(std::string("prefab [models/levels.prefab]: more than 7 levels of detail with a "
+                                                   "distance, the lod res=\"models/far.mdl\" distance=") +
+                                       distance + " is left out"))
+            << distance;
 }
 
 // A model that is missing or damaged (a mod's as well as ours) leaves its level without a mesh:

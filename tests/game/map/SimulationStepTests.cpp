@@ -11,7 +11,7 @@
 #include <game/map/BatchWork.h>
 
 #include <algorithm>
-#include <mutex>
+#include <atomic>
 #include <string>
 #include <vector>
 
@@ -42,15 +42,11 @@ const std::vector<std::string> simulationStepSlice{
     "realRemoveBuildings", "updateAllRoadsTexture", "resourcesGrowingSmallNew", "removeLiveObjects",
     "resourcesOutRemove", "resourcesOutNew", "emitterBuildSmoke"};
 
-// A building that counts its pre-render calls with their arguments.
+// A building that counts its pre-render calls.
 class SimulationStepBuilding : public Building {
 public:
-    void preRender(uint64_t first, uint64_t second) override {
-        std::lock_guard<std::mutex> lock(mutex);
-        calls.emplace_back(first, second);
-    }
-    std::mutex mutex;
-    std::vector<std::pair<uint64_t, uint64_t>> calls;
+    void preRender() override { ++calls; }
+    std::atomic<int> calls{0};
 };
 
 class MapSimulationStepTest : public LiveWorldTest {
@@ -180,7 +176,7 @@ TEST_F(MapSimulationStepTest, theFrameRunsThePreRenderBatchOverEveryBuildingOnce
     }
     gameUpdate(1200, 40);
     for (const auto& b : buildings)
-        EXPECT_EQ(b->calls, (std::vector<std::pair<uint64_t, uint64_t>>{{1200, 40}}));
+        EXPECT_EQ(b->calls, 1);
 }
 
 TEST_F(MapSimulationStepTest, preRenderJobsAreAppendedOnePerGrainOfBuildingsAndNoneWithoutBuildings) {
