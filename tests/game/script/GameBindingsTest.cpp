@@ -252,6 +252,15 @@ TEST_F(GameBindingsTest, AMapInfoReadsAnOptionsFileAndKeepsItsValuesWhenThereIsN
               "false|3");
     // The path is no in/out text: the reader gives its answer alone.
     EXPECT_EQ(eval("select('#', MapInfo():loadFromFile('missing.lua'))"), "1");
+    // A landing place starts invalid and unset; its position is a vector held in the record.
+    EXPECT_EQ(eval("(function() local m = MapInfo() local l = m.landingInfo local p = l.position "
+                   "return l.isValid, p.x ~= p.x, p.y ~= p.y, l.radius ~= l.radius end)()"),
+              "false|true|true|true");
+    EXPECT_EQ(eval("(function() local m = MapInfo() m.landingInfo.position = D3DXVECTOR2(3, 4) "
+                   "m.landingInfo.isValid = true local p = m.landingInfo.position "
+                   "return m.landingInfo.isValid, p.x, p.y, "
+                   "(pcall(function() m.landingInfo.position = nil end)) end)()"),
+              "true|3|4|false");
     // A transport way's pause takes its flag as a required argument.
     const std::string paused = eval("pcall(TransportWay.setPause, nil)");
     EXPECT_NE(paused.find("argument #2 is '[no object]'; 'boolean' expected."), std::string::npos) << paused;
