@@ -300,6 +300,12 @@ TEST_F(GameBindingsTest, ABuildingAreaCoversTheCellsOfItsFootprint) {
          "v2(BuildingArea(D3DXVECTOR2(0, 0), D3DXVECTOR2(0, 2), D3DXVECTOR2(2, 0), D3DXVECTOR2(2, 2)):getPt2()), "
          "BuildingArea(D3DXVECTOR2(0, 0), D3DXVECTOR2(0, 2), D3DXVECTOR2(2, 0), D3DXVECTOR2(2, 2)):containCell(1, 1)",
          "BuildingArea|true|0,2|true"},
+        // The bounds of an area the script holds no longer outlive it, as the shipped
+        // buildings read them from a temporary.
+        {"(function() local lo, hi = BuildingArea(10, 20, 3, 2, 0):getPtMin(), "
+         "BuildingArea(10, 20, 3, 2, 0):getPtMax() collectgarbage() collectgarbage() "
+         "return v2(lo), v2(hi) end)()",
+         "8.5,19|11.5,21"},
     };
     for (const auto& [chunk, expected] : cases) {
         SCOPED_TRACE(chunk);
