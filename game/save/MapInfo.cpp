@@ -144,6 +144,10 @@ bool MapInfo::readOptions(lua_State* L, std::string& error, const std::string& p
     return true;
 }
 
+MapInfo::MapInfo(const std::string& path) {
+    loadFromFile(path);
+}
+
 bool MapInfo::loadFromFile(const std::string& path) {
     lua_State* L = luaL_newstate();
     if (!L) {

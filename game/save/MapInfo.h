@@ -42,6 +42,10 @@ struct MapInfo {
     float offset = unsetFloat();
     LandingInfo landingInfo;
 
+    MapInfo() = default;
+    // The initial values, then loadFromFile(path); a file it cannot read leaves them.
+    explicit MapInfo(const std::string& path);
+
     // The options file at path (UTF-8) into this record. A downloaded map's file runs in a
     // bare state of its own that has no library at all: it can only compute and return its
     // table. On failure logs "Error: " and the reason and answers false.

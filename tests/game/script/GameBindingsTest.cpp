@@ -250,6 +250,10 @@ TEST_F(GameBindingsTest, AMapInfoReadsAnOptionsFileAndKeepsItsValuesWhenThereIsN
               "true|1|2|-1");
     EXPECT_EQ(eval("(function() local m = MapInfo() m.scale = 3 return m:loadFromFile('missing.lua'), m.scale end)()"),
               "false|3");
+    // Made from a path, the record reads the file; nil is the empty path, which is missing.
+    EXPECT_EQ(eval("(function() local m, n = MapInfo('opts.lua'), MapInfo:new_local(nil) "
+                   "return m.format, m.scale, tolua.type(n), n.format, n.scale ~= n.scale end)()"),
+              "1|2|MapInfo|3|true");
     // The path is no in/out text: the reader gives its answer alone.
     EXPECT_EQ(eval("select('#', MapInfo():loadFromFile('missing.lua'))"), "1");
     // A landing place starts invalid and unset; its position is a vector held in the record.
