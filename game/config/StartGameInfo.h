@@ -15,9 +15,6 @@ enum Difficult : int32_t { DIFFICULT_EASY = 0, DIFFICULT_NORMAL = 1, DIFFICULT_H
 enum ClimatType : int32_t { CLIMAT_SOFT = 0, CLIMAT_COLD = 1 };
 enum MountainsType : int32_t { MOUNTAINS_SMALL = 0, MOUNTAINS_MEDIUM = 1, MOUNTAINS_LARGE = 2 };
 
-// The quiet NaN with the sign bit set that marks "no value" (bits FFC00000).
-float unsetFloat();
-
 struct StartGameInfo {
     StartGameInfo();
 

@@ -116,15 +116,17 @@ int GameMap::initMap(UserMap& userMap, bool hasInitialBuildings) {
         startMapInitialization();
         HeightMap& heightMap = getHeightMap();
         heightMap.loadMap(userMap);
+        userMap.releaseData();
         LandingInfo& landing = userMap.getMapInfo().landingInfo;
-        if (std::isnan(landing.x) || std::isnan(landing.y)) {
+        if (std::isnan(landing.position.x) || std::isnan(landing.position.y)) {
             // A map without a landing: searched on its heights, as the new-game window does.
             const float radius = std::isfinite(landing.radius) && landing.radius > 0.0f
                                      ? landing.radius
                                      : getLandingAreaSize(hasInitialBuildings);
             heightMap.findLandingPoint(radius, startPoint_.x, startPoint_.y);
         } else {
-            startPoint_ = {static_cast<int32_t>(landing.x), static_cast<int32_t>(landing.y)};
+            startPoint_ = {static_cast<int32_t>(landing.position.x),
+                           static_cast<int32_t>(landing.position.y)};
         }
         initMapFromHeights(false);
     });

@@ -7,6 +7,7 @@
 #include "game/config/GameInfo.h"
 #include "game/map/LevelLoadProgress.h"
 #include "game/render/Landscape.h"
+#include "game/save/LevelSections.h"
 #include "game/script/GameLuaMachine.h"
 #include "game/ui/WindowLogs.h"
 #include "game/ui/WindowManager.h"
@@ -60,7 +61,7 @@ uint32_t staticPoints(const pugi::xml_node& level) {
 uint32_t userMaps(const pugi::xml_node& level) {
     const pugi::xml_node maps = level.child("maps");
     uint32_t count = 0;
-    while (maps.child(("u" + std::to_string(count)).c_str()))
+    while (maps.child(countedName('u', count).c_str()))
         ++count;
     return count;
 }

@@ -9,11 +9,19 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdint>
+#include <cstring>
 #include <fstream>
-#include <limits>
 #include <string>
 
 namespace QNL {
+
+float unsetFloat() {
+    const uint32_t bits = 0xFFC00000u;
+    float value;
+    std::memcpy(&value, &bits, sizeof value);
+    return value;
+}
 
 namespace mapinfo {
 
@@ -125,15 +133,19 @@ bool MapInfo::readOptions(lua_State* L, std::string& error, const std::string& p
     lua_getfield(L, table, "landingPlace");
     if (lua_istable(L, -1)) {
         const int place = lua_gettop(L);
-        landingInfo.valid = true;
-        landingInfo.x = landingInfo.y = std::numeric_limits<float>::quiet_NaN();
+        landingInfo.isValid = true;
+        landingInfo.position.x = landingInfo.position.y = unsetFloat();
         landingInfo.radius = 20.0f;
-        mapinfo::numberField(L, place, "x", landingInfo.x);
-        mapinfo::numberField(L, place, "y", landingInfo.y);
+        mapinfo::numberField(L, place, "x", landingInfo.position.x);
+        mapinfo::numberField(L, place, "y", landingInfo.position.y);
         mapinfo::numberField(L, place, "radius", landingInfo.radius);
     }
     lua_settop(L, base);
     return true;
+}
+
+MapInfo::MapInfo(const std::string& path) {
+    loadFromFile(path);
 }
 
 bool MapInfo::loadFromFile(const std::string& path) {

@@ -2,8 +2,9 @@
 // table that says how to read its "map.data" and where the settlers land.
 #pragma once
 
+#include <plat/d3dx.h>
+
 #include <cstdint>
-#include <limits>
 #include <string>
 
 struct lua_State;
@@ -17,11 +18,14 @@ enum HeightmapFormat : int32_t {
     HEIGHTMAP_FORMAT_UNKNOWN = 3,
 };
 
+// The quiet NaN with the sign bit set that marks "no value" (bits FFC00000).
+float unsetFloat();
+
+// A custom map's landing place; position and radius unset until given.
 struct LandingInfo {
-    bool valid = false;
-    float x = 0.0f;
-    float y = 0.0f;
-    float radius = 0.0f;
+    bool isValid = false;
+    D3DXVECTOR2 position{unsetFloat(), unsetFloat()};
+    float radius = unsetFloat();
 };
 
 namespace mapinfo {
@@ -33,9 +37,14 @@ bool loadText(lua_State* L, std::string& error, const std::string& path);
 
 struct MapInfo {
     int32_t format = HEIGHTMAP_FORMAT_UNKNOWN;
-    float scale = 0.0f;
-    float offset = 0.0f;
+    // Unset: computed from the heights at each import.
+    float scale = unsetFloat();
+    float offset = unsetFloat();
     LandingInfo landingInfo;
+
+    MapInfo() = default;
+    // The initial values, then loadFromFile(path); a file it cannot read leaves them.
+    explicit MapInfo(const std::string& path);
 
     // The options file at path (UTF-8) into this record. A downloaded map's file runs in a
     // bare state of its own that has no library at all: it can only compute and return its

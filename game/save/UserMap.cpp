@@ -65,10 +65,7 @@ int32_t detectFormat(const std::vector<uint32_t>& raw) {
 } // namespace usermap
 
 MapInfo UserMap::readMapInfo(const std::string& path) {
-    const float unset = std::numeric_limits<float>::quiet_NaN();
     MapInfo options;
-    options.scale = options.offset = unset;
-    options.landingInfo.x = options.landingInfo.y = options.landingInfo.radius = unset;
     std::string error = "no memory for the options state";
     bool read = false;
     if (lua_State* L = luaL_newstate()) {
@@ -84,15 +81,27 @@ MapInfo UserMap::readMapInfo(const std::string& path) {
 UserMap::UserMap(const std::string& folder)
     : UserMap(readMapInfo(folder + "/mapinfo.lua"), folder + "/map.data") {}
 
-UserMap::UserMap(const MapInfo& options, const std::string& path) : info(options) {
-    const FileData file = FS::readFile(utf8ToWide(path));
+UserMap::UserMap(const MapInfo& options, const std::string& path) : mapInfo(options) {
+    loadHeightMap(mapInfo.format, utf8ToWide(path), mapInfo.scale, mapInfo.offset);
+}
+
+void UserMap::releaseData() {
+    std::vector<float>().swap(data);
+}
+
+void UserMap::loadHeightMap(int32_t format, const std::wstring& path, float scale, float offset) {
+    releaseData();
+    size = 0;
+    error.clear();
+    const FileData file = FS::readFile(path);
     if (file.size == 0) {
-        error = "Heightmap file [" + path + "] FAILED!";
+        error = "Heightmap file [" + wideToUtf8(path) + "] FAILED!";
         QLOG(3) << error;
         return;
     }
     const uint32_t count = file.size / 4;
-    if (info.format < HEIGHTMAP_FORMAT_FLOAT || info.format > HEIGHTMAP_FORMAT_UINT32) {
+    const bool known = format >= HEIGHTMAP_FORMAT_FLOAT && format <= HEIGHTMAP_FORMAT_UINT32;
+    if (!known) {
         const uint32_t side = static_cast<uint32_t>(std::sqrt(static_cast<float>(file.size) * 0.25f));
         if (static_cast<uint64_t>(side) * side * 4 != file.size) {
             error = "Can't detect heightmap format";
@@ -103,34 +112,35 @@ UserMap::UserMap(const MapInfo& options, const std::string& path) : info(options
     // Values beyond the largest square are left out of the heights, not of the range.
     const uint32_t side = static_cast<uint32_t>(std::sqrt(static_cast<double>(count)));
     if (side < minSide || side > maxSide || side % 16 != 0) {
-        error = "Heightmap file [" + path + "] has " + std::to_string(file.size) + " bytes: side " +
-                std::to_string(side) + " is not a land size (a multiple of 16 from 16 to 2048)";
+        error = "Heightmap file [" + wideToUtf8(path) + "] has " + std::to_string(file.size) +
+                " bytes: side " + std::to_string(side) +
+                " is not a land size (a multiple of 16 from 16 to 2048)";
         QLOG(3) << error;
         return;
     }
     std::vector<uint32_t> raw(count);
     std::memcpy(raw.data(), file.data.get(), static_cast<size_t>(count) * 4);
-    if (info.format < HEIGHTMAP_FORMAT_FLOAT || info.format > HEIGHTMAP_FORMAT_UINT32)
-        info.format = usermap::detectFormat(raw);
+    if (!known)
+        format = usermap::detectFormat(raw);
     // Unscaled, a map spans at most 40 units with the lowest twentieth of it under 0.
-    if (std::isnan(info.scale) || std::isnan(info.offset)) {
-        double low = usermap::rawValue(raw.front(), info.format), high = low;
+    if (std::isnan(scale) || std::isnan(offset)) {
+        double low = usermap::rawValue(raw.front(), format), high = low;
         for (const uint32_t bits : raw) {
-            const double value = usermap::rawValue(bits, info.format);
+            const double value = usermap::rawValue(bits, format);
             low = std::min(low, value);
             high = std::max(high, value);
         }
-        if (std::isnan(info.scale)) {
-            info.scale = high - low < 40.0 ? 1.0f : static_cast<float>(40.0 / (high - low));
-            info.offset = std::numeric_limits<float>::quiet_NaN();
+        if (std::isnan(scale)) {
+            scale = high - low < 40.0 ? 1.0f : static_cast<float>(40.0 / (high - low));
+            offset = std::numeric_limits<float>::quiet_NaN();
         }
-        if (std::isnan(info.offset))
-            info.offset = static_cast<float>(-(low + 0.05 * (high - low)) * info.scale);
+        if (std::isnan(offset))
+            offset = static_cast<float>(-(low + 0.05 * (high - low)) * scale);
     }
-    heights.resize(static_cast<size_t>(side) * side);
-    for (size_t i = 0; i < heights.size(); ++i)
-        heights[i] = static_cast<float>(usermap::rawValue(raw[i], info.format) * info.scale + info.offset);
-    size = static_cast<uint16_t>(side);
+    data.resize(static_cast<size_t>(side) * side);
+    for (size_t i = 0; i < data.size(); ++i)
+        data[i] = static_cast<float>(usermap::rawValue(raw[i], format) * scale + offset);
+    size = side;
 }
 
 } // namespace QNL

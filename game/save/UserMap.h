@@ -21,33 +21,40 @@ public:
     static constexpr uint32_t minSide = 16;
     static constexpr uint32_t maxSide = 2048;
 
-    // Reads the height file at path (UTF-8, through the game's file system).
+    // Imports the height file at path (UTF-8, through the game's file system) with the
+    // options' format, scale and offset.
     UserMap(const MapInfo& info, const std::string& path);
     // A map folder: its "mapinfo.lua" read by readMapInfo, then its "map.data".
     explicit UserMap(const std::string& folder);
 
     // A map's "mapinfo.lua" at path (UTF-8), read in a bare state of its own. What the file
-    // does not give stays unset: the format unknown, the scale and offset NaN (detected from
-    // the heights), the start area invalid with a NaN position and radius. When it cannot be
-    // read, "Warning. Can't load map info: " and the reason are logged and everything is unset.
+    // does not give stays unset: the format unknown, the scale and offset NaN (computed at
+    // the import), the landing place invalid with a NaN position and radius. When it cannot
+    // be read, "Warning. Can't load map info: " and the reason are logged and everything is unset.
     static MapInfo readMapInfo(const std::string& path);
+
+    // Releases the previous heights, then reads the file. An unknown format (3) is detected
+    // and an unset (NaN) scale or offset computed for this import only: mapInfo keeps its own.
+    void loadHeightMap(int32_t format, const std::wstring& path, float scale, float offset);
+    // Gives the heights back; size stays.
+    void releaseData();
 
     bool isValid() const { return error.empty(); }
     // Why the file is not a map; empty for a valid one.
     const std::string& getError() const { return error; }
     // Samples per side; 0 for an invalid map.
-    uint16_t getSize() const { return size; }
+    uint32_t getSize() const { return size; }
     // size x size heights, offset + scale x value, row by row.
-    const std::vector<float>& getHeights() const { return heights; }
-    // The options, with the format, scale and offset that were used.
-    const MapInfo& getMapInfo() const { return info; }
-    MapInfo& getMapInfo() { return info; }
+    const std::vector<float>& getHeights() const { return data; }
+    // The options as read or given.
+    const MapInfo& getMapInfo() const { return mapInfo; }
+    MapInfo& getMapInfo() { return mapInfo; }
 
 private:
-    MapInfo info;
-    std::vector<float> heights;
+    std::vector<float> data;
+    uint32_t size = 0;
+    MapInfo mapInfo;
     std::string error;
-    uint16_t size = 0;
 };
 
 } // namespace QNL

@@ -1,5 +1,6 @@
 #include "game/script/GameLuaMachine.h"
 
+#include "game/store/ModInfo.h"
 #include "game/store/ModOption.h"
 
 #include <game/script/BindingConversions.h>
@@ -25,6 +26,7 @@
 #include <plat/win.h>
 
 #include <thread>
+#include <utility>
 
 int tolua_ENGINE_open(lua_State* L);
 int tolua_BKM_open(lua_State* L);
@@ -168,7 +170,13 @@ void GameLuaMachine::initGuiScriptingModule() {
 }
 
 void GameLuaMachine::setExtraMods(const std::vector<std::string>& ids) {
-    extraMods = ids;
+    extraMods.clear();
+    for (const std::string& id : ids) {
+        if (isPlainModId(id))
+            extraMods.push_back(id);
+        else
+            QLOG(0) << "Skipped mod id that is no folder name: " << id;
+    }
 }
 
 std::string GameLuaMachine::getGlobalString(const std::string& name) {
@@ -221,7 +229,13 @@ void GameLuaMachine::startNewGameSession(std::string scenarioName, std::string s
         initUdataRegistry();
         try {
             QLOG(0) << "Lua: set mod list";
-            mods = getEnabledMods();
+            mods.clear();
+            for (ModInfo& mod : getEnabledMods()) {
+                if (isPlainModId(mod.id))
+                    mods.push_back(std::move(mod));
+                else
+                    QLOG(0) << "Skipped mod id that is no folder name: " << mod.id;
+            }
             for (const std::string& id : extraMods)
                 mods.emplace_back(id);
             extraMods.clear();

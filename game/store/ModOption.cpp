@@ -3,6 +3,7 @@
 #include "game/config/LanguageManager.h"
 #include "game/save/MapInfo.h"
 #include "game/store/FSUtils.h"
+#include "game/store/ModInfo.h"
 
 #include <engine/core/Log.h>
 #include <engine/core/StringUtils.h>
@@ -263,6 +264,11 @@ std::string ModOption::toString() const {
 }
 
 bool loadModOptions(bool widgets, std::string& error, const std::string& id, lua_State* L, std::vector<ModOption>& options) {
+    if (!isPlainModId(id)) {
+        QLOG(0) << "Skipped mod id that is no folder name: " << id;
+        error = "Invalid mod id";
+        return false;
+    }
     const std::string path = "mods/" + id + "/options.lua";
     if (!FSUtils::isFile(utf8ToWide(path))) {
         error = "Options file not exist";

@@ -4,12 +4,14 @@
 #include "game/config/LanguageManager.h"
 #include "game/script/GameLuaMachine.h"
 #include "game/store/FSUtils.h"
+#include "game/store/ModInfo.h"
 #include "game/store/WindowInstalledMods.h"
 #include "game/store/Workshop.h"
 #include "game/ui/WindowLevel.h"
 #include "game/ui/WindowManager.h"
 #include "game/ui/WindowMenu.h"
 
+#include <engine/core/Log.h>
 #include <engine/core/StringUtils.h>
 
 #include <CEGUI/Window.h>
@@ -108,6 +110,10 @@ void WindowModWarning::continueLoad() {
 void WindowModWarning::enableAlways() {
     std::string text = UserSettings::getValue("ModList", "");
     for (const std::string& id : mods) {
+        if (!isPlainModId(id)) {
+            QLOG(0) << "Skipped mod id that is no folder name: " << id;
+            continue;
+        }
         if (!text.empty())
             text += "|";
         text += id;

@@ -96,7 +96,7 @@ void HeightMap::init(uint32_t newSize, uint32_t code, int32_t mountains) {
 }
 
 void HeightMap::loadMap(const UserMap& userMap) {
-    const uint16_t mapSize = userMap.getSize();
+    const uint16_t mapSize = static_cast<uint16_t>(userMap.getSize());
     QLOG(0) << "HeightMap::loadMap [" << mapSize << "]";
     if (size != mapSize) {
         heightTexture.reset();
@@ -127,9 +127,10 @@ void HeightMap::loadMap(const UserMap& userMap) {
     const LandingInfo& landing = userMap.getMapInfo().landingInfo;
     int32_t landingX = size / 2;
     int32_t landingY = size / 2;
-    if (std::isfinite(landing.x) && std::isfinite(landing.y) && std::isfinite(landing.radius)) {
-        landingX = static_cast<int32_t>(landing.x);
-        landingY = static_cast<int32_t>(landing.y);
+    if (std::isfinite(landing.position.x) && std::isfinite(landing.position.y) &&
+        std::isfinite(landing.radius)) {
+        landingX = static_cast<int32_t>(landing.position.x);
+        landingY = static_cast<int32_t>(landing.position.y);
         flattenLandingArea(landingX, landingY, static_cast<int32_t>(landing.radius));
     }
     WindowManager::getInstance()->drawMapPreview(this, landingX, landingY);

@@ -233,9 +233,9 @@ void WindowMenu::startNewGame() {
         info.customMapInfo = UserMap::readMapInfo(item.getMapInfoPath());
         // A picked point moves the map's own start area there; its radius stays.
         if (window->hasStartPoint()) {
-            info.customMapInfo.landingInfo.valid = true;
-            info.customMapInfo.landingInfo.x = window->startPoint.x;
-            info.customMapInfo.landingInfo.y = window->startPoint.y;
+            info.customMapInfo.landingInfo.isValid = true;
+            info.customMapInfo.landingInfo.position.x = window->startPoint.x;
+            info.customMapInfo.landingInfo.position.y = window->startPoint.y;
         }
     }
     QNL::startNewGame(info);

@@ -360,25 +360,27 @@ void WindowNewGame::generatePreview() {
             UserMap map(item.getFolder());
             LandingInfo& landing = map.getMapInfo().landingInfo;
             if (hasStartPoint()) {
-                landing.x = startPoint.x;
-                landing.y = startPoint.y;
-                if (!landing.valid) {
-                    landing.valid = true;
+                landing.position.x = startPoint.x;
+                landing.position.y = startPoint.y;
+                if (!landing.isValid) {
+                    landing.isValid = true;
                     landing.radius = area;
                 }
             }
-            if (!landing.valid) {
+            if (!landing.isValid) {
                 int32_t x = 0, y = 0;
                 heightMap->findLandingPoint(area, x, y);
-                landing.valid = true;
+                landing.isValid = true;
                 landing.radius = area;
-                landing.x = static_cast<float>(x);
-                landing.y = static_cast<float>(y);
+                landing.position.x = static_cast<float>(x);
+                landing.position.y = static_cast<float>(y);
             }
-            if (map.isValid())
+            if (map.isValid()) {
                 heightMap->loadMap(map);
-            else
+                map.releaseData();
+            } else {
                 WindowManager::getInstance()->drawMapPreview(nullptr, 0, 0);
+            }
         } else {
             heightMap->init(getLandSize(), getCode(), getMountainsType());
             heightMap->generate(Graphics::getInstance()->getRenderDevice(0));

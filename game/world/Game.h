@@ -91,8 +91,8 @@ public:
     CameraManager& getCameraManager() { return cameraManager; }
     ActionManager& getActionManager() { return actionManager; }
     GameInfo& getGameInfo() { return gameInfo; }
-    // The game-flow state; changed only by fsm.signal.
-    int32_t& fsmState() { return fsm.currentStateRef(); }
+    // The game-flow state machine; its state changes only by fsm.signal.
+    FSM<int32_t, int32_t, 1>& fsmState() { return fsm; }
 
     // Selects the building or visible citizen of the UID and shows its window; 0 clears the
     // selection. A UID no lookup finds is kept with type 0.
@@ -184,6 +184,8 @@ private:
 // --- script bindings ---
 // The selection's UID, nil for none.
 int luaGameGetSelectedObject(const Game* game, lua_State* L);
+// The game-flow state machine as a handle of its own user type, without members.
+int luaGameFsmState(Game* game, lua_State* L);
 // selectObject(uid [, flag]): the UID at that stack index, nil (or none) for 0; the flag
 // has no effect.
 void luaGameSelectObject(Game* game, int uidIndex, bool flag, lua_State* L);

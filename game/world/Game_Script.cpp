@@ -1,6 +1,7 @@
 #include "game/world/Game.h"
 
 #include <lua.hpp>
+#include <tolua++.h>
 
 namespace QNL {
 
@@ -23,6 +24,11 @@ int luaGameGetSelectedObject(const Game* game, lua_State* L) {
         lua_pushnil(L);
     else
         lua_pushnumber(L, static_cast<lua_Number>(uid));
+    return lua_gettop(L);
+}
+
+int luaGameFsmState(Game* game, lua_State* L) {
+    tolua_pushusertype(L, &game->fsmState(), "FSM<int,int>");
     return lua_gettop(L);
 }
 

@@ -41,8 +41,8 @@ inline void useLevelStartMap() {
     QNL::StartGameInfo info;
     info.hasInitialBuildings = false;
     info.customMapPath = "levelstart.raw";
-    info.customMapInfo.landingInfo.x = 32.0f;
-    info.customMapInfo.landingInfo.y = 30.0f;
+    info.customMapInfo.landingInfo.position.x = 32.0f;
+    info.customMapInfo.landingInfo.position.y = 30.0f;
     QNL::Game::instance().getGameInfo().setStartGameInfo(info);
 }
 

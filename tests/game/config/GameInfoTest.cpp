@@ -33,7 +33,7 @@ TEST(StartGameInfo, ConstructorValuesAndOwnCopies) {
     EXPECT_EQ(bitsOf(info.userLanding.x), 0xFFC00000u);
     EXPECT_TRUE(std::isnan(info.userLanding.y));
     EXPECT_EQ(info.customMapInfo.format, HEIGHTMAP_FORMAT_UNKNOWN);
-    EXPECT_FALSE(info.customMapInfo.landingInfo.valid);
+    EXPECT_FALSE(info.customMapInfo.landingInfo.isValid);
     info.cityName = "Ashby";
     StartGameInfo copy = info;
     copy.cityName = "Elmstead";

@@ -70,8 +70,8 @@ inline void useFirstYearLand() {
     start.customMapInfo.format = QNL::HEIGHTMAP_FORMAT_FLOAT;
     start.customMapInfo.scale = 1.0f;
     start.customMapInfo.offset = 0.0f;
-    start.customMapInfo.landingInfo.x = static_cast<float>(side) / 2.0f;
-    start.customMapInfo.landingInfo.y = static_cast<float>(side) / 2.0f;
+    start.customMapInfo.landingInfo.position.x = static_cast<float>(side) / 2.0f;
+    start.customMapInfo.landingInfo.position.y = static_cast<float>(side) / 2.0f;
     start.difficult = QNL::DIFFICULT_NORMAL;
     QNL::Game::instance().getGameInfo().setStartGameInfo(start);
 }

@@ -206,8 +206,8 @@ TEST_F(MapReleaseTest, fiveLevelsInARowGiveTheirMemoryBack) {
         StartGameInfo info;
         info.hasInitialBuildings = false;
         info.customMapPath = "release_cycle.raw";
-        info.customMapInfo.landingInfo.x = 128.0f;
-        info.customMapInfo.landingInfo.y = 128.0f;
+        info.customMapInfo.landingInfo.position.x = 128.0f;
+        info.customMapInfo.landingInfo.position.y = 128.0f;
         Game::instance().getGameInfo().setStartGameInfo(info);
         GameMap& map = *GameMap::getInstance();
         std::vector<size_t> heap;

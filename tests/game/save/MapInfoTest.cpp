@@ -9,6 +9,8 @@
 #include <lua.hpp>
 
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -31,6 +33,20 @@ protected:
     }
     const std::string folder = "mapinfo_test_folder";
 };
+
+TEST_F(MapInfoTest, aNewRecordHasTheFormatUnknownAndEveryNumberUnset) {
+    const auto bits = [](float value) {
+        uint32_t out;
+        std::memcpy(&out, &value, sizeof out);
+        return out;
+    };
+    const MapInfo info;
+    EXPECT_EQ(info.format, HEIGHTMAP_FORMAT_UNKNOWN);
+    EXPECT_FALSE(info.landingInfo.isValid);
+    for (const float value : {info.scale, info.offset, info.landingInfo.position.x,
+                              info.landingInfo.position.y, info.landingInfo.radius})
+        EXPECT_EQ(bits(value), 0xFFC00000u);
+}
 
 TEST_F(MapInfoTest, theTableSetsWhatItNamesAndLeavesTheRest) {
     const struct {
@@ -57,10 +73,10 @@ TEST_F(MapInfoTest, theTableSetsWhatItNamesAndLeavesTheRest) {
         EXPECT_EQ(info.format, c.format) << c.chunk;
         EXPECT_TRUE(same(c.scale, info.scale)) << c.chunk << " scale " << info.scale;
         EXPECT_TRUE(same(c.offset, info.offset)) << c.chunk << " offset " << info.offset;
-        EXPECT_EQ(info.landingInfo.valid, c.landing) << c.chunk;
+        EXPECT_EQ(info.landingInfo.isValid, c.landing) << c.chunk;
         if (c.landing) {
-            EXPECT_TRUE(same(c.x, info.landingInfo.x)) << c.chunk;
-            EXPECT_TRUE(same(c.y, info.landingInfo.y)) << c.chunk;
+            EXPECT_TRUE(same(c.x, info.landingInfo.position.x)) << c.chunk;
+            EXPECT_TRUE(same(c.y, info.landingInfo.position.y)) << c.chunk;
             EXPECT_TRUE(same(c.radius, info.landingInfo.radius)) << c.chunk;
         }
     }
@@ -97,7 +113,7 @@ TEST_F(MapInfoTest, aFileThatFailsOrReachesForTheMachineLeavesTheRecordAndTheSta
         EXPECT_FALSE(info.loadFromFile(path)) << (c.chunk ? c.chunk : "missing");
         EXPECT_EQ(info.format, HEIGHTMAP_FORMAT_UNKNOWN);
         EXPECT_EQ(info.scale, 4.0f);
-        EXPECT_FALSE(info.landingInfo.valid);
+        EXPECT_FALSE(info.landingInfo.isValid);
         EXPECT_FALSE(std::filesystem::exists(folder + "/owned")) << c.chunk;
     }
     lua_close(L);

@@ -250,8 +250,21 @@ TEST_F(GameBindingsTest, AMapInfoReadsAnOptionsFileAndKeepsItsValuesWhenThereIsN
               "true|1|2|-1");
     EXPECT_EQ(eval("(function() local m = MapInfo() m.scale = 3 return m:loadFromFile('missing.lua'), m.scale end)()"),
               "false|3");
+    // Made from a path, the record reads the file; nil is the empty path, which is missing.
+    EXPECT_EQ(eval("(function() local m, n = MapInfo('opts.lua'), MapInfo:new_local(nil) "
+                   "return m.format, m.scale, tolua.type(n), n.format, n.scale ~= n.scale end)()"),
+              "1|2|MapInfo|3|true");
     // The path is no in/out text: the reader gives its answer alone.
     EXPECT_EQ(eval("select('#', MapInfo():loadFromFile('missing.lua'))"), "1");
+    // A landing place starts invalid and unset; its position is a vector held in the record.
+    EXPECT_EQ(eval("(function() local m = MapInfo() local l = m.landingInfo local p = l.position "
+                   "return l.isValid, p.x ~= p.x, p.y ~= p.y, l.radius ~= l.radius end)()"),
+              "false|true|true|true");
+    EXPECT_EQ(eval("(function() local m = MapInfo() m.landingInfo.position = D3DXVECTOR2(3, 4) "
+                   "m.landingInfo.isValid = true local p = m.landingInfo.position "
+                   "return m.landingInfo.isValid, p.x, p.y, "
+                   "(pcall(function() m.landingInfo.position = nil end)) end)()"),
+              "true|3|4|false");
     // A transport way's pause takes its flag as a required argument.
     const std::string paused = eval("pcall(TransportWay.setPause, nil)");
     EXPECT_NE(paused.find("argument #2 is '[no object]'; 'boolean' expected."), std::string::npos) << paused;
@@ -291,6 +304,12 @@ TEST_F(GameBindingsTest, ABuildingAreaCoversTheCellsOfItsFootprint) {
          "v2(BuildingArea(D3DXVECTOR2(0, 0), D3DXVECTOR2(0, 2), D3DXVECTOR2(2, 0), D3DXVECTOR2(2, 2)):getPt2()), "
          "BuildingArea(D3DXVECTOR2(0, 0), D3DXVECTOR2(0, 2), D3DXVECTOR2(2, 0), D3DXVECTOR2(2, 2)):containCell(1, 1)",
          "BuildingArea|true|0,2|true"},
+        // The bounds of an area the script holds no longer outlive it, as the shipped
+        // buildings read them from a temporary.
+        {"(function() local lo, hi = BuildingArea(10, 20, 3, 2, 0):getPtMin(), "
+         "BuildingArea(10, 20, 3, 2, 0):getPtMax() collectgarbage() collectgarbage() "
+         "return v2(lo), v2(hi) end)()",
+         "8.5,19|11.5,21"},
     };
     for (const auto& [chunk, expected] : cases) {
         SCOPED_TRACE(chunk);

@@ -92,6 +92,22 @@ TEST(ModOption, DescriptorsReadAsTheirTypesSay) {
         EXPECT_FALSE(loadModOptions(false, error, "m", L, options));
         EXPECT_NE(error.find(message), std::string::npos) << error;
     }
+    // An identifier that is no plain folder name never reaches a path or the script text.
+    const std::string injected = "q' end injected = true --";
+    for (const std::string& id : {injected, std::string("m/../m"), std::string("m\\..\\m")}) {
+        writeText("mods/" + id + "/options.lua", "return {o = {type = 'string'}}");
+        std::vector<ModOption> options;
+        EXPECT_FALSE(loadModOptions(false, error, id, L, options)) << id;
+        EXPECT_EQ(error, "Invalid mod id") << id;
+        EXPECT_TRUE(options.empty()) << id;
+    }
+    lua_getglobal(L, "injected");
+    EXPECT_TRUE(lua_isnil(L, -1));
+    lua_pop(L, 1);
+    for (const char* id : {"m", "My Mod-2", "12345", "a.b"})
+        EXPECT_TRUE(isPlainModId(id)) << id;
+    for (const char* id : {"", ".", "..", "a/b", "a\\b", "..x", "a'b", "a\"b", "a\nb", "a\tb", "\x7f"})
+        EXPECT_FALSE(isPlainModId(id)) << id;
     std::vector<ModOption> none;
     EXPECT_FALSE(loadModOptions(false, error, "nothing", L, none));
     EXPECT_EQ(error, "Options file not exist");

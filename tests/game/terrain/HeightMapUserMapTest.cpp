@@ -42,27 +42,34 @@ TEST(UserMapFile, TheFormatIsDetectedAndAnUnscaledMapSpansAtMostFortyUnits) {
     for (size_t i = 0; i < values.size(); ++i)
         values[i] = 3.0f + static_cast<float>(i % 11);
     userMapWrite("usermap_float.raw", values);
-    const UserMap map(userMapUnsetInfo(), "usermap_float.raw");
+    UserMap map(userMapUnsetInfo(), "usermap_float.raw");
     ASSERT_TRUE(map.isValid()) << map.getError();
-    EXPECT_EQ(map.getSize(), 16);
-    EXPECT_EQ(map.getMapInfo().format, QNL::HEIGHTMAP_FORMAT_FLOAT);
-    // 3 .. 13: scale 1, offset -(3 + 0.05 * 10) = -3.5.
-    EXPECT_EQ(map.getMapInfo().scale, 1.0f);
-    EXPECT_EQ(map.getMapInfo().offset, -3.5f);
+    EXPECT_EQ(map.getSize(), 16u);
+    // 3 .. 13: scale 1, offset -(3 + 0.05 * 10) = -3.5, for this import only.
     EXPECT_EQ(map.getHeights()[0], -0.5f);
     EXPECT_EQ(map.getHeights()[10], 9.5f);
+    EXPECT_EQ(map.getMapInfo().format, QNL::HEIGHTMAP_FORMAT_UNKNOWN);
+    EXPECT_TRUE(std::isnan(map.getMapInfo().scale));
+    EXPECT_TRUE(std::isnan(map.getMapInfo().offset));
+    // The heights go back, the side stays; a new import replaces them.
+    map.releaseData();
+    EXPECT_TRUE(map.getHeights().empty());
+    EXPECT_EQ(map.getSize(), 16u);
+    map.loadHeightMap(QNL::HEIGHTMAP_FORMAT_FLOAT, L"usermap_float.raw", 2.0f, 1.0f);
+    ASSERT_EQ(map.getHeights().size(), 256u);
+    EXPECT_EQ(map.getHeights()[10], 27.0f);
     // Small signed numbers read as floats are no numbers: the signed reading spans least.
     std::vector<int32_t> signedValues(32 * 32, -4);
     signedValues[1] = 6;
     userMapWrite("usermap_int.raw", signedValues);
     const UserMap derived(userMapUnsetInfo(), "usermap_int.raw");
     ASSERT_TRUE(derived.isValid());
-    EXPECT_EQ(derived.getMapInfo().format, QNL::HEIGHTMAP_FORMAT_INT32);
+    EXPECT_EQ(derived.getMapInfo().format, QNL::HEIGHTMAP_FORMAT_UNKNOWN);
     EXPECT_EQ(derived.getHeights()[0], -0.5f);
     EXPECT_EQ(derived.getHeights()[1], 9.5f);
     // A 512 land: 1,048,576 bytes.
     userMapWrite("usermap_512.raw", std::vector<float>(512 * 512, 1.0f));
-    EXPECT_EQ(UserMap(userMapUnsetInfo(), "usermap_512.raw").getSize(), 512);
+    EXPECT_EQ(UserMap(userMapUnsetInfo(), "usermap_512.raw").getSize(), 512u);
 }
 
 TEST(UserMapFile, AMapFolderReadsItsOptionsOrWarnsAndDetectsEverything) {
@@ -72,21 +79,21 @@ TEST(UserMapFile, AMapFolderReadsItsOptionsOrWarnsAndDetectsEverything) {
     userMapWrite("usermap_folder/map.data", values);
     const UserMap bare("usermap_folder");
     ASSERT_TRUE(bare.isValid()) << bare.getError();
-    EXPECT_EQ(bare.getSize(), 512) << "1,048,576 bytes";
-    EXPECT_EQ(bare.getMapInfo().format, QNL::HEIGHTMAP_FORMAT_FLOAT);
+    EXPECT_EQ(bare.getSize(), 512u) << "1,048,576 bytes";
+    EXPECT_EQ(bare.getMapInfo().format, QNL::HEIGHTMAP_FORMAT_UNKNOWN);
     EXPECT_NEAR(bare.getHeights()[1], 38.0f, 1e-4f);
     EXPECT_TRUE(testsupport::logHas("Warning. Can't load map info: Options file not exist"));
     // No start area: none at a cell either, so the preview levels nothing.
-    EXPECT_FALSE(bare.getMapInfo().landingInfo.valid);
-    EXPECT_TRUE(std::isnan(bare.getMapInfo().landingInfo.x));
-    EXPECT_TRUE(std::isnan(bare.getMapInfo().landingInfo.y));
+    EXPECT_FALSE(bare.getMapInfo().landingInfo.isValid);
+    EXPECT_TRUE(std::isnan(bare.getMapInfo().landingInfo.position.x));
+    EXPECT_TRUE(std::isnan(bare.getMapInfo().landingInfo.position.y));
     testsupport::writeFile("usermap_folder/mapinfo.lua",
                            "return { format = 'float', scale = 0.5, offset = 1, landingPlace = { x = 3 } }");
     const UserMap described("usermap_folder");
     ASSERT_TRUE(described.isValid());
     EXPECT_EQ(described.getHeights()[1], 2001.0f);
-    EXPECT_TRUE(described.getMapInfo().landingInfo.valid);
-    EXPECT_EQ(described.getMapInfo().landingInfo.x, 3.0f);
+    EXPECT_TRUE(described.getMapInfo().landingInfo.isValid);
+    EXPECT_EQ(described.getMapInfo().landingInfo.position.x, 3.0f);
     std::filesystem::remove_all("usermap_folder");
 }
 
@@ -110,7 +117,7 @@ TEST(UserMapFile, GivenScaleAndOffsetAreUsedAndMissingOnesDerived) {
         given.offset = c.offset;
         const UserMap map(given, "usermap_int.raw");
         ASSERT_TRUE(map.isValid());
-        EXPECT_EQ(map.getSize(), 32);
+        EXPECT_EQ(map.getSize(), 32u);
         EXPECT_NEAR(map.getHeights()[0], c.first, 1e-4f) << c.scale << " " << c.offset;
         EXPECT_NEAR(map.getHeights()[1], c.second, 1e-4f) << c.scale << " " << c.offset;
     }
@@ -134,7 +141,7 @@ TEST(UserMapFile, FilesOfAWrongSizeAreNoMap) {
         testsupport::writeFile(c.path, std::string(c.bytes, '\0'));
         const UserMap map(userMapUnsetInfo(), c.path);
         EXPECT_FALSE(map.isValid()) << c.path;
-        EXPECT_EQ(map.getSize(), 0);
+        EXPECT_EQ(map.getSize(), 0u);
         EXPECT_TRUE(map.getHeights().empty());
         // With the format unknown, a file that is no square cannot be told.
         const std::string expected =
@@ -164,8 +171,8 @@ TEST(UserMapLoad, TheHeightMapTakesSizeHeightsAndLevelsTheLanding) {
     MapInfo info = userMapUnsetInfo();
     info.scale = 1.0f;
     info.offset = 0.0f;
-    info.landingInfo.x = 16.4f;
-    info.landingInfo.y = 15.7f;
+    info.landingInfo.position.x = 16.4f;
+    info.landingInfo.position.y = 15.7f;
     info.landingInfo.radius = 4.0f;
     const UserMap userMap(info, "usermap_load.raw");
     ASSERT_TRUE(userMap.isValid());
@@ -173,7 +180,7 @@ TEST(UserMapLoad, TheHeightMapTakesSizeHeightsAndLevelsTheLanding) {
     map.heightsChanged = false;
     const int previews = QNL::WindowManager::getInstance()->mapPreviewCount;
     map.loadMap(userMap);
-    EXPECT_EQ(map.getSize(), 32);
+    EXPECT_EQ(map.getSize(), 32u);
     EXPECT_EQ(map.getGenerationCode(), 0u);
     EXPECT_EQ(map.getMountainsType(), 1);
     ASSERT_EQ(map.getHeights().size(), 32u * 32u);

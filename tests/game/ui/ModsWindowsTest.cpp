@@ -382,6 +382,22 @@ TEST_F(ModsWindowTest, enablingForOneGameHandsTheModsToTheNextSessionAndClosingL
     EXPECT_EQ(QNL::getGameState(), 3);
 }
 
+TEST_F(ModsWindowTest, aSavesModIdThatIsNoFolderNameIsSkippedWhenEnabled) {
+    installMod("a");
+    QNL::UserSettings::setValue("ModList", "");
+    QNL::WindowLevel* level = openSaveList({"a/../a", "a"});
+    level->startLoad(0);
+    ASSERT_NE(level->getModWarning(), nullptr);
+    ASSERT_EQ(level->getModWarning()->getMode(), QNL::WindowModWarning::MODE_DISABLED);
+    guitest::clickOn(level->getModWarning()->get("enableButton"));
+    EXPECT_EQ(QNL::GameLuaMachine::extraMods, (std::vector<std::string>{"a"}));
+
+    level->startLoad(0);
+    ASSERT_NE(level->getModWarning(), nullptr);
+    guitest::clickOn(level->getModWarning()->get("enableAlwaysButton"));
+    EXPECT_EQ(QNL::UserSettings::getValue("ModList", ""), "a");
+}
+
 } // namespace modswindowstest
 
 namespace modswindowstest {

@@ -235,7 +235,7 @@ TEST_F(NewGameWindowTest, okRequestsTheLevelWithTheWindowsSettings) {
     EXPECT_EQ(start.userLanding.x, 100.0f);
     EXPECT_EQ(start.userLanding.y, 200.0f);
     EXPECT_TRUE(start.customMapPath.empty());
-    EXPECT_FALSE(start.customMapInfo.landingInfo.valid);
+    EXPECT_FALSE(start.customMapInfo.landingInfo.isValid);
     EXPECT_EQ(info.transferData, "{}");
     EXPECT_TRUE(window->getRoot()->isVisible());
 
@@ -284,9 +284,9 @@ TEST_F(NewGameWindowTest, aPreparedMapStartsWithTheOptionsOfItsMapInfo) {
         EXPECT_EQ(info.format, c.format);
         EXPECT_THAT(info.scale, NanSensitiveFloatEq(c.scale));
         EXPECT_THAT(info.offset, NanSensitiveFloatEq(c.offset));
-        EXPECT_EQ(info.landingInfo.valid, c.landing);
-        EXPECT_THAT(info.landingInfo.x, NanSensitiveFloatEq(c.x));
-        EXPECT_THAT(info.landingInfo.y, NanSensitiveFloatEq(c.y));
+        EXPECT_EQ(info.landingInfo.isValid, c.landing);
+        EXPECT_THAT(info.landingInfo.position.x, NanSensitiveFloatEq(c.x));
+        EXPECT_THAT(info.landingInfo.position.y, NanSensitiveFloatEq(c.y));
         EXPECT_THAT(info.landingInfo.radius, NanSensitiveFloatEq(c.radius));
         const QNL::UserMap map(info, start.customMapPath);
         ASSERT_TRUE(map.isValid()) << map.getError();

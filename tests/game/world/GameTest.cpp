@@ -104,7 +104,7 @@ TEST(GameFlowTable, EveryStateAndSignal) {
             }
             game.fsm.setCurrentState(from);
             EXPECT_TRUE(game.fsm.signal(signal)) << from << " " << signal;
-            EXPECT_EQ(game.fsmState(), expected) << from << " by " << signal;
+            EXPECT_EQ(game.fsm.getCurrentState(), expected) << from << " by " << signal;
         }
     }
     game.fsm.setCurrentState(GAME_STATE_MENU);
@@ -500,7 +500,15 @@ TEST_F(GameTest, ScriptsReachTheGameObject) {
     EXPECT_EQ(global("temperature"), "-7.5");
     EXPECT_EQ(global("day"), "600/3000");
     EXPECT_EQ(global("sun"), "4");
-    EXPECT_EQ(global("state"), std::to_string(game().fsmState()));
+    // The state machine crosses as a handle to the game's own machine, not as its state.
+    EXPECT_EQ(global("tolua.type(state)"), "FSM<int,int>");
+    {
+        lua_State* L = GameLuaMachine::getInstance()->getMainState();
+        LuaMutexGuard lock(L);
+        lua_getglobal(L, "state");
+        EXPECT_EQ(tolua_tousertype(L, -1, nullptr), static_cast<void*>(&game().fsm));
+        lua_settop(L, 0);
+    }
     const Earthquake& quake = GameMap::getInstance()->earthquake;
     EXPECT_EQ(quake.pos, D3DXVECTOR2(3.0f, 4.0f));
     EXPECT_EQ(quake.timeLeft, 1000u);
