@@ -1692,9 +1692,10 @@ template <class List> void deleteAllObjects(List& objects) {
 }
 
 // A citizen or stranger, or an animal, of a configuration at a position, not yet in a list;
-// null when no path agent can stand there. An unknown name stops the program.
+// null when no path agent can stand there. An unknown name stops the program. A skeleton
+// given (a loaded citizen's) is applied before the citizen is placed.
 std::shared_ptr<Human> createHuman(const D3DXVECTOR3& position, bool male, uint32_t age, const std::string& extra,
-                                   const std::string& name);
+                                   const std::string& name, const std::string& skeleton = std::string());
 std::shared_ptr<Animal> createAnimal(const D3DXVECTOR3& position, bool male, uint32_t age, const std::string& extra,
                                      const std::string& name);
 

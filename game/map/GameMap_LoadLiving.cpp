@@ -130,10 +130,9 @@ uint32_t GameMap::loadWorkers(const pugi::xml_node& level, int version, LevelLoa
             progress->add(1);
         const loadliving::LiveObjectStart start = loadliving::readLiveObjectStart(w);
         const HumanConfig& config = GameConfig::getInstance()->getHumanCfg(w.attribute("cn").as_string("Peasant"));
-        std::shared_ptr<Human> human(new Human(start.male, 0, &config, start.skeleton));
-        if (!start.skeleton.empty())
-            human->initSkeleton(start.skeleton);
-        if (!human->initFromConfig(start.position))
+        std::shared_ptr<Human> human =
+            QNL::createHuman(start.position, start.male, 0, start.skeleton, config.getName(), start.skeleton);
+        if (!human)
             continue;
         // A citizen whose element cannot be read is left out; the others load.
         if (!human->load(w, version)) {
