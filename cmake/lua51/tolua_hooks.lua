@@ -11,7 +11,18 @@ function preparse_hook(package)
         _collect['ObjectUID'] = 'tolua_collect_ObjectUID'
         game_package = true
     end
+    if string.find(package.code, 'class%s+MatOpLUA%s*{') then
+        engine_package = true
+    end
 end
+
+-- The engine's package registers its user types in this order, the map type among them.
+local engine_type_order = {
+    'std::map<std::string,int>', 'std::enable_shared_from_this<SkeletalCharacter>', 'Array2D<int8_t>',
+    'LuaObjectBase', 'std::wstring', 'Array2D<int32_t>', 'MatOpLUA', 'CSVReader', 'Array2D<float>', 'ILuaClass',
+    'Array2D<uint8_t>', 'EngineLuaObject', 'SkeletalCharacter', 'Array2D<uint32_t>', 'TableStrings', 'OpNode',
+}
+local engine_types_held = nil
 
 -- The game's package registers these type names too, though its functions pass the types as
 -- Lua tables or not at all.
@@ -20,6 +31,9 @@ local unbound_type_names = {
     'std::vector<D3DXVECTOR2>', 'std::vector<ILuaClass*>', 'std::vector<float>', 'std::vector<std::string>',
 }
 function pre_output_hook(package)
+    if engine_package then
+        _usertype['std::map<std::string,int>'] = 'std::map<std::string,int>'
+    end
     if game_package then
         for _, name in ipairs(unbound_type_names) do
             _usertype[name] = name
@@ -42,6 +56,35 @@ local point_division = false
 local unsigned_cast = false
 function output(...)
     local text = table.concat(arg)
+    if engine_package then
+        local name = string.match(text, '^ tolua_usertype%(tolua_S,"(.-)"%);$')
+        if name then
+            engine_types_held = engine_types_held or {}
+            engine_types_held[name] = true
+            return
+        end
+        if engine_types_held and text == '}' then
+            local rest = {}
+            for _, n in ipairs(engine_type_order) do
+                if engine_types_held[n] then
+                    stock_output(' tolua_usertype(tolua_S,"' .. n .. '");')
+                    engine_types_held[n] = nil
+                end
+            end
+            for n in pairs(engine_types_held) do
+                table.insert(rest, n)
+            end
+            table.sort(rest)
+            for _, n in ipairs(rest) do
+                stock_output(' tolua_usertype(tolua_S,"' .. n .. '");')
+            end
+            engine_types_held = nil
+        end
+    end
+    -- Text arguments keep their whole length, zero bytes included.
+    if string.find(text, 'tolua_tocppstring(', 1, true) then
+        return output((string.gsub(text, 'tolua_tocppstring%(', 'QNL::toStdString(')))
+    end
     -- A script's 'delete' (two blanks; the collectors' deletes are tab-indented) takes the
     -- object from Lua's collector first, so an object Lua owned is not freed again.
     if text == '  Mtolua_delete(self);' then

@@ -107,6 +107,11 @@ public:
     const D3DXMATRIX& getWorldMatrix() const { return transform; }
     D3DXVECTOR3 getWorldCenter() const;
     float getBoundsRadius() const { return boundsRadius; }
+    // The sphere of culling and picks, its centre in the character's own frame.
+    void setBoundingSphere(const D3DXVECTOR3& center, float radius) {
+        boundsCenter = center;
+        boundsRadius = radius;
+    }
 
     // The first joint of that name, or -1.
     int findBone(const std::string& name) const;

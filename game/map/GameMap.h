@@ -293,11 +293,13 @@ public:
     // ---- the second half of the level load (GameMap_LoadLiving.cpp); level thread ----
     // "workers": per "w" a citizen of its kind "cn" ("Peasant" when missing) made at its
     // saved "l_o" place with its skeleton, loaded, posed, then filed by id. One progress unit
-    // per "w", returned; a citizen that cannot stand there is dropped.
-    uint32_t loadWorkers(const pugi::xml_node& level, int version);
+    // per "w", added to the progress as each is read and returned; a citizen that cannot
+    // stand there is dropped.
+    uint32_t loadWorkers(const pugi::xml_node& level, int version, LevelLoadProgress* progress = nullptr);
     // "animals": the same per "a" of kind "n"; wild animals beyond (landSize^2 >> 9) are
     // skipped and count no unit.
-    uint32_t loadAnimals(const pugi::xml_node& level, int version, uint32_t landSize);
+    uint32_t loadAnimals(const pugi::xml_node& level, int version, uint32_t landSize,
+                         LevelLoadProgress* progress = nullptr);
     // Once every living object exists: the targets their loaded tasks name are resolved.
     void finishLoadedLiveObjects();
     // "saddle_animals": per "w" the citizen "uid" rides the animal "a_uid" when neither is
@@ -1697,9 +1699,10 @@ template <class List> void deleteAllObjects(List& objects) {
 }
 
 // A citizen or stranger, or an animal, of a configuration at a position, not yet in a list;
-// null when no path agent can stand there. An unknown name stops the program.
+// null when no path agent can stand there. An unknown name stops the program. A skeleton
+// given (a loaded citizen's) is applied before the citizen is placed.
 std::shared_ptr<Human> createHuman(const D3DXVECTOR3& position, bool male, uint32_t age, const std::string& extra,
-                                   const std::string& name);
+                                   const std::string& name, const std::string& skeleton = std::string());
 std::shared_ptr<Animal> createAnimal(const D3DXVECTOR3& position, bool male, uint32_t age, const std::string& extra,
                                      const std::string& name);
 

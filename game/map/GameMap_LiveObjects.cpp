@@ -20,7 +20,7 @@
 namespace QNL {
 
 std::shared_ptr<Human> createHuman(const D3DXVECTOR3& position, bool male, uint32_t age,
-                                   const std::string& extra, const std::string& name) {
+                                   const std::string& extra, const std::string& name, const std::string& skeleton) {
     const HumanConfig& config = GameConfig::getInstance()->getHumanCfg(name);
     void* cell = Human::pool.allocate();
     if (!cell) {
@@ -35,6 +35,8 @@ std::shared_ptr<Human> createHuman(const D3DXVECTOR3& position, bool male, uint3
         Human::pool.release(cell);
         throw;
     }
+    if (!skeleton.empty())
+        human->initSkeleton(skeleton);
     if (!human->initFromConfig(position))
         return nullptr;
     return human;

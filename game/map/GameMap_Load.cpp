@@ -275,9 +275,9 @@ int GameMap::loadLevelSteps(const pugi::xml_document& level, const pugi::xml_doc
     step("bld upd", [&] { refreshLoadedBuildings(level, &progress); });
     step("pathfindingA update", [&] { updatePathfinderOnLoad(&progress); });
     step("bld upd2", [&] { progress.add(settleLoadedBuildings(level)); });
-    step("workers", [&] { progress.add(loadWorkers(level, static_cast<int>(version))); });
+    step("workers", [&] { loadWorkers(level, static_cast<int>(version), &progress); });
     step("animals", [&] {
-        progress.add(loadAnimals(level, static_cast<int>(version), start.landSize));
+        loadAnimals(level, static_cast<int>(version), start.landSize, &progress);
         finishLoadedLiveObjects();
     });
     step("saddle animals", [&] { loadSaddleAnimals(level); });

@@ -2,6 +2,7 @@
 // riding bonds, loot and camera, the expeditions and the end of the
 // duplicate-id collection.
 #include "game/map/GameMap.h"
+#include "game/map/LevelLoadProgress.h"
 
 #include "game/buildings/Building.h"
 #include "game/citizens/Human.h"
@@ -121,16 +122,17 @@ void GameMap::moveOutForeignResources(Building& building) {
     }
 }
 
-uint32_t GameMap::loadWorkers(const pugi::xml_node& level, int version) {
+uint32_t GameMap::loadWorkers(const pugi::xml_node& level, int version, LevelLoadProgress* progress) {
     uint32_t units = 0;
     for (const pugi::xml_node w : level.child("workers").children("w")) {
         ++units;
+        if (progress)
+            progress->add(1);
         const loadliving::LiveObjectStart start = loadliving::readLiveObjectStart(w);
         const HumanConfig& config = GameConfig::getInstance()->getHumanCfg(w.attribute("cn").as_string("Peasant"));
-        std::shared_ptr<Human> human(new Human(start.male, 0, &config, start.skeleton));
-        if (!start.skeleton.empty())
-            human->initSkeleton(start.skeleton);
-        if (!human->initFromConfig(start.position))
+        std::shared_ptr<Human> human =
+            QNL::createHuman(start.position, start.male, 0, start.skeleton, config.getName(), start.skeleton);
+        if (!human)
             continue;
         // A citizen whose element cannot be read is left out; the others load.
         if (!human->load(w, version)) {
@@ -143,7 +145,8 @@ uint32_t GameMap::loadWorkers(const pugi::xml_node& level, int version) {
     return units;
 }
 
-uint32_t GameMap::loadAnimals(const pugi::xml_node& level, int version, uint32_t landSize) {
+uint32_t GameMap::loadAnimals(const pugi::xml_node& level, int version, uint32_t landSize,
+                              LevelLoadProgress* progress) {
     uint32_t units = 0;
     const pugi::xml_node animals = level.child("animals");
     if (!animals)
@@ -154,6 +157,8 @@ uint32_t GameMap::loadAnimals(const pugi::xml_node& level, int version, uint32_t
         if (GameConfig::getInstance()->getAnimalCfg(kind).isWild() && wildAnimals_.size() >= wildLimit)
             continue;
         ++units;
+        if (progress)
+            progress->add(1);
         const loadliving::LiveObjectStart start = loadliving::readLiveObjectStart(a);
         std::shared_ptr<Animal> animal = createAnimal(kind, start.male, 0, start.position, start.skeleton, start.skeleton);
         if (!animal)

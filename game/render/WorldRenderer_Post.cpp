@@ -26,6 +26,7 @@
 #include "game/world/Lightning.h"
 #include "game/config/GameConfig.h"
 
+#include <engine/core/CheckedResize.h>
 #include <engine/core/Guarded.h>
 #include <engine/post/PostEffectBloom.h>
 #include <engine/post/PostEffectColorGrading.h>
@@ -54,7 +55,7 @@ void drawResourceMarkers(RenderDevice& device, GameMap& map) {
     RendererResources& r = rendererResources;
     if (!markers.empty()) {
         if (markers.size() > maxResourceMarkers)
-            markers.resize(maxResourceMarkers);
+            checkedResize(markers, maxResourceMarkers, "renderPostEfects");
         if (!r.resourceCollectingMarkersVB) {
             r.resourceCollectingMarkersVB = Graphics::getInstance()->CreateDynamicVertexBuffer(
                 uint32_t(maxResourceMarkers), uint32_t(sizeof(ResourceMarker)));

@@ -23,9 +23,9 @@ glm::mat4 rotation(const glm::vec3& axis, float angle) {
     return glm::rotate(glm::mat4(1.f), angle, axis);
 }
 
-// Scripts turn the matrix in degrees, the other way round to glm's rotation.
-float scriptAngle(float degrees) {
-    return -(degrees * 3.1415927f / 180.f);
+// The turns by a number go the other way round to glm's rotation.
+float scriptAngle(float radians) {
+    return -radians;
 }
 
 } // namespace

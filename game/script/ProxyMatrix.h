@@ -1,5 +1,5 @@
 // The 4x4 transform that scripts build and combine; column vectors, translation in column 3.
-// Every change multiplies the new transform on the left.
+// Every change multiplies the new transform on the left. Angles are in radians.
 #pragma once
 
 #include <plat/d3dx.h>

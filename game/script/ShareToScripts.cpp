@@ -7,6 +7,7 @@
 #include "game/config/DiseaseConfig.h"
 #include "game/world/Game.h"
 #include "game/config/GameConfig.h"
+#include "game/input/CameraManager.h"
 #include "game/map/GameMap.h"
 #include "game/world/GameTime.h"
 #include "game/citizens/Human.h"
@@ -23,15 +24,16 @@
 #include <engine/core/FS.h>
 #include <engine/gui/GUIManager.h>
 #include <engine/core/Log.h>
+#include <engine/core/StringUtils.h>
 #include <engine/lua/LuaStackValue.h>
 #include <engine/render/RenderView.h>
+#include <engine/scene/BrushHandle.h>
 
 
 #include <cmath>
 #include <codecvt>
 #include <locale>
 #include <set>
-#include <sstream>
 
 namespace QNL {
 
@@ -137,44 +139,13 @@ D3DXVECTOR3 bezierPoint(float t, const D3DXVECTOR3& p0, const D3DXVECTOR3& p1, c
                        a * p0.z + b * p1.z + c * p2.z + d * p3.z);
 }
 
-float distance(const D3DXVECTOR3& a, const D3DXVECTOR3& b) {
-    return Vec3Len(D3DXVECTOR3(b.x - a.x, b.y - a.y, b.z - a.z));
-}
-
 } // namespace
 
 D3DXVECTOR3 calcBezier(float t, const D3DXVECTOR3& p0, const D3DXVECTOR3& p1, const D3DXVECTOR3& p2,
                        const D3DXVECTOR3& p3, bool byLength) {
     if (!byLength)
         return bezierPoint(t, p0, p1, p2, p3);
-    float total = 0.f;
-    D3DXVECTOR3 previous = p0;
-    for (int i = 1; i < 1000; ++i) {
-        const D3DXVECTOR3 point = bezierPoint(static_cast<float>(i) * 0.001f, p0, p1, p2, p3);
-        total += distance(previous, point);
-        previous = point;
-    }
-    const float target = total * t;
-    float running = 0.f;
-    previous = p0;
-    for (int i = 1; i < 1000; ++i) {
-        const D3DXVECTOR3 point = bezierPoint(static_cast<float>(i) * 0.001f, p0, p1, p2, p3);
-        const float chord = distance(previous, point);
-        if (running + chord >= target) {
-            const float f = chord > 0.f ? (target - running) / chord : 0.f;
-            return D3DXVECTOR3(previous.x + (point.x - previous.x) * f, previous.y + (point.y - previous.y) * f,
-                               previous.z + (point.z - previous.z) * f);
-        }
-        running += chord;
-        previous = point;
-    }
-    return p3;
-}
-
-std::string floatToString(float value) {
-    std::ostringstream out;
-    out << value;
-    return out.str();
+    return bezierPointAtLength(p0, p1, p2, p3, t);
 }
 
 std::string getResourceLocalizeKey(std::string& name) {
@@ -184,7 +155,7 @@ std::string getResourceLocalizeKey(std::string& name) {
     if (resource.food != 0) {
         const float calories =
             std::ceil(static_cast<float>(resource.food) / config->params.getFloat("unitCalorySatiety"));
-        text += " (" + floatToString(calories) + "@cal@)";
+        text += " (" + Building::floatToString(calories) + "@cal@)";
     }
     return text;
 }
@@ -314,9 +285,9 @@ int luaRecipeResources(const CraftConfig* c, lua_State* L) {
 
 std::string getAbsPath(const std::string& name, const std::string& folder) {
     const std::string joined = folder + "/" + name;
-    if (FS::fileExists(std::wstring(joined.begin(), joined.end())))
+    if (FS::fileExists(utf8ToWide(joined)))
         return joined;
-    if (FS::fileExists(std::wstring(name.begin(), name.end())))
+    if (FS::fileExists(utf8ToWide(name)))
         return name;
     QLOG_STOP << "file not found: " << name;
     return name;
@@ -377,13 +348,8 @@ bool isLanding(float x, float y) {
     return tree && tree->findQuad(D3DXVECTOR2(x, y)) != nullptr;
 }
 
-std::function<BrushHandle(const std::wstring&, const D3DXVECTOR3&, bool, float, float)> mapPrefabPlacement;
-
 void loadPrefab(float x, float y, float z, std::string& prefabName, float angle) {
-    if (!mapPrefabPlacement)
-        return;
-    const BrushHandle handle =
-        mapPrefabPlacement(std::wstring(prefabName.begin(), prefabName.end()), D3DXVECTOR3(x, y, z), false, 0.0f, 1.0f);
+    const BrushHandle handle = GameMap::getInstance()->loadPrefab(prefabName, D3DXVECTOR3(x, y, z), false, 0.0f, 1.0f);
     if (!handle.isValid())
         return;
     const D3DXMATRIX world = handle.getWorldMatrix();
@@ -417,7 +383,7 @@ bool playSound3D(std::string& name, const D3DXVECTOR3& position) {
     return false;
 }
 
-bool isTransportWayValid(int type, Building* from, Building* to, std::string& resource) {
+bool isTransportWayValid(int type, Building* from, Building* to, const std::string& resource) {
     if (!from)
         return false;
     const uint32_t fromClass = from->getStorageClass();

@@ -3,12 +3,9 @@
 
 #include <plat/d3dx.h>
 
-#include <engine/scene/BrushHandle.h>
-
 #include <lua.hpp>
 
 #include <cstdint>
-#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -61,8 +58,6 @@ D3DXVECTOR3 calcBezier(float t, const D3DXVECTOR3& p0, const D3DXVECTOR3& p1, co
 
 // The resource's visible name, with " (" + calories + "@cal@)" for a food.
 std::string getResourceLocalizeKey(std::string& name);
-// The float as a stream writes it.
-std::string floatToString(float value);
 // The view-projection of the render camera applied to v, divided by w; v itself without a
 // render view.
 D3DXVECTOR3 projectPos(const D3DXVECTOR3& v);
@@ -114,9 +109,6 @@ bool loadImagesetFile(std::string name, std::string folder);
 // Whether the map's navigation tree has a quad at the point.
 bool isLanding(float x, float y);
 
-// The map's prefab placement (name, position, random turn, turn, scale); an invalid handle
-// until the map places prefabs.
-extern std::function<BrushHandle(const std::wstring&, const D3DXVECTOR3&, bool, float, float)> mapPrefabPlacement;
 // Places a prefab at (x, y, z) turned by angle degrees about its own Y axis.
 void loadPrefab(float x, float y, float z, std::string& prefabName, float angle);
 
@@ -125,7 +117,7 @@ bool luaPlaySound2D(std::string& name);
 bool playSound3D(std::string& name, const D3DXVECTOR3& position);
 
 // The transport-way rule of two buildings.
-bool isTransportWayValid(int type, Building* from, Building* to, std::string& resource);
+bool isTransportWayValid(int type, Building* from, Building* to, const std::string& resource);
 
 // Scripts' path display: no effect.
 void showPath(std::string& name, const D3DXVECTOR3& from, const D3DXVECTOR3& to);

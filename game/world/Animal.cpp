@@ -333,7 +333,8 @@ void Animal::planInHouse(Building& house) {
     const D3DXVECTOR3 local(static_cast<float>(px) - (static_cast<float>(w) * 0.5f - 2.0f), 0.0f,
                             static_cast<float>(pz) - (static_cast<float>(l) * 0.5f - 2.0f));
     ProxyMatrix matrix;
-    matrix.rotateY(house.angle * -57.32484f);
+    // The house's turn reversed, through degrees with pi taken as 3.14.
+    matrix.rotateY(house.angle * -57.32484f * 0.017453292f);
     const D3DXVECTOR2 at = house.getPos();
     matrix.translate(at.x, 0.0f, at.y);
     const D3DXVECTOR3 target = matrix.transform(local);

@@ -46,6 +46,7 @@ void LiveObject::initSkeleton(const std::string& name) {
             QLOG_STOP << "Can't create new skeletal " << name;
         character_ = AnimationManager::getInstance()->createCharacter(character.release());
         character_->setAnimationCallback(nullptr);
+        character_->setBoundingSphere(getSphereCenter(), getSphereRadius());
         if (animation.empty())
             return;
         if (once)
@@ -57,6 +58,7 @@ void LiveObject::initSkeleton(const std::string& name) {
 
 void LiveObject::changePrefab(const std::string& prefab) {
     character_->setPrefab(widen(prefab));
+    character_->setBoundingSphere(getSphereCenter(), getSphereRadius());
 }
 
 void LiveObject::removeAllModels() {

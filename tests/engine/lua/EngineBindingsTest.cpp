@@ -62,6 +62,10 @@ TEST_F(EngineBindingsTest, GridsConvertTheirCellsByType) {
     eval("floats:setValue(2, 1, 0.25)");
     EXPECT_EQ(eval("floats:value(2, 1)"), "0.25");
     EXPECT_EQ(eval("Array2D_float_ ~= nil and Array2D_uint8_t_ ~= nil"), "?");
+    // The map type is registered with the grids.
+    luaL_getmetatable(L, "std::map<std::string,int>");
+    EXPECT_TRUE(lua_istable(L, -1));
+    lua_settop(L, 0);
     // A method taking only its object ignores further arguments; one more than declared
     // is refused by the others.
     EXPECT_EQ(eval("bytes:width('x')"), "4");
@@ -84,6 +88,8 @@ TEST_F(EngineBindingsTest, CsvReaderAnswersFromItsTable) {
     EXPECT_EQ(eval("csv:findRowWithText('name', 'stone')"), "1");
     EXPECT_EQ(eval("tostring(csv:cellExists(5, 0)) .. tostring(csv:cellExists(1, 1))"), "falsetrue");
     EXPECT_EQ(eval("tolua.type(csv:getTable())"), "const TableStrings");
+    // A text argument is read whole: a zero byte does not cut it.
+    EXPECT_EQ(eval("tostring(csv:columnExist('name\\0x'))"), "false");
 }
 
 TEST_F(EngineBindingsTest, MatOpAndCharacterMembers) {

@@ -5,6 +5,7 @@
 #include "tests/support/LandscapeTestSupport.h"
 
 #include <game/config/GameConfig.h>
+#include <game/map/LevelLoadProgress.h>
 #include <game/save/LevelSections.h>
 #include <game/world/BaseObject.h>
 
@@ -201,7 +202,14 @@ TEST_F(LevelLoadLivingTest, wildAnimalsStopAtTheLandsLimitDomesticOnesAllLoad) {
         animals.append_copy(savedDeer);
     animals.append_copy(savedGrazer);
     freshMap();
-    EXPECT_EQ(map().loadAnimals(level, GameMap::currentSaveVersion, 64), 10u) << "a skipped one counts nothing";
+    LevelLoadProgress progress;
+    progress.setTotal(100);
+    std::vector<uint32_t> bar;
+    progress.onChange = [&bar](uint32_t done, uint32_t) { bar.push_back(done); };
+    EXPECT_EQ(map().loadAnimals(level, GameMap::currentSaveVersion, 64, &progress), 10u)
+        << "a skipped one counts nothing";
+    // The bar moves by one as each record is read, not once at the end.
+    EXPECT_EQ(bar, (std::vector<uint32_t>{1, 2, 3, 4, 5, 6, 7, 8, 9, 10}));
     EXPECT_EQ(map().getWildAnimals().size(), 8u);
     EXPECT_EQ(map().getDomesticAnimals().size(), 2u);
 }

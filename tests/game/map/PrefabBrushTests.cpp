@@ -3,7 +3,9 @@
 // area takes away.
 #include "tests/game/world/LiveWorldTestSupport.h"
 
+#include <engine/scene/SceneBlocks.h>
 #include <game/actions/BuildingArea.h>
+#include <game/script/ShareToScripts.h>
 
 #include <cmath>
 
@@ -53,6 +55,25 @@ TEST_F(PrefabBrushTest, aPlacedPrefabIsTurnedThenScaledThenMoved) {
     // The narrow form names the same prefab.
     EXPECT_EQ(map().loadPrefab(std::string("models/test/lamp.prefab"), D3DXVECTOR3(0, 0, 0)).getPrefab(),
               map().loadPrefab(lamp, D3DXVECTOR3(0, 0, 0)).getPrefab());
+}
+
+// The scripts' prefab placement goes through the map and turns the brush about its own axis.
+TEST_F(PrefabBrushTest, aScriptPlacedPrefabLandsInTheMapTurnedAboutItsOwnAxis) {
+    const size_t before = testsupport::brushCount(map().getScene());
+    std::string name = "models/test/lamp.prefab";
+    loadPrefab(1, 2, 3, name, 90);
+    ASSERT_EQ(testsupport::brushCount(map().getScene()), before + 1);
+    const D3DXMATRIX* placed = nullptr;
+    for (const SceneBlocks* block : map().getScene().blocks)
+        for (uint32_t i = 0; block && i < block->count; ++i)
+            if (block->worlds[i]._41 == 1 && block->worlds[i]._42 == 2 && block->worlds[i]._43 == 3)
+                placed = &block->worlds[i];
+    ASSERT_NE(placed, nullptr);
+    const D3DXMATRIX turnedY(0, 0, -1, 0, 0, 1, 0, 0, 1, 0, 0, 0, 1, 2, 3, 1);
+    expectMatrixNear(*placed, turnedY);
+    std::string none;
+    loadPrefab(4, 5, 6, none, 45);
+    EXPECT_EQ(testsupport::brushCount(map().getScene()), before + 1);
 }
 
 TEST_F(PrefabBrushTest, aRandomTurnIsAWholeNumberOfDegrees) {

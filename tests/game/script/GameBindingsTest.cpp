@@ -186,19 +186,19 @@ TEST_F(GameBindingsTest, ABadLandSizeResourceOrCategoryIsALuaError) {
 TEST_F(GameBindingsTest, MatricesTranslateAndRotateInTheirOrder) {
     const std::pair<const char*, const char*> cases[] = {
         {"ProxyMatrix:translation(1, 2, 3):getPosition()", "1.000,2.000,3.000"},
-        {"(function() local m = ProxyMatrix() m:rotateY(90) return m:transform(D3DXVECTOR3(1, 0, 0)) end)()",
+        {"(function() local m = ProxyMatrix() m:rotateY(math.pi / 2) return m:transform(D3DXVECTOR3(1, 0, 0)) end)()",
          "0.000,0.000,1.000"},
-        {"(function() local m = ProxyMatrix() m:rotateY(90) return m:transform(D3DXVECTOR3(0, 0, 1)) end)()",
+        {"(function() local m = ProxyMatrix() m:rotateY(math.pi / 2) return m:transform(D3DXVECTOR3(0, 0, 1)) end)()",
          "-1.000,0.000,0.000"},
-        {"(function() local m = ProxyMatrix() m:rotateX(90) return m:transform(D3DXVECTOR3(0, 1, 0)) end)()",
+        {"(function() local m = ProxyMatrix() m:rotateX(math.pi / 2) return m:transform(D3DXVECTOR3(0, 1, 0)) end)()",
          "0.000,0.000,-1.000"},
-        {"(function() local r = ProxyMatrix() r:rotateY(90) "
+        {"(function() local r = ProxyMatrix() r:rotateY(math.pi / 2) "
          "return (ProxyMatrix:translation(1, 0, 0) * r):transform(D3DXVECTOR3(0, 0, 0)) end)()",
          "0.000,0.000,1.000"},
-        {"(function() local r = ProxyMatrix() r:rotateY(90) "
+        {"(function() local r = ProxyMatrix() r:rotateY(math.pi / 2) "
          "return (r * ProxyMatrix:translation(1, 0, 0)):transform(D3DXVECTOR3(0, 0, 0)) end)()",
          "1.000,0.000,0.000"},
-        {"(function() local m = ProxyMatrix() m:translate(1, 0, 0) m:rotateY(90) return m:getPosition() end)()",
+        {"(function() local m = ProxyMatrix() m:translate(1, 0, 0) m:rotateY(math.pi / 2) return m:getPosition() end)()",
          "0.000,0.000,1.000"},
         {"(function() local m = ProxyMatrix() m:rotateDirection(D3DXVECTOR3(2, 0, 0), D3DXVECTOR3(0, 3, 0)) "
          "return m:transform(D3DXVECTOR3(1, 0, 0)) end)()",

@@ -165,13 +165,13 @@ TEST(ProxyMatrix, TransformsComposeOnTheLeft) {
     D3DXVECTOR3 p = m.getPosition();
     EXPECT_FLOAT_EQ(p.x, 1);
     EXPECT_FLOAT_EQ(p.z, 3);
-    m.rotateY(90);
+    m.rotateY(1.5707964f);
     p = m.getPosition();
     EXPECT_NEAR(p.x, -3, 1e-5);
     EXPECT_NEAR(p.y, 2, 1e-5);
     EXPECT_NEAR(p.z, 1, 1e-5);
     ProxyMatrix b;
-    b.rotateZ(180);
+    b.rotateZ(3.1415927f);
     const ProxyMatrix product = ProxyMatrix::translation(1, 0, 0) * b;
     EXPECT_NEAR(product.getPosition().x, -1, 1e-5);
     const D3DXVECTOR3 q = ProxyMatrix::translation(0, 0, 5).transform(D3DXVECTOR3(1, 1, 1));

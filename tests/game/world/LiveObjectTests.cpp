@@ -700,6 +700,10 @@ TEST_F(LiveObjectTest, aNewSkeletonReplaysTheAnimationThatPlayedOnce) {
     auto* line = const_cast<SkeletalCharacter*>(animal->getSkeleton())->getCurrentLine();
     EXPECT_TRUE(line->clampAtEnd);
     EXPECT_EQ(animal->getSkeletonName(), "beast");
+    // The character culls and is picked with its kind's sphere, not its body mesh's.
+    EXPECT_FLOAT_EQ(animal->getSkeleton()->getBoundsRadius(), grazer.sphereRadius);
+    animal->changePrefab("models/test/lamp.prefab");
+    EXPECT_FLOAT_EQ(animal->getSkeleton()->getBoundsRadius(), grazer.sphereRadius);
 }
 
 using LiveObjectStopTest = LiveObjectTest;
