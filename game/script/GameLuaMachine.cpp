@@ -1,5 +1,6 @@
 #include "game/script/GameLuaMachine.h"
 
+#include "game/store/ModId.h"
 #include "game/store/ModInfo.h"
 #include "game/store/ModOption.h"
 

@@ -44,10 +44,6 @@ struct ModInfo {
     std::string modVersion;
 };
 
-// True for a plain folder name: not empty, not ".", and no "..", "/", "\\", quote or control
-// character. Only such an identifier may name a folder under "mods" or go into script text.
-bool isPlainModId(const std::string& id);
-
 // One record per identifier of the setting "ModList" ("|"-separated), in order.
 std::vector<ModInfo> getEnabledMods();
 

@@ -3,6 +3,7 @@
 #include "game/config/LanguageManager.h"
 #include "game/save/MapInfo.h"
 #include "game/store/FSUtils.h"
+#include "game/store/ModId.h"
 #include "game/store/ModInfo.h"
 
 #include <engine/core/Log.h>

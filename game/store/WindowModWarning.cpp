@@ -4,6 +4,7 @@
 #include "game/config/LanguageManager.h"
 #include "game/script/GameLuaMachine.h"
 #include "game/store/FSUtils.h"
+#include "game/store/ModId.h"
 #include "game/store/ModInfo.h"
 #include "game/store/WindowInstalledMods.h"
 #include "game/store/Workshop.h"

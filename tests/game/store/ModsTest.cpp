@@ -1,6 +1,7 @@
 #include "StoreTestSupport.h"
 
 #include "game/app/UserSettings.h"
+#include "game/store/ModId.h"
 #include "game/store/ModInfo.h"
 #include "game/store/ModOption.h"
 
