@@ -1,6 +1,7 @@
 #include "game/world/BaseObject.h"
 
 #include "game/save/XmlNumbers.h"
+#include "game/world/DeferredUids.h"
 
 #include <engine/core/Guarded.h>
 #include <engine/core/Log.h>
@@ -115,7 +116,7 @@ ObjectUID readObjectUID(const pugi::xml_node& node, const char* name) {
 
 BaseObject::BaseObject(ObjectUID id) : uid(id) {
     guardedStep(QNL_HERE, "BaseObject::BaseObject()", [&] {
-        if (!uid)
+        if (!uid && !DeferredUids::defer(this))
             uid = newObjectUID();
         if (!registrationOn.load())
             return;
@@ -126,6 +127,8 @@ BaseObject::BaseObject(ObjectUID id) : uid(id) {
 }
 
 BaseObject::~BaseObject() {
+    if (!uid)
+        DeferredUids::forget(this);
     // Registration ends by emptying the set before the flag drops: off, this object is not in it.
     if (!registrationOn.load())
         return;

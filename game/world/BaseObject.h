@@ -24,7 +24,8 @@ using ObjectUID = uint32_t;
 
 class BaseObject : public LuaObjectBase {
 public:
-    // 0 asks for a new id from the process-wide counter.
+    // 0 asks for a new id from the process-wide counter, or for one given later while a
+    // DeferredUids scope is open on this thread.
     explicit BaseObject(ObjectUID uid = 0);
     // Leaves the load-time registry while registration is on.
     ~BaseObject() override;
@@ -49,6 +50,7 @@ public:
     static void registerUid();
 
 protected:
+    friend class DeferredUids;
     ObjectUID uid;
     D3DXVECTOR2 pos{0.f, 0.f};
 };

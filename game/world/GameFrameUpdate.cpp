@@ -1,6 +1,7 @@
 #include "game/world/GameFrameUpdate.h"
 
 #include "game/map/GameMap.h"
+#include "game/world/DeferredUids.h"
 #include "game/world/GameResourcesGrid.h"
 
 #include <engine/core/RandomScope.h>
@@ -9,6 +10,9 @@
 #include <engine/jobs/TaskManager.h>
 
 #include <algorithm>
+#include <atomic>
+#include <functional>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -36,6 +40,32 @@ std::shared_ptr<GraphStepJob> makeGraphStepJob(const char* name, void (*body)(ui
     return std::make_shared<GraphStepJob>(name, graphTracedBody(name, body), step);
 }
 
+// The objects that the frame's creating jobs make side by side take their ids when the last
+// of them ends, job by job in the graph's order: the ids do not depend on which ran first.
+struct FrameCreations {
+    static constexpr int jobs = 3;
+    DeferredUids made[jobs];
+    std::atomic<int> running{jobs};
+};
+
+std::shared_ptr<GraphStepJob> makeCreatingJob(const char* name, void (*body)(uint32_t), uint32_t step,
+                                              const std::shared_ptr<FrameCreations>& creations, int index) {
+    std::function<void(unsigned int)> traced = graphTracedBody(name, body);
+    auto numbered = [traced, creations, index](unsigned int s) {
+        struct LastNumbers {
+            FrameCreations& creations;
+            ~LastNumbers() {
+                if (creations.running.fetch_sub(1, std::memory_order_acq_rel) == 1)
+                    for (DeferredUids& made : creations.made)
+                        made.number();
+            }
+        } lastNumbers{*creations};
+        const DeferredUids::Scope scope(creations->made[index]);
+        traced(s);
+    };
+    return std::make_shared<GraphStepJob>(name, numbered, step);
+}
+
 } // namespace
 
 void startGameFrameUpdate(uint32_t step, uint32_t frameTime) {
@@ -49,9 +79,10 @@ void startGameFrameUpdate(uint32_t step, uint32_t frameTime) {
         "AnimalsCreate", graphTracedBody("AnimalsCreate", jobAnimalsCreate), step);
     animalsCreate->execute();
 
-    auto plantCreate = makeGraphStepJob("PlantCreate", jobPlantCreate, step);
-    auto growResUpdate = makeGraphStepJob("GrowResUpdate", jobGrowResUpdate, step);
-    auto treeCreate = makeGraphStepJob("TreeCreate", jobTreeCreate, step);
+    const auto creations = std::make_shared<FrameCreations>();
+    auto plantCreate = makeCreatingJob("PlantCreate", jobPlantCreate, step, creations, 0);
+    auto growResUpdate = makeCreatingJob("GrowResUpdate", jobGrowResUpdate, step, creations, 1);
+    auto treeCreate = makeCreatingJob("TreeCreate", jobTreeCreate, step, creations, 2);
     auto smallResUpdate = makeGraphStepJob("SmallResUpdate", jobSmallResUpdate, step);
 
     std::vector<std::shared_ptr<AsyncJob>> jobs;

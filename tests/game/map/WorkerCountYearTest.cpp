@@ -1,6 +1,7 @@
 // The careful player's first season of a new game on a fixed seed ends the same whether one
 // worker or all of them run the simulation's jobs: each job and each object of a batch draws
-// its random numbers from a stream of its own, whichever thread takes it and in whatever order.
+// its random numbers from a stream of its own, whichever thread takes it and in whatever order,
+// and the objects that jobs running side by side make take their ids in a fixed order.
 // Each season plays in a new copy of the test program, as the game plays one new game from
 // its start: a second level made in one process starts from what the first left behind.
 #include "tests/game/map/FirstYearSupport.h"
@@ -21,11 +22,13 @@
 #include <engine/jobs/TaskManager.h>
 
 #include <gtest/gtest.h>
+#include <pugixml.hpp>
 
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -77,6 +80,12 @@ protected:
                 state += "; " + food + " in " + std::to_string(intake.of(food));
             year.settlers.clear();
         }
+        // What a save would write: every object of the map with its id, after the line above.
+        pugi::xml_document level;
+        GameMap::getInstance()->getLevelData(&level, nullptr);
+        std::ostringstream document;
+        level.save(document, " ", pugi::format_indent);
+        state += "\n" + document.str();
         GameMap::getInstance()->releaseMap();
         GameMap::destroyInstance();
         Game::instance().getGameInfo().setStartGameInfo(StartGameInfo());
@@ -98,17 +107,34 @@ protected:
         return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     }
 
+    // The first line where the two plays differ, with its number; empty when they agree.
+    static std::string firstDifference(const std::string& expected, const std::string& actual) {
+        std::istringstream a(expected), b(actual);
+        std::string lineA, lineB;
+        for (int line = 1;; ++line) {
+            const bool moreA = static_cast<bool>(std::getline(a, lineA));
+            const bool moreB = static_cast<bool>(std::getline(b, lineB));
+            if (!moreA && !moreB)
+                return "";
+            if (!moreA || !moreB || lineA != lineB)
+                return "line " + std::to_string(line) + ": [" + (moreA ? lineA : "end") + "] against [" +
+                       (moreB ? lineB : "end") + "]";
+        }
+    }
+
     testsupport::CodeMadePrefabs prefabs;
     unsigned plays_ = 0;
 };
 
 // On one, two and eight workers, whatever the machine has: the counts the settlement is
-// measured on.
+// measured on. The settlement and the level document a save would write agree line by line,
+// object ids included.
 TEST_F(WorkerCountYearTest, AFixedSeedsSeasonEndsTheSameOnOneTwoAndEightWorkers) {
     const std::string alone = playSeasonInFreshProcess(1);
     ASSERT_NE(alone.find("citizens"), std::string::npos) << alone;
+    ASSERT_NE(alone.find("master_uid"), std::string::npos) << alone.substr(0, 400);
     for (const unsigned workers : {2u, 8u})
-        EXPECT_EQ(playSeasonInFreshProcess(workers), alone) << workers << " workers";
+        EXPECT_EQ(firstDifference(alone, playSeasonInFreshProcess(workers)), "") << workers << " workers";
 }
 
 } // namespace

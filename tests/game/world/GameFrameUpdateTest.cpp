@@ -10,6 +10,7 @@
 #include <game/world/GameResourcesGrid.h>
 
 #include <algorithm>
+#include <condition_variable>
 #include <iterator>
 #include <mutex>
 #include <string>
@@ -253,6 +254,40 @@ TEST_F(FrameGraphTest, eachNewSourceReachesExactlyOneGridInItsFrame) {
     EXPECT_TRUE(map().getResourceSourcesNew().empty());
     for (const auto& source : map().bigResourceGrid->getResources())
         EXPECT_TRUE(source.getBrush().isValid());
+}
+
+TEST_F(FrameGraphTest, newObjectsOfTheCreatingJobsTakeIdsInTheGraphsOrderWhicheverRanFirst) {
+    // GrowResUpdate turns a grown herb into a source while PlantCreate waits for it to end
+    // before it plants a seedling: PlantCreate's seedling still comes first in the id order.
+    ASSERT_GE(TaskManager::getInstance()->activeWorkers(), 2u);
+    map().addNewResource(D3DXVECTOR2(50.0f, 50.0f), "herb", 0, 0.0f);
+    map().addNewGrowingResources();
+    std::mutex mutex;
+    std::condition_variable grownChanged;
+    bool grown = false;
+    setFrameUpdateTrace([&](const char* name, bool done) {
+        const std::string job = name;
+        if (job == "GrowResUpdate" && done) {
+            std::lock_guard<std::mutex> lock(mutex);
+            grown = true;
+            grownChanged.notify_all();
+        } else if (job == "PlantCreate" && !done) {
+            std::unique_lock<std::mutex> lock(mutex);
+            grownChanged.wait(lock, [&] { return grown; });
+            map().addNewResource(D3DXVECTOR2(20.0f, 20.0f), "herb", 0, 0.0f);
+        }
+    });
+
+    frame(1000);
+
+    ASSERT_EQ(map().smallResourceGrid->getResourceCount(), 1u);
+    const ObjectUID grownUid = map().smallResourceGrid->getResources().front().getUID();
+    map().addNewGrowingResources();
+    ASSERT_EQ(map().getGrowingResources().size(), 1u);
+    const ObjectUID seedlingUid = map().getGrowingResources().front()->getUID();
+    EXPECT_NE(seedlingUid, 0u);
+    EXPECT_EQ(grownUid, seedlingUid + 1);
+    EXPECT_EQ(newObjectUID(), grownUid + 1);
 }
 
 TEST_F(FrameGraphTest, theForestryBonusScalesOnlyTheBigGridsGrowthStep) {

@@ -1,6 +1,7 @@
 // Object ids: new ids from the counter, and the load-time registry that finds objects that
 // ended up with the same id and renumbers them.
 #include "game/world/BaseObject.h"
+#include "game/world/DeferredUids.h"
 
 #include "tests/support/LogMessages.h"
 
@@ -192,6 +193,42 @@ TEST(ObjectRegistry, objectsDeletedDuringALoadAreForgotten) {
             ids.insert(thing->getUID());
     EXPECT_EQ(ids.size(), 25u);
     EXPECT_EQ(getObjectRegistry().size(), 5u);
+}
+
+// Two lists filled on two threads, the second one first: the ids follow the numbering, the
+// objects made with an id of their own or outside a scope keep theirs, and an object that ends
+// before numbering leaves no gap.
+TEST(ObjectRegistry, deferredIdsFollowTheNumberingNotTheMaking) {
+    resetMasterUid();
+    DeferredUids first, second;
+    std::unique_ptr<Thing> a1, a2, b1, given, outside;
+    std::thread([&] {
+        const DeferredUids::Scope scope(second);
+        b1 = std::make_unique<Thing>();
+        Thing gone;
+        given = std::make_unique<Thing>(500);
+    }).join();
+    std::thread([&] {
+        const DeferredUids::Scope scope(first);
+        a1 = std::make_unique<Thing>();
+        {
+            const DeferredUids::Scope inner(second);
+            Thing(); // ends at once, inside the inner scope
+        }
+        a2 = std::make_unique<Thing>();
+    }).join();
+    outside = std::make_unique<Thing>();
+    EXPECT_EQ(outside->getUID(), 1u);
+    EXPECT_EQ(a1->getUID(), 0u);
+    EXPECT_EQ(first.waiting(), 2u);
+    EXPECT_EQ(second.waiting(), 1u);
+    first.number();
+    second.number();
+    EXPECT_EQ(a1->getUID(), 2u);
+    EXPECT_EQ(a2->getUID(), 3u);
+    EXPECT_EQ(b1->getUID(), 4u);
+    EXPECT_EQ(given->getUID(), 500u);
+    EXPECT_EQ(newObjectUID(), 5u);
 }
 
 } // namespace
