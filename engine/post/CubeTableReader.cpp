@@ -8,7 +8,6 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
-#include <cstring>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -122,7 +121,8 @@ CubeRows parseCube(const std::string& text) {
                 if (size > largestLutSize)
                     throw LutNumberError{"LUT_3D_SIZE above 256"};
                 cube.size = size >= 1 ? size : 0;
-                cube.rows.assign(size >= 1 ? size_t(size) * size * size * 3 : 0, 0.0f);
+                // The rows grow as they are read: a short file claiming 256 allocates no 200 MB.
+                cube.rows.clear();
             } else if (tokens[0] == "LUT_3D_INPUT_RANGE" && tokens.size() >= 3) {
                 rangeMin = readValue(tokens[1]);
                 rangeMax = readValue(tokens[2]);
@@ -135,8 +135,8 @@ CubeRows parseCube(const std::string& text) {
         float row[3];
         for (int c = 0; c < 3; ++c)
             row[c] = readValue(tokens[c]);
-        if (cube.count * 3 < cube.rows.size())
-            std::memcpy(&cube.rows[cube.count * 3], row, sizeof row);
+        if (cube.count < size_t(cube.size) * cube.size * cube.size)
+            cube.rows.insert(cube.rows.end(), row, row + 3);
         ++cube.count;
     }
     return cube;
