@@ -7,6 +7,7 @@
 #include <game/map/GameMap.h>
 #include <game/render/Landscape.h>
 #include <game/render/SplatRule.h>
+#include <game/render/SplatRulesReader.h>
 #include <game/terrain/HeightMap.h>
 
 #include <engine/jobs/TaskManager.h>
@@ -34,7 +35,7 @@ std::vector<QNL::SplatRule> shippedRules() {
     std::stringstream text;
     text << in.rdbuf();
     const std::string xml = text.str();
-    return QNL::Landscape::parseSplatRules(xml.data(), xml.size());
+    return QNL::readSplatRules(xml.data(), xml.size());
 }
 
 QNL::Landscape& makeLand() {

@@ -5,7 +5,7 @@
 #include "engine/core/WideToNarrow.h"
 #include "engine/lua/LuaGlobalFuncs.h"
 #include "engine/material/MatOpRegistry.h"
-#include "engine/render/Graphics.h"
+#include "engine/material/MaterialShemeDevice.h"
 
 #include <pugixml.hpp>
 
@@ -240,8 +240,7 @@ void MaterialSheme::applyConnections(std::vector<ShemeConnection> pending) {
 void MaterialSheme::releaseShaders() {
     for (PassShaderSet& set : m_passes)
         set.clear();
-    if (Graphics::hasInstance())
-        Graphics::getInstance()->FreeUnusedResources();
+    freeUnusedShemeResources();
 }
 
 void MaterialSheme::clear() {
@@ -293,10 +292,7 @@ void MaterialSheme::SetCullMode(int32_t mode) {
     m_rasterDesc = desc;
     // Schemes are made once Graphics exists; one made without it (a tool, a test) keeps the
     // description only.
-    if (Graphics::hasInstance())
-        m_rasterState = Graphics::getInstance()->CreateRasterState(desc);
-    else
-        m_rasterState.reset();
+    m_rasterState = createShemeRasterState(desc);
 }
 
 void MaterialSheme::startPassCode(int pass) {

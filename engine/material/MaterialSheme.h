@@ -83,6 +83,10 @@ public:
     bool build();
     // The text of the current pass around the code lines, over the base file's text.
     std::wstring passText(const std::wstring& baseText) const;
+    // The code generation of one pass (0 depth, 1 G-buffer) as build does it before compiling:
+    // startPassCode, the pass's defines, the output node's assignments and passText. Empty for
+    // a disabled pass, which leaves the working lists as the last enabled pass made them.
+    std::wstring generatePassText(int pass, const std::wstring& baseText);
 
     // Code generation of one pass: sets the current pass, clears its texture mask, the
     // code lines and the defines.

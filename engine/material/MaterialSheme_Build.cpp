@@ -5,6 +5,7 @@
 #include "engine/core/Log.h"
 #include "engine/core/WideToNarrow.h"
 #include "engine/material/GSCompiler.h"
+#include "engine/material/MaterialShemeDevice.h"
 #include "engine/material/PSCompiler.h"
 #include "engine/material/VSCompiler.h"
 #include "engine/render/Graphics.h"
@@ -57,26 +58,6 @@ std::wstring shemeClipValueText(float value) {
     return shemeWidenText(text);
 }
 
-// The declaration's type word of a texture slot: a cube map when the slot's file loads as a
-// texture of several slices. A file that is missing or fails to load counts as a 2D texture.
-std::wstring shemeTextureType(const std::wstring& file) {
-    if (file.empty())
-        return L"Texture2D ";
-    const RefPtr<Texture> texture = Graphics::getInstance()->LoadTexture(file, false);
-    if (!texture)
-        return L"Texture2D ";
-    // An earlier asynchronous load of the same file may still run.
-    while (texture->getState() == TextureLoading)
-        Sleep(1);
-    if (!texture->getResource()) {
-        QLOG(2) << "MaterialSheme: texture [" << wideToNarrow(file) << "] has no data; declared as Texture2D";
-        return L"Texture2D ";
-    }
-    D3D11_TEXTURE2D_DESC desc{};
-    texture->getDesc(&desc);
-    return desc.ArraySize == 1 ? L"Texture2D " : L"TextureCube ";
-}
-
 } // namespace
 
 const char* getTexSlotName(int slot) {
@@ -98,25 +79,10 @@ bool MaterialSheme::build() {
             baseText.push_back(static_cast<wchar_t>(static_cast<signed char>(file.data[i])));
 
         releaseShaders();
-        const std::string name = getNarrowName();
         for (int pass = 0; pass < passCount; ++pass) {
-            // A disabled pass leaves the working lists as the last enabled pass made them.
-            m_currentPass = pass;
-            m_passTextureMask[pass] = 0;
-            if (!m_passEnabled[pass])
-                continue;
-            startPassCode(pass);
-            addDefine(L"TEXTURE_SLOTS_IN_SHEME " + std::to_wstring(textureSlots));
-            if (m_wind)
-                addDefine(L"WIND_ANIMATION");
-            if (m_alphaClip) {
-                addDefine(L"ALPHA_TEST");
-                addDefine(L"ALPHA_CLIP " + shemeClipValueText(m_alphaClipValue));
-            }
-            guardedStep(QNL_HERE, "Build sheme[" + name + "] params", [&] { writeAssignments(); });
-            std::wstring text;
-            guardedStep(QNL_HERE, "build defines list", [&] { text = passText(baseText); });
-            compilePass(text);
+            const std::wstring text = generatePassText(pass, baseText);
+            if (m_passEnabled[pass])
+                compilePass(text);
         }
         guardedStep(QNL_HERE, "MaterialSheme message", [&] {
             Graphics* graphics = Graphics::getInstance();
@@ -128,6 +94,26 @@ bool MaterialSheme::build() {
         built = true;
     });
     return built;
+}
+
+std::wstring MaterialSheme::generatePassText(int pass, const std::wstring& baseText) {
+    // A disabled pass leaves the working lists as the last enabled pass made them.
+    m_currentPass = pass;
+    m_passTextureMask[pass] = 0;
+    if (!m_passEnabled[pass])
+        return std::wstring();
+    startPassCode(pass);
+    addDefine(L"TEXTURE_SLOTS_IN_SHEME " + std::to_wstring(textureSlots));
+    if (m_wind)
+        addDefine(L"WIND_ANIMATION");
+    if (m_alphaClip) {
+        addDefine(L"ALPHA_TEST");
+        addDefine(L"ALPHA_CLIP " + shemeClipValueText(m_alphaClipValue));
+    }
+    guardedStep(QNL_HERE, "Build sheme[" + getNarrowName() + "] params", [&] { writeAssignments(); });
+    std::wstring text;
+    guardedStep(QNL_HERE, "build defines list", [&] { text = passText(baseText); });
+    return text;
 }
 
 void MaterialSheme::writeAssignments() {

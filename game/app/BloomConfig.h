@@ -1,6 +1,8 @@
 // The bloom strength files "cfg/bloom*.cfg": five values handed to the bloom effect.
 #pragma once
 
+#include "game/app/BloomConfigReader.h"
+
 #include <string>
 
 namespace QNL {
@@ -13,8 +15,5 @@ extern PostEffectBloom* g_postEffectBloom;
 // Reads the file and hands its values to the bloom effect when they differ from what it
 // holds. A file that does not parse stops the program.
 void loadBloomConfig(std::wstring path);
-// The float at the start of the text, or defaultValue for an empty text or one that does
-// not start with a number.
-float textToFloat(const std::wstring& text, float defaultValue);
 
 } // namespace QNL

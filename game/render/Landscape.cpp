@@ -1,6 +1,7 @@
 #include "game/render/Landscape.h"
 
 #include "game/render/SplatRule.h"
+#include "game/render/SplatRulesReader.h"
 #include "game/terrain/HeightMap.h"
 
 #include <engine/core/FS.h>
@@ -13,8 +14,6 @@
 #include <engine/render/DataBuffer.h>
 #include <engine/render/Graphics.h>
 #include <engine/render/RenderDevice.h>
-
-#include <pugixml.hpp>
 
 #include <algorithm>
 #include <cmath>
@@ -127,52 +126,11 @@ int32_t alignToBlock(int32_t v) {
     return ((v + 4096) & ~15) - 4096;
 }
 
-// --- the layer table ---
-
-const std::vector<LayerTextureInfo>& getLandscapeLayerTextures() {
-    static std::vector<LayerTextureInfo> table;
-    if (table.empty()) {
-#define LAYER(name, grass) {L"textures/landscape/" name L"-diff.DDS", L"textures/landscape/" name L"-nma.DDS", grass}
-        table = {
-            LAYER(L"ground_sand_04", false),   LAYER(L"ground_sand_02", false),   LAYER(L"ground_sand_03", false),
-            LAYER(L"ground-grass02", true),    LAYER(L"ground-grass01", true),    LAYER(L"ground_grass_01", true),
-            LAYER(L"ground_grass_02", true),   LAYER(L"ground_grass_03", true),   LAYER(L"ground_grass_04", true),
-            LAYER(L"ground-grass03", true),    LAYER(L"ground-rocks", false),     LAYER(L"ground_pebbles_01", false),
-            LAYER(L"ground-rocks2", false),    LAYER(L"ground-forest", false),    LAYER(L"ground-mud", false),
-            LAYER(L"ground-dirt", false),      LAYER(L"Road01plan", false),       LAYER(L"Road01", false),
-            LAYER(L"stoneroadplan", false),    LAYER(L"stoneroad", false),        LAYER(L"ground_brown_03", false),
-        };
-#undef LAYER
-    }
-    return table;
-}
-
-std::vector<SplatRule> Landscape::parseSplatRules(const char* text, size_t length) {
-    std::vector<SplatRule> rules;
-    pugi::xml_document document;
-    if (length == 0 || !document.load_buffer(text, length))
-        return rules;
-    for (pugi::xml_node layer = document.child("layer"); layer; layer = layer.next_sibling("layer")) {
-        SplatRule rule;
-        rule.slope.load(layer.child("slope"));
-        rule.height.load(layer.child("height"));
-        rule.ao.load(layer.child("ao"));
-        rule.texIndex = static_cast<uint8_t>(layer.attribute("texIndex").as_uint(0));
-        // An index past the table would reach every reader of layerMap: such a rule is dropped.
-        if (rule.texIndex >= getLandscapeLayerTextures().size()) {
-            QLOG(2) << "splat rule texIndex " << int(rule.texIndex) << " ignored";
-            continue;
-        }
-        rules.push_back(rule);
-    }
-    return rules;
-}
-
 void Landscape::loadTerrainMaterials() {
     try {
         splatRules.clear();
         const FileData file = FS::readFile(L"cfg/splat.xml");
-        splatRules = parseSplatRules(reinterpret_cast<const char*>(file.data.get()), file.size);
+        splatRules = readSplatRules(reinterpret_cast<const char*>(file.data.get()), file.size);
         // Without a device (headless tools and tests) there is nothing to load the textures into;
         // a landscape does not make the render root itself.
         if (!Graphics::hasInstance() || !Graphics::getInstance()->hasDevice())

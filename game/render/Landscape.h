@@ -11,6 +11,7 @@
 #include <engine/render/DynamicIBPool.h>
 #include <engine/render/Texture.h>
 #include <game/render/BladeGrassRender.h>
+#include <game/render/LandscapeLayerTextures.h>
 
 #include <boost/shared_ptr.hpp>
 
@@ -47,16 +48,6 @@ struct HeightRange {
     float minHeight;
     float maxHeight;
 };
-
-// One row of the layer table: the layer's two texture files and whether grass grows on it.
-struct LayerTextureInfo {
-    const wchar_t* diffuse;
-    const wchar_t* normals;
-    bool grass;
-};
-
-// The 21 layers, in index order; built on the first call and fixed until exit.
-const std::vector<LayerTextureInfo>& getLandscapeLayerTextures();
 
 // v rounded down to a multiple of 16; exact for v >= -4096.
 int32_t alignToBlock(int32_t v);
@@ -191,8 +182,6 @@ public:
     void refreshLayerZone(int32_t x0, int32_t y0, int32_t x1, int32_t y1);
     // Reads "cfg/splat.xml" and loads the process-wide layer arrays and water textures.
     static void loadTerrainMaterials();
-    // The rules of a splat.xml text (exposed for the reading's own checks).
-    static std::vector<SplatRule> parseSplatRules(const char* text, size_t length);
 
     // ---- load and save ----
     int32_t load(LandscapeBlockSource& data);

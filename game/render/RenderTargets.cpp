@@ -3,6 +3,7 @@
 #include "game/app/Brackenmoor.h"
 #include "game/app/UserSettings.h"
 #include "game/render/AmbientOcclusionPass.h"
+#include "game/render/RendererConfigReader.h"
 #include "game/render/RenderStates.h"
 #include "game/render/WorldRenderer.h"
 
@@ -16,10 +17,7 @@
 #include <engine/scene/ModelPrefab.h>
 #include <engine/scene/PrefabManager.h>
 
-#include <pugixml.hpp>
-
 #include <chrono>
-#include <sstream>
 #include <thread>
 
 namespace QNL {
@@ -172,24 +170,8 @@ void makeScreenSized(uint32_t width, uint32_t height) {
     }
 }
 
-// The text of a top-level element ("" when missing), as the renderer's config files hold them.
-std::string elementText(const pugi::xml_document& document, const char* name) {
-    return document.child(name).child_value();
-}
-
-template <class Number> Number numberOr(const std::string& text, Number fallback) {
-    if (text.empty())
-        return fallback;
-    std::istringstream in(text);
-    Number value{};
-    in >> value;
-    return in.fail() ? Number{} : value;
-}
-
-bool parseConfig(const wchar_t* path, const char* shown, pugi::xml_document& document) {
-    const FileData file = FS::readFile(path);
-    if (document.load_buffer(file.data.get(), file.size).status == pugi::status_ok)
-        return true;
+// The log line and the stop of a renderer settings file that is not an XML document.
+[[noreturn]] void failConfig(const char* shown) {
     QLOG(3) << "parsing config [" << shown << "] FAILED!";
     stopProgram();
 }
@@ -257,30 +239,16 @@ void releaseRenderTargets() {
 }
 
 void loadAOConfig() {
-    pugi::xml_document document;
-    parseConfig(L"cfg/ao.cfg", "cfg/ao.cfg", document);
     AmbientOcclusionParams& p = ambientOcclusionParams;
-    p.radius = numberOr(elementText(document, "radius"), 1.3f);
-    p.stepSize = numberOr(elementText(document, "stepSize"), int32_t(1));
-    p.angleBias = numberOr(elementText(document, "angleBias"), 10.0f);
-    p.strength = numberOr(elementText(document, "strength"), 3.0f);
-    p.powerExponent = numberOr(elementText(document, "powerExponent"), 3.0f);
-    p.blurRadius = numberOr(elementText(document, "blurRadius"), int32_t(16));
-    p.blurSharpness = numberOr(elementText(document, "blurSharpness"), 3.0f);
-    const std::string blend = elementText(document, "blend");
-    std::istringstream words(blend);
-    std::string first;
-    words >> first;
-    p.blend = blend.empty() || first == "true" ? 1 : 0;
+    if (!readAmbientOcclusionConfig(FS::readFile(L"cfg/ao.cfg"), p))
+        failConfig("cfg/ao.cfg");
     p.variant = 0;
     applySSAOType(UserSettings::getValue("SSAOType", std::string()));
 }
 
 void loadShadowConfig() {
-    pugi::xml_document document;
-    parseConfig(L"cfg/shadows.cfg", "cfg/shadows.cfg", document);
-    shadowLambda = numberOr(elementText(document, "lambda"), 0.5f);
-    shadowScale = numberOr(elementText(document, "scale"), 0.1f);
+    if (!readShadowConfig(FS::readFile(L"cfg/shadows.cfg"), shadowLambda, shadowScale))
+        failConfig("cfg/shadows.cfg");
 }
 
 void uploadSunParams(const boost::shared_ptr<RenderDevice>& device) {

@@ -34,7 +34,13 @@ struct Perm {
 };
 const Perm perm;
 
+// Lattice coordinates stay well inside int, sums of three included; a coordinate beyond
+// (a huge scale from a settings file, infinity, NaN) reads as 0.
+constexpr float largestCoordinate = 5.0e8f;
+
 int fastfloor(float v) {
+    if (!(v > -largestCoordinate && v < largestCoordinate))
+        return 0;
     return v > 0 ? static_cast<int>(v) : static_cast<int>(v) - 1;
 }
 

@@ -2,15 +2,13 @@
 
 #include "game/buildings/Building.h"
 #include "game/map/GameMap.h"
+#include "game/terrain/NavigationSettingsReader.h"
 
-#include <engine/core/CheckedCast.h>
 #include <engine/core/FS.h>
 #include <engine/core/Log.h>
 #include <engine/core/StringUtils.h>
 
 #include <boost/core/demangle.hpp>
-
-#include <pugixml.hpp>
 
 #include <cstring>
 #include <exception>
@@ -38,22 +36,6 @@ template <class List> void pathfinderCheckedResize(List& list, size_t count) {
     }
 }
 
-std::wstring pathfinderChildText(const pugi::xml_node& root, const char* key) {
-    return utf8ToWide(root.child(key).text().get());
-}
-
-bool pathfinderFlag(const pugi::xml_node& root, const char* key) {
-    return CheckedCastW<int>(pathfinderChildText(root, key)) == 1;
-}
-
-uint32_t pathfinderCount(const pugi::xml_node& root, const char* key) {
-    return CheckedCastW<unsigned>(pathfinderChildText(root, key));
-}
-
-float pathfinderValue(const pugi::xml_node& root, const char* key) {
-    return CheckedCastW<float>(pathfinderChildText(root, key));
-}
-
 uint32_t pathfinderReadU32(const uint8_t* at) {
     uint32_t value = 0;
     for (int i = 3; i >= 0; --i)
@@ -77,42 +59,7 @@ PathfinderInfo::PathfinderInfo() {
 PathfinderInfo::~PathfinderInfo() = default;
 
 void PathfinderInfo::loadSettings(const std::wstring& path) {
-    const FileData file = FS::readFile(path);
-    pugi::xml_document document;
-    if (file.size == 0 || !document.load_buffer(file.data.get(), file.size)) {
-        QLOG(2) << "navigation settings load from file [" << wideToUtf8(path) << ", length=" << file.size
-                << "] FAILED!";
-        return;
-    }
-    const pugi::xml_node root = document.child("navigation");
-    if (!root) {
-        QLOG(2) << "navigation not found in file [" << wideToUtf8(path) << "]. Load FAILED!";
-        return;
-    }
-    obstacleAvoidanceFlag = pathfinderFlag(root, "obstacleAvoidanceFlag");
-    obstacleStaticUpdateTimer = pathfinderCount(root, "obstacleStaticUpdateTimer");
-    obstacleStaticFindRadius = pathfinderValue(root, "obstacleStaticFindRadius");
-    obstacleStaticMax = pathfinderCount(root, "obstacleStaticMax");
-    obstacleDynamicFindRadius = pathfinderValue(root, "obstacleDynamicFindRadius");
-    obstacleDynamicMax = pathfinderCount(root, "obstacleDynamicMax");
-    avoidCloseDynamicObstacle = pathfinderFlag(root, "avoidCloseDynamicObstacle");
-    avoidCloseStaticObstacle = pathfinderFlag(root, "avoidCloseStaticObstacle");
-    separationDistance = pathfinderValue(root, "separationDistance");
-    pathRadius = pathfinderValue(root, "pathRadius");
-    pathPredictLen = pathfinderValue(root, "pathPredictLen");
-    forceMax = pathfinderValue(root, "forceMax");
-    smoothDirToPathScale = pathfinderValue(root, "smoothDirToPathScale");
-    arrivalRadiusMin = pathfinderValue(root, "arrivalRadiusMin");
-    arrivalRadiusMax = pathfinderValue(root, "arrivalRadiusMax");
-    arrivalTimeMin = pathfinderValue(root, "arrivalTimeMin");
-    arrivalTimeMax = pathfinderValue(root, "arrivalTimeMax");
-    wayPointFinishDistance = pathfinderValue(root, "wayPointFinishDistance");
-    wayEndPointFinishDistance = pathfinderValue(root, "wayEndPointFinishDistance");
-    seekForce = pathfinderValue(root, "seekForce");
-    followPathForce = pathfinderValue(root, "followPathForce");
-    avoidanceForce = pathfinderValue(root, "avoidanceForce");
-    pathUpdateTimeout = pathfinderValue(root, "pathUpdateTimeout");
-    islandSquareMin = pathfinderValue(root, "islandSquareMin");
+    readNavigationSettings(FS::readFile(path), wideToUtf8(path), *this);
 }
 
 void PathfinderInfo::onRectChanged(const D3DXVECTOR2& min, const D3DXVECTOR2& max) {

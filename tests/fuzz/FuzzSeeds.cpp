@@ -373,5 +373,11 @@ int main(int argc, char** argv) {
     const std::string lowest = "<model res=\"m.mdl\"><mat id=\"-2147483648\" res=\"a.mat\"/></model>";
     put(root / "fuzz_prefab", "crash-mat-id", lowest.data(), lowest.size());
     fs::create_directories(root / "fuzz_csv");
+    // What the settings fuzzers found: a navigation value that is not UTF-8, and a splat curve
+    // whose scale takes the noise's lattice past the int range.
+    const std::string navigation = "<navigation><obstacleAvoidanceFlag>1\xff</obstacleAvoidanceFlag></navigation>";
+    put(root / "fuzz_navigation_settings", "crash-utf8", navigation.data(), navigation.size());
+    const std::string splat = "<layer texIndex='3'><slope scale='1e30'/></layer>";
+    put(root / "fuzz_splat_rules", "crash-noise-scale", splat.data(), splat.size());
     return 0;
 }

@@ -130,6 +130,10 @@ TEST_F(ColorGradingTable, FilesLoadOnlyWithASizeARangeAndExactlySizeCubedRows) {
         {"rows before the header ends", "late.cube", dataAfterRange, false, {}},
         {"one row more", "more.cube", eightRows + "0.1 0.1 0.1\n", false, {}},
         {"one row fewer", "fewer.cube", eightRows.substr(0, eightRows.rfind("0.2 0.4 0.6")), false, {}},
+        {"the largest size with two rows", "short.cube",
+         "LUT_3D_SIZE 256\nLUT_3D_INPUT_RANGE 0 1\n0.5 0.5 0.5\n0.5 0.5 0.5\n"
+         "# a file of more than a hundred bytes, but of few rows\n",
+         false, {}},
         {"a blank before # is no comment", "blank.cube", eightRows + " # word\n", true, {51, 102, 153, 255}},
         {"upper-case extension", "DATA.CUBE", eightRows, true, {51, 102, 153, 255}},
         {"another extension", "data.txt", eightRows, false, {}},
@@ -153,6 +157,8 @@ TEST_F(ColorGradingTable, FilesLoadOnlyWithASizeARangeAndExactlySizeCubedRows) {
     }
     EXPECT_TRUE(testsupport::logHas("Loading LUT failed (file[" + lutFolder + "/small.cube] size to small)"));
     EXPECT_TRUE(testsupport::logHas("Loading LUT failed (file[" + lutFolder + "/missing.cube] size to small)"));
+    EXPECT_TRUE(testsupport::logHas("Loading LUT failed (file[" + lutFolder +
+                                    "/short.cube] has 2 rows for size 256), the previous table is kept"));
 }
 
 TEST_F(ColorGradingTable, MalformedNumbersRefuseTheFileAndKeepTheTableInForce) {

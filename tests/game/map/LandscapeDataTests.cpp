@@ -6,6 +6,7 @@
 #include <game/map/GameMap.h>
 #include <game/render/Landscape.h>
 #include <game/render/SplatRule.h>
+#include <game/render/SplatRulesReader.h>
 #include <game/terrain/HeightMap.h>
 
 #include <engine/core/Log.h>
@@ -54,7 +55,7 @@ protected:
     }
 
     static std::vector<SplatRule> rules(const std::string& xml) {
-        return Landscape::parseSplatRules(xml.data(), xml.size());
+        return readSplatRules(xml.data(), xml.size());
     }
 };
 
@@ -183,8 +184,9 @@ TEST_F(LandscapeDataTest, splatRulesReadTopLevelLayersWithDefaultsAndClamps) {
         "<layer/>"
         "<group><layer texIndex='9'/></group>"
         "<layer texIndex='21'/>"
+        "<layer texIndex='259'/>"
         "<layer texIndex='20'><ao scale='x' mult='0.5junk'/></layer>");
-    ASSERT_EQ(read.size(), 3u) << "the nested rule and the one past the table are not rules";
+    ASSERT_EQ(read.size(), 3u) << "the nested rule and the ones past the table (259 is not 3) are not rules";
     EXPECT_EQ(read[0].texIndex, 4);
     EXPECT_EQ(read[0].height.inEnd, 5.0f);
     EXPECT_EQ(read[0].height.outEnd, 1000.0f);

@@ -202,6 +202,13 @@ TEST(SimplexNoise, KnownValuesAndScaling) {
     EXPECT_GE(n3, -1.f);
     EXPECT_LE(n3, 1.f);
     EXPECT_FLOAT_EQ(rawNoise3d(0, 0, 0), 0.f);
+    // Coordinates past the int range (a splat curve's scale of 1e30 over a map cell) are no
+    // undefined conversion and give noise in range.
+    for (float far : {2.7e33f, -1e20f, 3e9f, -2.2e9f}) {
+        EXPECT_LE(std::fabs(rawNoise3d(far, 0.5f, far)), 1.f) << far;
+        EXPECT_LE(std::fabs(rawNoise2d(0.5f, far)), 1.f) << far;
+        EXPECT_LE(std::fabs(octaveNoise2d(5, 0.5f, far, 2047.f, 1.f)), 1.f) << far;
+    }
 }
 
 TEST(AlignedAllocator, BlocksAreAlignedAndFailuresLogged) {

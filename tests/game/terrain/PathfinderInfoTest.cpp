@@ -188,6 +188,10 @@ TEST_F(PathfinderInfoTest, aMissingOrMalformedValueStopsTheProgram) {
     text.replace(text.find(">7<"), 3, ">-7<");
     testsupport::writeFile("cfg/navigation.xml", text);
     EXPECT_STOPS_LOGGING(PathfinderInfo(), "Error! CheckedCastW to unsigned int data: [-7]");
+    text = navigationDocument("1");
+    text.replace(text.find(">0.75<"), 6, ">0.7\xff<");
+    testsupport::writeFile("cfg/navigation.xml", text);
+    EXPECT_STOPS_LOGGING(PathfinderInfo(), "Error! navigation setting [pathRadius] is not UTF-8 text");
 }
 
 TEST_F(PathfinderInfoTest, aCollisionModelIsReadOnceAndKept) {
