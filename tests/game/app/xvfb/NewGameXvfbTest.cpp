@@ -273,6 +273,30 @@ protected:
             mainLoopPass();
         return done();
     }
+    // Main-loop passes until done answers true or the game's clock has run gameSecs on; done's
+    // last answer. A frame of a second or more adds nothing to the game's clock, so on a loaded
+    // machine the game runs slower than the wall clock: the budget is the game's time, and the
+    // passes end early only when that clock stands still for stillPasses passes in a row.
+    static constexpr int stillPasses = 300;
+    bool passUntilGameTime(const std::function<bool()>& done, uint32_t gameSecs) {
+        GameTime* clock = GameTime::getInstance();
+        const uint32_t started = clock->getTotalSecs();
+        uint32_t last = started;
+        int still = 0;
+        while (!done() && clock->getTotalSecs() - started < gameSecs && still < stillPasses) {
+            mainLoopPass();
+            still = clock->getTotalSecs() == last ? still + 1 : 0;
+            last = clock->getTotalSecs();
+        }
+        clockStoodStill = still >= stillPasses;
+        return done();
+    }
+    // Whether the last passUntilGameTime ended because the game's clock stood still.
+    bool clockStoodStill = false;
+    std::string clockReport() const {
+        return clockStoodStill ? " (the game's clock stood still for " + std::to_string(stillPasses) + " passes)"
+                               : std::string();
+    }
     // A key pressed and released as a player would, a pass apart. The keys of the tools and
     // of the build menu work only in play: in the frame or two of a season's autosave they do
     // nothing, and the player presses again once it has begun.
@@ -344,6 +368,8 @@ protected:
     bool dragOver(const CellRect& rect);
     // A click on ground point at (groundPixels); false when it is out of view.
     bool clickGround(const D3DXVECTOR2& at);
+    // Why the last groundPixels found no pixel: the points out of view, the windows over them.
+    std::string groundMiss;
     // A pass, then its scene as drawn presented and captured; the picture kept as file.
     testsupport::CapturedFrame sceneShot(const std::string& file);
     // Two frames lit and composed as the player sees them, the exposure settled before them as
@@ -701,6 +727,9 @@ struct MiddayHeld {
     }
 };
 
+// A season of the game's clock, in seconds.
+constexpr uint32_t seasonSecs = uint32_t(GameTime::seasonMs / 1000);
+
 // The rectangle with two more cells on every side.
 CellRect grown(const CellRect& rect) {
     return CellRect{rect.x0 - 2, rect.y0 - 2, rect.x1 + 2, rect.y1 + 2};
@@ -790,20 +819,32 @@ bool NewGameXvfb::groundPixels(float x0, float z0, float x1, float z1, int& px0,
     // A press over a window of the interface (the settlement's window, the game log) goes to
     // that window, not to the tool.
     CEGUI::Window* gui = GUI::Manager::getInstance()->getRootWindow();
-    const auto overWorld = [gui](int x, int y) {
-        return !gui->getTargetChildAtPosition(CEGUI::Vector2f(float(x), float(y)));
+    groundMiss.clear();
+    const auto overWorld = [this, gui](int x, int y) {
+        const CEGUI::Window* over = gui->getTargetChildAtPosition(CEGUI::Vector2f(float(x), float(y)));
+        if (over)
+            groundMiss += " (" + std::to_string(x) + ", " + std::to_string(y) + ") under " + over->getNamePath().c_str() + ";";
+        return !over;
     };
     // Away from the view's middle the windows along its edges can take the pointer.
     const auto inView = [&](float limit) {
-        return pixelOf(D3DXVECTOR3(x0, land->getHeight(x0, z0), z0), px0, py0, limit) &&
-               pixelOf(D3DXVECTOR3(x1, land->getHeight(x1, z1), z1), px1, py1, limit) && overWorld(px0, py0) &&
-               overWorld(px1, py1);
+        const bool seen = pixelOf(D3DXVECTOR3(x0, land->getHeight(x0, z0), z0), px0, py0, limit) &&
+                          pixelOf(D3DXVECTOR3(x1, land->getHeight(x1, z1), z1), px1, py1, limit);
+        if (!seen) {
+            const Camera* camera = renderView ? renderView->getCamera() : nullptr;
+            const D3DXVECTOR3 eye = camera ? camera->getPosition() : D3DXVECTOR3(0.0f, 0.0f, 0.0f);
+            groundMiss += " out of view " + std::to_string(limit) + ", eye " + std::to_string(eye.x) + " " +
+                          std::to_string(eye.y) + " " + std::to_string(eye.z) + ";";
+        }
+        return seen && overWorld(px0, py0) && overWorld(px1, py1);
     };
     if (inView(0.5f))
         return true;
     const float mx = (x0 + x1) * 0.5f, mz = (z0 + z1) * 0.5f;
-    if (!lookAt(mx, mz))
+    if (!lookAt(mx, mz)) {
+        groundMiss += " the view did not hold still, game state " + std::to_string(getGameState());
         return false;
+    }
     if (inView(0.8f))
         return true;
     // On a small window the interface's windows reach past the view's middle: the view scrolled
@@ -1458,16 +1499,16 @@ void NewGameXvfb::buildAtTopSpeed() {
                            [](const auto& pasture) { return pasture->getState() == BUILDING_BUILT; });
     };
     const uint32_t started = GameTime::getInstance()->getTotalSecs();
-    // On two cores beside another game the builders' round takes most of five minutes.
+    // The builders' round takes about half a season of the game's time.
     longFrames = true;
-    passUntil(stocked, std::chrono::seconds(480));
+    passUntilGameTime(stocked, 2 * seasonSecs);
     longFrames = false;
     const uint32_t took = GameTime::getInstance()->getTotalSecs() - started;
     for (size_t i = 0; i < pastures.size(); ++i) {
         const Building& pasture = *pastures[i];
         EXPECT_EQ(pasture.getState(), BUILDING_BUILT)
-            << pasture.getBuildPercent() << "% after " << took << " s";
-        EXPECT_GT(mostSheep[i], 0u) << "no sheep after " << took << " s; shepherds "
+            << pasture.getBuildPercent() << "% after " << took << " s" << clockReport();
+        EXPECT_GT(mostSheep[i], 0u) << "no sheep after " << took << " s" << clockReport() << "; shepherds "
                                     << pasture.getWorkerCount() << ", water "
                                     << pasture.getResourceCount("water") << ", hay "
                                     << pasture.getResourceCount("hay") << pastureReport(pasture);
@@ -1491,11 +1532,11 @@ void NewGameXvfb::finishAtTopSpeed() {
     };
     const uint32_t started = GameTime::getInstance()->getTotalSecs();
     longFrames = true;
-    passUntil(done, std::chrono::seconds(480));
+    passUntilGameTime(done, 2 * seasonSecs);
     longFrames = false;
     const uint32_t took = GameTime::getInstance()->getTotalSecs() - started;
     EXPECT_TRUE(gameLogHas(houseBuilt)) << "house " << house->getBuildTime() << " of " << house->getBuildTimeMax()
-                                        << " after " << took << " s";
+                                        << " after " << took << " s" << clockReport();
     EXPECT_TRUE(gameLogHas(roadBuilt)) << roadSites() << " road sites left after " << took << " s";
     EXPECT_TRUE(collecting) << "no marked source collected after " << took << " s" << collectionReport();
     if (const Building* site = map->getBuilding(terrainSite))
@@ -1506,6 +1547,8 @@ void NewGameXvfb::finishAtTopSpeed() {
             EXPECT_NEAR(map->getCellHeight(cell.x, cell.y), terrainHeight, 1e-4f) << cell.x << ", " << cell.y;
     pressKey(SDL_SCANCODE_1);
 }
+
+std::string pointerReport();
 
 // A click on one pasture selects it; the animal-move key starts the tool for it, and a click
 // on the other pasture gives it the first one's sheep. At top speed the sheep walks over into
@@ -1530,15 +1573,17 @@ void NewGameXvfb::moveSheep() {
     ASSERT_TRUE(sheep) << pastureReport(*from);
     const uint32_t fromCount = from->getAnimalCount(), toCount = to->getAnimalCount();
     Game& game = Game::instance();
-    ASSERT_TRUE(clickGround(from->getPos()));
+    ASSERT_TRUE(clickGround(from->getPos())) << groundMiss << "; game state " << getGameState() << pointerReport();
     ASSERT_EQ(game.getSelectedObject(), from->getUID())
         << "game state " << getGameState() << " (" << stateAtInput << " at the click), tool " << toolName()
-        << ", pasture state " << from->getState() << ", " << fromCount << " animals";
+        << ", pasture state " << from->getState() << ", " << fromCount << " animals, selected "
+        << (GameMap::getInstance()->getBuilding(game.getSelectedObject()) ? "a building" : "no building")
+        << ", the sheep " << sheep->getUID() << pointerReport();
     pressKey(SDL_SCANCODE_M);
     auto* tool = currentTool<ActionAnimalMove>();
     ASSERT_NE(tool, nullptr) << toolName();
     EXPECT_EQ(tool->sourceUid, from->getUID());
-    ASSERT_TRUE(clickGround(to->getPos()));
+    ASSERT_TRUE(clickGround(to->getPos())) << groundMiss << "; game state " << getGameState() << pointerReport();
     EXPECT_EQ(currentTool<ActionAnimalMove>(), nullptr) << "the tool ends with the move";
     EXPECT_EQ(sheep->getHouse(), to.get());
     EXPECT_EQ(from->getAnimalCount(), fromCount - 1);
@@ -1546,8 +1591,9 @@ void NewGameXvfb::moveSheep() {
     const auto arrived = [&] { return to->area.containPoint(sheep->getPos()); };
     const D3DXVECTOR2 setOut = sheep->getPos();
     pressKey(SDL_SCANCODE_4);
-    EXPECT_TRUE(passUntil(arrived, std::chrono::seconds(60)))
-        << "from " << setOut.x << ", " << setOut.y << " to " << sheep->getPos().x << ", " << sheep->getPos().y << ", water "
+    // Ten minutes of the game's time: on a quiet machine a minute of frames at the top speed.
+    EXPECT_TRUE(passUntilGameTime(arrived, 600))
+        << clockReport() << "from " << setOut.x << ", " << setOut.y << " to " << sheep->getPos().x << ", " << sheep->getPos().y << ", water "
         << sheep->getWaterSatiety() << ", food " << sheep->getSatiety();
     pressKey(SDL_SCANCODE_1);
     EXPECT_EQ(sheep->getHouse(), to.get());
@@ -2067,12 +2113,35 @@ void NewGameXvfb::useCitizenTools() {
     EXPECT_EQ(currentTool<ActionCitizenTreePlanting>(), nullptr) << toolName();
 }
 
-// For a save that left no file: what the game's log says of saving, and the writer's own log.
-std::string saveFailureReport() {
-    std::string report = "\ngame log:";
+// The window under the pointer, the dialog's text when one shows, and the game log's errors.
+std::string pointerReport() {
+    std::string report;
+    const CEGUI::Window* under = GUI::Manager::getInstance()->getGuiContext()->getWindowContainingMouse();
+    report += ", under the pointer " + std::string(under ? under->getNamePath().c_str() : "nothing");
+    if (WindowDialog* dialog = WindowManager::getInstance()->getDialogWindow())
+        if (dialog->getRoot()->isVisible())
+            report += ", dialog: " + std::string(dialog->get("text_label")->getText().c_str());
     for (const std::string& message : testsupport::logMessages())
         if (message.find("ERROR") != std::string::npos || message.find("SAVE") != std::string::npos)
             report += "\n  " + message;
+    return report;
+}
+
+// For a save that left no file: what the game's log says of saving, the save folder's files
+// and the writer's own log.
+std::string saveFailureReport() {
+    std::string report = "\ngame log:";
+    for (const std::string& message : testsupport::logMessages()) {
+        std::string lower = message;
+        std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+        // The errors, the saves started and the saves refused while another ran.
+        if (message.find("ERROR") != std::string::npos || lower.find("save") != std::string::npos)
+            report += "\n  " + message;
+    }
+    report += "\nsave folder:";
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator("save", error))
+        report += " " + entry.path().filename().string();
     std::ifstream saverLog("saveLog.log");
     report += "\nsaveLog.log:\n";
     report.append(std::istreambuf_iterator<char>(saverLog), std::istreambuf_iterator<char>());
