@@ -349,6 +349,34 @@ void models(const fs::path& folder) {
     put(folder, "model-514-bones", model(514, 44, {"root", "arm"}));
 }
 
+// Collision models: a square of two triangles and a model without triangles (the game ships
+// none; mods do).
+void collisionModels(const fs::path& folder) {
+    const auto model = [](const std::vector<float>& points, const std::vector<uint32_t>& triangles) {
+        Bytes bytes;
+        const auto word = [&bytes](uint32_t value) {
+            for (int i = 0; i < 4; ++i)
+                bytes.push_back(static_cast<uint8_t>(value >> (8 * i)));
+        };
+        word(static_cast<uint32_t>(points.size() / 3));
+        word(static_cast<uint32_t>(triangles.size() / 3));
+        for (const float p : points) {
+            uint32_t bits;
+            std::memcpy(&bits, &p, 4);
+            word(bits);
+        }
+        for (size_t t = 0; t + 2 < triangles.size(); t += 3) {
+            word(triangles[t]);
+            word(triangles[t + 1]);
+            word(triangles[t + 2]);
+            word(0);
+        }
+        return bytes;
+    };
+    put(folder, "square.col", model({0, 1, 0, 2, 1, 0, 2, 1, 2, 0, 1, 2}, {0, 1, 2, 0, 2, 3}));
+    put(folder, "points.col", model({0, 0, 0, 1, 0, 0, 0, 0, 1}, {}));
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -379,5 +407,6 @@ int main(int argc, char** argv) {
     put(root / "fuzz_navigation_settings", "crash-utf8", navigation.data(), navigation.size());
     const std::string splat = "<layer texIndex='3'><slope scale='1e30'/></layer>";
     put(root / "fuzz_splat_rules", "crash-noise-scale", splat.data(), splat.size());
+    collisionModels(root / "fuzz_collision_model");
     return 0;
 }
