@@ -149,17 +149,22 @@ MapInfo::MapInfo(const std::string& path) {
 }
 
 bool MapInfo::loadFromFile(const std::string& path) {
-    lua_State* L = luaL_newstate();
-    if (!L) {
-        QLOG(0) << "Error: no memory for the options state";
-        return false;
-    }
     std::string error;
-    const bool read = readOptions(L, error, path);
-    lua_close(L);
+    const bool read = readInBareState(path, error);
     if (!read) {
         QLOG(0) << "Error: " << error;
     }
+    return read;
+}
+
+bool MapInfo::readInBareState(const std::string& path, std::string& error) {
+    lua_State* L = luaL_newstate();
+    if (!L) {
+        error = "no memory for the options state";
+        return false;
+    }
+    const bool read = readOptions(L, error, path);
+    lua_close(L);
     return read;
 }
 

@@ -50,6 +50,8 @@ struct MapInfo {
     // bare state of its own that has no library at all: it can only compute and return its
     // table. On failure logs "Error: " and the reason and answers false.
     bool loadFromFile(const std::string& path);
+    // The same read without its log line: false with the reason in error.
+    bool readInBareState(const std::string& path, std::string& error);
     // The reader in a given state: "format" ("float", "int"/"int32", "uint"/"uint32", any
     // case), "scale", "offset" and "landingPlace" ("x", "y", "radius" 20 when missing) of
     // the file's last result. False with the reason in error for a missing file ("Options

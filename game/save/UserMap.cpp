@@ -4,8 +4,6 @@
 #include <engine/core/Log.h>
 #include <engine/core/StringUtils.h>
 
-#include <lua.hpp>
-
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -66,13 +64,8 @@ int32_t detectFormat(const std::vector<uint32_t>& raw) {
 
 MapInfo UserMap::readMapInfo(const std::string& path) {
     MapInfo options;
-    std::string error = "no memory for the options state";
-    bool read = false;
-    if (lua_State* L = luaL_newstate()) {
-        read = options.readOptions(L, error, path);
-        lua_close(L);
-    }
-    if (!read) {
+    std::string error;
+    if (!options.readInBareState(path, error)) {
         QLOG(0) << "Warning. Can't load map info: " << error;
     }
     return options;
