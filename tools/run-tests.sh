@@ -99,12 +99,14 @@ export CC=clang CXX=clang++
 # LeakSanitizer's own record of dynamic TLS blocks guesses a glibc block header that this glibc
 # does not write: a block that starts 16 bytes into a page gives it a made-up range, and its
 # thread walk faults at the leak check. Without it the loader's TLS blocks are plain heap
-# blocks, reached through each thread's own TLS.
+# blocks, reached through each thread's own TLS. The test programs default to it themselves
+# (platform/testing/TestMain.cpp); here it also reaches the game programs the tests start.
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=0:allocator_may_return_null=1:intercept_tls_get_addr=0
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:suppressions=$top/tools/tsan.supp"
-# Mesa's software rasteriser with exactly two threads (its default on a two-core machine)
-# makes LeakSanitizer's thread walk fault at the leak check; four threads on every machine.
+# Mesa's software rasteriser with four threads on every machine. (The leak check's fault once
+# put down to two threads was the TLS guess above: the thread count only moves the heap's
+# layout, and with it where the guessed block lands.)
 lp_threads=${LP_NUM_THREADS:-4}
 export LP_NUM_THREADS=$lp_threads
 

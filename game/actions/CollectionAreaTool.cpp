@@ -162,11 +162,12 @@ std::vector<GameResourceSource*> CollectionAreaTool::sourcesIn(const CellRect& r
 bool CollectionAreaTool::isMarked(uint32_t uid) {
     GameMap* map = GameMap::getInstance();
     // A source felled to its last unit stays worked until its feller's task ends in the next
-    // step, and in the grid until the world update takes it out: it is collected already.
+    // step (never, while the game is paused), in the grid until the world update takes it
+    // out: it is collected already, in the grid or out of it.
     const GameResourceSource* source = map->bigResourceGrid ? map->bigResourceGrid->getResourceByUID(uid) : nullptr;
     if (!source && map->smallResourceGrid)
         source = map->smallResourceGrid->getResourceByUID(uid);
-    if (source && source->isMined())
+    if (!source || source->isMined())
         return false;
     {
         std::lock_guard<std::mutex> lock(map->resourcesToRemoveMutex);

@@ -30,7 +30,8 @@ public:
     // The big grid's sources of the mask with x0 <= x < x1 + 1 and y0 <= y < y1 + 1, in the
     // grid's bucket order. The pointers are the grid's copies: valid until it changes.
     static std::vector<GameResourceSource*> sourcesIn(const CellRect& rect, uint32_t mask);
-    // The source waits in the collection queue or is being collected, and is not felled yet.
+    // The source stands on the map, not felled yet, and waits in the collection queue or is
+    // being collected.
     static bool isMarked(uint32_t uid);
     // The cells of rect framed in colour: layout 1 for one cell, a frame of layout 2 else.
     static void fillZoneOverlay(std::vector<OverlayVertex>& out, const CellRect& rect, uint32_t colour);

@@ -9,6 +9,7 @@
 #include <game/map/MineResourceTask.h>
 #include <game/render/WorldRenderer.h>
 #include <game/script/ShareToScripts.h>
+#include <game/terrain/ResourceGridBase.h>
 #include "tests/game/actions/CursorCellTool.h"
 
 #include <deque>
@@ -252,6 +253,25 @@ TEST_F(CollectionToolTest, AFelledSourceIsNoLongerMarked) {
     drag(collect, 10, 10, 12, 12);
     EXPECT_EQ(previewIcons.size(), 1u) << "an icon over the tree no longer queued only";
     map().endResourceRemove(felled, true);
+}
+
+// Once the world update has taken the felled tree out of the grid its feller's task still
+// holds it until the feller's next step, which a paused game never runs: the tree is gone, and
+// it is no more marked than while it stood felled.
+TEST_F(CollectionToolTest, AFelledSourceTakenOutOfTheGridStaysUnmarkedUntilItsFellersTaskEnds) {
+    const ObjectUID felled = place("tree", 10.5f, 10.5f)->getUID();
+    ASSERT_TRUE(map().beginResourceRemove(felled));
+    GameResourceSource* tree = gridOf("tree").getResourceByUID(felled);
+    ASSERT_NE(tree, nullptr);
+    while (!tree->isMined())
+        tree->mine();
+    ResourceGridBase::UIDList gone{felled};
+    gridOf("tree").removeResources(gone);
+    ASSERT_EQ(gridOf("tree").getResourceByUID(felled), nullptr);
+    ASSERT_TRUE(map().isResourceRemoving(felled));
+    EXPECT_FALSE(CollectionAreaTool::isMarked(felled));
+    map().endResourceRemove(felled, true);
+    EXPECT_FALSE(CollectionAreaTool::isMarked(felled));
 }
 
 TEST_F(CollectionToolTest, TheAreaGestureSurvivesTheMapEdgeAndTheCancelClicks) {
