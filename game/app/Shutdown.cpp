@@ -7,6 +7,7 @@
 #include "game/app/RenderDetails.h"
 #include "game/app/Singletons.h"
 #include "game/frame/FrameTail.h"
+#include "game/frame/FrameJobs.h"
 #include "game/frame/LoadingBackground.h"
 #include "game/ui/WindowManager.h"
 #include "game/render/WorldRenderer.h"
@@ -56,6 +57,8 @@ void releaseGameAndRenderer() {
     releaseLandscapeTextures();
     releaseFrameQuery();
     deleteProfilerStages();
+    // The last frame's minimap job hands its view to the window manager.
+    waitMinimapUpdate();
     WindowManager::getInstance()->reset();
 
     GameMap::waitForWorkInFlight();

@@ -3,6 +3,7 @@
 #include "game/app/Brackenmoor.h"
 #include "game/ui/ChartsTexture.h"
 #include "game/frame/EventSystem.h"
+#include "game/frame/FrameJobs.h"
 #include "game/config/GameConfig.h"
 #include "game/map/GameMap.h"
 #include "game/world/GameStatistics.h"
@@ -44,6 +45,8 @@ void releaseAmbientSounds() {
 } // namespace
 
 void deleteSingletons() {
+    // The last frame's minimap job asks for the window manager deleted below.
+    waitMinimapUpdate();
     EventSystem::destroyInstance();
     WindowManager::destroyInstance();
     GameMap::destroyInstance();

@@ -31,6 +31,8 @@ constexpr uint32_t trampGrassPeriodMs = 100;
 constexpr float firstPersonMinimapLength = 40.0f;
 
 std::atomic<int32_t> agentsPathsIndex{0};
+// The last "MinimapUpdate": it asks for the window manager on its worker.
+std::shared_ptr<AsyncJob> minimapUpdateJob;
 
 } // namespace
 
@@ -168,10 +170,18 @@ void jobMinimapUpdate(MinimapCamera camera) {
 }
 
 std::shared_ptr<AsyncJob> postMinimapUpdate(const Camera& view, const CameraBase* gameCamera, bool firstPerson) {
-    auto job = std::make_shared<AsynJobRunFunc<MinimapCamera>>("MinimapUpdate", jobMinimapUpdate,
-                                                                 copyMinimapCamera(view, gameCamera, firstPerson));
-    TaskManager::getInstance()->addTask(job);
-    return job;
+    waitMinimapUpdate();
+    minimapUpdateJob = std::make_shared<AsynJobRunFunc<MinimapCamera>>(
+        "MinimapUpdate", jobMinimapUpdate, copyMinimapCamera(view, gameCamera, firstPerson));
+    TaskManager::getInstance()->addTask(minimapUpdateJob);
+    return minimapUpdateJob;
+}
+
+void waitMinimapUpdate() {
+    if (!minimapUpdateJob)
+        return;
+    minimapUpdateJob->wait();
+    minimapUpdateJob.reset();
 }
 
 void jobFallingTransforms(int) {

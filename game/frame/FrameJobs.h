@@ -75,8 +75,11 @@ MinimapCamera copyMinimapCamera(const Camera& view, const CameraBase* gameCamera
 MinimapView minimapViewOf(const MinimapCamera& camera);
 // The body of "MinimapUpdate": the view handed to the window manager's minimap.
 void jobMinimapUpdate(MinimapCamera camera);
-// Makes and posts "MinimapUpdate" with its copy; nothing waits for it.
+// Makes and posts "MinimapUpdate" with its copy; main thread only. The frame does not wait
+// for it: the job held before is awaited first, so two never run at once.
 std::shared_ptr<AsyncJob> postMinimapUpdate(const Camera& view, const CameraBase* gameCamera, bool firstPerson);
+// Waits for the held minimap job and drops it: before the window manager goes.
+void waitMinimapUpdate();
 
 // The body of "FallingTransforms" (the argument is not used).
 void jobFallingTransforms(int);

@@ -11,7 +11,20 @@
 #include "plat/testing/gfx.h"
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
+
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+#define PLAT_GFX_SANITIZER_STACKS 1
+#endif
+#elif defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define PLAT_GFX_SANITIZER_STACKS 1
+#endif
+#ifdef PLAT_GFX_SANITIZER_STACKS
+#include <sanitizer/common_interface_defs.h>
+#endif
 
 namespace plat::gfx {
 
@@ -96,6 +109,37 @@ void copyInitialData(Subresource& sub, const D3D11_SUBRESOURCE_DATA& data) {
 }
 
 
+namespace {
+
+[[noreturn]] void stopOnDeviceMisuse(const std::string& what) {
+    std::fprintf(stderr, "gfx: %s\n", what.c_str());
+#ifdef PLAT_GFX_SANITIZER_STACKS
+    __sanitizer_print_stack_trace();
+#endif
+    std::fflush(stderr);
+    std::abort();
+}
+
+} // namespace
+
+Device::CallInFlight::CallInFlight(Device& device, const char* call) : device_(device) {
+    // Sequentially consistent with Release: either this call sees the count at 0 or the last
+    // Release sees this call.
+    device_.callsInFlight_.fetch_add(1);
+    if (device_.refs_.load() == 0)
+        stopOnDeviceMisuse(std::string(call) + " on a device whose last reference is released");
+}
+
+Device::CallInFlight::~CallInFlight() { device_.callsInFlight_.fetch_sub(1); }
+
+bool Device::addRefUnlessReleased() {
+    ULONG count = refs_.load();
+    while (count != 0)
+        if (refs_.compare_exchange_weak(count, count + 1))
+            return true;
+    return false;
+}
+
 Device::Device(IDXGIAdapter* adapter, UINT flags, std::unique_ptr<gl::GlDevice> gl)
     : gl_(std::move(gl)), state_(std::make_shared<DeviceState>()), adapter_(adapter), flags_(flags) {
     countCreated(Kind::Device);
@@ -138,14 +182,18 @@ ULONG Device::AddRef() {
 }
 
 ULONG Device::Release() {
-    ULONG left = refs_.fetch_sub(1, std::memory_order_acq_rel) - 1;
-    if (left == 0)
+    ULONG left = refs_.fetch_sub(1) - 1;
+    if (left == 0) {
+        if (const int running = callsInFlight_.load())
+            stopOnDeviceMisuse("device released while " + std::to_string(running) + " call(s) run on it");
         delete this;
+    }
     return left;
 }
 
 HRESULT Device::CreateBuffer(const D3D11_BUFFER_DESC* desc, const D3D11_SUBRESOURCE_DATA* initialData,
                              ID3D11Buffer** buffer) {
+    const CallInFlight inFlight(*this, "CreateBuffer");
     static const char* call = "CreateBuffer";
     if (buffer)
         *buffer = nullptr;
@@ -184,6 +232,7 @@ HRESULT Device::CreateBuffer(const D3D11_BUFFER_DESC* desc, const D3D11_SUBRESOU
 
 HRESULT Device::CreateTexture2D(const D3D11_TEXTURE2D_DESC* desc, const D3D11_SUBRESOURCE_DATA* initialData,
                                 ID3D11Texture2D** texture) {
+    const CallInFlight inFlight(*this, "CreateTexture2D");
     static const char* call = "CreateTexture2D";
     if (texture)
         *texture = nullptr;
@@ -333,6 +382,7 @@ HRESULT viewRange(const char* call, ID3D11Resource* resource, UINT requiredBind,
 
 HRESULT Device::CreateShaderResourceView(ID3D11Resource* resource, const D3D11_SHADER_RESOURCE_VIEW_DESC* desc,
                                          ID3D11ShaderResourceView** view) {
+    const CallInFlight inFlight(*this, "CreateShaderResourceView");
     static const char* call = "CreateShaderResourceView";
     if (view)
         *view = nullptr;
@@ -436,6 +486,7 @@ HRESULT Device::CreateShaderResourceView(ID3D11Resource* resource, const D3D11_S
 
 HRESULT Device::CreateRenderTargetView(ID3D11Resource* resource, const D3D11_RENDER_TARGET_VIEW_DESC* desc,
                                        ID3D11RenderTargetView** view) {
+    const CallInFlight inFlight(*this, "CreateRenderTargetView");
     static const char* call = "CreateRenderTargetView";
     if (view)
         *view = nullptr;
@@ -492,6 +543,7 @@ HRESULT Device::CreateRenderTargetView(ID3D11Resource* resource, const D3D11_REN
 
 HRESULT Device::CreateDepthStencilView(ID3D11Resource* resource, const D3D11_DEPTH_STENCIL_VIEW_DESC* desc,
                                        ID3D11DepthStencilView** view) {
+    const CallInFlight inFlight(*this, "CreateDepthStencilView");
     static const char* call = "CreateDepthStencilView";
     if (view)
         *view = nullptr;
@@ -538,6 +590,7 @@ HRESULT Device::CreateDepthStencilView(ID3D11Resource* resource, const D3D11_DEP
 
 HRESULT Device::CreateUnorderedAccessView(ID3D11Resource* resource, const D3D11_UNORDERED_ACCESS_VIEW_DESC* desc,
                                           ID3D11UnorderedAccessView** view) {
+    const CallInFlight inFlight(*this, "CreateUnorderedAccessView");
     static const char* call = "CreateUnorderedAccessView";
     if (view)
         *view = nullptr;
@@ -647,6 +700,7 @@ void Device::attachGlQuery(Query& query) {
 }
 
 HRESULT Device::CreatePredicate(const D3D11_QUERY_DESC* desc, ID3D11Predicate** predicate) {
+    const CallInFlight inFlight(*this, "CreatePredicate");
     if (predicate)
         *predicate = nullptr;
     if (!desc || desc->Query != D3D11_QUERY_OCCLUSION_PREDICATE)
@@ -670,6 +724,7 @@ HRESULT Device::CheckFeatureSupport(D3D11_FEATURE feature, void* data, UINT data
 }
 
 HRESULT Device::CreateQuery(const D3D11_QUERY_DESC* desc, ID3D11Query** query) {
+    const CallInFlight inFlight(*this, "CreateQuery");
     if (query)
         *query = nullptr;
     if (!desc)

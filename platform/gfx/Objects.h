@@ -8,6 +8,7 @@
 
 #include "plat/testing/gfx.h"
 
+#include <atomic>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -654,14 +655,31 @@ public:
 
     const std::shared_ptr<DeviceState>& state() const { return state_; }
     gl::GlDevice& gl() { return *gl_; }
+    ULONG references() const { return refs_.load(); }
+    // A reference for a child that hands out its device: none once the count reached 0.
+    bool addRefUnlessReleased();
 
 private:
+    // Counts a method call while it runs: a call on a released device, or the last release
+    // while a call runs, stops the process.
+    class CallInFlight {
+    public:
+        CallInFlight(Device& device, const char* call);
+        ~CallInFlight();
+        CallInFlight(const CallInFlight&) = delete;
+        CallInFlight& operator=(const CallInFlight&) = delete;
+
+    private:
+        Device& device_;
+    };
+
     ~Device();
     // The GL query behind an occlusion query or predicate.
     void attachGlQuery(Query& query);
 
     std::unique_ptr<gl::GlDevice> gl_;
     std::atomic<ULONG> refs_{1};
+    std::atomic<int> callsInFlight_{0};
     std::shared_ptr<DeviceState> state_;
     IDXGIAdapter* adapter_;
     UINT flags_;

@@ -81,9 +81,9 @@ void ChildCore::getDevice(ID3D11Device** device) {
     if (!device)
         return;
     std::lock_guard<std::mutex> lock(state_->lock);
-    *device = state_->device;
-    if (*device)
-        (*device)->AddRef();
+    // A device whose count reached 0 is being destroyed: it clears the link only later.
+    auto* owner = static_cast<Device*>(state_->device);
+    *device = owner && owner->addRefUnlessReleased() ? owner : nullptr;
 }
 
 uint8_t* Subresource::overwrite() {

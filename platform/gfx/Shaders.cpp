@@ -115,36 +115,43 @@ HRESULT Device::createShader(Kind kind, shader::Stage stage, const void* bytecod
 
 HRESULT Device::CreateVertexShader(const void* bytecode, SIZE_T length, ID3D11ClassLinkage* linkage,
                                    ID3D11VertexShader** shader) {
+    const CallInFlight inFlight(*this, "CreateVertexShader");
     return createShader(Kind::VertexShader, shader::Stage::Vertex, bytecode, length, linkage, shader);
 }
 
 HRESULT Device::CreateHullShader(const void* bytecode, SIZE_T length, ID3D11ClassLinkage* linkage,
                                  ID3D11HullShader** shader) {
+    const CallInFlight inFlight(*this, "CreateHullShader");
     return createShader(Kind::HullShader, shader::Stage::Hull, bytecode, length, linkage, shader);
 }
 
 HRESULT Device::CreateDomainShader(const void* bytecode, SIZE_T length, ID3D11ClassLinkage* linkage,
                                    ID3D11DomainShader** shader) {
+    const CallInFlight inFlight(*this, "CreateDomainShader");
     return createShader(Kind::DomainShader, shader::Stage::Domain, bytecode, length, linkage, shader);
 }
 
 HRESULT Device::CreateGeometryShader(const void* bytecode, SIZE_T length, ID3D11ClassLinkage* linkage,
                                      ID3D11GeometryShader** shader) {
+    const CallInFlight inFlight(*this, "CreateGeometryShader");
     return createShader(Kind::GeometryShader, shader::Stage::Geometry, bytecode, length, linkage, shader);
 }
 
 HRESULT Device::CreatePixelShader(const void* bytecode, SIZE_T length, ID3D11ClassLinkage* linkage,
                                   ID3D11PixelShader** shader) {
+    const CallInFlight inFlight(*this, "CreatePixelShader");
     return createShader(Kind::PixelShader, shader::Stage::Pixel, bytecode, length, linkage, shader);
 }
 
 HRESULT Device::CreateComputeShader(const void* bytecode, SIZE_T length, ID3D11ClassLinkage* linkage,
                                     ID3D11ComputeShader** shader) {
+    const CallInFlight inFlight(*this, "CreateComputeShader");
     return createShader(Kind::ComputeShader, shader::Stage::Compute, bytecode, length, linkage, shader);
 }
 
 HRESULT Device::CreateInputLayout(const D3D11_INPUT_ELEMENT_DESC* elements, UINT numElements, const void* bytecode,
                                   SIZE_T length, ID3D11InputLayout** layout) {
+    const CallInFlight inFlight(*this, "CreateInputLayout");
     static const char* call = "CreateInputLayout";
     if (layout)
         *layout = nullptr;

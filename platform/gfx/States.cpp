@@ -254,18 +254,22 @@ HRESULT makeState(Kind kind, const std::shared_ptr<DeviceState>& state, const ch
 } // namespace
 
 HRESULT Device::CreateBlendState(const D3D11_BLEND_DESC* desc, ID3D11BlendState** state) {
+    const CallInFlight inFlight(*this, "CreateBlendState");
     return makeState<BlendState>(Kind::BlendState, state_, "CreateBlendState", desc, state);
 }
 
 HRESULT Device::CreateDepthStencilState(const D3D11_DEPTH_STENCIL_DESC* desc, ID3D11DepthStencilState** state) {
+    const CallInFlight inFlight(*this, "CreateDepthStencilState");
     return makeState<DepthStencilState>(Kind::DepthStencilState, state_, "CreateDepthStencilState", desc, state);
 }
 
 HRESULT Device::CreateRasterizerState(const D3D11_RASTERIZER_DESC* desc, ID3D11RasterizerState** state) {
+    const CallInFlight inFlight(*this, "CreateRasterizerState");
     return makeState<RasterizerState>(Kind::RasterizerState, state_, "CreateRasterizerState", desc, state);
 }
 
 HRESULT Device::CreateSamplerState(const D3D11_SAMPLER_DESC* desc, ID3D11SamplerState** state) {
+    const CallInFlight inFlight(*this, "CreateSamplerState");
     return makeState<SamplerState>(Kind::SamplerState, state_, "CreateSamplerState", desc, state);
 }
 

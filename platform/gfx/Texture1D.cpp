@@ -44,6 +44,7 @@ void Texture1D::GetDesc(D3D11_TEXTURE1D_DESC* desc) {
 
 HRESULT Device::CreateTexture1D(const D3D11_TEXTURE1D_DESC* desc, const D3D11_SUBRESOURCE_DATA* initialData,
                                 ID3D11Texture1D** texture) {
+    const CallInFlight inFlight(*this, "CreateTexture1D");
     static const char* call = "CreateTexture1D";
     if (texture)
         *texture = nullptr;

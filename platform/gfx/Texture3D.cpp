@@ -46,6 +46,7 @@ void Texture3D::GetDesc(D3D11_TEXTURE3D_DESC* desc) {
 
 HRESULT Device::CreateTexture3D(const D3D11_TEXTURE3D_DESC* desc, const D3D11_SUBRESOURCE_DATA* initialData,
                                 ID3D11Texture3D** texture) {
+    const CallInFlight inFlight(*this, "CreateTexture3D");
     static const char* call = "CreateTexture3D";
     if (texture)
         *texture = nullptr;

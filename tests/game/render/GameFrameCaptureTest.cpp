@@ -116,6 +116,8 @@ protected:
         writeSolidTexture("textures/yard.dds", 0xFF0000FFu);
         writeSolidTexture("textures/yard-normal.dds", 0xFFFF8080u);
         QNL::GameConfig::getInstance();
+        // An earlier test may have left its bloom, made with another device.
+        delete QNL::g_postEffectBloom;
         QNL::g_postEffectBloom = new QNL::PostEffectBloom();
         QNL::GameTime::getInstance()->scriptWeather = true;
         testsupport::defineMapFrameCallbacks();
@@ -151,6 +153,8 @@ protected:
         QNL::texPerlinGrad.reset();
         delete QNL::g_postEffectColorGrading;
         QNL::g_postEffectColorGrading = nullptr;
+        delete QNL::g_postEffectBloom;
+        QNL::g_postEffectBloom = nullptr;
         QNL::releaseRender();
         QNL::frameQuery.reset();
         MainWindowTest::TearDown();

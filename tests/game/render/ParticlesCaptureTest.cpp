@@ -11,6 +11,8 @@
 #include <game/render/RenderStates.h>
 #include <game/world/Game.h>
 
+#include <engine/core/RandomScope.h>
+#include <engine/core/RandomStream.h>
 #include <engine/render/RenderView.h>
 #include <engine/scene/Camera.h>
 #include <engine/scene/Emitter.h>
@@ -23,6 +25,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <thread>
 
 using namespace QNL;
 
@@ -91,9 +94,16 @@ bool particleLit(uint32_t pixel) {
 }
 
 TEST_F(ParticlesCapture, flamesSmokeAndDustShowWhereTheyRise) {
-    // The particles are spread by std::rand: one start gives the same picture whatever the
-    // tests before this one drew.
-    std::srand(1);
+    // The particles are spread by this thread's own stream: one seed gives the same picture
+    // whatever the tests before this one drew and whatever other threads draw meanwhile from
+    // the C library's generator, which the emitters use without a stream.
+    RandomStream draws(1);
+    const RandomScope scope(draws);
+    // A worker's job drawing while the emitters are made, as one an earlier test posted may.
+    std::thread([] {
+        for (int i = 0; i < 6; ++i)
+            std::rand();
+    }).join();
     std::shared_ptr<Building> burning = placeBuilt(&config, 20.0f, 20.0f);
     std::shared_ptr<Building> heated = placeBuilt(&config, 30.0f, 20.0f);
     burning->updateModel();

@@ -8,6 +8,7 @@
 #include "tests/support/GuiTestSupport.h"
 #include "tests/support/LogMessages.h"
 
+#include <game/app/BloomConfig.h>
 #include <game/app/Brackenmoor.h>
 #include <game/frame/RenderResourcesAhead.h>
 #include <game/frame/WorldWarmUp.h>
@@ -15,6 +16,9 @@
 #include <game/render/RenderTargets.h>
 #include <game/render/WorldRenderer.h>
 
+#include <engine/post/PostEffectBloom.h>
+#include <engine/post/PostEffectColorGrading.h>
+#include <engine/post/PostEffectHDR.h>
 #include <engine/render/RenderView.h>
 
 #include <gtest/gtest.h>
@@ -43,6 +47,16 @@ protected:
         std::filesystem::create_directory_symlink(std::string(BRK_SOURCE_DIR) + "/data/cfg", "cfg", linked);
         openTargetsView(viewWidth, viewHeight);
         QNL::loadUIShaders();
+    }
+    void TearDown() override {
+        // The effects the level thread's start made hold objects of this test's device.
+        delete QNL::g_postEffectBloom;
+        QNL::g_postEffectBloom = nullptr;
+        delete QNL::g_postEffectHDR;
+        QNL::g_postEffectHDR = nullptr;
+        delete QNL::g_postEffectColorGrading;
+        QNL::g_postEffectColorGrading = nullptr;
+        TargetsViewTest::TearDown();
     }
 
     // Subresource 0 of a 2D texture, byte for byte.

@@ -1,15 +1,22 @@
 // The minimap job on a worker holds its own copy of the view: the frame may move its view
-// camera and a mode change may delete the game camera right after posting it.
+// camera and a mode change may delete the game camera right after posting it. The singletons
+// go only once the last frame's job is done: it asks for the window manager on its worker.
+#include "game/app/Singletons.h"
 #include "game/frame/FrameJobs.h"
 #include "game/frame/FrameStart.h"
 #include "game/input/CameraCity.h"
 #include "game/ui/WindowManager.h"
 
+#include <engine/jobs/JobTemplates.h>
+#include <engine/jobs/TaskManager.h>
 #include <engine/scene/Camera.h>
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <future>
 #include <memory>
+#include <thread>
 
 namespace minimapjobtest {
 
@@ -30,6 +37,33 @@ TEST(MinimapJobThreads, theJobHandsOverTheViewOfItsFrameAfterTheCamerasChanged) 
     EXPECT_EQ(eye, expected.eye);
     EXPECT_EQ(left, expected.left);
     EXPECT_EQ(right, expected.right);
+    QNL::WindowManager::destroyInstance();
+}
+
+TEST(MinimapJobThreads, theSingletonsGoOnlyAfterTheLastFramesJob) {
+    QNL::TaskManager* tasks = QNL::TaskManager::getInstance();
+    // One worker, held by a job until released: the frame's minimap job waits behind it.
+    tasks->limitWorkers(1);
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    auto holder = std::make_shared<QNL::AsynJobRunFunc<std::shared_future<void>>>(
+        "holder", [](std::shared_future<void> go) { go.wait(); }, released);
+    tasks->addTask(holder);
+    QNL::Camera view;
+    QNL::setFrameView(view, D3DXVECTOR3(64.0f, 40.0f, 20.0f), D3DXVECTOR3(64.0f, 0.0f, 60.0f), 1280, 720);
+    std::shared_ptr<QNL::AsyncJob> job = QNL::postMinimapUpdate(view, nullptr, true);
+    QNL::WindowManager::getInstance();
+    // The game's shutdown on its own thread; given time, it would finish before the job runs.
+    std::future<void> shutdown = std::async(std::launch::async, [] { QNL::deleteSingletons(); });
+    const bool shutdownDone = shutdown.wait_for(std::chrono::milliseconds(300)) == std::future_status::ready;
+    release.set_value();
+    shutdown.wait();
+    job->wait();
+    holder->wait();
+    tasks->limitWorkers(0);
+    EXPECT_FALSE(shutdownDone) << "the singletons went while the minimap job was queued";
+    // A job run after the singletons went made a window manager of its own on its worker.
+    EXPECT_FALSE(QNL::WindowManager::hasInstance());
     QNL::WindowManager::destroyInstance();
 }
 
