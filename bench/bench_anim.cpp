@@ -119,8 +119,21 @@ void PoseCharactersOnOneThread(benchmark::State& state) {
     state.counters["characters"] = characterCount;
 }
 
+// The posing alone on the calling thread: a character's share of it gives the posing jobs'
+// grain (AnimationManager::poseGrain).
+void PoseOnlyOnOneThread(benchmark::State& state) {
+    Crowd& c = crowd();
+    for (auto _ : state) {
+        c.advance(state);
+        for (const auto& character : c.characters)
+            character->updatePose();
+    }
+    state.counters["characters"] = characterCount;
+}
+
 } // namespace
 
+BENCHMARK(PoseOnlyOnOneThread)->Unit(benchmark::kMicrosecond);
 BENCHMARK(PoseCharactersOnOneThread)->Unit(benchmark::kMicrosecond);
 BENCHMARK(PoseCharacters)->Arg(2)->Arg(4)->Arg(8)->Unit(benchmark::kMicrosecond)->UseRealTime();
 

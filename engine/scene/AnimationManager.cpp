@@ -204,10 +204,21 @@ void AnimationManager::poseCharacters(const std::shared_ptr<CharUpdateParams>& p
 }
 
 std::vector<std::shared_ptr<AsyncJob>> AnimationManager::makeUpdateJobs(float step, unsigned workers) {
+    size_t posed = 0;
+    return makePoseJobs(step, workers, posed);
+}
+
+std::vector<std::shared_ptr<AsyncJob>> AnimationManager::makePoseJobs(float step, unsigned workers, size_t& posed) {
     auto params = std::make_shared<CharUpdateParams>();
     params->pass = latestPass();
+    const VisiblePass& pass = *params->pass;
+    posed = 0;
+    for (size_t i = 0; i < pass.characters.size(); ++i)
+        if (pass.visibilityMasks[i] != 0 || pass.characters[i]->alwaysPose)
+            ++posed;
+    const unsigned count = std::max(1u, batchJobCount(posed, poseGrain, workers));
     std::vector<std::shared_ptr<AsyncJob>> jobs;
-    for (unsigned w = 0; w < workers; ++w)
+    for (unsigned j = 0; j < count; ++j)
         jobs.push_back(std::make_shared<AsynJobRunFunc2<std::shared_ptr<CharUpdateParams>, float>>(
             "updateSkeletons", &AnimationManager::poseCharacters, params, step));
     return jobs;
@@ -216,8 +227,13 @@ std::vector<std::shared_ptr<AsyncJob>> AnimationManager::makeUpdateJobs(float st
 std::vector<std::shared_ptr<AsyncJob>> AnimationManager::updateSkeletons(float step) {
     const PerfSpan span("AM:updateSkeletons");
     TaskManager* tasks = TaskManager::getInstance();
-    std::vector<std::shared_ptr<AsyncJob>> jobs = makeUpdateJobs(step, tasks->workerCount);
-    tasks->addTasks(jobs);
+    size_t posed = 0;
+    std::vector<std::shared_ptr<AsyncJob>> jobs = makePoseJobs(step, tasks->workerCount, posed);
+    // Fewer poses than a grain: a hand-over costs more than their work.
+    if (posed < poseGrain)
+        TaskManager::runTasksHere(jobs);
+    else
+        tasks->addTasks(jobs);
     return jobs;
 }
 

@@ -20,6 +20,7 @@
 #include <boost/shared_ptr.hpp>
 
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -69,9 +70,18 @@ public:
     // Bit j of a character's mask: visible to camera j.
     void computeVisibility(const std::vector<Camera*>& cameras);
     bool isCharacterVisible(const SkeletalCharacter& character, const Camera& camera) const;
-    // One posted job per worker; each poses the next visible (or always-posed) character.
+    // The fewest characters to pose worth a job of their own (a hand-over to a worker costs
+    // some microseconds): some 20 us of posing, at about 1.3 us a character of 40 joints
+    // blending two lines (bench_anim, PoseOnlyOnOneThread).
+    static constexpr size_t poseGrain = 16;
+
+    // The posing jobs, one per grain of characters to pose (visible or always posed), at most
+    // one per worker; each poses the next such character of the list. Posted, or already run
+    // on the calling thread when there are fewer than a grain to pose; the caller waits for
+    // them either way.
     std::vector<std::shared_ptr<AsyncJob>> updateSkeletons(float step);
-    // The same jobs, not posted: `workers` of them sharing the list.
+    // The same jobs, not posted: one per grain of characters to pose, at least one, at most
+    // `workers`, sharing the list.
     std::vector<std::shared_ptr<AsyncJob>> makeUpdateJobs(float step, unsigned workers);
     // The mask of the character at a list position after the latest visibility pass.
     uint32_t visibilityMask(size_t index) const;
@@ -105,6 +115,8 @@ private:
     std::shared_ptr<const VisiblePass> latestPass() const;
     std::vector<std::shared_ptr<SkeletalCharacter>> allCharacters() const;
     static void poseCharacters(const std::shared_ptr<struct CharUpdateParams>& params, float step);
+    // makeUpdateJobs, also giving the number of characters to pose.
+    std::vector<std::shared_ptr<AsyncJob>> makePoseJobs(float step, unsigned workers, size_t& posed);
 
     std::map<std::wstring, boost::shared_ptr<ozz::animation::Animation>> animations;
     std::map<std::wstring, boost::shared_ptr<ozz::animation::Skeleton>> skeletons;

@@ -8,6 +8,7 @@
 #include "game/world/Animal.h"
 #include "game/world/GameTime.h"
 #include "game/frame/UpdatePathAgentsJob.h"
+#include "game/map/BatchWork.h"
 #include "game/map/GameMap.h"
 
 #include <Navigation/MapQuadTree.h>
@@ -20,6 +21,7 @@
 #include <engine/scene/Camera.h>
 
 #include <atomic>
+#include <cstddef>
 #include <mutex>
 
 namespace QNL {
@@ -82,8 +84,15 @@ void runAgentsPathsJobs(const PathAgentManager& agents, const MapQuadTree& tree)
     agentsPathsIndex = 0;
     std::vector<std::shared_ptr<AsyncJob>> jobs;
     TaskManager* tasks = TaskManager::getInstance();
-    for (unsigned i = 0; i < tasks->workerCount; ++i)
+    const std::size_t count = agents.getAgents().size();
+    const unsigned split = batchJobCount(count, BatchWork::agentsGrain, tasks->workerCount);
+    for (unsigned i = 0; i < split; ++i)
         jobs.push_back(std::make_shared<UpdatePathAgentsJob>(&agentsPathsIndex, agents, tree));
+    // Fewer agents than a grain: a hand-over costs more than their searches.
+    if (count < BatchWork::agentsGrain) {
+        TaskManager::runTasksHere(jobs);
+        return;
+    }
     tasks->addTasks(jobs);
     waitJobsReverse(jobs);
 }

@@ -89,8 +89,8 @@ std::shared_ptr<AsyncJob> postFallingTransforms();
 // models on its bones.
 void updateToolsJob(void*);
 // Tests the characters against the frame's cameras (bit j of a mask for camera j; guarded),
-// poses the seen ones on the workers (skeletonJobs) and posts "updateTools" after
-// them; answers that job.
+// poses the seen ones (skeletonJobs: posted, or already run here when they are few) and
+// posts "updateTools" after them; answers that job.
 std::shared_ptr<AsyncJob> startSkeletonUpdates(const std::vector<Camera*>& cameras, uint32_t gameStepMs);
 // Waits for the skeleton jobs, last first, and empties the list.
 void joinSkeletonUpdates();

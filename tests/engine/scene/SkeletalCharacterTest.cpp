@@ -7,6 +7,7 @@
 
 #include <engine/core/Log.h>
 #include <engine/jobs/AsyncJob.h>
+#include <engine/jobs/TaskManager.h>
 #include <engine/scene/AnimationManager.h>
 #include <engine/scene/Camera.h>
 #include <engine/scene/CharacterDescription.h>
@@ -15,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <filesystem>
 
@@ -346,6 +348,55 @@ TEST_F(SkeletalCharacterTest, visibleAndAlwaysPosedCharactersArePosedByTheJobs) 
     EXPECT_EQ(manager->characterCount(), 3u);
     manager->computeVisibility({&front});
     EXPECT_EQ(manager->visibilityMask(2), 1u) << "the others keep their order";
+}
+
+// The jobs the workers have taken so far, all of them.
+uint32_t jobsTakenByWorkers() {
+    const TaskManager* tasks = TaskManager::getInstance();
+    uint32_t taken = 0;
+    for (unsigned i = 0; i < tasks->workerCount; ++i)
+        taken += tasks->worker(i).runCount();
+    return taken;
+}
+
+TEST_F(SkeletalCharacterTest, fewerPosesThanAGrainRunOnTheCallerAndManySplitOverTheWorkers) {
+    AnimationManager* manager = AnimationManager::getInstance();
+    TaskManager* tasks = TaskManager::getInstance();
+    const size_t grain = AnimationManager::poseGrain;
+    std::vector<std::shared_ptr<SkeletalCharacter>> heroes;
+    const auto addHeroes = [&](size_t count, bool posed) {
+        for (size_t i = 0; i < count; ++i) {
+            heroes.push_back(load());
+            heroes.back()->alwaysPose = posed;
+            heroes.back()->update(0.5f);
+        }
+    };
+    // Less than a grain to pose among more characters than a grain: no camera sees them.
+    addHeroes(grain - 1, true);
+    addHeroes(grain + 4, false);
+    const struct Pass {
+        size_t heroes;
+        size_t jobs;
+        uint32_t workerJobs;
+    } passes[] = {{2 * grain + 3, 1, 0},
+                  {grain * (tasks->workerCount + 1) + 4, tasks->workerCount, tasks->workerCount}};
+    for (const Pass& pass : passes) {
+        if (heroes.size() < pass.heroes)
+            addHeroes(pass.heroes - heroes.size(), true);
+        manager->computeVisibility({});
+        // Nothing left to take: from now on only the posing jobs reach the workers.
+        ASSERT_EQ(tasks->taskCount(), 0u);
+        const uint32_t taken = jobsTakenByWorkers();
+        const std::vector<std::shared_ptr<AsyncJob>> jobs = manager->updateSkeletons(0.016f);
+        ASSERT_EQ(jobs.size(), pass.jobs) << pass.heroes << " characters";
+        for (const auto& job : jobs)
+            job->wait();
+        EXPECT_EQ(jobsTakenByWorkers() - taken, pass.workerJobs) << pass.heroes << " characters";
+        // Posed: walk at 0.5 s puts the root 1 along x; never posed stays at the identity.
+        for (size_t i = 0; i < heroes.size(); ++i)
+            EXPECT_NEAR(bonePosition(*heroes[i], 0).x, heroes[i]->alwaysPose ? 1.0f : 0.0f, 1e-5f)
+                << pass.heroes << " characters, character " << i;
+    }
 }
 
 TEST(AnimationManagerSizes, bonesLinesTexturesAndStartIndexBuffers) {

@@ -7,7 +7,14 @@
 #include "tests/support/NavigationTestSupport.h"
 
 #include <Navigation/MapQuadTree.h>
+#include <engine/jobs/TaskManager.h>
 #include <game/frame/FrameJobs.h>
+#include <game/map/BatchWork.h>
+
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <vector>
 
 using namespace QNL;
 using namespace QNL::livetest;
@@ -94,6 +101,58 @@ TEST_F(PathfinderUpdateJobTest, theJobSearchesTheWaysTheAgentsAskedForOnTheNewTr
     }
     EXPECT_EQ(resting->getPathAgent()->state, PathAgent::Idle) << "no way asked, none searched";
     EXPECT_TRUE(resting->getPathAgent()->way.points.empty());
+}
+
+// The jobs the workers have taken so far, all of them.
+uint32_t jobsTakenByWorkers() {
+    const TaskManager* tasks = TaskManager::getInstance();
+    uint32_t taken = 0;
+    for (unsigned i = 0; i < tasks->workerCount; ++i)
+        taken += tasks->worker(i).runCount();
+    return taken;
+}
+
+TEST_F(PathfinderUpdateJobTest, fewerAgentsThanAGrainSearchOnTheCallerTheWaysTheyFindAmongMany) {
+    const AnimalConfig kind = makeKind("grazer", "Grazer", false);
+    GameMap* map = GameMap::getInstance();
+    // A wall the ways go round, taken in before the searches.
+    for (int y = 4; y < 16; ++y)
+        map->setCellPassability(30, y, false);
+    runFrameJob();
+    TaskManager* tasks = TaskManager::getInstance();
+    const struct Pass {
+        std::size_t agents;
+        uint32_t workerJobs;
+    } passes[] = {{BatchWork::agentsGrain - 1, 0},
+                  {BatchWork::agentsGrain * tasks->workerCount, tasks->workerCount}};
+    std::vector<std::shared_ptr<Animal>> herd;
+    // The ways of the first pass's agents, which ask for the same ones among many.
+    std::vector<std::vector<D3DXVECTOR2>> ways;
+    for (const Pass& pass : passes) {
+        while (herd.size() < pass.agents) {
+            const float i = static_cast<float>(herd.size());
+            herd.push_back(makeAnimal(kind, 5.0f + std::fmod(i, 16.0f), 5.0f + std::floor(i / 16.0f)));
+        }
+        for (std::size_t i = 0; i < herd.size(); ++i) {
+            PathAgent* agent = herd[i]->getPathAgent();
+            agent->target = D3DXVECTOR2(40.0f + static_cast<float>(i % 7), 6.0f + static_cast<float>(i % 5));
+            agent->state = PathAgent::WayRequested;
+        }
+        // Nothing left to take: from now on only the searches' jobs reach the workers.
+        ASSERT_EQ(tasks->taskCount(), 0u);
+        const uint32_t taken = jobsTakenByWorkers();
+        runAgentsPathsJobs(*map->getPathAgentManager(), *map->getQuadTree());
+        EXPECT_EQ(jobsTakenByWorkers() - taken, pass.workerJobs) << pass.agents << " agents";
+        for (std::size_t i = 0; i < herd.size(); ++i) {
+            const PathAgent* agent = herd[i]->getPathAgent();
+            ASSERT_EQ(agent->state, PathAgent::Following) << pass.agents << " agents, agent " << i;
+            ASSERT_GE(agent->way.points.size(), 2u);
+            if (i < ways.size())
+                EXPECT_EQ(agent->way.points, ways[i]) << "agent " << i;
+            else
+                ways.push_back(agent->way.points);
+        }
+    }
 }
 
 } // namespace
