@@ -4,6 +4,7 @@
 #include "tests/support/LogMessages.h"
 #include "tests/support/ScenePrefabs.h"
 #include "tests/support/StopChecks.h"
+#include "tests/support/WorkerJobCount.h"
 
 #include <engine/core/Log.h>
 #include <engine/jobs/AsyncJob.h>
@@ -350,15 +351,6 @@ TEST_F(SkeletalCharacterTest, visibleAndAlwaysPosedCharactersArePosedByTheJobs) 
     EXPECT_EQ(manager->visibilityMask(2), 1u) << "the others keep their order";
 }
 
-// The jobs the workers have taken so far, all of them.
-uint32_t jobsTakenByWorkers() {
-    const TaskManager* tasks = TaskManager::getInstance();
-    uint32_t taken = 0;
-    for (unsigned i = 0; i < tasks->workerCount; ++i)
-        taken += tasks->worker(i).runCount();
-    return taken;
-}
-
 TEST_F(SkeletalCharacterTest, fewerPosesThanAGrainRunOnTheCallerAndManySplitOverTheWorkers) {
     AnimationManager* manager = AnimationManager::getInstance();
     TaskManager* tasks = TaskManager::getInstance();
@@ -386,12 +378,12 @@ TEST_F(SkeletalCharacterTest, fewerPosesThanAGrainRunOnTheCallerAndManySplitOver
         manager->computeVisibility({});
         // Nothing left to take: from now on only the posing jobs reach the workers.
         ASSERT_EQ(tasks->taskCount(), 0u);
-        const uint32_t taken = jobsTakenByWorkers();
+        const uint32_t taken = testsupport::jobsTakenByWorkers();
         const std::vector<std::shared_ptr<AsyncJob>> jobs = manager->updateSkeletons(0.016f);
         ASSERT_EQ(jobs.size(), pass.jobs) << pass.heroes << " characters";
         for (const auto& job : jobs)
             job->wait();
-        EXPECT_EQ(jobsTakenByWorkers() - taken, pass.workerJobs) << pass.heroes << " characters";
+        EXPECT_EQ(testsupport::jobsTakenByWorkers() - taken, pass.workerJobs) << pass.heroes << " characters";
         // Posed: walk at 0.5 s puts the root 1 along x; never posed stays at the identity.
         for (size_t i = 0; i < heroes.size(); ++i)
             EXPECT_NEAR(bonePosition(*heroes[i], 0).x, heroes[i]->alwaysPose ? 1.0f : 0.0f, 1e-5f)

@@ -5,6 +5,7 @@
 #include "tests/game/world/LiveWorldTestSupport.h"
 #include "tests/support/LandscapeTestSupport.h"
 #include "tests/support/NavigationTestSupport.h"
+#include "tests/support/WorkerJobCount.h"
 
 #include <Navigation/MapQuadTree.h>
 #include <engine/jobs/TaskManager.h>
@@ -103,15 +104,6 @@ TEST_F(PathfinderUpdateJobTest, theJobSearchesTheWaysTheAgentsAskedForOnTheNewTr
     EXPECT_TRUE(resting->getPathAgent()->way.points.empty());
 }
 
-// The jobs the workers have taken so far, all of them.
-uint32_t jobsTakenByWorkers() {
-    const TaskManager* tasks = TaskManager::getInstance();
-    uint32_t taken = 0;
-    for (unsigned i = 0; i < tasks->workerCount; ++i)
-        taken += tasks->worker(i).runCount();
-    return taken;
-}
-
 TEST_F(PathfinderUpdateJobTest, fewerAgentsThanAGrainSearchOnTheCallerTheWaysTheyFindAmongMany) {
     const AnimalConfig kind = makeKind("grazer", "Grazer", false);
     GameMap* map = GameMap::getInstance();
@@ -140,9 +132,9 @@ TEST_F(PathfinderUpdateJobTest, fewerAgentsThanAGrainSearchOnTheCallerTheWaysThe
         }
         // Nothing left to take: from now on only the searches' jobs reach the workers.
         ASSERT_EQ(tasks->taskCount(), 0u);
-        const uint32_t taken = jobsTakenByWorkers();
+        const uint32_t taken = testsupport::jobsTakenByWorkers();
         runAgentsPathsJobs(*map->getPathAgentManager(), *map->getQuadTree());
-        EXPECT_EQ(jobsTakenByWorkers() - taken, pass.workerJobs) << pass.agents << " agents";
+        EXPECT_EQ(testsupport::jobsTakenByWorkers() - taken, pass.workerJobs) << pass.agents << " agents";
         for (std::size_t i = 0; i < herd.size(); ++i) {
             const PathAgent* agent = herd[i]->getPathAgent();
             ASSERT_EQ(agent->state, PathAgent::Following) << pass.agents << " agents, agent " << i;
