@@ -197,25 +197,24 @@ void AnimationManager::poseCharacters(const std::shared_ptr<CharUpdateParams>& p
         const size_t i = params->next.fetch_add(1);
         if (i >= pass.characters.size())
             return;
-        SkeletalCharacter& character = *pass.characters[i];
-        if (pass.visibilityMasks[i] != 0 || character.alwaysPose)
-            character.updatePose();
+        if (toPose(pass, i))
+            pass.characters[i]->updatePose();
     }
 }
 
-std::vector<std::shared_ptr<AsyncJob>> AnimationManager::makeUpdateJobs(float step, unsigned workers) {
-    size_t posed = 0;
-    return makePoseJobs(step, workers, posed);
+bool AnimationManager::toPose(const VisiblePass& pass, size_t index) {
+    return pass.visibilityMasks[index] != 0 || pass.characters[index]->alwaysPose;
 }
 
-std::vector<std::shared_ptr<AsyncJob>> AnimationManager::makePoseJobs(float step, unsigned workers, size_t& posed) {
+std::vector<std::shared_ptr<AsyncJob>> AnimationManager::makeUpdateJobs(float step, unsigned workers, size_t* toPoseCount) {
     auto params = std::make_shared<CharUpdateParams>();
     params->pass = latestPass();
     const VisiblePass& pass = *params->pass;
-    posed = 0;
+    size_t posed = 0;
     for (size_t i = 0; i < pass.characters.size(); ++i)
-        if (pass.visibilityMasks[i] != 0 || pass.characters[i]->alwaysPose)
-            ++posed;
+        posed += toPose(pass, i) ? 1 : 0;
+    if (toPoseCount)
+        *toPoseCount = posed;
     const unsigned count = std::max(1u, batchJobCount(posed, poseGrain, workers));
     std::vector<std::shared_ptr<AsyncJob>> jobs;
     for (unsigned j = 0; j < count; ++j)
@@ -228,7 +227,7 @@ std::vector<std::shared_ptr<AsyncJob>> AnimationManager::updateSkeletons(float s
     const PerfSpan span("AM:updateSkeletons");
     TaskManager* tasks = TaskManager::getInstance();
     size_t posed = 0;
-    std::vector<std::shared_ptr<AsyncJob>> jobs = makePoseJobs(step, tasks->workerCount, posed);
+    std::vector<std::shared_ptr<AsyncJob>> jobs = makeUpdateJobs(step, tasks->workerCount, &posed);
     // Fewer poses than a grain: a hand-over costs more than their work.
     if (posed < poseGrain)
         TaskManager::runTasksHere(jobs);

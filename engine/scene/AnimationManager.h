@@ -81,8 +81,8 @@ public:
     // them either way.
     std::vector<std::shared_ptr<AsyncJob>> updateSkeletons(float step);
     // The same jobs, not posted: one per grain of characters to pose, at least one, at most
-    // `workers`, sharing the list.
-    std::vector<std::shared_ptr<AsyncJob>> makeUpdateJobs(float step, unsigned workers);
+    // `workers`, sharing the list; the number to pose goes to toPoseCount when given.
+    std::vector<std::shared_ptr<AsyncJob>> makeUpdateJobs(float step, unsigned workers, size_t* toPoseCount = nullptr);
     // The mask of the character at a list position after the latest visibility pass.
     uint32_t visibilityMask(size_t index) const;
 
@@ -115,8 +115,8 @@ private:
     std::shared_ptr<const VisiblePass> latestPass() const;
     std::vector<std::shared_ptr<SkeletalCharacter>> allCharacters() const;
     static void poseCharacters(const std::shared_ptr<struct CharUpdateParams>& params, float step);
-    // makeUpdateJobs, also giving the number of characters to pose.
-    std::vector<std::shared_ptr<AsyncJob>> makePoseJobs(float step, unsigned workers, size_t& posed);
+    // Whether the pass poses the character at the list position: seen, or always posed.
+    static bool toPose(const VisiblePass& pass, size_t index);
 
     std::map<std::wstring, boost::shared_ptr<ozz::animation::Animation>> animations;
     std::map<std::wstring, boost::shared_ptr<ozz::animation::Skeleton>> skeletons;
