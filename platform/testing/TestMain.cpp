@@ -1,3 +1,4 @@
+#include "plat/sanitizer.h"
 #include "plat/testing/Isolation.h"
 
 #include <gtest/gtest.h>
@@ -11,18 +12,6 @@
 #include <sanitizer/lsan_interface.h>
 #define BRK_LEAK_CHECK_AT_END 1
 #endif
-#endif
-
-#ifdef BRK_LEAK_CHECK_AT_END
-// Read before ASAN_OPTIONS, which may set them otherwise. Without the sanitizer's record of
-// dynamic TLS blocks: it takes a block that begins 16 bytes into a page for one of an old
-// glibc, whose header the block lacks, and reads the block's own heap header in its place as
-// the range to scan; the leak check's thread walk faults there (a block of a library loaded
-// later, such as the rasteriser's LLVM, lands so when the heap's layout happens to put it
-// there). The blocks are plain heap blocks, reached through each thread's own TLS.
-extern "C" __attribute__((visibility("default"))) const char* __asan_default_options() {
-    return "intercept_tls_get_addr=0";
-}
 #endif
 
 int main(int argc, char** argv) {
