@@ -655,7 +655,6 @@ public:
 
     const std::shared_ptr<DeviceState>& state() const { return state_; }
     gl::GlDevice& gl() { return *gl_; }
-    ULONG references() const { return refs_.load(); }
     // A reference for a child that hands out its device: none once the count reached 0.
     bool addRefUnlessReleased();
 
