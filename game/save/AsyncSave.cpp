@@ -113,7 +113,7 @@ void AsyncSave::transfer() {
     });
     const int result = channel->wait(ShareDataServer::blockWaitMilliseconds);
     if (result != 0)
-        showSaveError("25 " + std::to_string(result));
+        fail("25 " + std::to_string(result));
 }
 
 void AsyncSave::Run() {

@@ -308,6 +308,23 @@ TEST_F(SaveJobTest, failuresAreReportedWithTheirCodesAndTheGameGoesOn) {
     EXPECT_FALSE(fs::exists("save/lost.lvl"));
 }
 
+TEST_F(SaveJobTest, aWriterThatCannotPutTheFileInPlaceFailsTheSave) {
+    // A folder in the save's place: every block is taken and written, the rename is refused.
+    fs::create_directories("save/blocked.lvl/kept");
+    {
+        AsyncSave job("blocked");
+        ASSERT_TRUE(job.succeeded());
+        job.execute();
+        EXPECT_FALSE(job.succeeded());
+    }
+    std::vector<std::string> errors;
+    for (const std::string& line : transferLines())
+        if (line.rfind("ERROR! Can't save, error: ", 0) == 0)
+            errors.push_back(line.substr(26, 2));
+    EXPECT_EQ(errors, std::vector<std::string>{"25"});
+    EXPECT_TRUE(fs::is_directory("save/blocked.lvl/kept"));
+}
+
 TEST_F(SaveJobTest, theLevelListReadsTheGameAndItsPeopleCountedByTheirOwnKindsAges) {
     // A citizen is named from the shipped name lists.
     fs::create_directory_symlink(fs::path(BRK_SOURCE_DIR) / "data" / "cfg", "cfg");
