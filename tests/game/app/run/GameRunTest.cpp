@@ -24,6 +24,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -68,15 +69,51 @@ pid_t startGame(const std::vector<std::string>& args, const std::vector<std::str
     return child;
 }
 
+// The file's text without its last line end.
+std::string fileText(const std::string& path) {
+    std::ifstream in(path);
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (!text.empty() && text.back() == '\n')
+        text.pop_back();
+    return text;
+}
+
+// Each thread of a process as the system sees it: name, state, where it sleeps, its
+// blocked and pending signals; then the last lines of the game's log.
+std::string describeGame(pid_t pid) {
+    std::string text;
+    const fs::path tasks = "/proc/" + std::to_string(pid) + "/task";
+    std::error_code error;
+    for (const auto& task : fs::directory_iterator(tasks, error)) {
+        const std::string dir = task.path().string();
+        const std::string name = fileText(dir + "/comm");
+        const std::string stat = fileText(dir + "/stat");
+        const size_t close = stat.rfind(')');
+        text += task.path().filename().string() + " " + name + " " +
+                (close != std::string::npos && close + 2 < stat.size() ? stat.substr(close + 2, 1) : "?") +
+                " wchan=" + fileText(dir + "/wchan") + " syscall=" + fileText(dir + "/syscall");
+        std::istringstream status(fileText(dir + "/status"));
+        for (std::string line; std::getline(status, line);)
+            if (line.rfind("SigBlk", 0) == 0 || line.rfind("SigPnd", 0) == 0 || line.rfind("ShdPnd", 0) == 0)
+                text += " " + line;
+        text += "\n";
+    }
+    const std::vector<std::string> lines = logMessages();
+    for (size_t i = lines.size() > 20 ? lines.size() - 20 : 0; i < lines.size(); ++i)
+        text += "log: " + lines[i] + "\n";
+    return text;
+}
+
 // The exit status as the process gives it (0..255), or -1000 - signal when it died by one.
 int waitGame(pid_t child) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     int status = 0;
     while (waitpid(child, &status, WNOHANG) == 0) {
         if (std::chrono::steady_clock::now() > deadline) {
+            const std::string threads = describeGame(child);
             kill(child, SIGKILL);
             waitpid(child, &status, 0);
-            ADD_FAILURE() << "the game did not end within 60 s";
+            ADD_FAILURE() << "the game did not end within 60 s; its threads and log then:\n" << threads;
             return -1;
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
@@ -141,8 +178,7 @@ void expectInOrder(const std::vector<std::string>& lines, const std::vector<std:
 
 // False once the process has ended (it stays a zombie until it is waited for).
 bool running(pid_t pid) {
-    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
-    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::string text = fileText("/proc/" + std::to_string(pid) + "/stat");
     const size_t close = text.rfind(')');
     return close != std::string::npos && close + 2 < text.size() && text[close + 2] != 'Z';
 }
