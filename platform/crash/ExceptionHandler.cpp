@@ -85,6 +85,11 @@ void fallThrough(int signo) {
 
 void onFatalSignal(int signo, siginfo_t* info, void* uc);
 
+// Ends the process at once. Not by _exit: before a call that does not return, the address
+// sanitizer looks up the thread's stack, which allocates, and the faulting thread may have
+// stopped inside the allocator with its lock held.
+void endProcess(int code) { syscall(SYS_exit_group, code); }
+
 void onTerminate() { std::abort(); }
 
 } // namespace
@@ -175,7 +180,7 @@ void onFatalSignal(int signo, siginfo_t* info, void* uc) {
         handled = 0;
     // A report that hung ends the process as a finished one would, keeping what it wrote.
     if (handled || timedOut)
-        _exit(128 + signo);
+        endProcess(128 + signo);
     fallThrough(signo);
 }
 

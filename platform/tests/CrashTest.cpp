@@ -11,8 +11,10 @@
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
@@ -165,6 +167,33 @@ TEST(CrashDump, faultingThreadIsNamedInTheDump) {
                                       std::regex("\nthread [0-9]+ Crash test worker with a long name\n")));
     }
     EXPECT_EQ(dumps, 1);
+}
+
+// The sanitizers' allocation hooks; absent from a build without them.
+extern "C" int __sanitizer_install_malloc_and_free_hooks(void (*)(const volatile void*, size_t),
+                                                         void (*)(const volatile void*)) __attribute__((weak));
+
+std::atomic<long> allocationWatchedThread{0};
+
+void endOnWatchedAllocation(const volatile void*, size_t) {
+    if (allocationWatchedThread.load() == syscall(SYS_gettid))
+        syscall(SYS_exit_group, 3);
+}
+
+// The faulting thread may have stopped inside the allocator, holding its lock: from the
+// fault to the end of the process it allocates nothing (the report's threads may).
+TEST(CrashDump, theFaultingThreadAllocatesNothingOnItsWayOut) {
+    if (!__sanitizer_install_malloc_and_free_hooks)
+        GTEST_SKIP() << "needs the sanitizers' allocation hooks";
+    EXPECT_EXIT(
+        {
+            startHandler("dumps-no-allocation", true);
+            // Both hooks, or none is taken.
+            __sanitizer_install_malloc_and_free_hooks(endOnWatchedAllocation, [](const volatile void*) {});
+            allocationWatchedThread = syscall(SYS_gettid);
+            crashBySegv();
+        },
+        ::testing::ExitedWithCode(128 + SIGSEGV), "");
 }
 
 TEST(CrashDump, aFaultSignalSentToTheProcessIsLeftToThreadsOutsideTheReport) {
