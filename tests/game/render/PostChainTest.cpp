@@ -32,6 +32,7 @@
 #include <array>
 #include <cmath>
 #include <cstring>
+#include <fstream>
 #include <functional>
 #include <initializer_list>
 #include <limits>
@@ -435,6 +436,20 @@ TEST_F(PostChain, ABlackSceneRaisesTheExposureOnlyToAFiniteBound) {
 }
 
 TEST_F(PostChain, TheIdentityTableKeepsEveryPixelWithinOneStep) {
+    // The staged table is the process's: an earlier test may have left the options' choice.
+    {
+        std::ofstream cube("identity.cube");
+        cube << "# the identity on the loader's own grid, long enough for its smallest-file check\n"
+             << "LUT_3D_SIZE 16\nLUT_3D_INPUT_RANGE 0.0 1.0\n";
+        // Half a byte over each step: the loader truncates to bytes.
+        const auto step = [](int i) { return (17 * i + 0.5) / 255.0; };
+        for (int b = 0; b < 16; ++b)
+            for (int g = 0; g < 16; ++g)
+                for (int r = 0; r < 16; ++r)
+                    cube << step(r) << ' ' << step(g) << ' ' << step(b) << '\n';
+    }
+    ASSERT_TRUE(QNL::PostEffectColorGrading::loadLUT(L"identity.cube"));
+    ASSERT_TRUE(QNL::PostEffectColorGrading::stagingTable() == QNL::PostEffectColorGrading::identityTable());
     QNL::PostEffectColorGrading grading;
     grading.commitLUT();
     device()->setDefaultSamplers();
