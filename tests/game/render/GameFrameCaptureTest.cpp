@@ -148,9 +148,11 @@ protected:
             QNL::UserSettings::setValue(setting, std::string());
 
         testsupport::releaseInGameFrameLeftovers();
-        // The land's pigment pass made the process-wide noise textures.
+        // The land's pigment pass made the process-wide noise textures, and the land its
+        // layers' arrays, all on this test's device.
         QNL::texPerlinPerm.reset();
         QNL::texPerlinGrad.reset();
+        QNL::releaseLandscapeTextures();
         delete QNL::g_postEffectColorGrading;
         QNL::g_postEffectColorGrading = nullptr;
         delete QNL::g_postEffectBloom;
