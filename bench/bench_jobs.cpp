@@ -266,6 +266,29 @@ void BM_TBB_ObjectBatch(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 BENCHMARK(BM_TBB_ObjectBatch)->Arg(10000)->Arg(1000000)->Unit(benchmark::kMicrosecond)->UseRealTime();
+
+// The same work over the task manager's input: an array of pointers to the bodies, as the
+// game's batches hand over their objects. The contiguous variant above lets the compiler
+// vectorise the loop, which a loop through pointers does not; this one compares the
+// scheduling alone.
+void BM_TBB_ObjectBatchOfPointers(benchmark::State& state) {
+    std::vector<Body> bodies = makeBodies(state.range(0));
+    std::vector<Body*> items;
+    for (auto& b : bodies)
+        items.push_back(&b);
+    onSameThreadsAsTheTaskManager(0, [&] {
+        for (auto _ : state) {
+            tbb::parallel_for(tbb::blocked_range<std::size_t>(0, items.size()),
+                              [&](const tbb::blocked_range<std::size_t>& r) {
+                                  for (std::size_t i = r.begin(); i != r.end(); ++i)
+                                      moveBody(*items[i]);
+                              });
+        }
+    });
+    benchmark::DoNotOptimize(bodies.data());
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(BM_TBB_ObjectBatchOfPointers)->Arg(10000)->Arg(1000000)->Unit(benchmark::kMicrosecond)->UseRealTime();
 #endif
 
 void BM_Serial_ObjectBatch(benchmark::State& state) {
