@@ -42,6 +42,7 @@
 #include <mutex>
 #include <random>
 #include <set>
+#include <utility>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -167,7 +168,29 @@ class Human;
 class LiveObject;
 
 using WeakLiveObject = std::weak_ptr<LiveObject>;
-using WeakLiveObjectSet = std::set<WeakLiveObject, std::owner_less<WeakLiveObject>>;
+
+// A member of one of a building's lists, with the id it had when it joined.
+struct LiveObjectMember : WeakLiveObject {
+    LiveObjectMember(WeakLiveObject object, ObjectUID id) : WeakLiveObject(std::move(object)), uid(id) {}
+    ObjectUID uid;
+};
+
+// By the members' ids, so that a list comes in the same order in every run whatever the
+// members' addresses; the address only parts members without an id.
+struct LiveObjectMemberOrder {
+    bool operator()(const LiveObjectMember& a, const LiveObjectMember& b) const {
+        if (a.uid != b.uid)
+            return a.uid < b.uid;
+        return a.owner_before(b);
+    }
+};
+
+using WeakLiveObjectSet = std::set<LiveObjectMember, LiveObjectMemberOrder>;
+
+// Adds the object under its id unless it is a member already (under whatever id it had).
+void insertLiveObjectMember(WeakLiveObjectSet& set, const WeakLiveObject& object, ObjectUID uid);
+// Erases the member that is the object; false when it is not one.
+bool eraseLiveObjectMember(WeakLiveObjectSet& set, const WeakLiveObject& object);
 
 class Building : public GameObject, public BuffList, public std::enable_shared_from_this<Building> {
 public:

@@ -39,7 +39,28 @@ uint32_t occupantsCount(std::mutex& mutex, const WeakLiveObjectSet& set) {
     return static_cast<uint32_t>(set.size());
 }
 
+// The member that is the object, found by its owner: its id may have changed since it joined.
+WeakLiveObjectSet::iterator findLiveObjectMember(WeakLiveObjectSet& set, const WeakLiveObject& object) {
+    for (auto it = set.begin(); it != set.end(); ++it)
+        if (!it->owner_before(object) && !object.owner_before(*it))
+            return it;
+    return set.end();
+}
+
 } // namespace
+
+void insertLiveObjectMember(WeakLiveObjectSet& set, const WeakLiveObject& object, ObjectUID uid) {
+    if (findLiveObjectMember(set, object) == set.end())
+        set.emplace(object, uid);
+}
+
+bool eraseLiveObjectMember(WeakLiveObjectSet& set, const WeakLiveObject& object) {
+    const auto it = findLiveObjectMember(set, object);
+    if (it == set.end())
+        return false;
+    set.erase(it);
+    return true;
+}
 
 // --- workers ---
 
@@ -48,7 +69,7 @@ void Building::addWorker(LiveObject* human) {
         return;
     {
         std::lock_guard<std::mutex> lock(workersMutex);
-        workers.insert(human->getWeakPtr());
+        insertLiveObjectMember(workers, human->getWeakPtr(), human->getUID());
     }
     notifyListeners(ON_WORKERS_CHANGE);
 }
@@ -59,7 +80,7 @@ void Building::removeWorker(LiveObject* human) {
     bool visitorsCleared = false;
     {
         std::lock_guard<std::mutex> lock(workersMutex);
-        workers.erase(human->getWeakPtr());
+        eraseLiveObjectMember(workers, human->getWeakPtr());
         // The only nesting of the building's locks: visitorsMutex inside workersMutex.
         if (workers.empty()) {
             dropAllVisitors();
@@ -98,7 +119,7 @@ bool Building::addVisitor(LiveObject* human) {
         std::lock_guard<std::mutex> lock(visitorsMutex);
         if (!config || hasFlag(BURNING) || getState() != BUILDING_BUILT || visitors.size() >= config->visitorsMax)
             return false;
-        visitors.insert(human->getWeakPtr());
+        insertLiveObjectMember(visitors, human->getWeakPtr(), human->getUID());
     }
     notifyListeners(ON_VISITORS_CHANGE);
     return true;
@@ -109,7 +130,7 @@ void Building::removeVisitor(LiveObject* human) {
         return;
     {
         std::lock_guard<std::mutex> lock(visitorsMutex);
-        visitors.erase(human->getWeakPtr());
+        eraseLiveObjectMember(visitors, human->getWeakPtr());
     }
     notifyListeners(ON_VISITORS_CHANGE);
 }
@@ -147,7 +168,7 @@ void Building::addAnimal(LiveObject* animal) {
         return;
     {
         std::lock_guard<std::mutex> lock(animalsMutex);
-        animals.insert(animal->getWeakPtr());
+        insertLiveObjectMember(animals, animal->getWeakPtr(), animal->getUID());
     }
     notifyListeners(ON_ANIMALS_CHANGE);
 }
@@ -157,7 +178,7 @@ void Building::removeAnimal(LiveObject* animal) {
         return;
     {
         std::lock_guard<std::mutex> lock(animalsMutex);
-        animals.erase(animal->getWeakPtr());
+        eraseLiveObjectMember(animals, animal->getWeakPtr());
     }
     notifyListeners(ON_ANIMALS_CHANGE);
 }

@@ -72,7 +72,7 @@ void Building::setMaxWorkerCount(uint32_t count) {
         return;
     maxWorkerCount = count;
     for (;;) {
-        WeakLiveObject first;
+        LiveObjectMember first(WeakLiveObject(), 0);
         {
             std::lock_guard<std::mutex> lock(workersMutex);
             if (workers.size() <= maxWorkerCount)

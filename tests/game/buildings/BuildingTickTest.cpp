@@ -129,6 +129,30 @@ TEST_F(BuildingTickTest, gettersSkipTheDeadAndAnExpectedChildCountsTwice) {
     EXPECT_EQ(std::count(notes.begin(), notes.end(), "onWorkersChange"), 1);
 }
 
+TEST_F(BuildingTickTest, membersComeInTheOrderOfTheirIdsWhateverTheirAddresses) {
+    auto house = makeBuilding(&shop, 10, 10, BUILDING_BUILT);
+    std::shared_ptr<Human> lower = makeCitizen(11, 11), higher = makeCitizen(12, 11);
+    if (higher.owner_before(lower))
+        std::swap(lower, higher);
+    // The ids disagree with the addresses on the order: the one at the higher address has
+    // the lower id.
+    pugi::xml_document document;
+    pugi::xml_node first = document.append_child("first"), second = document.append_child("second");
+    first.append_attribute("u") = 100;
+    second.append_attribute("u") = 200;
+    higher->BaseObject::load(first);
+    lower->BaseObject::load(second);
+    house->addWorker(lower.get());
+    house->addWorker(higher.get());
+    house->addWorker(lower.get()); // a member already: nothing changes
+    ASSERT_EQ(house->getWorkerCount(), 2u);
+    EXPECT_EQ(house->getWorker(0).get(), higher.get());
+    EXPECT_EQ(house->getWorker(1).get(), lower.get());
+    house->removeWorker(higher.get());
+    EXPECT_EQ(house->getWorkerCount(), 1u);
+    EXPECT_EQ(house->getWorker(0).get(), lower.get());
+}
+
 TEST_F(BuildingTickTest, aDoorIsNeededToEnterAndChildrenAreHidden) {
     BuildingConfig shed = shop;
     shed.haveDoor = false;
