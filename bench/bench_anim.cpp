@@ -106,35 +106,26 @@ void PoseCharacters(benchmark::State& state) {
     state.counters["characters"] = characterCount;
 }
 
-// The same posing and upload on the calling thread alone: the work itself, without the
-// workers' scheduling, so that changes to it show on a busy machine too.
+// The same posing on the calling thread alone: the work itself, without the workers'
+// scheduling, so that changes to it show on a busy machine too. With an argument of 1 the
+// upload follows; with 0 a character's share of the posing alone gives the posing jobs' grain
+// (AnimationManager::poseGrain).
 void PoseCharactersOnOneThread(benchmark::State& state) {
     Crowd& c = crowd();
+    const bool upload = state.range(0) != 0;
     for (auto _ : state) {
         c.advance(state);
         for (const auto& character : c.characters)
             character->updatePose();
-        c.upload();
-    }
-    state.counters["characters"] = characterCount;
-}
-
-// The posing alone on the calling thread: a character's share of it gives the posing jobs'
-// grain (AnimationManager::poseGrain).
-void PoseOnlyOnOneThread(benchmark::State& state) {
-    Crowd& c = crowd();
-    for (auto _ : state) {
-        c.advance(state);
-        for (const auto& character : c.characters)
-            character->updatePose();
+        if (upload)
+            c.upload();
     }
     state.counters["characters"] = characterCount;
 }
 
 } // namespace
 
-BENCHMARK(PoseOnlyOnOneThread)->Unit(benchmark::kMicrosecond);
-BENCHMARK(PoseCharactersOnOneThread)->Unit(benchmark::kMicrosecond);
+BENCHMARK(PoseCharactersOnOneThread)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 BENCHMARK(PoseCharacters)->Arg(2)->Arg(4)->Arg(8)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 BENCHMARK_MAIN();

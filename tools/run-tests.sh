@@ -99,8 +99,8 @@ export CC=clang CXX=clang++
 # LeakSanitizer's own record of dynamic TLS blocks guesses a glibc block header that this glibc
 # does not write: a block that starts 16 bytes into a page gives it a made-up range, and its
 # thread walk faults at the leak check. Without it the loader's TLS blocks are plain heap
-# blocks, reached through each thread's own TLS. The test programs default to it themselves
-# (platform/testing/TestMain.cpp); here it also reaches the game programs the tests start.
+# blocks, reached through each thread's own TLS. The test programs, the game and the save
+# writer default to it themselves (plat/sanitizer.h); here it reaches every other program.
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=0:allocator_may_return_null=1:intercept_tls_get_addr=0
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:suppressions=$top/tools/tsan.supp"

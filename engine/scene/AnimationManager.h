@@ -72,7 +72,7 @@ public:
     bool isCharacterVisible(const SkeletalCharacter& character, const Camera& camera) const;
     // The fewest characters to pose worth a job of their own (a hand-over to a worker costs
     // some microseconds): some 20 us of posing, at about 1.3 us a character of 40 joints
-    // blending two lines (bench_anim, PoseOnlyOnOneThread).
+    // blending two lines (bench_anim, PoseCharactersOnOneThread/0).
     static constexpr size_t poseGrain = 16;
 
     // The posing jobs, one per grain of characters to pose (visible or always posed), at most

@@ -21,7 +21,6 @@
 #include <engine/scene/Camera.h>
 
 #include <atomic>
-#include <cstddef>
 #include <mutex>
 
 namespace QNL {
@@ -84,12 +83,12 @@ void runAgentsPathsJobs(const PathAgentManager& agents, const MapQuadTree& tree)
     agentsPathsIndex = 0;
     std::vector<std::shared_ptr<AsyncJob>> jobs;
     TaskManager* tasks = TaskManager::getInstance();
-    const std::size_t count = agents.getAgents().size();
-    const unsigned split = batchJobCount(count, BatchWork::agentsGrain, tasks->workerCount);
+    BatchWork work(tasks->workerCount);
+    const unsigned split = work.jobs(agents.getAgents().size(), BatchWork::agentsGrain);
     for (unsigned i = 0; i < split; ++i)
         jobs.push_back(std::make_shared<UpdatePathAgentsJob>(&agentsPathsIndex, agents, tree));
     // Fewer agents than a grain: a hand-over costs more than their searches.
-    if (count < BatchWork::agentsGrain) {
+    if (work.runsOnPoster()) {
         TaskManager::runTasksHere(jobs);
         return;
     }

@@ -1,5 +1,6 @@
 // main() of the save writer: hands the command line to WinMain.
 #include "main/ProgramArgs.h"
+#include "plat/sanitizer.h"
 
 #include <plat/text.h>
 
