@@ -87,7 +87,7 @@ void runAgentsPathsJobs(const PathAgentManager& agents, const MapQuadTree& tree)
     const unsigned split = work.jobs(agents.getAgents().size(), BatchWork::agentsGrain);
     for (unsigned i = 0; i < split; ++i)
         jobs.push_back(std::make_shared<UpdatePathAgentsJob>(&agentsPathsIndex, agents, tree));
-    // Fewer agents than a grain: a hand-over costs more than their searches.
+    // Fewer agents than two grains: a hand-over costs more than their searches.
     if (work.runsOnPoster()) {
         TaskManager::runTasksHere(jobs);
         return;

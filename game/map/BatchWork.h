@@ -1,7 +1,8 @@
 // How the map splits its object batches into jobs: each batch kind has a grain, the fewest
 // objects whose work is worth a job of its own (a hand-over to a worker costs some
 // microseconds: a post, a wake-up, a wait). A batch becomes one job per grain of objects, at
-// most one per worker; a batch of less than a grain in all runs on the posting thread.
+// most one per worker; a batch of less than two grains in all runs on the posting thread, as
+// its one job handed over would only keep the poster waiting for a worker.
 //
 // The grains were measured in the map step's benchmark (a settlement of 1,000 citizens and
 // 1,000 livestock; bench_map_step prints each batch's time on one worker): the objects of a
@@ -35,9 +36,9 @@ public:
         return batchJobCount(count, grain, workers_);
     }
 
-    // Whether the batch's parts counted so far come to less than a grain: then a hand-over to
-    // a worker costs more than the work.
-    bool runsOnPoster() const { return grains_ < 1.0; }
+    // Whether the batch's parts counted so far come to less than two grains: then no split
+    // gives two jobs a grain each, and a hand-over to a worker costs more than it saves.
+    bool runsOnPoster() const { return grains_ < 2.0; }
 
 private:
     unsigned workers_;

@@ -233,7 +233,8 @@ void GameMap::update(uint64_t sliceMs, uint64_t frameMs, bool laterSlice) {
     guardedStep(QNL_HERE, "GameMap.update(Earthquake)",
                 [this, sliceMs, frameMs] { earthquake.update(sliceMs, frameMs); });
 
-    // The building paths run from here until their results are taken near the end.
+    // The building paths: searched from the agents' grid update on until their results are
+    // taken near the end.
     traceStep("buildingsWays");
     bool waysStarted = false;
     bool waysUpdated = false;
@@ -243,8 +244,6 @@ void GameMap::update(uint64_t sliceMs, uint64_t frameMs, bool laterSlice) {
         "buildingsWaysUpdate", [this](bool* updated, bool* started) { jobBuildingsWaysUpdateTask(*updated, *started); },
         &waysUpdated, &waysStarted);
     waysUpdate->addDependency(waysStart);
-    tasks->addTask(std::shared_ptr<AsyncJob>(waysStart));
-    tasks->addTask(std::shared_ptr<AsyncJob>(waysUpdate));
 
     std::vector<std::shared_ptr<AsyncJob>> mapJobs;
     mapJobs.push_back(std::make_shared<SliceJob>("jobNotifier", [this](uint64_t ms) { updateNotifier(static_cast<uint32_t>(ms)); }, sliceMs));
@@ -264,7 +263,14 @@ void GameMap::update(uint64_t sliceMs, uint64_t frameMs, bool laterSlice) {
         if (laterSlice && agentManager_)
             agentManager_->updateGrid();
     });
-    tasks->runTasksAndWait({waysStart});
+    // The start only looks for a cell to search, on this thread; the searches run on a
+    // worker from here until their results are taken, and with none to run this thread
+    // passes the update at once.
+    TaskManager::runTasksHere({waysStart});
+    if (waysStarted || !buildingsWaysTask_.isFinished())
+        tasks->addTask(std::shared_ptr<AsyncJob>(waysUpdate));
+    else
+        TaskManager::runTasksHere({waysUpdate});
 
     // Nothing creates or removes agents until these jobs are done: the live objects come
     // and go in the batches and steps after them.

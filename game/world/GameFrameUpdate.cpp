@@ -1,5 +1,6 @@
 #include "game/world/GameFrameUpdate.h"
 
+#include "game/map/BatchWork.h"
 #include "game/map/GameMap.h"
 #include "game/world/DeferredUids.h"
 #include "game/world/GameResourcesGrid.h"
@@ -66,6 +67,18 @@ std::shared_ptr<GraphStepJob> makeCreatingJob(const char* name, void (*body)(uin
     return std::make_shared<GraphStepJob>(name, numbered, step);
 }
 
+std::atomic<bool> graphAlwaysOnWorkers{false};
+
+// A small settlement with a few wild animals gives the graph too little work for a hand-over:
+// the frame's thread runs it.
+bool graphRunsHere() {
+    if (graphAlwaysOnWorkers.load(std::memory_order_relaxed))
+        return false;
+    const GameMap& map = *GameMap::getInstance();
+    return map.getCitizens().size() < BatchWork::settlementGrain &&
+           map.getWildAnimals().size() < 2 * BatchWork::liveUpdateGrain;
+}
+
 } // namespace
 
 void startGameFrameUpdate(uint32_t step, uint32_t frameTime) {
@@ -115,6 +128,15 @@ void startGameFrameUpdate(uint32_t step, uint32_t frameTime) {
     end->addDependency(bigResUpdate);
     end->addDependencies(jobs);
 
+    if (graphRunsHere()) {
+        // Each job after those it waits for.
+        std::vector<std::shared_ptr<AsyncJob>> ordered{plantCreate, growResUpdate, treeCreate, smallResUpdate,
+                                                       bigResUpdate};
+        ordered.insert(ordered.end(), jobs.begin(), jobs.end());
+        ordered.push_back(end);
+        TaskManager::runTasksHere(ordered);
+        return;
+    }
     jobs.push_back(plantCreate);
     jobs.push_back(growResUpdate);
     jobs.push_back(treeCreate);
@@ -150,6 +172,10 @@ void jobTreeCreate(uint32_t step) {
 
 void jobGameFrameUpdateEnd(uint32_t) {
     GameMap::getInstance()->clearNewResourceSources();
+}
+
+void setFrameGraphAlwaysOnWorkers(bool always) {
+    graphAlwaysOnWorkers.store(always, std::memory_order_relaxed);
 }
 
 void setFrameUpdateTrace(std::function<void(const char*, bool)> trace) {

@@ -3,10 +3,13 @@
 // growing resources and trees grow ("PlantCreate", "GrowResUpdate", "TreeCreate"), the two
 // resource grids take in and drop sources ("SmallResUpdate", "BigResUpdate"), the map's
 // wild-animal jobs run after both grid jobs, and the barrier "GameFrameUpdateEnd" closes
-// the frame after all of them; the frame driver's event job waits for it.
+// the frame after all of them; the frame driver's event job waits for it. A small
+// settlement (fewer citizens than the map's settlement grain, fewer wild animals than two
+// grains of their batch) gives the graph too little work for a hand-over: then the calling
+// thread runs its jobs, each after those it waits for, and the barrier is done on return.
 //
 // Threads: startGameFrameUpdate and getFrameUpdateEndJob on the main thread only; the job
-// bodies on the task manager's workers (AnimalsCreate on the main thread).
+// bodies on the task manager's workers, or all on the main thread (AnimalsCreate always).
 #pragma once
 
 #include <engine/jobs/AsyncJob.h>
@@ -36,6 +39,10 @@ void jobPlantCreate(uint32_t step);
 void jobGrowResUpdate(uint32_t step);
 void jobTreeCreate(uint32_t step);
 void jobGameFrameUpdateEnd(uint32_t step);
+
+// Whether every graph goes to the workers whatever the settlement's size (false by default:
+// a small one runs on the calling thread). Set it only while no graph runs.
+void setFrameGraphAlwaysOnWorkers(bool always);
 
 // Called with a job's name as its body starts (done false) and ends (done true), on the
 // thread that runs it (a trace for checking the graph's order); empty by default. Set it

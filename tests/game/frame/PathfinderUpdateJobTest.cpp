@@ -104,7 +104,7 @@ TEST_F(PathfinderUpdateJobTest, theJobSearchesTheWaysTheAgentsAskedForOnTheNewTr
     EXPECT_TRUE(resting->getPathAgent()->way.points.empty());
 }
 
-TEST_F(PathfinderUpdateJobTest, fewerAgentsThanAGrainSearchOnTheCallerTheWaysTheyFindAmongMany) {
+TEST_F(PathfinderUpdateJobTest, fewerAgentsThanTwoGrainsSearchOnTheCallerTheWaysTheyFindAmongMany) {
     const AnimalConfig kind = makeKind("grazer", "Grazer", false);
     GameMap* map = GameMap::getInstance();
     // A wall the ways go round, taken in before the searches.
@@ -115,7 +115,7 @@ TEST_F(PathfinderUpdateJobTest, fewerAgentsThanAGrainSearchOnTheCallerTheWaysThe
     const struct Pass {
         std::size_t agents;
         uint32_t workerJobs;
-    } passes[] = {{BatchWork::agentsGrain - 1, 0},
+    } passes[] = {{2 * BatchWork::agentsGrain - 1, 0},
                   {BatchWork::agentsGrain * tasks->workerCount, tasks->workerCount}};
     std::vector<std::shared_ptr<Animal>> herd;
     // The ways of the first pass's agents, which ask for the same ones among many.

@@ -56,6 +56,8 @@ protected:
     static void TearDownTestSuite() { luaThreadStates = 1; }
 
     FrameGraphTest() {
+        // The graph as a large settlement runs it; the small one's own test turns this off.
+        setFrameGraphAlwaysOnWorkers(true);
         setFrameUpdateTrace(frameGraphRecord);
         frameGraphTake();
         TaskManager::getInstance();
@@ -65,6 +67,7 @@ protected:
         if (std::shared_ptr<AsyncJob> end = getFrameUpdateEndJob())
             end->wait();
         setFrameUpdateTrace(nullptr);
+        setFrameGraphAlwaysOnWorkers(false);
     }
 
     // One frame as the frame driver runs it: the graph, then the wait for its barrier.
@@ -177,6 +180,48 @@ TEST_F(FrameGraphTest, manyFramesOnRealWorkersKeepTheJobOrder) {
     EXPECT_EQ(map().getWildAnimals().size(), 3u);
     EXPECT_EQ(map().bigResourceGrid->getResourceCount(), 6u + 15u);
     EXPECT_EQ(map().smallResourceGrid->getResourceCount(), 6u + 15u);
+}
+
+TEST_F(FrameGraphTest, aSmallSettlementsGraphRunsWholeOnTheCallingThreadInItsOrder) {
+    setFrameGraphAlwaysOnWorkers(false);
+    addWildAnimals(3);
+    for (int i = 0; i < 4; ++i)
+        place("tree", 5.0f + 8.0f * static_cast<float>(i), 40.0f);
+    const std::thread::id mainThread = std::this_thread::get_id();
+    for (int f = 0; f < 4; ++f) {
+        SCOPED_TRACE("frame " + std::to_string(f));
+        map().addNewResource(D3DXVECTOR2(2.0f + static_cast<float>(f), 20.0f), "bush", 1, 0.0f);
+        startGameFrameUpdate(16, 16);
+        // Nothing was handed over: the barrier is done on return.
+        ASSERT_NE(getFrameUpdateEndJob(), nullptr);
+        EXPECT_TRUE(getFrameUpdateEndJob()->isDone());
+        const std::vector<FrameGraphEvent> events = frameGraphTake();
+        for (const FrameGraphEvent& event : events)
+            EXPECT_EQ(event.thread, mainThread) << event.name;
+        const long smallStart = frameGraphIndex(events, "SmallResUpdate", false);
+        const long bigStart = frameGraphIndex(events, "BigResUpdate", false);
+        for (const char* creator : {"PlantCreate", "GrowResUpdate", "TreeCreate"}) {
+            const long end = frameGraphIndex(events, creator, true);
+            ASSERT_GE(end, 0) << creator;
+            EXPECT_LT(end, smallStart) << creator;
+            EXPECT_LT(end, bigStart) << creator;
+        }
+        const long gridsEnd = std::max(frameGraphIndex(events, "SmallResUpdate", true),
+                                       frameGraphIndex(events, "BigResUpdate", true));
+        int wild = 0;
+        for (size_t i = 0; i < events.size(); ++i)
+            if (events[i].name == "wild") {
+                ++wild;
+                EXPECT_GT(static_cast<long>(i), gridsEnd);
+            }
+        EXPECT_EQ(wild, 3);
+        ASSERT_FALSE(events.empty());
+        EXPECT_EQ(events.back().name, "GameFrameUpdateEnd");
+        EXPECT_EQ(map().getNewResourceSourceCount(), 0u);
+    }
+    // The trees in the big grid, each frame's new bush in the small one.
+    EXPECT_EQ(map().bigResourceGrid->getResourceCount(), 4u);
+    EXPECT_EQ(map().smallResourceGrid->getResourceCount(), 4u);
 }
 
 TEST_F(FrameGraphTest, withoutWildAnimalsTheBarrierFollowsTheTwoGridJobs) {

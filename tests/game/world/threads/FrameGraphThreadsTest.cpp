@@ -16,7 +16,12 @@ using namespace QNL::restest;
 
 namespace {
 
-using FrameGraphThreadsTest = ResourceMapTest;
+// The graph's jobs on the workers, as a large settlement runs them.
+class FrameGraphThreadsTest : public ResourceMapTest {
+protected:
+    FrameGraphThreadsTest() { setFrameGraphAlwaysOnWorkers(true); }
+    ~FrameGraphThreadsTest() override { setFrameGraphAlwaysOnWorkers(false); }
+};
 
 TEST_F(FrameGraphThreadsTest, framesAndTheStepsQueuesHandOverEverySourceOnce) {
     constexpr int frames = 120;
