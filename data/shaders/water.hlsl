@@ -153,7 +153,8 @@ float4 ps_main(WaterVertex input) : SV_Target0
     uint width, height;
     texDepth.GetDimensions(width, height);
     float sceneDepth = texDepth.Load(int3(screen * float2(width, height), 0));
-    // Ground in front of the surface hides it (the pass draws without a depth test).
+    // Ground in front of the surface hides it. The pass's depth test, biased toward the eye,
+    // passes all this keeps and drops most of what lies deeper before it is shaded.
     clip(sceneDepth - input.clip.z / input.clip.w);
     float4 scene = mul(float4(input.clip.xy / input.clip.w, sceneDepth, 1.0), g_mViewProjInv);
     float below = distance(scene.xyz / scene.w, input.world.xyz);

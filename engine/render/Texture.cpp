@@ -267,6 +267,23 @@ ID3D11UnorderedAccessView* Texture::getUAV() {
     return unorderedAccessView_;
 }
 
+ID3D11DepthStencilView* Texture::getReadOnlyDepthStencilView() {
+    waitWhileLoading();
+    if (getState() == TextureReleased || !depthStencilView_)
+        return nullptr;
+    if (!readOnlyDepthStencilView_) {
+        D3D11_DEPTH_STENCIL_VIEW_DESC view{};
+        depthStencilView_->GetDesc(&view);
+        const bool stencil =
+            view.Format == DXGI_FORMAT_D24_UNORM_S8_UINT || view.Format == DXGI_FORMAT_D32_FLOAT_S8X24_UINT;
+        view.Flags = D3D11_DSV_READ_ONLY_DEPTH | (stencil ? D3D11_DSV_READ_ONLY_STENCIL : 0u);
+        ID3D11Device* device = Graphics::getInstance()->d3dDevice;
+        if (!device || FAILED(device->CreateDepthStencilView(resource_, &view, &readOnlyDepthStencilView_)))
+            readOnlyDepthStencilView_ = nullptr;
+    }
+    return readOnlyDepthStencilView_;
+}
+
 void Texture::getDesc(D3D11_TEXTURE2D_DESC* description) const {
     if (!resource_) {
         QLOG_STOP << "Texture not ready (may be still load in progress?)! ERROR!";
@@ -428,6 +445,7 @@ void Texture::releaseObjects() {
     releaseTextureObject(shaderView_);
     releaseTextureObject(renderTargetView_);
     releaseTextureObject(depthStencilView_);
+    releaseTextureObject(readOnlyDepthStencilView_);
     releaseTextureObject(unorderedAccessView_);
 }
 

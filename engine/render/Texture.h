@@ -80,6 +80,10 @@ public:
     ID3D11View* getTargetView() const;
     // Made on the first request; null when the device refuses it (tried again next time).
     ID3D11UnorderedAccessView* getUAV();
+    // A depth-stencil view that writes neither depth nor stencil, so shaders may read the
+    // texture while it is bound: made on the first request (render thread); null for a
+    // texture without a depth-stencil view or when the device refuses it.
+    ID3D11DepthStencilView* getReadOnlyDepthStencilView();
     // The description of a 2D resource (zeroed for other dimensions), without waiting. A
     // texture without a resource (still loading, failed) logs and stops the program.
     void getDesc(D3D11_TEXTURE2D_DESC* description) const;
@@ -116,6 +120,7 @@ private:
     ID3D11ShaderResourceView* shaderView_ = nullptr;
     ID3D11RenderTargetView* renderTargetView_ = nullptr;
     ID3D11DepthStencilView* depthStencilView_ = nullptr;
+    ID3D11DepthStencilView* readOnlyDepthStencilView_ = nullptr;
     ID3D11UnorderedAccessView* unorderedAccessView_ = nullptr;
     std::atomic<int32_t> state_{TextureLoading};
     uint32_t viewFormat_ = 0;

@@ -147,6 +147,91 @@ void bindPixelTexture(RenderDevice& device, const RefPtr<PixelShader>& shader, c
         device.bindPSTexture(shader->getResourceSlot(name).BindPoint, texture);
 }
 
+// Toward the eye in depth units: more than the few units by which the rasteriser's depth and
+// the water shader's own (from its interpolated clip position) may differ.
+constexpr INT waterDepthBias = -32;
+
+// The caller's output targets and states, which the water's depth test replaces for its draw.
+struct WaterTargets {
+    ID3D11RenderTargetView* colour[D3D11_SIMULTANEOUS_RENDER_TARGET_COUNT] = {};
+    ID3D11DepthStencilView* depth = nullptr;
+    ID3D11DepthStencilState* depthState = nullptr;
+    UINT stencilRef = 0;
+    D3D11_RASTERIZER_DESC raster{};
+    bool replaced = false;
+};
+
+UINT targetCount(const WaterTargets& targets) {
+    UINT count = D3D11_SIMULTANEOUS_RENDER_TARGET_COUNT;
+    while (count > 0 && !targets.colour[count - 1])
+        --count;
+    return count;
+}
+
+bool sameSize(ID3D11View* view, const RefPtr<Texture>& texture) {
+    ID3D11Resource* resource = nullptr;
+    view->GetResource(&resource);
+    D3D11_TEXTURE2D_DESC viewDesc{}, textureDesc{};
+    if (resource) {
+        static_cast<ID3D11Texture2D*>(resource)->GetDesc(&viewDesc);
+        resource->Release();
+    }
+    texture->getDesc(&textureDesc);
+    return viewDesc.Width == textureDesc.Width && viewDesc.Height == textureDesc.Height;
+}
+
+// The water tests its fragments against the scene's depth before shading them (most of the
+// plane lies under the land): the caller's colour targets with a read-only view of the
+// depth, which the shader reads at once, a less-or-equal test without writes and the
+// caller's raster state biased toward the eye, so the test keeps every fragment that the
+// shader's own depth clip keeps. Nothing changes without such a view, when the caller has a
+// depth target or no raster state bound, or when its first colour target differs from the
+// depth in size.
+WaterTargets bindWaterDepthTest(RenderDevice& device, const RefPtr<Texture>& depth) {
+    WaterTargets saved;
+    ID3D11DepthStencilView* readOnly = depth ? depth->getReadOnlyDepthStencilView() : nullptr;
+    if (!readOnly || !DepthLessEqualRead)
+        return saved;
+    {
+        ResourceLock lock(&device);
+        ID3D11DeviceContext* context = device.getContext();
+        context->OMGetRenderTargets(D3D11_SIMULTANEOUS_RENDER_TARGET_COUNT, saved.colour, &saved.depth);
+        context->OMGetDepthStencilState(&saved.depthState, &saved.stencilRef);
+        ID3D11RasterizerState* raster = nullptr;
+        context->RSGetState(&raster);
+        if (raster) {
+            raster->GetDesc(&saved.raster);
+            raster->Release();
+        }
+        saved.replaced = raster && !saved.depth && saved.colour[0] && sameSize(saved.colour[0], depth);
+        if (saved.replaced)
+            context->OMSetRenderTargets(targetCount(saved), saved.colour, readOnly);
+    }
+    if (saved.replaced) {
+        D3D11_RASTERIZER_DESC biased = saved.raster;
+        biased.DepthBias = waterDepthBias;
+        device.setRasterState(Graphics::getInstance()->CreateRasterState(biased));
+        device.setDepthStencilState(DepthLessEqualRead, 0);
+    }
+    return saved;
+}
+
+void restoreWaterTargets(RenderDevice& device, WaterTargets& saved) {
+    if (saved.replaced) {
+        device.setRasterState(Graphics::getInstance()->CreateRasterState(saved.raster));
+        ResourceLock lock(&device);
+        device.getContext()->OMSetRenderTargets(targetCount(saved), saved.colour, saved.depth);
+        device.getContext()->OMSetDepthStencilState(saved.depthState, saved.stencilRef);
+    }
+    for (ID3D11RenderTargetView*& view : saved.colour)
+        if (view)
+            view->Release();
+    if (saved.depth)
+        saved.depth->Release();
+    if (saved.depthState)
+        saved.depthState->Release();
+}
+
 float distanceSq(const float (&centre)[3], const D3DXVECTOR3& eye) {
     const float dx = centre[0] - eye.x, dy = centre[1] - eye.y, dz = centre[2] - eye.z;
     return dx * dx + dy * dy + dz * dz;
@@ -293,6 +378,7 @@ void Landscape::renderWater() {
     for (const auto& [name, texture] : textures)
         bindPixelTexture(*device, waterPS, name, texture);
     bindShadowMaps();
+    WaterTargets callerTargets = bindWaterDepthTest(*device, depth);
     if (waterTessIB && indexCount) {
         device->bindIndexBuffer(waterTessIB);
         // Only the patches in the view's frustum: most of the plane lies outside it.
@@ -306,6 +392,7 @@ void Landscape::renderWater() {
             device->drawIndexed(indexCount);
         }
     }
+    restoreWaterTargets(*device, callerTargets);
     device->setHullShader(RefPtr<HullShader>());
     device->setDomainShader(RefPtr<DomainShader>());
     bindPixelTexture(*device, waterPS, "texDepth", RefPtr<Texture>());

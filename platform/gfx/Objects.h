@@ -298,6 +298,9 @@ using UnorderedAccessView = View<ID3D11UnorderedAccessView, D3D11_UNORDERED_ACCE
 
 // The view behind an interface pointer of ours, or null.
 const ViewRange* viewRangeOf(ID3D11View* view);
+// A depth-stencil view of ours that writes none of its format's planes (read-only depth, and
+// read-only stencil when the format has stencil): shaders may read its texture while it is bound.
+bool readOnlyDepthStencil(ID3D11DepthStencilView* view);
 
 // Sampler, rasterizer, blend and depth-stencil states: immutable records of their descriptions.
 template <class Iface, class Desc>

@@ -92,7 +92,7 @@ void Context::getConstantBuffers(Stage stage, UINT start, UINT count, ID3D11Buff
 bool Context::boundForOutput(const ResourceCore* core) const {
     if (!core)
         return false;
-    if (coreOfView(bindings_.depthStencil) == core)
+    if (coreOfView(bindings_.depthStencil) == core && !readOnlyDepthStencil(bindings_.depthStencil))
         return true;
     for (ID3D11RenderTargetView* target : bindings_.renderTargets)
         if (coreOfView(target) == core)
@@ -349,8 +349,9 @@ void Context::OMSetRenderTargets(UINT numViews, ID3D11RenderTargetView* const* v
     for (UINT slot = 0; slot < D3D11_SIMULTANEOUS_RENDER_TARGET_COUNT; ++slot)
         hold(bindings_.renderTargets[slot], slot < numViews ? views[slot] : nullptr);
     hold(bindings_.depthStencil, depthStencil);
-    // A resource bound for output is no longer readable by shaders.
-    unbindForOutput(coreOfView(bindings_.depthStencil), "OMSetRenderTargets");
+    // A resource bound for output is no longer readable by shaders; a read-only depth stays.
+    if (!readOnlyDepthStencil(bindings_.depthStencil))
+        unbindForOutput(coreOfView(bindings_.depthStencil), "OMSetRenderTargets");
     for (ID3D11RenderTargetView* target : bindings_.renderTargets)
         unbindForOutput(coreOfView(target), "OMSetRenderTargets");
 }

@@ -230,6 +230,18 @@ const ViewRange* viewRangeOf(ID3D11View* view) {
     return nullptr;
 }
 
+bool readOnlyDepthStencil(ID3D11DepthStencilView* view) {
+    auto* ours = dynamic_cast<DepthStencilView*>(view);
+    if (!ours)
+        return false;
+    D3D11_DEPTH_STENCIL_VIEW_DESC desc{};
+    ours->GetDesc(&desc);
+    const bool stencil =
+        desc.Format == DXGI_FORMAT_D24_UNORM_S8_UINT || desc.Format == DXGI_FORMAT_D32_FLOAT_S8X24_UINT;
+    return (desc.Flags & D3D11_DSV_READ_ONLY_DEPTH) &&
+           (!stencil || (desc.Flags & D3D11_DSV_READ_ONLY_STENCIL));
+}
+
 Query::Query(std::shared_ptr<DeviceState> state, const D3D11_QUERY_DESC& desc)
     : Child<ID3D11Predicate>(Kind::Query, std::move(state)), desc_(desc) {}
 

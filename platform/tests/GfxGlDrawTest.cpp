@@ -1001,3 +1001,112 @@ TEST_F(GfxGlDraw, StencilViewsReadTheStencilInGreenBesideDepthViewsOfTheSameText
             }
     }
 }
+
+// A read-only view of a depth-stencil texture tests the fragments against the stored depth
+// while the pixel shader reads that depth and stencil, keeps both whatever the state would
+// write, and leaves the texture's shader views bound; a writable view unbinds them.
+TEST_F(GfxGlDraw, ReadOnlyDepthViewsTestFragmentsWhileShadersReadTheSameTexture) {
+    DrawRef<ID3D11VertexShader> vertexShader;
+    DrawRef<ID3D11PixelShader> readPs;
+    ASSERT_NO_FATAL_FAILURE(shaders(kFullScreenVs, kStencilDepthPs, vertexShader, readPs));
+    // A test that passes the nearer half, with depth writes and a stencil replace that the
+    // read-only view must suppress.
+    D3D11_DEPTH_STENCIL_DESC testDesc{};
+    testDesc.DepthEnable = TRUE;
+    testDesc.DepthWriteMask = D3D11_DEPTH_WRITE_MASK_ALL;
+    testDesc.DepthFunc = D3D11_COMPARISON_LESS_EQUAL;
+    testDesc.StencilEnable = TRUE;
+    testDesc.StencilReadMask = D3D11_DEFAULT_STENCIL_READ_MASK;
+    testDesc.StencilWriteMask = D3D11_DEFAULT_STENCIL_WRITE_MASK;
+    testDesc.FrontFace = {D3D11_STENCIL_OP_REPLACE, D3D11_STENCIL_OP_REPLACE, D3D11_STENCIL_OP_REPLACE,
+                          D3D11_COMPARISON_ALWAYS};
+    testDesc.BackFace = testDesc.FrontFace;
+    DrawRef<ID3D11DepthStencilState> test;
+    ASSERT_EQ(device->CreateDepthStencilState(&testDesc, test.out()), S_OK);
+
+    const StencilReadCase cases[] = {
+        {DXGI_FORMAT_R24G8_TYPELESS, DXGI_FORMAT_D24_UNORM_S8_UINT, DXGI_FORMAT_X24_TYPELESS_G8_UINT,
+         DXGI_FORMAT_R24_UNORM_X8_TYPELESS},
+        {DXGI_FORMAT_R32G8X24_TYPELESS, DXGI_FORMAT_D32_FLOAT_S8X24_UINT, DXGI_FORMAT_X32_TYPELESS_G8X24_UINT,
+         DXGI_FORMAT_R32_FLOAT_X8X24_TYPELESS},
+    };
+    for (const StencilReadCase& c : cases) {
+        SCOPED_TRACE("texture " + std::to_string(c.texture));
+        DrawRef<ID3D11Texture2D> depthStencil, tested, after;
+        texture(depthStencil, 8, 8, c.texture, D3D11_BIND_DEPTH_STENCIL | D3D11_BIND_SHADER_RESOURCE);
+        texture(tested, 8, 8, DXGI_FORMAT_R32G32B32A32_FLOAT, D3D11_BIND_RENDER_TARGET);
+        texture(after, 8, 8, DXGI_FORMAT_R32G32B32A32_FLOAT, D3D11_BIND_RENDER_TARGET);
+        D3D11_DEPTH_STENCIL_VIEW_DESC dsvDesc{c.depthStencil, D3D11_DSV_DIMENSION_TEXTURE2D, 0, {}};
+        D3D11_DEPTH_STENCIL_VIEW_DESC readOnlyDesc = dsvDesc;
+        readOnlyDesc.Flags = D3D11_DSV_READ_ONLY_DEPTH | D3D11_DSV_READ_ONLY_STENCIL;
+        D3D11_SHADER_RESOURCE_VIEW_DESC stencilDesc{c.stencilView, D3D11_SRV_DIMENSION_TEXTURE2D, {}};
+        stencilDesc.Texture2D = {0, 1};
+        D3D11_SHADER_RESOURCE_VIEW_DESC depthDesc = stencilDesc;
+        depthDesc.Format = c.depthView;
+        DrawRef<ID3D11DepthStencilView> dsv, readOnly;
+        DrawRef<ID3D11RenderTargetView> testedView, afterView;
+        DrawRef<ID3D11ShaderResourceView> stencilView, depthView;
+        ASSERT_EQ(device->CreateDepthStencilView(depthStencil, &dsvDesc, dsv.out()), S_OK);
+        ASSERT_EQ(device->CreateDepthStencilView(depthStencil, &readOnlyDesc, readOnly.out()), S_OK);
+        ASSERT_EQ(device->CreateRenderTargetView(tested, nullptr, testedView.out()), S_OK);
+        ASSERT_EQ(device->CreateRenderTargetView(after, nullptr, afterView.out()), S_OK);
+        ASSERT_EQ(device->CreateShaderResourceView(depthStencil, &stencilDesc, stencilView.out()), S_OK);
+        ASSERT_EQ(device->CreateShaderResourceView(depthStencil, &depthDesc, depthView.out()), S_OK);
+        const float black[4] = {0, 0, 0, 0};
+        context->ClearRenderTargetView(testedView, black);
+        context->ClearDepthStencilView(dsv, D3D11_CLEAR_DEPTH | D3D11_CLEAR_STENCIL, 0.5f, 5);
+
+        // Fragments at depth 0.25 on the left half and 0.75 on the right against 0.5.
+        ID3D11ShaderResourceView* views[] = {stencilView, depthView};
+        context->PSSetShaderResources(0, 2, views);
+        ID3D11RenderTargetView* testedTargets[] = {testedView};
+        context->OMSetRenderTargets(1, testedTargets, readOnly);
+        ID3D11ShaderResourceView* bound[2] = {};
+        context->PSGetShaderResources(0, 2, bound);
+        EXPECT_TRUE(bound[0] && bound[1]);
+        for (ID3D11ShaderResourceView* view : bound)
+            if (view)
+                view->Release();
+        context->OMSetDepthStencilState(test, 200);
+        context->IASetPrimitiveTopology(D3D11_PRIMITIVE_TOPOLOGY_TRIANGLELIST);
+        context->VSSetShader(vertexShader, nullptr, 0);
+        context->PSSetShader(readPs, nullptr, 0);
+        for (const D3D11_VIEWPORT& half :
+             {D3D11_VIEWPORT{0, 0, 4, 8, 0.25f, 0.25f}, D3D11_VIEWPORT{4, 0, 4, 8, 0.75f, 0.75f}}) {
+            context->RSSetViewports(1, &half);
+            context->Draw(3, 0);
+        }
+
+        // The same reads without a depth target show what the texture holds afterwards.
+        ID3D11RenderTargetView* afterTargets[] = {afterView};
+        context->OMSetRenderTargets(1, afterTargets, nullptr);
+        context->OMSetDepthStencilState(nullptr, 0);
+        const D3D11_VIEWPORT whole{0, 0, 8, 8, 0, 1};
+        context->RSSetViewports(1, &whole);
+        context->Draw(3, 0);
+
+        const std::vector<std::array<float, 4>> testedPixels = readBack<std::array<float, 4>>(tested);
+        const std::vector<std::array<float, 4>> afterPixels = readBack<std::array<float, 4>>(after);
+        for (UINT y = 0; y < 8; ++y)
+            for (UINT x = 0; x < 8; ++x) {
+                const std::array<float, 4>& t = testedPixels[y * 8 + x];
+                ASSERT_EQ(t[1], x < 4 ? 5.0f : 0.0f) << x << "," << y;
+                ASSERT_NEAR(t[2], x < 4 ? 0.5f : 0.0f, 1e-6f) << x << "," << y;
+                const std::array<float, 4>& a = afterPixels[y * 8 + x];
+                ASSERT_EQ(a[1], 5.0f) << x << "," << y;
+                ASSERT_NEAR(a[2], 0.5f, 1e-6f) << x << "," << y;
+            }
+
+        // A writable view takes the texture's shader views away.
+        context->PSSetShaderResources(0, 2, views);
+        tg::clearJournal();
+        context->OMSetRenderTargets(1, testedTargets, dsv);
+        context->PSGetShaderResources(0, 2, bound);
+        EXPECT_FALSE(bound[0] || bound[1]);
+        EXPECT_EQ(tg::journal().size(), 2u);
+        tg::clearJournal();
+        context->OMSetRenderTargets(0, nullptr, nullptr);
+        ID3D11ShaderResourceView* none[] = {nullptr, nullptr};
+        context->PSSetShaderResources(0, 2, none);
+    }
+}

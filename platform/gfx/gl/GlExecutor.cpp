@@ -297,7 +297,7 @@ void GlExecutor::bindTargets(const PipelineBindings& b) {
     // Writes through an sRGB colour view are encoded, as Direct3D does; other views store
     // what the shader wrote.
     bool srgb = false;
-    auto attachment = [&](const ViewRange& r, GlAttachment& out, bool colour) {
+    auto attachment = [&](const ViewRange& r, GlAttachment& out, bool colour, bool writes) {
         ResourceCore& core = *r.core;
         if (!core.gl)
             return;
@@ -317,13 +317,14 @@ void GlExecutor::bindTargets(const PipelineBindings& b) {
             out.level = static_cast<int>(r.firstMip);
             out.layer = layeredStorage && r.sliceCount == 1 ? static_cast<int>(r.firstSlice) : -1;
         }
-        written_.push_back({&core, core.mipLevels, r.firstSlice, r.sliceCount, r.firstMip});
+        if (writes)
+            written_.push_back({&core, core.mipLevels, r.firstSlice, r.sliceCount, r.firstMip});
     };
     for (int i = 0; i < 8; ++i)
         if (const ViewRange* r = viewRangeOf(b.renderTargets[i]))
-            attachment(*r, key.colour[i], true);
+            attachment(*r, key.colour[i], true, true);
     if (const ViewRange* r = viewRangeOf(b.depthStencil)) {
-        attachment(*r, key.depth, false);
+        attachment(*r, key.depth, false, !readOnlyDepthStencil(b.depthStencil));
         key.depthHasStencil = r->core->gl && r->core->gl->format().stencil;
     }
     glBindFramebuffer(GL_DRAW_FRAMEBUFFER, device_.framebuffers().get(key));
@@ -387,7 +388,15 @@ void GlExecutor::execute(const PipelineBindings& b, const DrawCall& call) {
         auto* depth = dynamic_cast<DepthStencilState*>(b.depthStencilState);
         state_.applyRasterizer(rasterizer ? &rasterizer->desc() : nullptr);
         state_.applyBlend(blend ? &blend->desc() : nullptr, b.blendFactor, b.sampleMask);
-        state_.applyDepthStencil(depth ? &depth->desc() : nullptr, b.stencilRef);
+        if (readOnlyDepthStencil(b.depthStencil)) {
+            // A read-only view keeps its depth and stencil whatever the state writes.
+            D3D11_DEPTH_STENCIL_DESC kept = depth ? depth->desc() : defaultDepthStencilDesc();
+            kept.DepthWriteMask = D3D11_DEPTH_WRITE_MASK_ZERO;
+            kept.StencilWriteMask = 0;
+            state_.applyDepthStencil(&kept, b.stencilRef);
+        } else {
+            state_.applyDepthStencil(depth ? &depth->desc() : nullptr, b.stencilRef);
+        }
         if (patchVertices)
             glPatchParameteri(GL_PATCH_VERTICES, patchVertices);
         auto* predicate = dynamic_cast<Query*>(b.predicate);

@@ -284,6 +284,32 @@ GBufferOut ps_reference(LandOut input)
     EXPECT_EQ(differing, 0u);
 }
 
+// The water's depth test against the scene drops only what the water shader's own depth clip
+// drops: over the sea, along the waterline, at the cliff's foot and where the plane lies
+// under the land, the picture is the one of the water drawn without the test (which it does
+// without the read-only depth state).
+TEST_F(LandscapeCapture, theWatersDepthTestKeepsThePictureOfItsShadersDepthClip) {
+    const struct {
+        D3DXVECTOR3 eye, at;
+    } views[] = {{{64.0f, 45.0f, -25.0f}, {64.0f, 0.0f, 55.0f}},
+                 {{40.0f, 1.5f, 8.0f}, {60.0f, 0.5f, 40.0f}},
+                 {{70.0f, 14.0f, 22.0f}, {70.0f, 0.0f, 29.0f}},
+                 {{104.0f, 10.0f, 4.0f}, {88.0f, 0.0f, 18.0f}}};
+    int index = 0;
+    for (const auto& view : views) {
+        lookFrom(view.eye, view.at);
+        const std::vector<uint32_t> tested = frame(index++);
+        const QNL::RefPtr<QNL::DepthStencilState> readOnly = std::move(QNL::DepthLessEqualRead);
+        const std::vector<uint32_t> untested = frame(index++);
+        QNL::DepthLessEqualRead = readOnly;
+        ASSERT_EQ(tested.size(), untested.size());
+        size_t differing = 0;
+        for (size_t i = 0; i < tested.size(); ++i)
+            differing += tested[i] != untested[i];
+        EXPECT_EQ(differing, 0u) << "view " << index / 2;
+    }
+}
+
 TEST_F(LandscapeCapture, theCellsTheTerrainLeavesOutWouldHaveCoveredNoPixel) {
     // The geometry shader that emits every cell it is given.
     const QNL::RefPtr<QNL::GeometryShader> culling = land->landGS;
