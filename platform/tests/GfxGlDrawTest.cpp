@@ -922,6 +922,30 @@ struct StencilReadCase {
     DXGI_FORMAT texture, depthStencil, stencilView, depthView;
 };
 
+// A state whose stencil takes the reference where a draw passes the depth test; `failed` is
+// what a fragment that fails either test does to it.
+D3D11_DEPTH_STENCIL_DESC stencilReplaceDesc(BOOL depth, D3D11_DEPTH_WRITE_MASK depthWrites,
+                                            D3D11_COMPARISON_FUNC depthTest, D3D11_STENCIL_OP failed) {
+    D3D11_DEPTH_STENCIL_DESC desc{};
+    desc.DepthEnable = depth;
+    desc.DepthWriteMask = depthWrites;
+    desc.DepthFunc = depthTest;
+    desc.StencilEnable = TRUE;
+    desc.StencilReadMask = D3D11_DEFAULT_STENCIL_READ_MASK;
+    desc.StencilWriteMask = D3D11_DEFAULT_STENCIL_WRITE_MASK;
+    desc.FrontFace = {failed, failed, D3D11_STENCIL_OP_REPLACE, D3D11_COMPARISON_ALWAYS};
+    desc.BackFace = desc.FrontFace;
+    return desc;
+}
+
+// The two depth-stencil formats with their views.
+const StencilReadCase stencilReadCases[] = {
+    {DXGI_FORMAT_R24G8_TYPELESS, DXGI_FORMAT_D24_UNORM_S8_UINT, DXGI_FORMAT_X24_TYPELESS_G8_UINT,
+     DXGI_FORMAT_R24_UNORM_X8_TYPELESS},
+    {DXGI_FORMAT_R32G8X24_TYPELESS, DXGI_FORMAT_D32_FLOAT_S8X24_UINT, DXGI_FORMAT_X32_TYPELESS_G8X24_UINT,
+     DXGI_FORMAT_R32_FLOAT_X8X24_TYPELESS},
+};
+
 } // namespace
 
 TEST_F(GfxGlDraw, StencilViewsReadTheStencilInGreenBesideDepthViewsOfTheSameTexture) {
@@ -930,26 +954,12 @@ TEST_F(GfxGlDraw, StencilViewsReadTheStencilInGreenBesideDepthViewsOfTheSameText
     ASSERT_NO_FATAL_FAILURE(shaders(kFullScreenVs, kStencilDepthPs, vertexShader, readPs));
     ASSERT_NO_FATAL_FAILURE(shaders(kFullScreenVs, kNothingPs, vertexShader, markPs));
     // Stencil replaced by the reference wherever a draw lands, depth untouched.
-    D3D11_DEPTH_STENCIL_DESC markDesc{};
-    markDesc.DepthEnable = FALSE;
-    markDesc.DepthWriteMask = D3D11_DEPTH_WRITE_MASK_ZERO;
-    markDesc.DepthFunc = D3D11_COMPARISON_ALWAYS;
-    markDesc.StencilEnable = TRUE;
-    markDesc.StencilReadMask = D3D11_DEFAULT_STENCIL_READ_MASK;
-    markDesc.StencilWriteMask = D3D11_DEFAULT_STENCIL_WRITE_MASK;
-    markDesc.FrontFace = {D3D11_STENCIL_OP_KEEP, D3D11_STENCIL_OP_KEEP, D3D11_STENCIL_OP_REPLACE,
-                          D3D11_COMPARISON_ALWAYS};
-    markDesc.BackFace = markDesc.FrontFace;
+    const D3D11_DEPTH_STENCIL_DESC markDesc = stencilReplaceDesc(FALSE, D3D11_DEPTH_WRITE_MASK_ZERO,
+                                                                D3D11_COMPARISON_ALWAYS, D3D11_STENCIL_OP_KEEP);
     DrawRef<ID3D11DepthStencilState> mark;
     ASSERT_EQ(device->CreateDepthStencilState(&markDesc, mark.out()), S_OK);
 
-    const StencilReadCase cases[] = {
-        {DXGI_FORMAT_R24G8_TYPELESS, DXGI_FORMAT_D24_UNORM_S8_UINT, DXGI_FORMAT_X24_TYPELESS_G8_UINT,
-         DXGI_FORMAT_R24_UNORM_X8_TYPELESS},
-        {DXGI_FORMAT_R32G8X24_TYPELESS, DXGI_FORMAT_D32_FLOAT_S8X24_UINT, DXGI_FORMAT_X32_TYPELESS_G8X24_UINT,
-         DXGI_FORMAT_R32_FLOAT_X8X24_TYPELESS},
-    };
-    for (const StencilReadCase& c : cases) {
+    for (const StencilReadCase& c : stencilReadCases) {
         SCOPED_TRACE("texture " + std::to_string(c.texture));
         DrawRef<ID3D11Texture2D> depthStencil, target;
         texture(depthStencil, 8, 8, c.texture, D3D11_BIND_DEPTH_STENCIL | D3D11_BIND_SHADER_RESOURCE);
@@ -1011,26 +1021,12 @@ TEST_F(GfxGlDraw, ReadOnlyDepthViewsTestFragmentsWhileShadersReadTheSameTexture)
     ASSERT_NO_FATAL_FAILURE(shaders(kFullScreenVs, kStencilDepthPs, vertexShader, readPs));
     // A test that passes the nearer half, with depth writes and a stencil replace that the
     // read-only view must suppress.
-    D3D11_DEPTH_STENCIL_DESC testDesc{};
-    testDesc.DepthEnable = TRUE;
-    testDesc.DepthWriteMask = D3D11_DEPTH_WRITE_MASK_ALL;
-    testDesc.DepthFunc = D3D11_COMPARISON_LESS_EQUAL;
-    testDesc.StencilEnable = TRUE;
-    testDesc.StencilReadMask = D3D11_DEFAULT_STENCIL_READ_MASK;
-    testDesc.StencilWriteMask = D3D11_DEFAULT_STENCIL_WRITE_MASK;
-    testDesc.FrontFace = {D3D11_STENCIL_OP_REPLACE, D3D11_STENCIL_OP_REPLACE, D3D11_STENCIL_OP_REPLACE,
-                          D3D11_COMPARISON_ALWAYS};
-    testDesc.BackFace = testDesc.FrontFace;
+    const D3D11_DEPTH_STENCIL_DESC testDesc = stencilReplaceDesc(TRUE, D3D11_DEPTH_WRITE_MASK_ALL,
+                                                                D3D11_COMPARISON_LESS_EQUAL, D3D11_STENCIL_OP_REPLACE);
     DrawRef<ID3D11DepthStencilState> test;
     ASSERT_EQ(device->CreateDepthStencilState(&testDesc, test.out()), S_OK);
 
-    const StencilReadCase cases[] = {
-        {DXGI_FORMAT_R24G8_TYPELESS, DXGI_FORMAT_D24_UNORM_S8_UINT, DXGI_FORMAT_X24_TYPELESS_G8_UINT,
-         DXGI_FORMAT_R24_UNORM_X8_TYPELESS},
-        {DXGI_FORMAT_R32G8X24_TYPELESS, DXGI_FORMAT_D32_FLOAT_S8X24_UINT, DXGI_FORMAT_X32_TYPELESS_G8X24_UINT,
-         DXGI_FORMAT_R32_FLOAT_X8X24_TYPELESS},
-    };
-    for (const StencilReadCase& c : cases) {
+    for (const StencilReadCase& c : stencilReadCases) {
         SCOPED_TRACE("texture " + std::to_string(c.texture));
         DrawRef<ID3D11Texture2D> depthStencil, tested, after;
         texture(depthStencil, 8, 8, c.texture, D3D11_BIND_DEPTH_STENCIL | D3D11_BIND_SHADER_RESOURCE);
