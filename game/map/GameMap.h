@@ -439,6 +439,9 @@ public:
     const ObjectList<Human>& getHumans() const { return citizens_; }
     const ObjectList<Human>& getCitizens() const { return citizens_; }
     const ObjectList<Human>& getStrangers() const { return strangers_; }
+    // Fewer citizens than the settlement grain: the map jobs and map tasks of a slice, and the
+    // frame's world update with few wild animals, are too little work for a hand-over.
+    bool isSmallSettlement() const;
     // Searched in the domestic list first, then in the wild one.
     Animal* getAnimal(uint32_t id) const;
     // The citizens first, then the strangers.
@@ -869,6 +872,8 @@ public:
     // barns lists rebuilt once no cell is queued.
     void jobBuildingsWaysStartTask(bool& started);
     void jobBuildingsWaysUpdateTask(bool& updated, bool started);
+    // Whether "buildingsWaysUpdate" has a search to run: one started this slice or one going.
+    bool buildingsWaysUpdateHasWork(bool started) const;
     void storeBuildingsWaysResult(bool updated);
     // Queues the zone (x - 1, y - 1, x + 1, y + 1) for the next road-texture rebuild.
     void addUpdatingZone(int32_t x, int32_t y);

@@ -116,11 +116,15 @@ void GameMap::jobBuildingsWaysStartTask(bool& started) {
 
 void GameMap::jobBuildingsWaysUpdateTask(bool& updated, bool started) {
     guardedStep(QNL_HERE, "jobBuildingsWaysUpdateTask", [this, &updated, started] {
-        if (buildingsWaysTask_.isFinished() && !started)
+        if (!buildingsWaysUpdateHasWork(started))
             return;
         guardedStep(QNL_HERE, "jobBuildingsWaysUpdateTask(update)", [this] { buildingsWaysTask_.update(); });
         updated = true;
     });
+}
+
+bool GameMap::buildingsWaysUpdateHasWork(bool started) const {
+    return started || !buildingsWaysTask_.isFinished();
 }
 
 void GameMap::storeBuildingsWaysResult(bool updated) {

@@ -267,7 +267,7 @@ void GameMap::update(uint64_t sliceMs, uint64_t frameMs, bool laterSlice) {
     // worker from here until their results are taken, and with none to run this thread
     // passes the update at once.
     TaskManager::runTasksHere({waysStart});
-    if (waysStarted || !buildingsWaysTask_.isFinished())
+    if (buildingsWaysUpdateHasWork(waysStarted))
         tasks->addTask(std::shared_ptr<AsyncJob>(waysUpdate));
     else
         TaskManager::runTasksHere({waysUpdate});
@@ -290,7 +290,7 @@ void GameMap::update(uint64_t sliceMs, uint64_t frameMs, bool laterSlice) {
     }
     // A settlement of a few citizens gives the map jobs and the map tasks too little work for
     // a hand-over: this thread runs them where it would wait for them.
-    const bool smallSettlement = citizens_.size() < BatchWork::settlementGrain;
+    const bool smallSettlement = isSmallSettlement();
     traceStep("map jobs");
     if (!smallSettlement)
         tasks->addTasks(mapJobs);
@@ -392,6 +392,10 @@ void GameMap::update(uint64_t sliceMs, uint64_t frameMs, bool laterSlice) {
     traceStep("emitterBuildSmoke");
     guardedStep(QNL_HERE, "GameMap.update(emitterBuildSmoke)",
                 [this, frameMs] { updateBuildSmokeEmitter(toSeconds(frameMs)); });
+}
+
+bool GameMap::isSmallSettlement() const {
+    return citizens_.size() < BatchWork::settlementGrain;
 }
 
 void GameMap::updateBuildingsBatch(uint64_t sliceMs, uint64_t frameMs) {

@@ -69,14 +69,15 @@ std::shared_ptr<GraphStepJob> makeCreatingJob(const char* name, void (*body)(uin
 
 std::atomic<bool> graphAlwaysOnWorkers{false};
 
-// A small settlement with a few wild animals gives the graph too little work for a hand-over:
-// the frame's thread runs it.
+// A small settlement whose wild animals are a batch for the posting thread gives the graph too
+// little work for a hand-over: the frame's thread runs it.
 bool graphRunsHere() {
     if (graphAlwaysOnWorkers.load(std::memory_order_relaxed))
         return false;
     const GameMap& map = *GameMap::getInstance();
-    return map.getCitizens().size() < BatchWork::settlementGrain &&
-           map.getWildAnimals().size() < 2 * BatchWork::liveUpdateGrain;
+    BatchWork wild(TaskManager::getInstance()->workerCount);
+    wild.jobs(map.getWildAnimals().size(), BatchWork::liveUpdateGrain);
+    return map.isSmallSettlement() && wild.runsOnPoster();
 }
 
 } // namespace

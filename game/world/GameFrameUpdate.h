@@ -4,8 +4,8 @@
 // resource grids take in and drop sources ("SmallResUpdate", "BigResUpdate"), the map's
 // wild-animal jobs run after both grid jobs, and the barrier "GameFrameUpdateEnd" closes
 // the frame after all of them; the frame driver's event job waits for it. A small
-// settlement (fewer citizens than the map's settlement grain, fewer wild animals than two
-// grains of their batch) gives the graph too little work for a hand-over: then the calling
+// settlement (`GameMap::isSmallSettlement`) whose wild animals are a batch for the posting
+// thread (`BatchWork`) gives the graph too little work for a hand-over: then the calling
 // thread runs its jobs, each after those it waits for, and the barrier is done on return.
 //
 // Threads: startGameFrameUpdate and getFrameUpdateEndJob on the main thread only; the job

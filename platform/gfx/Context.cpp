@@ -2,6 +2,7 @@
 #include "gfx/Objects.h"
 
 #include "gfx/Annotation.h"
+#include "gfx/Formats.h"
 #include "gfx/gl/GlDevice.h"
 #include "gfx/gl/GlQuery.h"
 
@@ -463,11 +464,10 @@ void Context::ClearDepthStencilView(ID3D11DepthStencilView* view, UINT flags, FL
     const UINT bytes = formatInfo(range.format).bytes;
     // A clear of depth and stencil together (or of a format without stencil) writes whole
     // elements and can run on the GPU; one half alone keeps the other, element by element.
-    const bool hasStencil = range.format == DXGI_FORMAT_D24_UNORM_S8_UINT ||
-                            range.format == DXGI_FORMAT_D32_FLOAT_S8X24_UINT;
-    const bool whole = (flags & D3D11_CLEAR_DEPTH) && (!hasStencil || (flags & D3D11_CLEAR_STENCIL));
+    const bool withStencil = hasStencil(range.format);
+    const bool whole = (flags & D3D11_CLEAR_DEPTH) && (!withStencil || (flags & D3D11_CLEAR_STENCIL));
     uint8_t element[8] = {};
-    if (whole && encodeDepthStencil(range.format, true, depth, hasStencil, stencil, element) &&
+    if (whole && encodeDepthStencil(range.format, true, depth, withStencil, stencil, element) &&
         device_.gl().clearView(range, element, bytes)) {
         markBusy(core);
         return;

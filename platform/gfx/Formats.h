@@ -20,6 +20,10 @@ FormatInfo formatInfo(DXGI_FORMAT format);
 inline bool knownFormat(DXGI_FORMAT format) {
     return formatInfo(format).bytes != 0;
 }
+// A depth format with a stencil plane.
+inline bool hasStencil(DXGI_FORMAT format) {
+    return format == DXGI_FORMAT_D24_UNORM_S8_UINT || format == DXGI_FORMAT_D32_FLOAT_S8X24_UINT;
+}
 inline bool sameFamily(DXGI_FORMAT a, DXGI_FORMAT b) {
     return formatInfo(a).family == formatInfo(b).family;
 }

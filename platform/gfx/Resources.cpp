@@ -1,5 +1,6 @@
 // Device children: private data and names, buffers, 2D textures, views and queries.
 #include "gfx/Objects.h"
+#include "gfx/Formats.h"
 
 #include "gfx/gl/GlQuery.h"
 #include "gfx/gl/GlResource.h"
@@ -236,10 +237,8 @@ bool readOnlyDepthStencil(ID3D11DepthStencilView* view) {
         return false;
     D3D11_DEPTH_STENCIL_VIEW_DESC desc{};
     ours->GetDesc(&desc);
-    const bool stencil =
-        desc.Format == DXGI_FORMAT_D24_UNORM_S8_UINT || desc.Format == DXGI_FORMAT_D32_FLOAT_S8X24_UINT;
     return (desc.Flags & D3D11_DSV_READ_ONLY_DEPTH) &&
-           (!stencil || (desc.Flags & D3D11_DSV_READ_ONLY_STENCIL));
+           (!hasStencil(desc.Format) || (desc.Flags & D3D11_DSV_READ_ONLY_STENCIL));
 }
 
 Query::Query(std::shared_ptr<DeviceState> state, const D3D11_QUERY_DESC& desc)
