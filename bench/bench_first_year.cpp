@@ -6,8 +6,8 @@
 // at a 10 ms frame is a 100 ms step: a year of 12,000 game seconds is 120,000 of them, each
 // timed. Reported: wall time, step time (median, 99th percentile), peak resident memory, and
 // the settlement at the end with what its granaries took in of each food. The task manager
-// makes one worker per hardware thread whatever the process may run on: `taskset -c 2,3` or
-// `taskset -c 2-7` sets the cores they share.
+// makes one worker per processor the process may run on, at least two: `taskset -c 2,3` or
+// `taskset -c 2-7` sets their number and the cores they share.
 #include "tests/game/map/FirstYearSupport.h"
 #include "tests/support/LandscapeTestSupport.h"
 #include "tests/support/ScenePrefabs.h"

@@ -6,7 +6,8 @@
 //
 // The grains were measured in the map step's benchmark (a settlement of 1,000 citizens and
 // 1,000 livestock; bench_map_step prints each batch's time on one worker): the objects of a
-// kind that take some 20 to 50 us on one thread.
+// kind that take some 20 to 50 us on one thread. The visual grain was measured in the script
+// step's benchmark (192 citizens at work: about 0.3 us a citizen).
 #pragma once
 
 #include <engine/jobs/JobTemplates.h>
@@ -25,6 +26,7 @@ public:
     static constexpr std::size_t livePlanGrain = 64;
     static constexpr std::size_t agentsGrain = 16;
     static constexpr std::size_t preRenderGrain = 128;
+    static constexpr std::size_t visualGrain = 128;
     // Citizens below which the map jobs and the map tasks of a slice run on its thread.
     static constexpr std::size_t settlementGrain = 16;
 
@@ -35,6 +37,9 @@ public:
         grains_ += static_cast<double>(count) / static_cast<double>(grain == 0 ? 1 : grain);
         return batchJobCount(count, grain, workers_);
     }
+
+    // Counts a job that is not split and takes about a grain.
+    void wholeJob() { grains_ += 1.0; }
 
     // Whether the batch's parts counted so far come to less than two grains: then no split
     // gives two jobs a grain each, and a hand-over to a worker costs more than it saves.

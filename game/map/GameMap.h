@@ -442,6 +442,8 @@ public:
     // Fewer citizens than the settlement grain: the map jobs and map tasks of a slice, and the
     // frame's world update with few wild animals, are too little work for a hand-over.
     bool isSmallSettlement() const;
+    // Too few wild animals for a hand-over of their batch.
+    bool wildAnimalsRunOnPoster() const;
     // Searched in the domestic list first, then in the wild one.
     Animal* getAnimal(uint32_t id) const;
     // The citizens first, then the strangers.

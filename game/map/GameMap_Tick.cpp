@@ -182,8 +182,9 @@ void gameUpdate(uint64_t stepMs, uint64_t frameMs) {
     map->traceStep("bld_prerender");
     std::vector<std::shared_ptr<AsyncJob>> preRender;
     map->prepareBuildingPreRenderJobs(preRender, stepMs, frameMs);
-    runJobsAndWait(preRender, std::function<void()>(), 0,
-                   map->getBuildings().size() < BatchWork::preRenderGrain);
+    BatchWork preRenderWork(workerCount());
+    preRenderWork.jobs(map->getBuildings().size(), BatchWork::preRenderGrain);
+    runJobsAndWait(preRender, std::function<void()>(), 0, preRenderWork.runsOnPoster());
     // The visual batch of the frame, beside the map's emitters on this thread.
     map->traceStep("visual batch");
     using VisualJob = AsynJobRunFunc<int, AsyncJob>;
@@ -196,16 +197,20 @@ void gameUpdate(uint64_t stepMs, uint64_t frameMs) {
         std::make_shared<FishesJob>(
             "jobFishes", [map](uint32_t step, uint32_t frame) { map->jobFishes(step, frame); },
             static_cast<uint32_t>(stepMs), static_cast<uint32_t>(frameMs))};
-    // A few living objects in all: this thread walks them before the emitters.
+    // Each list is one job and the fish about a grain more: with fewer living objects than a
+    // grain in all, this thread walks them before the emitters.
     const size_t living = map->getCitizens().size() + map->getStrangers().size() +
                           map->getWildAnimals().size() + map->getDomesticAnimals().size();
+    BatchWork visualWork(workerCount());
+    visualWork.jobs(living, BatchWork::visualGrain);
+    visualWork.wholeJob();
     runJobsAndWait(
         visual,
         [map, frameMs] {
             map->traceStep("updateEmitter");
             map->updateEmitter(frameMs);
         },
-        0, living < BatchWork::liveUpdateGrain);
+        0, visualWork.runsOnPoster());
 }
 
 void GameMap::update(uint64_t sliceMs, uint64_t frameMs, bool laterSlice) {
@@ -398,6 +403,12 @@ bool GameMap::isSmallSettlement() const {
     return citizens_.size() < BatchWork::settlementGrain;
 }
 
+bool GameMap::wildAnimalsRunOnPoster() const {
+    BatchWork work(workerCount());
+    work.jobs(wildAnimals_.size(), BatchWork::liveUpdateGrain);
+    return work.runsOnPoster();
+}
+
 void GameMap::updateBuildingsBatch(uint64_t sliceMs, uint64_t frameMs) {
     std::vector<std::shared_ptr<AsyncJob>> jobs;
     BatchWork work(workerCount());
@@ -462,7 +473,7 @@ void GameMap::updateObjectsSlice(uint64_t sliceMs, uint64_t frameMs) {
     updateLiveObjectsBatch(sliceMs, frameMs);
     std::vector<std::shared_ptr<AsyncJob>> wild;
     prepareWildAnimalJobs(wild, sliceMs, frameMs);
-    runJobsAndWait(wild, std::function<void()>(), 0, wildAnimals_.size() < BatchWork::liveUpdateGrain);
+    runJobsAndWait(wild, std::function<void()>(), 0, wildAnimalsRunOnPoster());
     removeLiveObjects();
 }
 

@@ -1,6 +1,5 @@
 #include "game/world/GameFrameUpdate.h"
 
-#include "game/map/BatchWork.h"
 #include "game/map/GameMap.h"
 #include "game/world/DeferredUids.h"
 #include "game/world/GameResourcesGrid.h"
@@ -75,9 +74,7 @@ bool graphRunsHere() {
     if (graphAlwaysOnWorkers.load(std::memory_order_relaxed))
         return false;
     const GameMap& map = *GameMap::getInstance();
-    BatchWork wild(TaskManager::getInstance()->workerCount);
-    wild.jobs(map.getWildAnimals().size(), BatchWork::liveUpdateGrain);
-    return map.isSmallSettlement() && wild.runsOnPoster();
+    return map.isSmallSettlement() && map.wildAnimalsRunOnPoster();
 }
 
 } // namespace

@@ -12,7 +12,10 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cmath>
+#include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 using namespace QNL;
@@ -42,11 +45,32 @@ const std::vector<std::string> simulationStepSlice{
     "realRemoveBuildings", "updateAllRoadsTexture", "resourcesGrowingSmallNew", "removeLiveObjects",
     "resourcesOutRemove", "resourcesOutNew", "emitterBuildSmoke"};
 
-// A building that counts its pre-render calls.
+// A building that counts its pre-render calls, and those made off the thread that made it.
 class SimulationStepBuilding : public Building {
 public:
-    void preRender() override { ++calls; }
+    void preRender() override {
+        ++calls;
+        if (std::this_thread::get_id() != maker)
+            ++elsewhere;
+    }
     std::atomic<int> calls{0};
+    std::atomic<int> elsewhere{0};
+    const std::thread::id maker = std::this_thread::get_id();
+};
+
+// A citizen that counts its mesh updates, and those made off the thread that made it.
+class MeshThreadCitizen : public Human {
+public:
+    explicit MeshThreadCitizen(const HumanConfig* config) : Human(true, 20, config) {}
+    void updateMesh() override {
+        ++calls;
+        if (std::this_thread::get_id() != maker)
+            ++elsewhere;
+        Human::updateMesh();
+    }
+    std::atomic<int> calls{0};
+    std::atomic<int> elsewhere{0};
+    const std::thread::id maker = std::this_thread::get_id();
 };
 
 class MapSimulationStepTest : public LiveWorldTest {
@@ -194,6 +218,58 @@ TEST_F(MapSimulationStepTest, preRenderJobsAreAppendedOnePerGrainOfBuildingsAndN
     std::vector<std::string> want{"kept"};
     want.insert(want.end(), std::min(2u, workers()), "bld_prerender");
     EXPECT_EQ(names(jobs), want);
+}
+
+// With one worker taking jobs a posted batch runs on that worker. The pre-render batch of less
+// than two grains of buildings, and the visual batch of fewer living objects than a grain (its
+// fish job is about a grain more), run on the step's thread; one more object hands them over.
+TEST_F(MapSimulationStepTest, theFramesPreRenderAndVisualBatchesAreHandedOverFromTwoGrainsOn) {
+    struct OneTakingWorker {
+        OneTakingWorker() { TaskManager::getInstance()->limitWorkers(1); }
+        ~OneTakingWorker() { TaskManager::getInstance()->limitWorkers(0); }
+    } oneWorker;
+    std::vector<std::shared_ptr<SimulationStepBuilding>> buildings;
+    std::vector<std::shared_ptr<MeshThreadCitizen>> citizens;
+    const auto grow = [&](size_t buildingCount, size_t citizenCount) {
+        while (buildings.size() < buildingCount) {
+            buildings.push_back(std::make_shared<SimulationStepBuilding>());
+            map().addBuilding(buildings.back());
+        }
+        while (citizens.size() < citizenCount) {
+            const float at = static_cast<float>(citizens.size());
+            citizens.push_back(std::make_shared<MeshThreadCitizen>(&walker));
+            ASSERT_TRUE(citizens.back()->initFromConfig(
+                D3DXVECTOR3(4.0f + std::fmod(at, 50.0f), 0.0f, 4.0f + std::floor(at / 50.0f))));
+            map().insertHuman(citizens.back());
+        }
+    };
+    const auto counts = [](const auto& objects) {
+        std::pair<int, int> out{0, 0};
+        for (const auto& object : objects) {
+            out.first += object->calls;
+            out.second += object->elsewhere;
+            object->calls = 0;
+            object->elsewhere = 0;
+        }
+        return out;
+    };
+    struct Case {
+        size_t buildings;
+        size_t citizens;
+        bool handedOver;
+    };
+    for (const Case& c : {Case{2 * BatchWork::preRenderGrain - 1, BatchWork::visualGrain - 1, false},
+                          Case{2 * BatchWork::preRenderGrain, BatchWork::visualGrain, true}}) {
+        SCOPED_TRACE(std::to_string(c.buildings) + " buildings, " + std::to_string(c.citizens) + " citizens");
+        grow(c.buildings, c.citizens);
+        ASSERT_EQ(map().getCitizens().size(), c.citizens);
+        counts(buildings);
+        counts(citizens);
+        gameUpdate(100, 16);
+        const int b = static_cast<int>(c.buildings), n = static_cast<int>(c.citizens);
+        EXPECT_EQ(counts(buildings), std::make_pair(b, c.handedOver ? b : 0));
+        EXPECT_EQ(counts(citizens), std::make_pair(n, c.handedOver ? n : 0));
+    }
 }
 
 TEST_F(MapSimulationStepTest, theWildAnimalChainHasItsShapeForEachCase) {
