@@ -19,8 +19,9 @@
 // that what the starts cost each other shows apart from what the machine's load costs them.
 // --step_workers=N lets only N of the task manager's workers take jobs (the posters then only
 // wait), so that the step can be measured on fewer threads than the machine has.
-// --step_timeline prints the last untimed step of the run as it went: the step's parts as the
-// tick's thread reached them and every worker's jobs with their start and end.
+// --step_timeline prints the last timed step and the last untimed step of the run as they went:
+// the step's parts as the tick's thread reached them and every worker's jobs with their start
+// and end.
 #include "bench/BenchWorldSupport.h"
 #include "tests/support/NavigationTestSupport.h"
 #include "tests/support/ScenePrefabs.h"
@@ -572,7 +573,7 @@ int stepJobStepsOneWorker = 0;
 // The workers that take jobs in the steps on all workers (0: every worker).
 unsigned stepWorkerLimit = 0;
 
-// The last untimed step as it went, when asked for: microseconds from its start.
+// Steps as they went, when asked for: microseconds from their start.
 bool stepTimeline = false;
 struct StepTimelineJob {
     double start;
@@ -580,8 +581,13 @@ struct StepTimelineJob {
     unsigned worker;
     std::string name;
 };
-std::vector<std::pair<double, std::string>> stepTimelineMarks;
-std::vector<StepTimelineJob> stepTimelineJobs;
+struct StepTimelineRecord {
+    std::vector<std::pair<double, std::string>> marks;
+    std::vector<StepTimelineJob> jobs;
+};
+// The last timed step, and the last untimed one of the steps after the timing.
+StepTimelineRecord stepTimelineTimed;
+StepTimelineRecord stepTimelineUntimed;
 
 // The workers that take jobs in the steps on all workers.
 unsigned stepActiveWorkers() {
@@ -631,33 +637,33 @@ void stepCollectJobs(uint64_t since, std::map<std::string, StepJobTimes>& sums, 
 }
 
 // The jobs that the workers started since the given ticks, in the order they started.
-void stepRecordTimeline(uint64_t since) {
+void stepRecordTimeline(uint64_t since, std::vector<StepTimelineJob>& jobs) {
     QNL::TaskManager* tasks = QNL::TaskManager::getInstance();
     uint64_t now = 0;
     unsigned workers = 0, records = 0;
     const auto* history =
         reinterpret_cast<const QNL::TaskManager::HistoryRecord*>(tasks->copyTasks(now, workers, records));
     const double perTick = 1e6 / stepTicksPerSecond();
-    stepTimelineJobs.clear();
+    jobs.clear();
     for (unsigned i = 0; i < workers * records; ++i) {
         const QNL::TaskManager::HistoryRecord& record = history[i];
         if (record.startTicks < since || record.endTicks < record.startTicks)
             continue;
-        stepTimelineJobs.push_back({static_cast<double>(record.startTicks - since) * perTick,
+        jobs.push_back({static_cast<double>(record.startTicks - since) * perTick,
                                     static_cast<double>(record.endTicks - since) * perTick, i / records,
                                     std::string(record.name, strnlen(record.name, sizeof record.name))});
     }
-    std::stable_sort(stepTimelineJobs.begin(), stepTimelineJobs.end(),
+    std::stable_sort(jobs.begin(), jobs.end(),
                      [](const StepTimelineJob& a, const StepTimelineJob& b) { return a.start < b.start; });
 }
 
-void stepPrintTimeline() {
-    if (!stepTimeline || (stepTimelineMarks.empty() && stepTimelineJobs.empty()))
+void stepPrintTimeline(const StepTimelineRecord& record, const char* title) {
+    if (!stepTimeline || (record.marks.empty() && record.jobs.empty()))
         return;
-    std::printf("\nThe last untimed step (us from its start): parts on the tick's thread, then jobs by worker:\n");
-    for (const auto& [at, name] : stepTimelineMarks)
+    std::printf("\nThe last %s step (us from its start): parts on the tick's thread, then jobs by worker:\n", title);
+    for (const auto& [at, name] : record.marks)
         std::printf("  tick %10.1f %s\n", at, name.c_str());
-    for (const StepTimelineJob& job : stepTimelineJobs)
+    for (const StepTimelineJob& job : record.jobs)
         std::printf("  w%-3u %10.1f %10.1f %8.1f %s\n", job.worker, job.start, job.end, job.end - job.start,
                     job.name.c_str());
 }
@@ -697,7 +703,15 @@ void BM_MapWholeStep(benchmark::State& state) {
     StepPartClock parts;
     StepPartClock oneWorkerParts;
     StepPartClock* clock = &parts;
-    map->stepObserver = [&clock](const char* name) { clock->mark(name); };
+    // With the timeline asked for, every timed step's parts are kept too, from its start.
+    uint64_t timedSince = 0;
+    map->stepObserver = [&clock, &parts, &timedSince](const char* name) {
+        clock->mark(name);
+        if (stepTimeline && clock == &parts)
+            stepTimelineTimed.marks.emplace_back(
+                static_cast<double>(plat::win::readTimeStampCounter() - timedSince) * 1e6 / stepTicksPerSecond(),
+                name);
+    };
     std::array<double, QNL::PATH_TASK_COUNT> candidates{};
     double frameSeconds = 0.0;
     double cpuSeconds = 0.0;
@@ -709,6 +723,11 @@ void BM_MapWholeStep(benchmark::State& state) {
         StepWorld::frameShare();
         frameSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - frameStart).count();
         QNL::DebugInfo::resetPathTaskInfo();
+        if (stepTimeline) {
+            stepTimelineTimed.marks.clear();
+            stepTicksPerSecond();
+            timedSince = plat::win::readTimeStampCounter();
+        }
         state.ResumeTiming();
 
         const double cpuBefore = stepProcessCpuSeconds();
@@ -717,6 +736,8 @@ void BM_MapWholeStep(benchmark::State& state) {
         cpuSeconds += stepProcessCpuSeconds() - cpuBefore;
 
         state.PauseTiming();
+        if (stepTimeline)
+            stepRecordTimeline(timedSince, stepTimelineTimed.jobs);
         for (int i = 0; i < QNL::PATH_TASK_COUNT; ++i)
             candidates[static_cast<size_t>(i)] += QNL::pathsTaskRecords[i].pathCount;
         world.restoreDemand();
@@ -733,16 +754,16 @@ void BM_MapWholeStep(benchmark::State& state) {
         const bool traced = stepTimeline && i == extraSteps - 1;
         const uint64_t since = plat::win::readTimeStampCounter();
         if (traced) {
-            stepTimelineMarks.clear();
+            stepTimelineUntimed.marks.clear();
             map->stepObserver = [since](const char* name) {
-                stepTimelineMarks.emplace_back(
+                stepTimelineUntimed.marks.emplace_back(
                     static_cast<double>(plat::win::readTimeStampCounter() - since) * 1e6 / stepTicksPerSecond(), name);
             };
         }
         map->update(stepSliceMs, stepFrameMs, false);
         map->stepObserver = nullptr;
         if (traced)
-            stepRecordTimeline(since);
+            stepRecordTimeline(since, stepTimelineUntimed.jobs);
         stepCollectJobs(since, stepJobTimes, stepJobSteps);
         world.restoreDemand();
         QNL::GameTime::getInstance()->time += stepSliceMs;
@@ -1079,7 +1100,8 @@ int main(int argc, char** argv) {
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     stepPrintParts();
-    stepPrintTimeline();
+    stepPrintTimeline(stepTimelineTimed, "timed");
+    stepPrintTimeline(stepTimelineUntimed, "untimed");
     stepWorldInstance.reset();
     if (QNL::GameMap::hasInstance()) {
         QNL::GameMap::getInstance()->releaseObjectIcons();
