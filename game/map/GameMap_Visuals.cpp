@@ -10,6 +10,8 @@
 #include <engine/scene/SkeletalCharacter.h>
 
 #include <algorithm>
+#include <deque>
+#include <mutex>
 
 namespace QNL {
 
@@ -65,11 +67,17 @@ void GameMap::addVisualUpdateBuilding(uint32_t uid) {
 
 void GameMap::updateVisualBuildings() {
     guardedStep(QNL_HERE, "GameMap.updateVisualBuildings", [this] {
-        std::lock_guard<std::mutex> lock(visualBuildingsMutex_);
-        for (const uint32_t uid : visualBuildings_)
+        // The queue is taken whole and the models rebuilt outside its lock: a rebuild runs the
+        // building's script under the script lock, and a script queues rebuilds, on this
+        // thread or another, holding that lock. A rebuild queued meanwhile waits for the next.
+        std::deque<uint32_t> queued;
+        {
+            std::lock_guard<std::mutex> lock(visualBuildingsMutex_);
+            queued.swap(visualBuildings_);
+        }
+        for (const uint32_t uid : queued)
             if (Building* building = getBuilding(uid))
                 building->updateModel();
-        visualBuildings_.clear();
     });
 }
 

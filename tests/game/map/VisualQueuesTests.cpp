@@ -3,6 +3,11 @@
 // filtered, gone buildings are skipped; and the simulation step applies them.
 #include "tests/game/world/LiveWorldTestSupport.h"
 
+#include <chrono>
+#include <functional>
+#include <future>
+#include <memory>
+
 using namespace QNL;
 using namespace QNL::livetest;
 
@@ -75,6 +80,50 @@ TEST_F(MapVisualQueuesTest, aBuildingQueuedTwiceIsRebuiltOnceAndAGoneOneIsSkippe
     runScript("getGameMap():addVisualUpdateBuilding(" + std::to_string(house->getUID()) + ")");
     map().update(0, 16, false);
     EXPECT_EQ(house->modelUpdates.load(), 2u) << "the step rebuilds what the scripts queued";
+}
+
+// A house whose model rebuild runs a hook, as a building's pivot script runs in it.
+class HookedHouse : public LiveTestBuilding {
+public:
+    void updateModel() override {
+        LiveTestBuilding::updateModel();
+        if (hook)
+            hook();
+    }
+    std::function<void()> hook;
+};
+
+// A rebuild whose script asks for another one, on its own thread or on another, is not held up
+// by the queue it is drained from; the new request waits for the next drain.
+TEST_F(MapVisualQueuesTest, aRebuildQueuedWhileModelsAreRebuiltWaitsForTheNextUpdate) {
+    auto hooked = std::make_shared<HookedHouse>();
+    hooked->setPos(D3DXVECTOR2(3.5f, 3.5f));
+    hooked->setCellArea(3, 3, 3, 3);
+    hooked->setCurrentState(BUILDING_BUILT);
+    map().addBuilding(hooked);
+    auto other = makeHouse(5.0f, 5.0f);
+    auto third = makeHouse(7.0f, 7.0f);
+    bool queuedElsewhere = false;
+    // Kept out here: a held-up request ends once the drain does.
+    std::future<void> elsewhere;
+    hooked->hook = [&] {
+        elsewhere = std::async(std::launch::async, [&] { third->setModelDirty(); });
+        queuedElsewhere = elsewhere.wait_for(std::chrono::seconds(10)) == std::future_status::ready;
+        // Held up there, this thread would wait on itself.
+        if (queuedElsewhere)
+            other->setModelDirty();
+    };
+    hooked->setModelDirty();
+    map().updateVisualBuildings();
+    EXPECT_TRUE(queuedElsewhere) << "another thread queued a rebuild while one ran";
+    EXPECT_EQ(hooked->modelUpdates.load(), 1u);
+    EXPECT_EQ(other->modelUpdates.load(), 0u);
+    EXPECT_EQ(third->modelUpdates.load(), 0u);
+    hooked->hook = nullptr;
+    map().updateVisualBuildings();
+    EXPECT_EQ(other->modelUpdates.load(), 1u);
+    EXPECT_EQ(third->modelUpdates.load(), 1u);
+    EXPECT_EQ(hooked->modelUpdates.load(), 1u);
 }
 
 TEST_F(MapVisualQueuesTest, theStepAppliesSkeletonsThenDresses) {
