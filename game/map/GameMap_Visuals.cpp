@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <deque>
 #include <mutex>
+#include <vector>
 
 namespace QNL {
 
@@ -49,13 +50,18 @@ void GameMap::updateDress(Human* human) {
 
 void GameMap::realUpdateDresses() {
     guardedStep(QNL_HERE, "GameMap.realUpdateDresses", [this] {
-        std::lock_guard<std::mutex> lock(dressMutex_);
-        for (Human* human : dressChanges_) {
+        // Taken whole and applied outside the lock, as the rebuilds: the refresh runs the
+        // citizen's script, which may change the dress and so queue a refresh for the next time.
+        std::vector<Human*> queued;
+        {
+            std::lock_guard<std::mutex> lock(dressMutex_);
+            queued.swap(dressChanges_);
+        }
+        for (Human* human : queued) {
             guardedStep(QNL_HERE, "GameMap.realUpdateDresses(luaCall)", [human] { human->luaCall("updateDress"); });
             human->attachResource();
             human->removeProfessionKitBrush();
         }
-        dressChanges_.clear();
     });
 }
 

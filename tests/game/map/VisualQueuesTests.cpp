@@ -3,6 +3,10 @@
 // filtered, gone buildings are skipped; and the simulation step applies them.
 #include "tests/game/world/LiveWorldTestSupport.h"
 
+#include <game/config/GameConfig.h>
+#include <game/config/ConfigDifficult.h>
+#include <game/config/ResourceConfig.h>
+
 #include <chrono>
 #include <functional>
 #include <future>
@@ -124,6 +128,26 @@ TEST_F(MapVisualQueuesTest, aRebuildQueuedWhileModelsAreRebuiltWaitsForTheNextUp
     EXPECT_EQ(other->modelUpdates.load(), 1u);
     EXPECT_EQ(third->modelUpdates.load(), 1u);
     EXPECT_EQ(hooked->modelUpdates.load(), 1u);
+}
+
+// A refresh whose script changes the dress asks for another one, which comes with the next
+// application rather than waiting on the one it is part of.
+TEST_F(MapVisualQueuesTest, aDressChangedByItsRefreshScriptIsRefreshedAtTheNextApplication) {
+    ResourceCfgs resources;
+    resources["cloth"].name = "cloth";
+    GameConfig* config = GameConfig::getInstance();
+    ResourceCfgs* const saved = config->resourceCfgs;
+    config->resourceCfgs = &resources;
+    runScript("function Walker:updateDress() calls.dress = (calls.dress or 0) + 1 "
+              "if calls.dress == 1 then self:setDressType('cloth') end end");
+    auto citizen = makeCitizen(nullptr, 6.0f, 6.0f);
+    citizen->updateVisualDress();
+    for (const int want : {1, 2, 2}) {
+        map().realUpdateDresses();
+        EXPECT_EQ(calls("dress"), want);
+    }
+    EXPECT_EQ(citizen->getDressType(), "cloth");
+    config->resourceCfgs = saved;
 }
 
 TEST_F(MapVisualQueuesTest, theStepAppliesSkeletonsThenDresses) {
