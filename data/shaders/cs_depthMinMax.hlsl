@@ -7,7 +7,9 @@
 // A group is eight threads, each taking every eighth pixel of the tile: on software
 // rasterisers eight threads are one vector, so the tile's bounds are worked out once and the
 // barriers do not switch between parts of the group. The culled lights are marked in a bit
-// set and listed in the order of their index, at most MAX_TILE_LIGHTS of them.
+// set and listed in the order of their index, at most MAX_TILE_LIGHTS of them. The loops that
+// take at least one turn test at their end: a software rasteriser runs a loop's body until its
+// test has failed for every thread, so a test in front would run it once more.
 
 #include "engineConstants.hlsli"
 
@@ -70,9 +72,10 @@ void cs_main(uint3 group : SV_GroupID, uint index : SV_GroupIndex)
     }
     // The thread's share of the depth range first, then the group's.
     uint lowest = 0x7F7FFFFF, highest = 0;
-    for (uint p = index; p < TILE * TILE; p += THREADS)
+    uint spot = index;
+    do
     {
-        const uint2 pixel = first + uint2(p % TILE, p / TILE);
+        const uint2 pixel = first + uint2(spot % TILE, spot / TILE);
         if (pixel.x < width && pixel.y < height)
         {
             // Non-negative floats order like their bits.
@@ -80,7 +83,8 @@ void cs_main(uint3 group : SV_GroupID, uint index : SV_GroupIndex)
             lowest = min(lowest, bits);
             highest = max(highest, bits);
         }
-    }
+        spot += THREADS;
+    } while (spot < TILE * TILE);
     GroupMemoryBarrierWithGroupSync();
     InterlockedMin(tileMinDepth, lowest);
     InterlockedMax(tileMaxDepth, highest);
@@ -137,7 +141,8 @@ void cs_main(uint3 group : SV_GroupID, uint index : SV_GroupIndex)
 
     // Four pixels at a time, so that each light is fetched once for the four of them.
     const uint count = tileLightCount;
-    for (uint q = index; q < TILE * TILE; q += 4 * THREADS)
+    uint q = index;
+    do
     {
         uint2 pixel[4];
         bool lit[4];
@@ -154,19 +159,22 @@ void cs_main(uint3 group : SV_GroupID, uint index : SV_GroupIndex)
             normal[k] = normalize(encoded * 2.0 - 1.0);
             total[k] = 0.0;
         }
-        if (lit[0] || lit[1] || lit[2] || lit[3])
+        if ((lit[0] || lit[1] || lit[2] || lit[3]) && count > 0)
         {
-            for (uint j = 0; j < count; ++j)
+            uint j = 0;
+            do
             {
                 uint light = tileLights[j];
                 float4 place = lightTexel(2 * light);
                 float3 colour = lightTexel(2 * light + 1).rgb;
                 [unroll] for (uint k = 0; k < 4; ++k)
                     total[k] += lightOn(place, colour, position[k], normal[k]);
-            }
+                ++j;
+            } while (j < count);
         }
         [unroll] for (uint k = 0; k < 4; ++k)
             if (pixel[k].x < width && pixel[k].y < height)
                 texRenderResult[pixel[k]] = (lit[k] ? total[k] : 0.0) * lightIntensity;
-    }
+        q += 4 * THREADS;
+    } while (q < TILE * TILE);
 }

@@ -151,8 +151,11 @@ GBufferOut ps_main(LandOut input)
     }
     float3 diffuse0 = 0, diffuse1 = 0, diffuse2 = 0, diffuse3 = 0;
     float3 normal0 = 0, normal1 = 0, normal2 = 0, normal3 = 0;
-    // A loop, not branches: the rasteriser skips its turns that no pixel of a block takes.
-    [loop] for (uint i = 0; i < count; ++i)
+    // A loop, not branches: the rasteriser skips its turns that no pixel of a block takes. Its
+    // test comes last (count is at least 1): a software rasteriser runs a loop's body until
+    // its test has failed for every pixel, so a test in front would run it once more.
+    uint i = 0;
+    [loop] do
     {
         float3 at = float3(uv, distinct[i]);
         float3 diffuse = texDiffuse.Sample(samLinear, at).rgb;
@@ -165,7 +168,8 @@ GBufferOut ps_main(LandOut input)
         normal1 = i == 1 ? normal : normal1;
         normal2 = i == 2 ? normal : normal2;
         normal3 = i == 3 ? normal : normal3;
-    }
+        ++i;
+    } while (i < count);
     float3 colour = 0;
     float3 bump = 0;
     for (uint c = 0; c < 4; ++c)
