@@ -13,6 +13,8 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <map>
+#include <mutex>
 #include <string>
 #include <engine/core/RandomStream.h>
 
@@ -141,12 +143,18 @@ void GameMap::addBuildWork(uint32_t uid, int32_t work) {
     total = static_cast<int32_t>(static_cast<uint32_t>(total) + static_cast<uint32_t>(work));
 }
 
+// The totals are taken whole and handed over outside their lock: a building's work and damage
+// run its script under the script lock, and a script reports work and damage holding that lock.
+// What is reported meanwhile goes to the next step.
 void GameMap::applyBuildWork() {
-    std::lock_guard<std::mutex> lock(buildWorkMutex_);
-    for (const auto& entry : buildWork_)
+    std::map<uint32_t, int32_t> work;
+    {
+        std::lock_guard<std::mutex> lock(buildWorkMutex_);
+        work.swap(buildWork_);
+    }
+    for (const auto& entry : work)
         if (const std::shared_ptr<Building> building = findBuilding(entry.first))
             building->build(entry.second);
-    buildWork_.clear();
 }
 
 void GameMap::addBuildingDamage(uint32_t uid, uint32_t damage) {
@@ -155,11 +163,14 @@ void GameMap::addBuildingDamage(uint32_t uid, uint32_t damage) {
 }
 
 void GameMap::applyBuildingDamage() {
-    std::lock_guard<std::mutex> lock(damageMutex_);
-    for (const auto& entry : buildingDamage_)
+    std::map<uint32_t, uint32_t> damage;
+    {
+        std::lock_guard<std::mutex> lock(damageMutex_);
+        damage.swap(buildingDamage_);
+    }
+    for (const auto& entry : damage)
         if (const std::shared_ptr<Building> building = findBuilding(entry.first))
             building->applyDamage(entry.second);
-    buildingDamage_.clear();
 }
 
 void GameMap::saveConstructionQueue(pugi::xml_node& level) const {

@@ -6,7 +6,12 @@
 
 #include <pugixml.hpp>
 
+#include <chrono>
 #include <deque>
+#include <functional>
+#include <future>
+#include <memory>
+#include <vector>
 
 using namespace QNL;
 using namespace QNL::livetest;
@@ -19,14 +24,21 @@ public:
     explicit ConstructionProbeBuilding(const BuildingConfig* config) : Building(config) {}
     bool build(int32_t work) override {
         works.push_back(work);
-        return Building::build(work);
+        const bool built = Building::build(work);
+        if (hook)
+            hook();
+        return built;
     }
     void applyDamage(uint32_t amount) override {
         damages.push_back(amount);
         Building::applyDamage(amount);
+        if (hook)
+            hook();
     }
     std::vector<int32_t> works;
     std::vector<uint32_t> damages;
+    // Run after each hand-over, as the building's script runs in it.
+    std::function<void()> hook;
 };
 
 class MapConstructionTest : public LiveWorldTest {
@@ -139,6 +151,47 @@ TEST_F(MapConstructionTest, damageIsSummedAndAppliedOnlyToBuiltBuildingsWithACon
     EXPECT_TRUE(gone->damages.empty());
     map().addBuildingDamage(house->getUID(), 0);
     map().applyBuildingDamage();
+}
+
+// A hand-over whose script reports more work or damage, on its own thread or on another, is not
+// held up by the totals it came from; what it reports goes to the next step.
+TEST_F(MapConstructionTest, workAndDamageReportedDuringTheirHandOverGoToTheNextStep) {
+    const auto reportWork = [](GameMap& map, uint32_t uid, uint32_t amount) {
+        map.addBuildWork(uid, static_cast<int32_t>(amount));
+    };
+    const auto reportDamage = [](GameMap& map, uint32_t uid, uint32_t amount) { map.addBuildingDamage(uid, amount); };
+    for (const bool work : {true, false}) {
+        SCOPED_TRACE(work ? "build work" : "damage");
+        const auto report = [&](uint32_t uid, uint32_t amount) {
+            (work ? +reportWork : +reportDamage)(map(), uid, amount);
+        };
+        const auto apply = [&] { work ? map().applyBuildWork() : map().applyBuildingDamage(); };
+        const auto calls = [work](const ConstructionProbeBuilding& b) {
+            return work ? b.works.size() : b.damages.size();
+        };
+        const uint32_t state = work ? 1 : 4;
+        auto first = place(state), second = place(state), third = place(state);
+        bool reportedElsewhere = false;
+        // Kept out here: a held-up report ends once the hand-over does.
+        std::future<void> elsewhere;
+        first->hook = [&] {
+            elsewhere = std::async(std::launch::async, [&] { report(third->getUID(), 2); });
+            reportedElsewhere = elsewhere.wait_for(std::chrono::seconds(10)) == std::future_status::ready;
+            // Held up there, this thread would wait on itself.
+            if (reportedElsewhere)
+                report(second->getUID(), 3);
+        };
+        report(first->getUID(), 5);
+        apply();
+        EXPECT_TRUE(reportedElsewhere) << "another thread reported while the totals were handed over";
+        EXPECT_EQ(calls(*first), 1u);
+        EXPECT_EQ(calls(*second), 0u);
+        EXPECT_EQ(calls(*third), 0u);
+        apply();
+        EXPECT_EQ(calls(*first), 1u);
+        EXPECT_EQ(calls(*second), 1u);
+        EXPECT_EQ(calls(*third), 1u);
+    }
 }
 
 TEST_F(MapConstructionTest, scriptsReportWorkAndDamageThroughTheMap) {
