@@ -89,6 +89,9 @@ void GameMap::addNewResource(const D3DXVECTOR2& position, const std::string& nam
 }
 
 void GameMap::updateGrowingResources(uint32_t step) {
+    // Read before the list's lock: the climate script takes the script lock, and a script that
+    // places a building takes this lock holding it.
+    const float temperature = GameTime::getInstance()->getTemperature();
     std::lock_guard<std::mutex> lock(growingSmallMutex_);
     for (size_t i = 0; i < resourcesGrowingSmall_.size();) {
         GameGrowingResource& growing = *resourcesGrowingSmall_[i];
@@ -102,7 +105,6 @@ void GameMap::updateGrowingResources(uint32_t step) {
             continue;
         }
         const ResourceSourceConfig& config = *growing.getCfg();
-        const float temperature = GameTime::getInstance()->getTemperature();
         if (temperature > static_cast<float>(config.temperatureMin) &&
             checkResourceSpacing(growing.getPos(), config))
             addNewResource(growing.getPos(), config.getName(), 1, growing.getAngle());
