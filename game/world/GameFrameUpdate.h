@@ -5,8 +5,9 @@
 // wild-animal jobs run after both grid jobs, and the barrier "GameFrameUpdateEnd" closes
 // the frame after all of them; the frame driver's event job waits for it. A small
 // settlement (`GameMap::isSmallSettlement`) whose wild animals are a batch for the posting
-// thread (`BatchWork`) gives the graph too little work for a hand-over: then the calling
-// thread runs its jobs, each after those it waits for, and the barrier is done on return.
+// thread (`GameMap::wildAnimalsRunOnPoster`) gives the graph too little work for a hand-over:
+// then the calling thread runs its jobs, each after those it waits for, and the barrier is
+// done on return.
 //
 // Threads: startGameFrameUpdate and getFrameUpdateEndJob on the main thread only; the job
 // bodies on the task manager's workers, or all on the main thread (AnimalsCreate always).

@@ -156,14 +156,13 @@ TEST_F(MapConstructionTest, damageIsSummedAndAppliedOnlyToBuiltBuildingsWithACon
 // A hand-over whose script reports more work or damage, on its own thread or on another, is not
 // held up by the totals it came from; what it reports goes to the next step.
 TEST_F(MapConstructionTest, workAndDamageReportedDuringTheirHandOverGoToTheNextStep) {
-    const auto reportWork = [](GameMap& map, uint32_t uid, uint32_t amount) {
-        map.addBuildWork(uid, static_cast<int32_t>(amount));
-    };
-    const auto reportDamage = [](GameMap& map, uint32_t uid, uint32_t amount) { map.addBuildingDamage(uid, amount); };
     for (const bool work : {true, false}) {
         SCOPED_TRACE(work ? "build work" : "damage");
         const auto report = [&](uint32_t uid, uint32_t amount) {
-            (work ? +reportWork : +reportDamage)(map(), uid, amount);
+            if (work)
+                map().addBuildWork(uid, static_cast<int32_t>(amount));
+            else
+                map().addBuildingDamage(uid, amount);
         };
         const auto apply = [&] { work ? map().applyBuildWork() : map().applyBuildingDamage(); };
         const auto calls = [work](const ConstructionProbeBuilding& b) {
