@@ -42,9 +42,14 @@ KeyLanes loadKeys(const float* p) {
     return v;
 }
 
+// Lane by lane a < b ? a : b (minps is exactly that).
 KeyLanes smaller(KeyLanes a, KeyLanes b) {
+#if defined(__SSE__)
+    return (KeyLanes)_mm_min_ps((__m128)a, (__m128)b);
+#else
     const KeyMask aSmaller = a < b;
     return (KeyLanes)((aSmaller & (KeyMask)a) | (~aSmaller & (KeyMask)b));
+#endif
 }
 
 // The smallest of count keys (a whole number of lanes, at least one group).
@@ -64,12 +69,25 @@ float smallestKey(const float* keys, uint32_t count) {
     return low < high ? low : high;
 }
 
+// The smallest of a block's count keys, as a tree of lane minima.
+template <uint32_t count> float smallestBlockKey(const float* keys) {
+    static_assert(count == 8 * keyLanes, "a block is eight groups");
+    KeyLanes pairs[4];
+    for (uint32_t i = 0; i < 4; ++i)
+        pairs[i] = smaller(loadKeys(keys + 8 * i), loadKeys(keys + 8 * i + keyLanes));
+    const KeyLanes x = smaller(smaller(pairs[0], pairs[1]), smaller(pairs[2], pairs[3]));
+    const float low = x[0] < x[1] ? x[0] : x[1];
+    const float high = x[2] < x[3] ? x[2] : x[3];
+    return low < high ? low : high;
+}
+
 // The first of a block's keys equal to key, which one of them is: every lane compared, no
 // early way out.
 template <uint32_t count> uint32_t firstKeyInBlock(const float* keys, float key) {
     static_assert(count % keyLanes == 0 && count <= 32, "a block's lanes fit one mask word");
     const KeyLanes wanted{key, key, key, key};
     uint32_t bits = 0;
+#pragma GCC unroll 8
     for (uint32_t i = 0; i < count; i += keyLanes) {
         const KeyMask equal = loadKeys(keys + i) == wanted;
 #if defined(__SSE__)
@@ -96,28 +114,6 @@ uint32_t firstKeyOf(const float* keys, float key) {
                 return i + lane;
 #endif
     }
-}
-
-// The smallest of a block's count keys but those of lanes a and b (which may be one lane).
-template <uint32_t count> float smallestKeyWithout(const float* keys, uint32_t a, uint32_t b) {
-    static_assert(count % (2 * keyLanes) == 0, "a block is scanned two groups at a time");
-    const KeyMask skipA{int32_t(a), int32_t(a), int32_t(a), int32_t(a)};
-    const KeyMask skipB{int32_t(b), int32_t(b), int32_t(b), int32_t(b)};
-    const KeyLanes none{noKey, noKey, noKey, noKey};
-    const auto without = [&](uint32_t i) {
-        const KeyMask lane = KeyMask{0, 1, 2, 3} + int32_t(i);
-        const KeyMask skip = (lane == skipA) | (lane == skipB);
-        return (KeyLanes)((skip & (KeyMask)none) | (~skip & (KeyMask)loadKeys(keys + i)));
-    };
-    KeyLanes x = without(0), y = without(keyLanes);
-    for (uint32_t i = 2 * keyLanes; i < count; i += 2 * keyLanes) {
-        x = smaller(x, without(i));
-        y = smaller(y, without(i + keyLanes));
-    }
-    x = smaller(x, y);
-    const float low = x[0] < x[1] ? x[0] : x[1];
-    const float high = x[2] < x[3] ? x[2] : x[3];
-    return low < high ? low : high;
 }
 
 // The first of the count smallest keys of the blocks, and that key: a plain walk over the few
@@ -207,7 +203,7 @@ template <typename Node> void PathQuery<Node>::growBuckets() {
 }
 
 template <typename Node> void PathQuery<Node>::rescanBlock(uint32_t block) {
-    blockMin[block] = smallestKey(keys.get() + block * keyBlock, keyBlock);
+    blockMin[block] = smallestBlockKey<keyBlock>(keys.get() + block * keyBlock);
 }
 
 template <typename Node> void PathQuery<Node>::setKey(uint32_t slot, float key) {
@@ -237,8 +233,8 @@ template <typename Node> void PathQuery<Node>::pushOpenAt(const OpenNode& entry,
 }
 
 // The first block whose smallest key is the smallest of all, then its first slot of that key:
-// the first slot of the smallest f. The minima of the blocks that change are worked out from
-// the keys before they are written.
+// the first slot of the smallest f. A block's smallest key is scanned again only when the key
+// that left it may have been its only smallest one.
 template <typename Node> bool PathQuery<Node>::popBestOpen(OpenNode& out) {
     if (openCount == 0)
         return false;
@@ -246,20 +242,11 @@ template <typename Node> bool PathQuery<Node>::popBestOpen(OpenNode& out) {
     const uint32_t block = firstSmallestBlock(blockMin.get(), (openCount + keyBlock - 1) / keyBlock, best);
     if (!(best < FLT_MAX))
         return false;
-    float* const blockKeys = keys.get() + block * keyBlock;
-    const uint32_t lane = firstKeyInBlock<keyBlock>(blockKeys, best);
+    const uint32_t lane = firstKeyInBlock<keyBlock>(keys.get() + block * keyBlock, best);
     const uint32_t slot = block * keyBlock + lane;
     const uint32_t last = openCount - 1;
-    const uint32_t lastBlock = last / keyBlock, lastLane = last % keyBlock;
+    const uint32_t lastBlock = last / keyBlock;
     const float moved = keys[last];
-    if (lastBlock == block) {
-        const float rest = smallestKeyWithout<keyBlock>(blockKeys, lane, lastLane);
-        blockMin[block] = slot != last && moved < rest ? moved : rest;
-    } else {
-        const float rest = smallestKeyWithout<keyBlock>(blockKeys, lane, lane);
-        blockMin[block] = moved < rest ? moved : rest;
-        blockMin[lastBlock] = smallestKeyWithout<keyBlock>(keys.get() + lastBlock * keyBlock, lastLane, lastLane);
-    }
     out = openList[slot];
     poppedEntry = slotIndex[slot];
     if (index[poppedEntry].openSlot == slot)
@@ -275,6 +262,11 @@ template <typename Node> bool PathQuery<Node>::popBestOpen(OpenNode& out) {
     }
     keys[last] = noKey;
     openCount = last;
+    // The popped key was its block's smallest; the moved one was the last block's.
+    if (lastBlock == block || !(moved == best))
+        rescanBlock(block);
+    if (lastBlock != block && moved == blockMin[lastBlock])
+        rescanBlock(lastBlock);
     return true;
 }
 
