@@ -636,6 +636,12 @@ void stepCollectJobs(uint64_t since, std::map<std::string, StepJobTimes>& sums, 
     ++steps;
 }
 
+// A part of the step the tick's thread reached, in microseconds from the given ticks.
+void stepMarkTimeline(StepTimelineRecord& record, uint64_t since, const char* name) {
+    record.marks.emplace_back(
+        static_cast<double>(plat::win::readTimeStampCounter() - since) * 1e6 / stepTicksPerSecond(), name);
+}
+
 // The jobs that the workers started since the given ticks, in the order they started.
 void stepRecordTimeline(uint64_t since, std::vector<StepTimelineJob>& jobs) {
     QNL::TaskManager* tasks = QNL::TaskManager::getInstance();
@@ -650,8 +656,8 @@ void stepRecordTimeline(uint64_t since, std::vector<StepTimelineJob>& jobs) {
         if (record.startTicks < since || record.endTicks < record.startTicks)
             continue;
         jobs.push_back({static_cast<double>(record.startTicks - since) * perTick,
-                                    static_cast<double>(record.endTicks - since) * perTick, i / records,
-                                    std::string(record.name, strnlen(record.name, sizeof record.name))});
+                        static_cast<double>(record.endTicks - since) * perTick, i / records,
+                        std::string(record.name, strnlen(record.name, sizeof record.name))});
     }
     std::stable_sort(jobs.begin(), jobs.end(),
                      [](const StepTimelineJob& a, const StepTimelineJob& b) { return a.start < b.start; });
@@ -708,9 +714,7 @@ void BM_MapWholeStep(benchmark::State& state) {
     map->stepObserver = [&clock, &parts, &timedSince](const char* name) {
         clock->mark(name);
         if (stepTimeline && clock == &parts)
-            stepTimelineTimed.marks.emplace_back(
-                static_cast<double>(plat::win::readTimeStampCounter() - timedSince) * 1e6 / stepTicksPerSecond(),
-                name);
+            stepMarkTimeline(stepTimelineTimed, timedSince, name);
     };
     std::array<double, QNL::PATH_TASK_COUNT> candidates{};
     double frameSeconds = 0.0;
@@ -725,7 +729,7 @@ void BM_MapWholeStep(benchmark::State& state) {
         QNL::DebugInfo::resetPathTaskInfo();
         if (stepTimeline) {
             stepTimelineTimed.marks.clear();
-            stepTicksPerSecond();
+            stepTicksPerSecond(); // measured once, here, outside the timed step
             timedSince = plat::win::readTimeStampCounter();
         }
         state.ResumeTiming();
@@ -756,8 +760,7 @@ void BM_MapWholeStep(benchmark::State& state) {
         if (traced) {
             stepTimelineUntimed.marks.clear();
             map->stepObserver = [since](const char* name) {
-                stepTimelineUntimed.marks.emplace_back(
-                    static_cast<double>(plat::win::readTimeStampCounter() - since) * 1e6 / stepTicksPerSecond(), name);
+                stepMarkTimeline(stepTimelineUntimed, since, name);
             };
         }
         map->update(stepSliceMs, stepFrameMs, false);

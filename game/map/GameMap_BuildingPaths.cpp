@@ -8,6 +8,7 @@
 
 #include <engine/core/Guarded.h>
 #include <engine/core/Log.h>
+#include <engine/core/TakeWhole.h>
 #include <engine/jobs/TaskManager.h>
 
 namespace QNL {
@@ -143,10 +144,7 @@ void GameMap::addUpdatingZone(int32_t x, int32_t y) {
 }
 
 std::vector<GameMap::UpdatingZone> GameMap::takeUpdatingZones() {
-    std::lock_guard<std::mutex> lock(updatingZonesMutex_);
-    std::vector<UpdatingZone> zones;
-    zones.swap(updatingZones_);
-    return zones;
+    return takeWhole(updatingZonesMutex_, updatingZones_);
 }
 
 const HouseWaysInfo* GameMap::getHouseWays(uint32_t houseUid) const {

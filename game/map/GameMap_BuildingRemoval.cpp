@@ -14,6 +14,7 @@
 
 #include <Navigation/PathfindingA.h>
 #include <engine/core/Guarded.h>
+#include <engine/core/TakeWhole.h>
 
 #include <algorithm>
 
@@ -90,11 +91,7 @@ void GameMap::removeBuildingEntry(const std::shared_ptr<Building>& old) {
 void GameMap::realRemoveBuildings() {
     // The list is taken whole: what the step itself queues (a successor placed over a planned
     // road deletes that road) waits for the next step instead of deadlocking this one.
-    ObjectList<Building> removals;
-    {
-        std::lock_guard<std::mutex> lock(buildingRemoveMutex_);
-        removals.swap(buildingRemove_);
-    }
+    ObjectList<Building> removals = takeWhole(buildingRemoveMutex_, buildingRemove_);
     guardedStep(QNL_HERE, "GameMap.realRemoveBuildings", [&] {
         for (const std::shared_ptr<Building>& entry : removals) {
             const std::shared_ptr<Building> building = entry;

@@ -11,6 +11,7 @@
 #include <Navigation/PathAgent.h>
 
 #include <engine/core/Guarded.h>
+#include <engine/core/TakeWhole.h>
 
 #include <algorithm>
 
@@ -67,11 +68,8 @@ void GameMap::realRelocateChild() {
     guardedStep(QNL_HERE, "GameMap.realRelocateChild", [this] {
         // The queue is taken whole: a house or citizen call below that asks for another move
         // queues it for the next step instead of waiting on this lock.
-        std::vector<std::pair<ObjectUID, uint32_t>> requests;
-        {
-            std::lock_guard<std::mutex> lock(childRelocationsMutex_);
-            requests.swap(childRelocations);
-        }
+        const std::vector<std::pair<ObjectUID, uint32_t>> requests =
+            takeWhole(childRelocationsMutex_, childRelocations);
         if (requests.empty())
             return;
         // The built houses with their inhabitants, counted again after each child moved.

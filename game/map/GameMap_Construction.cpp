@@ -13,10 +13,10 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <map>
 #include <mutex>
 #include <string>
 #include <engine/core/RandomStream.h>
+#include <engine/core/TakeWhole.h>
 
 namespace QNL {
 
@@ -147,12 +147,7 @@ void GameMap::addBuildWork(uint32_t uid, int32_t work) {
 // run its script under the script lock, and a script reports work and damage holding that lock.
 // What is reported meanwhile goes to the next step.
 void GameMap::applyBuildWork() {
-    std::map<uint32_t, int32_t> work;
-    {
-        std::lock_guard<std::mutex> lock(buildWorkMutex_);
-        work.swap(buildWork_);
-    }
-    for (const auto& entry : work)
+    for (const auto& entry : takeWhole(buildWorkMutex_, buildWork_))
         if (const std::shared_ptr<Building> building = findBuilding(entry.first))
             building->build(entry.second);
 }
@@ -163,12 +158,7 @@ void GameMap::addBuildingDamage(uint32_t uid, uint32_t damage) {
 }
 
 void GameMap::applyBuildingDamage() {
-    std::map<uint32_t, uint32_t> damage;
-    {
-        std::lock_guard<std::mutex> lock(damageMutex_);
-        damage.swap(buildingDamage_);
-    }
-    for (const auto& entry : damage)
+    for (const auto& entry : takeWhole(damageMutex_, buildingDamage_))
         if (const std::shared_ptr<Building> building = findBuilding(entry.first))
             building->applyDamage(entry.second);
 }

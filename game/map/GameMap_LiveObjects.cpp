@@ -13,6 +13,7 @@
 
 #include <engine/core/Guarded.h>
 #include <engine/core/Log.h>
+#include <engine/core/TakeWhole.h>
 #include <engine/scene/SkeletalCharacter.h>
 
 #include <algorithm>
@@ -111,11 +112,7 @@ void GameMap::addNewLiveObjects() {
     guardedStep(QNL_HERE, "GameMap::addNewLiveObjects()", [&] {
         // Producers may run meanwhile: each queue is taken over under its own mutex and
         // the lists change under the list mutexes.
-        std::vector<LiveObjectCreateRequest> requests;
-        {
-            std::lock_guard<std::mutex> lock(liveObjectNewMutex_);
-            requests.swap(liveObjectNew_);
-        }
+        const std::vector<LiveObjectCreateRequest> requests = takeWhole(liveObjectNewMutex_, liveObjectNew_);
         for (const LiveObjectCreateRequest& request : requests) {
             std::shared_ptr<Building> home;
             if (request.homeUID != 0) {

@@ -7,12 +7,11 @@
 #include "game/world/LiveObject.h"
 
 #include <engine/core/Guarded.h>
+#include <engine/core/TakeWhole.h>
 #include <engine/scene/SkeletalCharacter.h>
 
 #include <algorithm>
-#include <deque>
 #include <mutex>
-#include <vector>
 
 namespace QNL {
 
@@ -52,12 +51,7 @@ void GameMap::realUpdateDresses() {
     guardedStep(QNL_HERE, "GameMap.realUpdateDresses", [this] {
         // Taken whole and applied outside the lock, as the rebuilds: the refresh runs the
         // citizen's script, which may change the dress and so queue a refresh for the next time.
-        std::vector<Human*> queued;
-        {
-            std::lock_guard<std::mutex> lock(dressMutex_);
-            queued.swap(dressChanges_);
-        }
-        for (Human* human : queued) {
+        for (Human* human : takeWhole(dressMutex_, dressChanges_)) {
             guardedStep(QNL_HERE, "GameMap.realUpdateDresses(luaCall)", [human] { human->luaCall("updateDress"); });
             human->attachResource();
             human->removeProfessionKitBrush();
@@ -76,12 +70,7 @@ void GameMap::updateVisualBuildings() {
         // The queue is taken whole and the models rebuilt outside its lock: a rebuild runs the
         // building's script under the script lock, and a script queues rebuilds, on this
         // thread or another, holding that lock. A rebuild queued meanwhile waits for the next.
-        std::deque<uint32_t> queued;
-        {
-            std::lock_guard<std::mutex> lock(visualBuildingsMutex_);
-            queued.swap(visualBuildings_);
-        }
-        for (const uint32_t uid : queued)
+        for (const uint32_t uid : takeWhole(visualBuildingsMutex_, visualBuildings_))
             if (Building* building = getBuilding(uid))
                 building->updateModel();
     });
