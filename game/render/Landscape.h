@@ -256,6 +256,9 @@ public:
     RefPtr<Texture> heatMapTexture;
     RefPtr<DataBuffer> waterVB;
     RefPtr<DataBuffer> waterTessIB;
+    // The scene depth as the water pass found it: the water shader reads it while the depth
+    // itself is bound for the pass's depth test.
+    RefPtr<Texture> waterDepthCopy;
     std::vector<uint8_t>* oreDeposits = nullptr;
     std::vector<uint8_t>* stoneDeposits = nullptr;
     std::vector<uint8_t>* clayDeposits = nullptr;

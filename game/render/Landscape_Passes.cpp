@@ -22,6 +22,7 @@
 #include "engine/material/HullShader.h"
 #include "engine/render/RenderView.h"
 #include "engine/render/ResourceLock.h"
+#include "engine/render/Texture.h"
 #include "engine/scene/Sky.h"
 #include "game/terrain/HeightMap.h"
 #include "game/ui/WindowOptions.h"
@@ -216,6 +217,27 @@ WaterTargets bindWaterDepthTest(RenderDevice& device, const RefPtr<Texture>& dep
     return saved;
 }
 
+// Copies depth into copy, made anew when it is missing or differs in size or format; gives
+// the copy, or depth itself when none can be made. On the software rasteriser a draw that
+// reads the texture bound as its depth target waits for all pending work: the copy spares
+// the water's draws that wait.
+const RefPtr<Texture>& copyOfDepth(RenderDevice& device, const RefPtr<Texture>& depth, RefPtr<Texture>& copy) {
+    D3D11_TEXTURE2D_DESC wanted{}, made{};
+    depth->getDesc(&wanted);
+    if (copy)
+        copy->getDesc(&made);
+    if (!copy || made.Width != wanted.Width || made.Height != wanted.Height || made.Format != wanted.Format) {
+        copy = Graphics::getInstance()->CreateTexture(wanted, nullptr);
+        if (copy)
+            copy->setDebugName("water depth copy");
+    }
+    if (copy) {
+        ResourceLock lock(&device);
+        device.getContext()->CopyResource(copy->getResource(), depth->getResource());
+    }
+    return copy ? copy : depth;
+}
+
 void restoreWaterTargets(RenderDevice& device, WaterTargets& saved) {
     if (saved.replaced) {
         device.setRasterState(Graphics::getInstance()->CreateRasterState(saved.raster));
@@ -370,15 +392,16 @@ void Landscape::renderWater() {
     device->setPrimitiveTopology(D3D11_PRIMITIVE_TOPOLOGY_4_CONTROL_POINT_PATCHLIST);
     const RefPtr<Texture> depth = renderView ? renderView->getDepthStencil() : RefPtr<Texture>();
     const RefPtr<Texture>& sky = Sky::getInstance()->m_skyCube;
+    WaterTargets callerTargets = bindWaterDepthTest(*device, depth);
+    const RefPtr<Texture>& depthRead = callerTargets.replaced ? copyOfDepth(*device, depth, waterDepthCopy) : depth;
     const std::pair<const char*, RefPtr<Texture>> textures[] = {
-        {"texNoiseRGB", noiseTexture},   {"texDepth", depth},
+        {"texNoiseRGB", noiseTexture},   {"texDepth", depthRead},
         {"texNormals", waterNormalTexture}, {"texSky", sky},
         {"texWater", getHeightMap().getFlowMapTexture()}, {"texFoam", waterFoamTexture},
         {"texIce", iceTexture}};
     for (const auto& [name, texture] : textures)
         bindPixelTexture(*device, waterPS, name, texture);
     bindShadowMaps();
-    WaterTargets callerTargets = bindWaterDepthTest(*device, depth);
     if (waterTessIB && indexCount) {
         device->bindIndexBuffer(waterTessIB);
         // Only the patches in the view's frustum: most of the plane lies outside it.

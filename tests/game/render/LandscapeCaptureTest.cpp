@@ -25,6 +25,7 @@
 #include <engine/render/RenderDevice.h>
 #include <engine/render/RenderView.h>
 #include <engine/render/ResourceLock.h>
+#include <engine/render/Texture.h>
 #include <engine/scene/Camera.h>
 #include <engine/scene/PrefabManager.h>
 #include <engine/scene/Sky.h>
@@ -307,6 +308,63 @@ TEST_F(LandscapeCapture, theWatersDepthTestKeepsThePictureOfItsShadersDepthClip)
         for (size_t i = 0; i < tested.size(); ++i)
             differing += tested[i] != untested[i];
         EXPECT_EQ(differing, 0u) << "view " << index / 2;
+    }
+}
+
+// While the water tests against the scene's depth it reads a copy of that depth, taken at
+// each frame and made anew when the one it holds no longer fits: with no copy yet, with a
+// copy of another size or format left from before, and after a frame from elsewhere, the
+// picture is the one of the water reading the depth itself (drawn without the test).
+TEST_F(LandscapeCapture, theWaterReadsACopyOfTheSceneDepthTakenAtEachFrame) {
+    auto texture = [&](UINT width, UINT height, DXGI_FORMAT format) {
+        D3D11_TEXTURE2D_DESC desc{};
+        desc.Width = width;
+        desc.Height = height;
+        desc.MipLevels = 1;
+        desc.ArraySize = 1;
+        desc.Format = format;
+        desc.SampleDesc.Count = 1;
+        desc.Usage = D3D11_USAGE_DEFAULT;
+        desc.BindFlags = D3D11_BIND_DEPTH_STENCIL | D3D11_BIND_SHADER_RESOURCE;
+        return graphics().CreateTexture(desc, nullptr);
+    };
+    // A frame from elsewhere first leaves the copy of another view's depth.
+    const struct {
+        const char* name;
+        QNL::RefPtr<QNL::Texture> before;
+        bool fromElsewhereFirst;
+    } cases[] = {{"no copy", {}, false},
+                 {"another size", texture(viewWidth / 2, viewHeight, DXGI_FORMAT_R24G8_TYPELESS), false},
+                 {"another format", texture(viewWidth, viewHeight, DXGI_FORMAT_R32_TYPELESS), false},
+                 {"a copy from elsewhere", {}, true}};
+    const QNL::RefPtr<QNL::Texture> depth = QNL::renderView->getDepthStencil();
+    ASSERT_TRUE(depth && cases[1].before && cases[2].before);
+    D3D11_TEXTURE2D_DESC depthDesc{};
+    depth->getDesc(&depthDesc);
+    int index = 0;
+    for (const auto& c : cases) {
+        if (c.fromElsewhereFirst) {
+            lookFrom(D3DXVECTOR3(104.0f, 10.0f, 4.0f), D3DXVECTOR3(88.0f, 0.0f, 18.0f));
+            frame(index++);
+        } else {
+            land->waterDepthCopy = c.before;
+        }
+        lookFrom(D3DXVECTOR3(40.0f, 1.5f, 8.0f), D3DXVECTOR3(60.0f, 0.5f, 40.0f));
+        const std::vector<uint32_t> copied = frame(index++);
+        ASSERT_TRUE(land->waterDepthCopy) << c.name;
+        D3D11_TEXTURE2D_DESC copyDesc{};
+        land->waterDepthCopy->getDesc(&copyDesc);
+        EXPECT_EQ(copyDesc.Width, depthDesc.Width) << c.name;
+        EXPECT_EQ(copyDesc.Height, depthDesc.Height) << c.name;
+        EXPECT_EQ(copyDesc.Format, depthDesc.Format) << c.name;
+        const QNL::RefPtr<QNL::DepthStencilState> readOnly = std::move(QNL::DepthLessEqualRead);
+        const std::vector<uint32_t> direct = frame(index++);
+        QNL::DepthLessEqualRead = readOnly;
+        ASSERT_EQ(copied.size(), direct.size());
+        size_t differing = 0;
+        for (size_t i = 0; i < copied.size(); ++i)
+            differing += copied[i] != direct[i];
+        EXPECT_EQ(differing, 0u) << c.name;
     }
 }
 
