@@ -79,12 +79,12 @@ private:
     enum : uint8_t { notQueued, queued, taken };
     std::atomic<uint8_t> taskState_{notQueued};
     bool randomSeeded_ = false;
+    // Set by AsyncJobWaitDepedencies: the job is one, with a dependency list.
+    bool hasDependencyList_ = false;
     // Threads asleep (or going to sleep) in wait(); execute() wakes them only when there are.
     std::atomic<uint32_t> sleepers_{0};
     // A lock-free stack of followers, taken once (and replaced by doneMark) when the job is done.
     std::atomic<Follower*> followers_{nullptr};
-    // This job's dependency list when it has one; set by AsyncJobWaitDepedencies.
-    AsyncJobWaitDepedencies* dependencyList_ = nullptr;
     uint32_t taskSlot_ = 0;
     char name_[nameFieldSize];
     uint64_t randomSeed_ = 0;

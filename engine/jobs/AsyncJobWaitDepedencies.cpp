@@ -1,20 +1,35 @@
 #include "engine/jobs/AsyncJobWaitDepedencies.h"
 
 #include <mutex>
+#include <utility>
 
 namespace QNL {
 
 AsyncJobWaitDepedencies::AsyncJobWaitDepedencies(const char* name) : AsyncJob(name) {
-    dependencyList_ = this;
+    hasDependencyList_ = true;
 }
 
 AsyncJobWaitDepedencies::~AsyncJobWaitDepedencies() = default;
+
+std::vector<std::shared_ptr<AsyncJob>>& AsyncJobWaitDepedencies::moreDependencies() {
+    if (!more_)
+        more_.reset(new std::vector<std::shared_ptr<AsyncJob>>());
+    return *more_;
+}
 
 void AsyncJobWaitDepedencies::pushDependency(const std::shared_ptr<AsyncJob>& job) {
     if (count_ < inlineDependencies)
         inline_[count_] = job;
     else
-        more_.push_back(job);
+        moreDependencies().push_back(job);
+    ++count_;
+}
+
+void AsyncJobWaitDepedencies::pushDependency(std::shared_ptr<AsyncJob>&& job) {
+    if (count_ < inlineDependencies)
+        inline_[count_] = std::move(job);
+    else
+        moreDependencies().push_back(std::move(job));
     ++count_;
 }
 
@@ -23,21 +38,22 @@ void AsyncJobWaitDepedencies::popDependency() {
     if (count_ < inlineDependencies)
         inline_[count_].reset();
     else
-        more_.pop_back();
+        more_->pop_back();
 }
 
 void AsyncJobWaitDepedencies::clearDependencies() {
     for (std::size_t i = 0; i < inlineDependencies && i < count_; ++i)
         inline_[i].reset();
-    more_.clear();
+    if (more_)
+        more_->clear();
     count_ = 0;
 }
 
-void AsyncJobWaitDepedencies::addDependency(const std::shared_ptr<AsyncJob>& job) {
+void AsyncJobWaitDepedencies::addDependency(std::shared_ptr<AsyncJob> job) {
     if (!job)
         return;
     std::lock_guard<ListLock> lock(dependenciesLock_);
-    pushDependency(job);
+    pushDependency(std::move(job));
 }
 
 void AsyncJobWaitDepedencies::addDependencies(const std::vector<std::shared_ptr<AsyncJob>>& jobs) {

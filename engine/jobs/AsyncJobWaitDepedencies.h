@@ -13,6 +13,7 @@
 #include "engine/jobs/ListLock.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -23,8 +24,9 @@ public:
     explicit AsyncJobWaitDepedencies(const char* name);
     ~AsyncJobWaitDepedencies() override;
 
-    // Appends the job; an empty pointer is ignored.
-    void addDependency(const std::shared_ptr<AsyncJob>& job);
+    // Appends the job; an empty pointer is ignored. Taken by value and moved into the list:
+    // a pointer to a derived job converts once, with one change of its count.
+    void addDependency(std::shared_ptr<AsyncJob> job);
     // Appends every non-empty pointer in order, under one hold of the list mutex.
     void addDependencies(const std::vector<std::shared_ptr<AsyncJob>>& jobs);
 
@@ -39,21 +41,26 @@ public:
 private:
     friend class TaskManager;
 
-    // The first dependencies stand in the job itself, the rest in a vector: most lists hold a
-    // few jobs, and a job made with them allocates nothing more. Callers hold the list mutex.
+    // The first dependencies stand in the job itself, the rest in a vector made for the first
+    // of them: most lists hold a few jobs, and a job made with them allocates nothing more.
+    // Callers hold the list mutex.
     static constexpr std::size_t inlineDependencies = 3;
     std::size_t dependencyCount() const { return count_; }
     const std::shared_ptr<AsyncJob>& dependencyAt(std::size_t i) const {
-        return i < inlineDependencies ? inline_[i] : more_[i - inlineDependencies];
+        return i < inlineDependencies ? inline_[i] : (*more_)[i - inlineDependencies];
     }
+    std::vector<std::shared_ptr<AsyncJob>>& moreDependencies();
     void pushDependency(const std::shared_ptr<AsyncJob>& job);
+    void pushDependency(std::shared_ptr<AsyncJob>&& job);
     void popDependency();
     void clearDependencies();
 
-    std::shared_ptr<AsyncJob> inline_[inlineDependencies];
-    std::vector<std::shared_ptr<AsyncJob>> more_;
-    std::size_t count_ = 0;
+    // The lock, the count and the first dependencies lie together: a readiness test reads
+    // them all.
     mutable ListLock dependenciesLock_;
+    uint32_t count_ = 0;
+    std::shared_ptr<AsyncJob> inline_[inlineDependencies];
+    std::unique_ptr<std::vector<std::shared_ptr<AsyncJob>>> more_;
 };
 
 } // namespace QNL

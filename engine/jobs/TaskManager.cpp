@@ -232,8 +232,8 @@ bool TaskManager::post(const std::shared_ptr<AsyncJob>& job, SlotRun& run, Ready
     job->taskSlot_ = index;
     // One count for the posting itself: no dependency can queue the job before it ends.
     slot.waitCount.store(1, std::memory_order_relaxed);
-    if (AsyncJobWaitDepedencies* list = job->dependencyList_)
-        followDependencies(*list, index);
+    if (job->hasDependencyList_)
+        followDependencies(static_cast<AsyncJobWaitDepedencies&>(*job), index);
     if (slot.waitCount.fetch_sub(1, std::memory_order_acq_rel) != 1)
         return false;
     return offer(index, batch);
