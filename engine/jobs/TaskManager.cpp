@@ -229,6 +229,7 @@ bool TaskManager::post(const std::shared_ptr<AsyncJob>& job, SlotRun& run, Ready
         slot.job = job;
         slot.postNumber = run.postNumber++;
     }
+    slot.waitingJob = job.get();
     job->taskSlot_ = index;
     // One count for the posting itself: no dependency can queue the job before it ends.
     slot.waitCount.store(1, std::memory_order_relaxed);
@@ -244,31 +245,41 @@ void TaskManager::followDependencies(AsyncJobWaitDepedencies& list, uint32_t ind
     std::lock_guard<ListLock> lock(list.dependenciesLock_);
     // Nodes of the slot's previous job are all unlinked; the capacity stays, so the nodes
     // keep their addresses once linked.
-    slot.followers.clear();
-    slot.followers.reserve(list.dependencyCount());
-    for (std::size_t i = 0; i < list.dependencyCount(); ++i) {
+    const std::size_t count = list.dependencyCount();
+    slot.moreFollowers.clear();
+    if (count > inlineFollowers)
+        slot.moreFollowers.reserve(count - inlineFollowers);
+    unsigned linked = 0;
+    for (std::size_t i = 0; i < count; ++i) {
         const std::shared_ptr<AsyncJob>& dependency = list.dependencyAt(i);
         if (dependency->isDone())
             continue;
-        slot.followers.push_back(AsyncJob::Follower{this, index, nullptr});
-        if (!dependency->addFollower(slot.followers.back(), slot.waitCount))
-            slot.followers.pop_back();
+        AsyncJob::Follower* node;
+        if (linked < inlineFollowers) {
+            node = &slot.firstFollowers[linked];
+        } else {
+            slot.moreFollowers.emplace_back();
+            node = &slot.moreFollowers.back();
+        }
+        *node = AsyncJob::Follower{this, index, nullptr};
+        if (dependency->addFollower(*node, slot.waitCount))
+            ++linked;
+        else if (linked >= inlineFollowers)
+            slot.moreFollowers.pop_back();
     }
 }
 
 std::size_t TaskManager::dependencyLinkBytes() const {
     std::size_t bytes = 0;
     for (unsigned index = 0; index < taskSlots; ++index)
-        bytes += slots_[index].followers.capacity() * sizeof(AsyncJob::Follower);
+        bytes += slots_[index].moreFollowers.capacity() * sizeof(AsyncJob::Follower);
     return bytes;
 }
 
 bool TaskManager::queueIfReady(uint32_t index, ReadySlots::Batch* batch) {
-    AsyncJob* job;
-    {
-        SlotGuard guard(slots_[index]);
-        job = slots_[index].job.get();
-    }
+    // No guard: until the job is queued only its poster has written the pointer, before any
+    // dependency or the polled list could lead here, and nothing changes it.
+    AsyncJob* job = slots_[index].waitingJob;
     // Consumes the finished dependencies as the readiness test does.
     if (!job->isReady())
         return false;
@@ -650,7 +661,10 @@ void TaskManager::TaskExecuteThread::operator()() {
     guardedStep(QNL_HERE, "TaskExecuteThread::operator", [&] {
         for (;;) {
             manager_->takeTask(job_);
-            HistoryRecord& record = history_[runCounter_.fetch_add(1) % historyRecords];
+            // Only this worker writes its count.
+            const uint32_t run = runCounter_.load(std::memory_order_relaxed);
+            runCounter_.store(run + 1, std::memory_order_release);
+            HistoryRecord& record = history_[run % historyRecords];
             record.startTicks = plat::win::readTimeStampCounter();
             std::memcpy(record.name, job_->nameField(), sizeof record.name);
             try {

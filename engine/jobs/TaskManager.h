@@ -136,7 +136,8 @@ public:
     // A copy of the pending jobs in slot order.
     std::vector<std::shared_ptr<AsyncJob>> pendingTasks() const;
     // Heap bytes the table keeps for dependency links: each slot keeps room for the most
-    // dependencies it has held. Call it while no job is pending.
+    // unfinished dependencies it has held beyond the first two, whose links stand in the slot.
+    // Call it while no job is pending.
     std::size_t dependencyLinkBytes() const;
     // The number of workers asleep waiting for a ready job, each counted from just before its
     // sleep (parked workers are not counted).
@@ -196,18 +197,27 @@ private:
 
     // One table slot: the pending job, its posting number and its unfinished dependencies
     // (plus one while it is being posted). The spin flag guards the job pointer.
-    // Its follower nodes are linked into the lists of the job's unfinished dependencies.
-    // A slot per cache line: the threads finishing one slot's dependencies do not slow the
-    // neighbouring slots.
+    // Its follower nodes are linked into the lists of the job's unfinished dependencies: the
+    // first two stand in the slot, the rest in a vector that keeps its capacity.
+    // Two cache lines: the first holds what a finishing dependency reads and changes (the
+    // count, the nodes and the job for its readiness test), the second what the poster and the
+    // taker use; the threads finishing one slot's dependencies do not slow the neighbouring
+    // slots.
+    static constexpr unsigned inlineFollowers = 2;
     struct alignas(64) Slot {
-        std::atomic<bool> busy{false};
+        std::atomic<int> waitCount{0};
+        AsyncJob::Follower firstFollowers[inlineFollowers];
+        // The job, for its readiness test: set by the post, read only while the job is not
+        // yet queued.
+        AsyncJob* waitingJob = nullptr;
+        alignas(64) std::atomic<bool> busy{false};
         // Held from the post until a worker takes the slot's number from the ready slots.
         std::atomic<bool> used{false};
         std::shared_ptr<AsyncJob> job;
         uint64_t postNumber = 0;
-        std::atomic<int> waitCount{0};
-        std::vector<AsyncJob::Follower> followers;
+        std::vector<AsyncJob::Follower> moreFollowers;
     };
+    static_assert(sizeof(Slot) == 128, "a slot is two cache lines");
     class SlotGuard;
 
     // Counts n more pending jobs; stops the program when the table would overflow.

@@ -14,6 +14,7 @@
 #include <cstring>
 #include <random>
 #include <set>
+#include <string>
 #include <stdexcept>
 #include <thread>
 
@@ -228,6 +229,66 @@ TEST(TaskManager, DependentPostedBeforeItsDependencyRunsAfterIt) {
     EXPECT_LT(xAt.load(), dAt.load());
     EXPECT_EQ(owned->getName(), "later");
 }
+
+// A posted follower of several dependencies, some done before the post, the others run one
+// by one by their owner: it stays pending until the last of them is done and then runs once.
+// A job posted before it follows only the last one to run, which so has two followers.
+struct ManyDependenciesCase {
+    const char* what;
+    int dependencies;
+    int doneBeforePost;
+    bool lastFirst;
+};
+
+void PrintTo(const ManyDependenciesCase& c, std::ostream* out) {
+    *out << c.what;
+}
+
+class ManyDependencies : public ::testing::TestWithParam<ManyDependenciesCase> {};
+
+TEST_P(ManyDependencies, FollowerRunsOnceTheLastUnfinishedOneIsDone) {
+    const ManyDependenciesCase& c = GetParam();
+    TaskManager* tm = makeTaskManager(2);
+    std::atomic<int> runs{0};
+    auto follower = depJob("follower", [&] { runs.fetch_add(1); });
+    JobList dependencies;
+    for (int i = 0; i < c.dependencies; ++i) {
+        dependencies.push_back(job("dep" + std::to_string(i)));
+        follower->addDependency(dependencies.back());
+    }
+    for (int i = 0; i < c.doneBeforePost; ++i)
+        dependencies[i]->execute();
+    JobList unfinished(dependencies.begin() + c.doneBeforePost, dependencies.end());
+    if (c.lastFirst)
+        std::reverse(unfinished.begin(), unfinished.end());
+    std::atomic<int> sharerRuns{0};
+    auto sharer = depJob("sharer", [&] { sharerRuns.fetch_add(1); });
+    sharer->addDependency(unfinished.back());
+    tm->addTask(sharer);
+    tm->addTask(follower);
+    for (std::size_t i = 0; i < unfinished.size(); ++i) {
+        EXPECT_TRUE(waitUntil([&] { return tm->idleWorkers() == tm->workerCount; }));
+        EXPECT_EQ(runs.load(), 0) << "before dependency " << i << " of the unfinished ones";
+        EXPECT_EQ(sharerRuns.load(), 0) << "before dependency " << i << " of the unfinished ones";
+        EXPECT_EQ(tm->taskCount(), 2u);
+        unfinished[i]->execute();
+    }
+    ASSERT_TRUE(finish({follower, sharer}));
+    EXPECT_EQ(runs.load(), 1);
+    EXPECT_EQ(sharerRuns.load(), 1);
+    EXPECT_TRUE(follower->dependencies().empty());
+    EXPECT_TRUE(settle(tm));
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ManyDependencies,
+                         ::testing::Values(ManyDependenciesCase{"one", 1, 0, false},
+                                           ManyDependenciesCase{"two", 2, 0, true},
+                                           ManyDependenciesCase{"three", 3, 0, false},
+                                           ManyDependenciesCase{"threeLastFirst", 3, 0, true},
+                                           ManyDependenciesCase{"sevenLastFirst", 7, 0, true},
+                                           ManyDependenciesCase{"fourFirstDone", 4, 1, false},
+                                           ManyDependenciesCase{"sixThreeDone", 6, 3, true}),
+                         [](const auto& info) { return std::string(info.param.what); });
 
 TEST(TaskManager, DependencyRunByItsOwnerReleasesThePostedFollower) {
     TaskManager* tm = makeTaskManager(2);
