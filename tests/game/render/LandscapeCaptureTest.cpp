@@ -67,6 +67,16 @@ struct Rgb {
 Rgb rgbOf(uint32_t pixel) { return {int(pixel & 0xFF), int((pixel >> 8) & 0xFF), int((pixel >> 16) & 0xFF)}; }
 int difference(Rgb a, Rgb b) { return std::abs(a.r - b.r) + std::abs(a.g - b.g) + std::abs(a.b - b.b); }
 
+// The pixels that differ between two pictures; pictures of different sizes differ wholly.
+size_t differingPixels(const std::vector<uint32_t>& a, const std::vector<uint32_t>& b) {
+    if (a.size() != b.size())
+        return std::max(a.size(), b.size());
+    size_t differing = 0;
+    for (size_t i = 0; i < a.size(); ++i)
+        differing += a[i] != b[i];
+    return differing;
+}
+
 class LandscapeCapture : public rendertest::RenderTest {
 protected:
     void SetUp() override {
@@ -124,6 +134,15 @@ protected:
         else if (madeSplat)
             std::filesystem::remove("cfg/splat.xml");
         RenderTest::TearDown();
+    }
+
+    // A frame whose water is drawn without its depth test, which it takes only while the
+    // read-only depth state exists.
+    std::vector<uint32_t> frameWithoutWaterDepthTest(int index) {
+        const QNL::RefPtr<QNL::DepthStencilState> readOnly = std::move(QNL::DepthLessEqualRead);
+        std::vector<uint32_t> picture = frame(index);
+        QNL::DepthLessEqualRead = readOnly;
+        return picture;
     }
 
     void lookFrom(const D3DXVECTOR3& eye, const D3DXVECTOR3& at) {
@@ -278,11 +297,7 @@ GBufferOut ps_reference(LandOut input)
     land->landPS = graphics().CreatePixelShader(reference, "LandPS reference", "ps_reference", "ps_5_0");
     ASSERT_TRUE(land->landPS);
     const std::vector<uint32_t> blended = frame(1);
-    ASSERT_EQ(shaded.size(), blended.size());
-    size_t differing = 0;
-    for (size_t i = 0; i < shaded.size(); ++i)
-        differing += shaded[i] != blended[i];
-    EXPECT_EQ(differing, 0u);
+    EXPECT_EQ(differingPixels(shaded, blended), 0u);
 }
 
 // The water's depth test against the scene drops only what the water shader's own depth clip
@@ -300,14 +315,8 @@ TEST_F(LandscapeCapture, theWatersDepthTestKeepsThePictureOfItsShadersDepthClip)
     for (const auto& view : views) {
         lookFrom(view.eye, view.at);
         const std::vector<uint32_t> tested = frame(index++);
-        const QNL::RefPtr<QNL::DepthStencilState> readOnly = std::move(QNL::DepthLessEqualRead);
-        const std::vector<uint32_t> untested = frame(index++);
-        QNL::DepthLessEqualRead = readOnly;
-        ASSERT_EQ(tested.size(), untested.size());
-        size_t differing = 0;
-        for (size_t i = 0; i < tested.size(); ++i)
-            differing += tested[i] != untested[i];
-        EXPECT_EQ(differing, 0u) << "view " << index / 2;
+        const std::vector<uint32_t> untested = frameWithoutWaterDepthTest(index++);
+        EXPECT_EQ(differingPixels(tested, untested), 0u) << "view " << index / 2;
     }
 }
 
@@ -357,14 +366,8 @@ TEST_F(LandscapeCapture, theWaterReadsACopyOfTheSceneDepthTakenAtEachFrame) {
         EXPECT_EQ(copyDesc.Width, depthDesc.Width) << c.name;
         EXPECT_EQ(copyDesc.Height, depthDesc.Height) << c.name;
         EXPECT_EQ(copyDesc.Format, depthDesc.Format) << c.name;
-        const QNL::RefPtr<QNL::DepthStencilState> readOnly = std::move(QNL::DepthLessEqualRead);
-        const std::vector<uint32_t> direct = frame(index++);
-        QNL::DepthLessEqualRead = readOnly;
-        ASSERT_EQ(copied.size(), direct.size());
-        size_t differing = 0;
-        for (size_t i = 0; i < copied.size(); ++i)
-            differing += copied[i] != direct[i];
-        EXPECT_EQ(differing, 0u) << c.name;
+        const std::vector<uint32_t> direct = frameWithoutWaterDepthTest(index++);
+        EXPECT_EQ(differingPixels(copied, direct), 0u) << c.name;
     }
 }
 
@@ -389,11 +392,7 @@ TEST_F(LandscapeCapture, theCellsTheTerrainLeavesOutWouldHaveCoveredNoPixel) {
         const std::vector<uint32_t> culled = frame(index++);
         land->landGS = everyCell;
         const std::vector<uint32_t> all = frame(index++);
-        ASSERT_EQ(culled.size(), all.size());
-        size_t differing = 0;
-        for (size_t i = 0; i < culled.size(); ++i)
-            differing += culled[i] != all[i];
-        EXPECT_EQ(differing, 0u) << "view " << index / 2;
+        EXPECT_EQ(differingPixels(culled, all), 0u) << "view " << index / 2;
     }
     land->landGS = culling;
 }
