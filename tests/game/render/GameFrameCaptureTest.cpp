@@ -48,6 +48,7 @@
 #include <engine/scene/PrefabManager.h>
 #include <engine/scene/RenderQueuePool.h>
 #include <engine/scene/SceneCulling.h>
+#include <engine/scene/Sky.h>
 
 #include <gtest/gtest.h>
 
@@ -148,6 +149,8 @@ protected:
             QNL::UserSettings::setValue(setting, std::string());
 
         testsupport::releaseInGameFrameLeftovers();
+        // The sky the frames drew: its cubes go with this test's device.
+        QNL::Sky::destroyInstance();
         // The land's pigment pass made the process-wide noise textures, and the land its
         // layers' arrays, all on this test's device.
         QNL::texPerlinPerm.reset();
