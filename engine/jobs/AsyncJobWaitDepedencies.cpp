@@ -17,15 +17,7 @@ std::vector<std::shared_ptr<AsyncJob>>& AsyncJobWaitDepedencies::moreDependencie
     return *more_;
 }
 
-void AsyncJobWaitDepedencies::pushDependency(const std::shared_ptr<AsyncJob>& job) {
-    if (count_ < inlineDependencies)
-        inline_[count_] = job;
-    else
-        moreDependencies().push_back(job);
-    ++count_;
-}
-
-void AsyncJobWaitDepedencies::pushDependency(std::shared_ptr<AsyncJob>&& job) {
+void AsyncJobWaitDepedencies::pushDependency(std::shared_ptr<AsyncJob> job) {
     if (count_ < inlineDependencies)
         inline_[count_] = std::move(job);
     else

@@ -50,8 +50,7 @@ private:
         return i < inlineDependencies ? inline_[i] : (*more_)[i - inlineDependencies];
     }
     std::vector<std::shared_ptr<AsyncJob>>& moreDependencies();
-    void pushDependency(const std::shared_ptr<AsyncJob>& job);
-    void pushDependency(std::shared_ptr<AsyncJob>&& job);
+    void pushDependency(std::shared_ptr<AsyncJob> job);
     void popDependency();
     void clearDependencies();
 

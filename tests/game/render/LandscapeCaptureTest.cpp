@@ -326,15 +326,8 @@ TEST_F(LandscapeCapture, theWatersDepthTestKeepsThePictureOfItsShadersDepthClip)
 // picture is the one of the water reading the depth itself (drawn without the test).
 TEST_F(LandscapeCapture, theWaterReadsACopyOfTheSceneDepthTakenAtEachFrame) {
     auto texture = [&](UINT width, UINT height, DXGI_FORMAT format) {
-        D3D11_TEXTURE2D_DESC desc{};
-        desc.Width = width;
-        desc.Height = height;
-        desc.MipLevels = 1;
-        desc.ArraySize = 1;
-        desc.Format = format;
-        desc.SampleDesc.Count = 1;
-        desc.Usage = D3D11_USAGE_DEFAULT;
-        desc.BindFlags = D3D11_BIND_DEPTH_STENCIL | D3D11_BIND_SHADER_RESOURCE;
+        const D3D11_TEXTURE2D_DESC desc{width, height, 1, 1, format, {1, 0}, D3D11_USAGE_DEFAULT,
+                                        D3D11_BIND_DEPTH_STENCIL | D3D11_BIND_SHADER_RESOURCE, 0, 0};
         return graphics().CreateTexture(desc, nullptr);
     };
     // A frame from elsewhere first leaves the copy of another view's depth.
