@@ -1106,3 +1106,215 @@ TEST_F(GfxGlDraw, ReadOnlyDepthViewsTestFragmentsWhileShadersReadTheSameTexture)
         context->PSSetShaderResources(0, 2, none);
     }
 }
+
+namespace {
+
+// A triangle over the whole viewport at the depth and in the colour of its constants.
+const char* const kCoverVs = R"(
+cbuffer Cover : register(b0) { float4 colour; float4 depth; };
+float4 main(uint id : SV_VertexID) : SV_Position {
+    const float2 corner = float2((id << 1) & 2, id & 2);
+    return float4(corner * float2(2, -2) + float2(-1, 1), depth.x, 1);
+})";
+
+const char* const kCoverPs = R"(
+cbuffer Cover : register(b0) { float4 colour; float4 depth; };
+float4 main(float4 pos : SV_Position) : SV_Target {
+    return colour;
+})";
+
+struct CoverDraw {
+    float colour[4];
+    float depth;
+    float viewportWidth;
+};
+
+} // namespace
+
+// Work handed to the driver between draws keeps its order and its depth: a draw after a
+// flush is tested against the depth written before it.
+TEST_F(GfxGlDraw, DrawsAfterAFlushTestTheDepthTheDrawsBeforeItWrote) {
+    DrawRef<ID3D11VertexShader> vertexShader;
+    DrawRef<ID3D11PixelShader> pixelShader;
+    ASSERT_NO_FATAL_FAILURE(shaders(kCoverVs, kCoverPs, vertexShader, pixelShader));
+    DrawRef<ID3D11Texture2D> target, depth;
+    DrawRef<ID3D11RenderTargetView> targetView;
+    const float black[4] = {0.0f, 0.0f, 0.0f, 1.0f};
+    ASSERT_NO_FATAL_FAILURE(bindTarget(target, targetView, black));
+    texture(depth, 64, 64, DXGI_FORMAT_D24_UNORM_S8_UINT, D3D11_BIND_DEPTH_STENCIL);
+    DrawRef<ID3D11DepthStencilView> depthView;
+    ASSERT_EQ(device->CreateDepthStencilView(depth, nullptr, depthView.out()), S_OK);
+    context->ClearDepthStencilView(depthView, D3D11_CLEAR_DEPTH | D3D11_CLEAR_STENCIL, 1.0f, 0);
+    ID3D11RenderTargetView* targets[] = {targetView};
+    context->OMSetRenderTargets(1, targets, depthView);
+    D3D11_DEPTH_STENCIL_DESC depthDesc{};
+    depthDesc.DepthEnable = TRUE;
+    depthDesc.DepthWriteMask = D3D11_DEPTH_WRITE_MASK_ALL;
+    depthDesc.DepthFunc = D3D11_COMPARISON_LESS;
+    depthDesc.FrontFace = depthDesc.BackFace = {D3D11_STENCIL_OP_KEEP, D3D11_STENCIL_OP_KEEP, D3D11_STENCIL_OP_KEEP,
+                                                D3D11_COMPARISON_ALWAYS};
+    DrawRef<ID3D11DepthStencilState> depthState;
+    ASSERT_EQ(device->CreateDepthStencilState(&depthDesc, depthState.out()), S_OK);
+    context->OMSetDepthStencilState(depthState, 0);
+    context->IASetInputLayout(nullptr);
+    context->IASetPrimitiveTopology(D3D11_PRIMITIVE_TOPOLOGY_TRIANGLELIST);
+    context->VSSetShader(vertexShader, nullptr, 0);
+    context->PSSetShader(pixelShader, nullptr, 0);
+    DrawRef<ID3D11Buffer> constants;
+    buffer(constants, 32, D3D11_BIND_CONSTANT_BUFFER, nullptr);
+    ID3D11Buffer* cbs[] = {constants};
+    context->VSSetConstantBuffers(0, 1, cbs);
+    context->PSSetConstantBuffers(0, 1, cbs);
+    // Red over all at 0.5; green behind it at 0.7, hidden; blue in front at 0.3 on the left half.
+    const CoverDraw draws[] = {{{1, 0, 0, 1}, 0.5f, 64}, {{0, 1, 0, 1}, 0.7f, 64}, {{0, 0, 1, 1}, 0.3f, 32}};
+    for (const CoverDraw& d : draws) {
+        const float data[8] = {d.colour[0], d.colour[1], d.colour[2], d.colour[3], d.depth, 0, 0, 0};
+        context->UpdateSubresource(constants, 0, nullptr, data, 0, 0);
+        const D3D11_VIEWPORT viewport{0, 0, d.viewportWidth, 64, 0, 1};
+        context->RSSetViewports(1, &viewport);
+        context->Draw(3, 0);
+        context->Flush();
+    }
+    const std::vector<uint32_t> pixels = readBack<uint32_t>(target);
+    EXPECT_EQ(wrongPixels(pixels, [](UINT x, UINT) {
+                  return x < 32 ? drawTestRgba(0, 0, 255, 255) : drawTestRgba(255, 0, 0, 255);
+              }),
+              0u);
+}
+
+namespace {
+
+enum class ZeroClear { TargetView, UintAccess, FloatAccess };
+
+struct ZeroClearCase {
+    const char* name;
+    DXGI_FORMAT format;
+    UINT elementBytes;
+    UINT bind;
+    ZeroClear clear;
+    UINT slices, mips;
+    UINT slice, mip; // the one subresource the view covers
+};
+
+} // namespace
+
+// A clear to zero empties every texel of its view's subresource, whatever the scissor and the
+// colour write mask the last draw left, and leaves the texture's other slices and mips.
+TEST_F(GfxGlDraw, ZeroClearsEmptyTheirWholeViewAndNothingElse) {
+    const UINT rt = D3D11_BIND_RENDER_TARGET | D3D11_BIND_SHADER_RESOURCE;
+    const UINT uav = D3D11_BIND_UNORDERED_ACCESS | D3D11_BIND_SHADER_RESOURCE;
+    const ZeroClearCase cases[] = {
+        {"RGBA8 target", DXGI_FORMAT_R8G8B8A8_UNORM, 4, rt, ZeroClear::TargetView, 1, 1, 0, 0},
+        {"sRGB target", DXGI_FORMAT_R8G8B8A8_UNORM_SRGB, 4, rt, ZeroClear::TargetView, 1, 1, 0, 0},
+        {"half-float target, second mip", DXGI_FORMAT_R16G16B16A16_FLOAT, 8, rt, ZeroClear::TargetView, 1, 3, 0, 1},
+        {"target array, third slice", DXGI_FORMAT_R8G8B8A8_UNORM, 4, rt, ZeroClear::TargetView, 4, 1, 2, 0},
+        {"packed float access view", DXGI_FORMAT_R11G11B10_FLOAT, 4, uav, ZeroClear::UintAccess, 1, 1, 0, 0},
+        {"half-float access view", DXGI_FORMAT_R16G16B16A16_FLOAT, 8, uav, ZeroClear::FloatAccess, 1, 1, 0, 0},
+        {"unsigned access view", DXGI_FORMAT_R32_UINT, 4, uav, ZeroClear::UintAccess, 1, 1, 0, 0},
+        {"signed access view", DXGI_FORMAT_R32_SINT, 4, uav, ZeroClear::UintAccess, 1, 1, 0, 0},
+    };
+    // The last draw leaves a one-pixel scissor and a write mask of nothing in the GL state.
+    DrawRef<ID3D11VertexShader> vertexShader;
+    DrawRef<ID3D11PixelShader> pixelShader;
+    ASSERT_NO_FATAL_FAILURE(shaders(kCoverVs, kCoverPs, vertexShader, pixelShader));
+    DrawRef<ID3D11Texture2D> target;
+    DrawRef<ID3D11RenderTargetView> targetView;
+    const float black[4] = {0.0f, 0.0f, 0.0f, 1.0f};
+    ASSERT_NO_FATAL_FAILURE(bindTarget(target, targetView, black));
+    D3D11_RASTERIZER_DESC rasterDesc{};
+    rasterDesc.FillMode = D3D11_FILL_SOLID;
+    rasterDesc.CullMode = D3D11_CULL_NONE;
+    rasterDesc.DepthClipEnable = TRUE;
+    rasterDesc.ScissorEnable = TRUE;
+    DrawRef<ID3D11RasterizerState> raster;
+    ASSERT_EQ(device->CreateRasterizerState(&rasterDesc, raster.out()), S_OK);
+    D3D11_BLEND_DESC blendDesc{};
+    blendDesc.RenderTarget[0].SrcBlend = blendDesc.RenderTarget[0].SrcBlendAlpha = D3D11_BLEND_ONE;
+    blendDesc.RenderTarget[0].DestBlend = blendDesc.RenderTarget[0].DestBlendAlpha = D3D11_BLEND_ZERO;
+    blendDesc.RenderTarget[0].BlendOp = blendDesc.RenderTarget[0].BlendOpAlpha = D3D11_BLEND_OP_ADD;
+    blendDesc.RenderTarget[0].RenderTargetWriteMask = 0;
+    DrawRef<ID3D11BlendState> blend;
+    ASSERT_EQ(device->CreateBlendState(&blendDesc, blend.out()), S_OK);
+    const D3D11_RECT scissor{0, 0, 1, 1};
+    context->RSSetState(raster);
+    context->RSSetScissorRects(1, &scissor);
+    context->OMSetBlendState(blend, nullptr, 0xFFFFFFFF);
+    context->IASetInputLayout(nullptr);
+    context->IASetPrimitiveTopology(D3D11_PRIMITIVE_TOPOLOGY_TRIANGLELIST);
+    context->VSSetShader(vertexShader, nullptr, 0);
+    context->PSSetShader(pixelShader, nullptr, 0);
+    DrawRef<ID3D11Buffer> constants;
+    const float cover[8] = {1, 1, 1, 1, 0.5f, 0, 0, 0};
+    buffer(constants, 32, D3D11_BIND_CONSTANT_BUFFER, cover);
+    ID3D11Buffer* cbs[] = {constants};
+    context->VSSetConstantBuffers(0, 1, cbs);
+    context->PSSetConstantBuffers(0, 1, cbs);
+    for (const ZeroClearCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        constexpr UINT side = 16;
+        D3D11_TEXTURE2D_DESC desc{side, side, c.mips, c.slices, c.format, {1, 0}, D3D11_USAGE_DEFAULT, c.bind, 0, 0};
+        std::vector<std::vector<uint8_t>> bytes;
+        std::vector<D3D11_SUBRESOURCE_DATA> data;
+        for (UINT slice = 0; slice < c.slices; ++slice)
+            for (UINT mip = 0; mip < c.mips; ++mip) {
+                const UINT w = side >> mip;
+                std::vector<uint8_t> texels(size_t(w) * w * c.elementBytes);
+                // Small non-zero bytes: finite in every float format.
+                for (size_t i = 0; i < texels.size(); ++i)
+                    texels[i] = static_cast<uint8_t>(1 + (i * 7 + slice * 3 + mip) % 50);
+                bytes.push_back(std::move(texels));
+                data.push_back({bytes.back().data(), w * c.elementBytes, 0});
+            }
+        DrawRef<ID3D11Texture2D> texture;
+        ASSERT_EQ(device->CreateTexture2D(&desc, data.data(), texture.out()), S_OK);
+        context->Draw(3, 0); // the state above reaches GL
+        const UINT index = D3D11CalcSubresource(c.mip, c.slice, c.mips);
+        if (c.clear == ZeroClear::TargetView) {
+            D3D11_RENDER_TARGET_VIEW_DESC viewDesc{};
+            viewDesc.Format = c.format;
+            if (c.slices > 1) {
+                viewDesc.ViewDimension = D3D11_RTV_DIMENSION_TEXTURE2DARRAY;
+                viewDesc.Texture2DArray = {c.mip, c.slice, 1};
+            } else {
+                viewDesc.ViewDimension = D3D11_RTV_DIMENSION_TEXTURE2D;
+                viewDesc.Texture2D.MipSlice = c.mip;
+            }
+            DrawRef<ID3D11RenderTargetView> view;
+            ASSERT_EQ(device->CreateRenderTargetView(texture, &viewDesc, view.out()), S_OK);
+            const float zero[4] = {};
+            context->ClearRenderTargetView(view, zero);
+        } else {
+            DrawRef<ID3D11UnorderedAccessView> view;
+            ASSERT_EQ(device->CreateUnorderedAccessView(texture, nullptr, view.out()), S_OK);
+            const UINT zeros[4] = {};
+            const FLOAT zero[4] = {};
+            if (c.clear == ZeroClear::UintAccess)
+                context->ClearUnorderedAccessViewUint(view, zeros);
+            else
+                context->ClearUnorderedAccessViewFloat(view, zero);
+        }
+        D3D11_TEXTURE2D_DESC stagingDesc = desc;
+        stagingDesc.Usage = D3D11_USAGE_STAGING;
+        stagingDesc.BindFlags = 0;
+        stagingDesc.CPUAccessFlags = D3D11_CPU_ACCESS_READ;
+        DrawRef<ID3D11Texture2D> staging;
+        ASSERT_EQ(device->CreateTexture2D(&stagingDesc, nullptr, staging.out()), S_OK);
+        context->CopyResource(staging, texture);
+        for (UINT slice = 0; slice < c.slices; ++slice)
+            for (UINT mip = 0; mip < c.mips; ++mip) {
+                SCOPED_TRACE("slice " + std::to_string(slice) + ", mip " + std::to_string(mip));
+                const UINT at = D3D11CalcSubresource(mip, slice, c.mips);
+                const UINT w = side >> mip, rowBytes = w * c.elementBytes;
+                D3D11_MAPPED_SUBRESOURCE mapped{};
+                ASSERT_EQ(context->Map(staging, at, D3D11_MAP_READ, 0, &mapped), S_OK);
+                std::vector<uint8_t> read(size_t(rowBytes) * w);
+                for (UINT row = 0; row < w; ++row)
+                    std::memcpy(read.data() + size_t(row) * rowBytes,
+                                static_cast<const uint8_t*>(mapped.pData) + size_t(row) * mapped.RowPitch, rowBytes);
+                context->Unmap(staging, at);
+                const std::vector<uint8_t> expected =
+                    at == index ? std::vector<uint8_t>(read.size(), 0) : bytes[size_t(slice) * c.mips + mip];
+                EXPECT_EQ(read, expected);
+            }
+    }
+}

@@ -13,8 +13,10 @@
 #include <dlfcn.h>
 #include <link.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
+#include <vector>
 
 namespace plat::gfx::gl {
 
@@ -353,10 +355,61 @@ bool GlDevice::clearBuffer(ResourceCore& buffer, UINT offset, UINT size, const u
     return true;
 }
 
+bool GlDevice::clearToZeroThroughFramebuffer(const ViewRange& range) {
+    ResourceCore& core = *range.core;
+    const GlFormat& format = core.gl->format();
+    const GLenum target = core.gl->target();
+    if (format.compressed || format.depth || format.stencil ||
+        (target != GL_TEXTURE_2D && target != GL_TEXTURE_2D_ARRAY && target != GL_TEXTURE_CUBE_MAP))
+        return false;
+    std::vector<GLuint> framebuffers;
+    for (UINT slice = range.firstSlice; slice < range.firstSlice + range.sliceCount; ++slice) {
+        GlFramebufferKey key;
+        key.colour[0] = GlAttachment{core.gl->name(), static_cast<int>(range.firstMip),
+                                     target == GL_TEXTURE_2D ? -1 : static_cast<int>(slice)};
+        const GLuint framebuffer = framebuffers_.get(key);
+        if (glCheckNamedFramebufferStatus(framebuffer, GL_DRAW_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE)
+            return false;
+        framebuffers.push_back(framebuffer);
+    }
+    // The clear obeys the scissor test and the colour mask: open for it, then as they were.
+    const GLboolean scissor = glIsEnabled(GL_SCISSOR_TEST);
+    GLboolean mask[4] = {GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE};
+    glGetBooleani_v(GL_COLOR_WRITEMASK, 0, mask);
+    glDisable(GL_SCISSOR_TEST);
+    glColorMaski(0, GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    const bool signedInteger = format.type == GL_BYTE || format.type == GL_SHORT || format.type == GL_INT;
+    const GLint signedZeros[4] = {};
+    const GLuint zeros[4] = {};
+    const GLfloat zero[4] = {};
+    for (size_t i = 0; i < framebuffers.size(); ++i) {
+        const UINT index = D3D11CalcSubresource(range.firstMip, range.firstSlice + UINT(i), core.mipLevels);
+        core.gl->gpuWillOverwrite(index);
+        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, framebuffers[i]);
+        if (format.integer && signedInteger)
+            glClearBufferiv(GL_COLOR, 0, signedZeros);
+        else if (format.integer)
+            glClearBufferuiv(GL_COLOR, 0, zeros);
+        else
+            glClearBufferfv(GL_COLOR, 0, zero);
+        core.gl->gpuWrote(index);
+    }
+    if (scissor)
+        glEnable(GL_SCISSOR_TEST);
+    glColorMaski(0, mask[0], mask[1], mask[2], mask[3]);
+    checkErrors("Clear");
+    return true;
+}
+
 bool GlDevice::clearView(const ViewRange& range, const uint8_t* element, UINT elementBytes, bool rawBits) {
     ResourceCore& core = *range.core;
     if (!core.gl || core.gl->isBuffer())
         return false;
+    // Zero bits are zero in every format: a framebuffer clear, which a driver queues with
+    // the draws, where a texture clear may wait for every draw queued before it.
+    if (std::all_of(element, element + elementBytes, [](uint8_t byte) { return byte == 0; }) && use("Clear") &&
+        clearToZeroThroughFramebuffer(range))
+        return true;
     const unsigned type = core.gl->format().type;
     if (rawBits && (type == GL_FLOAT || type == GL_HALF_FLOAT || type == GL_UNSIGNED_INT_10F_11F_11F_REV ||
                     type == GL_UNSIGNED_INT_5_9_9_9_REV))
@@ -410,6 +463,12 @@ void* GlDevice::fence() {
     GLsync sync = glFenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0);
     glFlush();
     return sync;
+}
+
+void GlDevice::flush() {
+    // A flush elsewhere has nothing of this thread's to hand over.
+    if (onRenderThread() && use("Flush"))
+        glFlush();
 }
 
 bool GlDevice::signalled(void* sync) {

@@ -114,6 +114,8 @@ public:
 
     // Event fences: a GLsync after the work so far, whether it has signalled, and release.
     void* fence();
+    // Hands the work recorded so far to the driver without waiting for it.
+    void flush();
     bool signalled(void* sync);
     void release(void* sync);
 
@@ -131,6 +133,9 @@ public:
 private:
     GlDevice() = default;
     void deleteGarbage();
+    // clearView's zero fill of a colour texture's view through framebuffer clears; false
+    // (nothing done) for formats or targets it does not take.
+    bool clearToZeroThroughFramebuffer(const ViewRange& range);
     void* windowSurface(HWND window, unsigned long x11Window);
 
     struct WindowSurface {
