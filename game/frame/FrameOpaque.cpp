@@ -88,6 +88,7 @@ void renderOpaqueScene(const boost::shared_ptr<RenderDevice>& device, Camera& ca
         GameMap* map = GameMap::getInstance();
         if (Landscape* landscape = map->getLandscape())
             landscape->render(cameraResult, 1, true);
+        // Each part goes to the GPU once recorded: a software rasteriser draws it meanwhile.
         device->flush();
         device->setRenderPass(1);
         // The patches lie on the terrain: tested against its depth, writing none.
