@@ -405,16 +405,18 @@ bool GlDevice::clearView(const ViewRange& range, const uint8_t* element, UINT el
     ResourceCore& core = *range.core;
     if (!core.gl || core.gl->isBuffer())
         return false;
+    const unsigned type = core.gl->format().type;
+    const bool rawFloatBits =
+        rawBits && (type == GL_FLOAT || type == GL_HALF_FLOAT || type == GL_UNSIGNED_INT_5_9_9_9_REV ||
+                    type == GL_UNSIGNED_INT_10F_11F_11F_REV);
+    const bool zero = std::all_of(element, element + elementBytes, [](uint8_t byte) { return byte == 0; });
+    if ((rawFloatBits && !zero) || !use("Clear"))
+        return false;
     // Zero bits are zero in every format: a framebuffer clear, which a driver queues with
     // the draws, where a texture clear may wait for every draw queued before it.
-    if (std::all_of(element, element + elementBytes, [](uint8_t byte) { return byte == 0; }) && use("Clear") &&
-        clearToZeroThroughFramebuffer(range))
+    if (zero && clearToZeroThroughFramebuffer(range))
         return true;
-    const unsigned type = core.gl->format().type;
-    if (rawBits && (type == GL_FLOAT || type == GL_HALF_FLOAT || type == GL_UNSIGNED_INT_10F_11F_11F_REV ||
-                    type == GL_UNSIGNED_INT_5_9_9_9_REV))
-        return false;
-    if (!use("Clear"))
+    if (rawFloatBits)
         return false;
     uint8_t texel[16] = {};
     std::memcpy(texel, element, std::min<UINT>(elementBytes, sizeof texel));
@@ -463,12 +465,6 @@ void* GlDevice::fence() {
     GLsync sync = glFenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0);
     glFlush();
     return sync;
-}
-
-void GlDevice::flush() {
-    // A flush elsewhere has nothing of this thread's to hand over.
-    if (onRenderThread() && use("Flush"))
-        glFlush();
 }
 
 bool GlDevice::signalled(void* sync) {
