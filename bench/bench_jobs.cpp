@@ -14,8 +14,10 @@
 #include <tbb/task_group.h>
 #endif
 
+#include <algorithm>
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <random>
 #include <vector>
@@ -96,10 +98,12 @@ std::vector<std::shared_ptr<DependentJob>> makeDependentJobs(std::vector<uint64_
     return jobs;
 }
 
-// The graph's jobs made, posted and run, as a poster makes and posts them; the oneTBB variant
-// makes its tasks inside its timing too. The second argument limits the workers (0: all), the
-// same limit as the oneTBB variant's argument. With a third argument of 1 only the posting and
-// running are timed (the oneTBB variant builds its successor lists untimed).
+// The graph's jobs made, posted, run and released, as a poster makes and posts them: the
+// oneTBB variant with a second argument of 1 times the same, its successor lists and counts
+// made and freed inside its timing. The second argument limits the workers (0: all), the same
+// limit as the oneTBB variant's first argument. With a third argument of 1 only the posting
+// and running are timed, as the oneTBB variant with a second argument of 0 times only its
+// counts' reset, its tasks and their running (its successor lists made once, untimed).
 void BM_TaskManager_SmallJobsWithDependencies(benchmark::State& state) {
     QNL::TaskManager* tm = QNL::TaskManager::getInstance();
     tm->limitWorkers(unsigned(state.range(1)));
@@ -220,17 +224,32 @@ void BM_TBB_SmallJobs(benchmark::State& state) {
 BENCHMARK(BM_TBB_SmallJobs)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The same graph on a task group: each job counts its unfinished dependencies (plus one
-// for its own posting) and is run by whoever brings the count to zero.
+// for its own posting) and is run by whoever brings the count to zero. The first argument
+// limits the threads (0: as many as the task manager's workers); with a second argument of 1
+// the successor lists and counts are made and freed inside the timing, as the task manager's
+// jobs are.
 void BM_TBB_SmallJobsWithDependencies(benchmark::State& state) {
     const auto& deps = dependencyLists();
-    std::vector<std::vector<unsigned>> successors(smallJobs);
-    for (unsigned i = 0; i < smallJobs; ++i)
-        for (unsigned d : deps[i])
-            successors[d].push_back(i);
+    using Successors = std::vector<std::vector<unsigned>>;
+    const auto makeSuccessors = [&deps] {
+        Successors successors(smallJobs);
+        for (unsigned i = 0; i < smallJobs; ++i)
+            for (unsigned d : deps[i])
+                successors[d].push_back(i);
+        return successors;
+    };
+    const bool buildTimed = state.range(1) != 0;
+    const Successors untimedSuccessors = buildTimed ? Successors() : makeSuccessors();
+    std::unique_ptr<std::atomic<int>[]> untimedWaiting(buildTimed ? nullptr
+                                                                  : new std::atomic<int>[smallJobs]);
     std::vector<uint64_t> out(smallJobs);
-    std::unique_ptr<std::atomic<int>[]> waiting(new std::atomic<int>[smallJobs]);
     onSameThreadsAsTheTaskManager(unsigned(state.range(0)), [&] {
         for (auto _ : state) {
+            const Successors timedSuccessors = buildTimed ? makeSuccessors() : Successors();
+            const Successors& successors = buildTimed ? timedSuccessors : untimedSuccessors;
+            std::unique_ptr<std::atomic<int>[]> timedWaiting(buildTimed ? new std::atomic<int>[smallJobs]
+                                                                        : nullptr);
+            std::atomic<int>* waiting = buildTimed ? timedWaiting.get() : untimedWaiting.get();
             for (unsigned i = 0; i < smallJobs; ++i)
                 waiting[i].store(int(deps[i].size()) + 1, std::memory_order_relaxed);
             tbb::task_group group;
@@ -249,7 +268,13 @@ void BM_TBB_SmallJobsWithDependencies(benchmark::State& state) {
     benchmark::DoNotOptimize(out.data());
     state.SetItemsProcessed(state.iterations() * smallJobs);
 }
-BENCHMARK(BM_TBB_SmallJobsWithDependencies)->Arg(0)->Arg(4)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_TBB_SmallJobsWithDependencies)
+    ->Args({0, 0})
+    ->Args({4, 0})
+    ->Args({0, 1})
+    ->Args({4, 1})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 void BM_TBB_ObjectBatch(benchmark::State& state) {
     std::vector<Body> bodies = makeBodies(state.range(0));
