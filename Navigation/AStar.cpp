@@ -53,37 +53,53 @@ template <> struct AStarNodeMaster<MapQuadTree> {
         return MapQuadTree::wayCost(from, to, params.positionOf(from), params.positionOf(to));
     }
 
-    // The costs of one expansion step, computed in line as heuristicWayCost and wayCost do
-    // (same operations, same results). Without a goal leaf or point the estimate goes through
-    // heuristicWayCost, which stops the program with its log line.
+    // The costs of one expansion step from one node, computed in line as heuristicWayCost and
+    // wayCost do (same operations, same results): the node's point is taken once, each
+    // neighbour's once for its step cost and estimate. Without a goal leaf or point the estimate
+    // goes through heuristicWayCost, which stops the program with its log line.
     class StepCosts {
     public:
-        StepCosts(const MapQuadTree& tree, const AStarSearchParams<Node>& params) : tree_(tree), params_(params) {
+        // A neighbour with the point its costs are measured from.
+        struct Neighbour {
+            Node node;
+            D3DXVECTOR2 point;
+        };
+
+        // from is the expanded leaf (never null).
+        StepCosts(const MapQuadTree& tree, const AStarSearchParams<Node>& params, Node from)
+            : tree_(tree), params_(params), start_(params.startNode), goal_(params.goalNode),
+              startPos_(params.startPos), goalPos_(params.goalPos), exactEnds_(params.startNode != params.goalNode) {
             const D3DXVECTOR2* goalPoint = params.positionOf(params.goalNode);
             inLine_ = goalPoint || params.goalNode;
             if (inLine_)
-                goal_ = goalPoint ? *goalPoint : params.goalNode->center();
+                goalPoint_ = goalPoint ? *goalPoint : params.goalNode->center();
+            from_ = pointOf(from);
         }
         // Whether heuristic() may be skipped for a neighbour that is not opened or improved.
         bool lazyHeuristic() const { return inLine_; }
-        float heuristic(Node node) const {
+        // next is a leaf of the search (never null).
+        Neighbour neighbour(Node next) const { return Neighbour{next, pointOf(next)}; }
+        float heuristic(const Neighbour& to) const {
             if (!inLine_)
-                return AStarNodeMaster::heuristic(tree_, node, params_);
-            const D3DXVECTOR2 p = pointOf(node);
-            const float distance = std::fabs(p.x - goal_.x) + std::fabs(p.y - goal_.y);
+                return AStarNodeMaster::heuristic(tree_, to.node, params_);
+            const float distance = std::fabs(to.point.x - goalPoint_.x) + std::fabs(to.point.y - goalPoint_.y);
             return 9.0f * distance;
         }
-        // from and to are leaves of the search (never null).
-        float wayCost(Node from, Node to) const {
-            const D3DXVECTOR2 p = pointOf(from), q = pointOf(to);
-            const float distance = std::fabs(p.x - q.x) + std::fabs(p.y - q.y);
-            return stepFactor(to->cellType) * distance;
+        float wayCost(const Neighbour& to) const {
+            const float distance = std::fabs(from_.x - to.point.x) + std::fabs(from_.y - to.point.y);
+            return stepFactor(to.node->cellType) * distance;
         }
 
     private:
+        // As params.positionOf, else the leaf's centre.
         D3DXVECTOR2 pointOf(Node node) const {
-            const D3DXVECTOR2* point = params_.positionOf(node);
-            return point ? *point : node->center();
+            if (exactEnds_) {
+                if (node == start_)
+                    return startPos_;
+                if (node == goal_)
+                    return goalPos_;
+            }
+            return node->center();
         }
         static float stepFactor(uint8_t cellType) {
             return cellType == 4 ? 1.0f : cellType == 2 ? 5.0f : 10.0f;
@@ -91,7 +107,11 @@ template <> struct AStarNodeMaster<MapQuadTree> {
 
         const MapQuadTree& tree_;
         const AStarSearchParams<Node>& params_;
-        D3DXVECTOR2 goal_{0.0f, 0.0f};
+        const Node start_, goal_;
+        const D3DXVECTOR2 startPos_, goalPos_;
+        const bool exactEnds_;
+        D3DXVECTOR2 goalPoint_{0.0f, 0.0f};
+        D3DXVECTOR2 from_{0.0f, 0.0f};
         bool inLine_ = false;
     };
     static D3DXVECTOR2 centre(const MapQuadTree&, Node node) { return node->center(); }
@@ -144,17 +164,22 @@ template <> struct AStarNodeMaster<MapGrid> {
         return grid.wayCost(from, to);
     }
 
-    // The costs of one expansion step: the grid's own functions, which never stop.
+    // The costs of one expansion step from one cell: the grid's own functions, which never stop.
     class StepCosts {
     public:
-        StepCosts(const MapGrid& grid, const AStarSearchParams<Node>& params) : grid_(grid), params_(params) {}
+        using Neighbour = Node;
+
+        StepCosts(const MapGrid& grid, const AStarSearchParams<Node>& params, Node from)
+            : grid_(grid), params_(params), from_(from) {}
         bool lazyHeuristic() const { return true; }
+        Neighbour neighbour(Node next) const { return next; }
         float heuristic(Node node) const { return AStarNodeMaster::heuristic(grid_, node, params_); }
-        float wayCost(Node from, Node to) const { return grid_.wayCost(from, to); }
+        float wayCost(Node to) const { return grid_.wayCost(from_, to); }
 
     private:
         const MapGrid& grid_;
         const AStarSearchParams<Node>& params_;
+        const Node from_;
     };
     static D3DXVECTOR2 centre(const MapGrid& grid, Node node) {
         return D3DXVECTOR2(static_cast<float>(node % grid.getWidth()) + 0.5f,
@@ -210,7 +235,7 @@ bool AStar<Node, NodeMaster>::doSearchStep(const NodeMaster& master, Query& quer
     // start node from its start point, which may lie in no node: nothing to measure from then.
     const bool limited = params.limitByRadius && Graph::hasNode(params.startNode);
     const D3DXVECTOR2 startCentre = limited ? Graph::centre(master, params.startNode) : D3DXVECTOR2(0.0f, 0.0f);
-    const typename Graph::StepCosts costs(master, params);
+    const typename Graph::StepCosts costs(master, params, current.node);
     // In line: a call per neighbour would cost as much as the visit.
     Graph::forEachNeighbor(master, current.node, params, [&](Node next) __attribute__((always_inline)) {
         const uint32_t known = query.lookup(next);
@@ -224,13 +249,14 @@ bool AStar<Node, NodeMaster>::doSearchStep(const NodeMaster& master, Query& quer
             if (dx * dx + dy * dy > allowance * allowance + params.radiusSq)
                 return;
         }
+        const typename Graph::StepCosts::Neighbour to = costs.neighbour(next);
         // The estimate only for a node that is opened or improved: an open node keeps its own.
         const bool lazy = costs.lazyHeuristic();
-        const float eagerH = lazy ? 0.0f : costs.heuristic(next);
-        const float g = current.g + costs.wayCost(current.node, next);
+        const float eagerH = lazy ? 0.0f : costs.heuristic(to);
+        const float g = current.g + costs.wayCost(to);
         if (!query.opensOrImproves(known, g))
             return;
-        const float h = lazy ? costs.heuristic(next) : eagerH;
+        const float h = lazy ? costs.heuristic(to) : eagerH;
         query.openOrImprove(OpenNode{next, current.node, g, h, g + h}, known);
     });
     query.insertClosed(current.node, current.parent, current.f);
