@@ -2,7 +2,8 @@
 // an HLSL triangle with a vertex buffer, input layout, constant buffer and sampled texture
 // compared pixel by pixel; a compute shader's UAV against a CPU reference; the busy
 // read-back after a dispatch; instanced draws; UpdateSubresource data read by a draw; alpha
-// textures and the stencil of depth textures read by shaders.
+// textures and the stencil of depth textures read by shaders; targets a pixel shader writes no
+// output to keep their texels.
 #include <plat/d3d11.h>
 #include <plat/d3dcompiler.h>
 #include <plat/testing/gfx.h>
@@ -1255,5 +1256,111 @@ TEST_F(GfxGlDraw, ZeroClearsEmptyTheirWholeViewAndNothingElse) {
                     at == index ? std::vector<uint8_t>(read.size(), 0) : bytes[size_t(slice) * c.mips + mip];
                 EXPECT_EQ(read, expected);
             }
+    }
+}
+
+namespace {
+
+struct UnwrittenTargetCase {
+    const char* name;
+    unsigned writes;        // the SV_Target slots the second shader writes, one bit each
+    UINT8 firstWriteMask;   // the blend write mask of target 0 for the second draw
+    bool flushBetween;      // the first draw is handed to the driver before the second
+};
+
+// A pixel shader that writes each slot of `writes` (0 to 2) in its own colour.
+std::string targetsPs(unsigned writes, const uint8_t colours[3][4]) {
+    std::string members, body;
+    for (unsigned slot = 0; slot < 3; ++slot) {
+        if (!(writes & (1u << slot)))
+            continue;
+        const std::string n = std::to_string(slot);
+        members += "float4 t" + n + " : SV_Target" + n + "; ";
+        body += "o.t" + n + " = float4(";
+        for (int c = 0; c < 4; ++c)
+            body += std::to_string(colours[slot][c]) + (c < 3 ? ".0 / 255.0, " : ".0 / 255.0); ");
+    }
+    return "struct Out { " + members + "};\nOut main(float4 pos : SV_Position) { Out o; " + body + "return o; }";
+}
+
+} // namespace
+
+// A render target that the pixel shader writes no output to keeps what it holds, whatever the
+// shaders before wrote to it; the targets it writes take the colour through the write mask.
+TEST_F(GfxGlDraw, TargetsThePixelShaderWritesNoOutputToKeepTheirTexels) {
+    const UnwrittenTargetCase cases[] = {
+        {"the first of three", 0x1, 0xF, false},
+        {"the first of three after a flush", 0x1, 0xF, true},
+        {"the second of three", 0x2, 0xF, false},
+        {"the first and the third, red only into the first", 0x5, D3D11_COLOR_WRITE_ENABLE_RED, true},
+        {"all three", 0x7, 0xF, false},
+    };
+    const uint8_t cleared[3][4] = {{10, 20, 30, 40}, {50, 60, 70, 80}, {90, 100, 110, 120}};
+    const uint8_t first[3][4] = {{200, 0, 0, 255}, {0, 200, 0, 255}, {0, 0, 200, 255}};
+    const uint8_t second[3][4] = {{255, 128, 64, 32}, {16, 255, 128, 64}, {32, 16, 255, 128}};
+    const std::vector<uint8_t> vs = testsupport::compileHlsl(kFullScreenVs, "vs_5_0");
+    const std::vector<uint8_t> allPs = testsupport::compileHlsl(targetsPs(0x7, first).c_str(), "ps_5_0");
+    ASSERT_FALSE(vs.empty() || allPs.empty());
+    DrawRef<ID3D11VertexShader> vertexShader;
+    DrawRef<ID3D11PixelShader> allTargets;
+    ASSERT_EQ(device->CreateVertexShader(vs.data(), vs.size(), nullptr, vertexShader.out()), S_OK);
+    ASSERT_EQ(device->CreatePixelShader(allPs.data(), allPs.size(), nullptr, allTargets.out()), S_OK);
+    for (const UnwrittenTargetCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::vector<uint8_t> ps = testsupport::compileHlsl(targetsPs(c.writes, second).c_str(), "ps_5_0");
+        ASSERT_FALSE(ps.empty());
+        DrawRef<ID3D11PixelShader> someTargets;
+        ASSERT_EQ(device->CreatePixelShader(ps.data(), ps.size(), nullptr, someTargets.out()), S_OK);
+        DrawRef<ID3D11Texture2D> targets[3];
+        DrawRef<ID3D11RenderTargetView> views[3];
+        ID3D11RenderTargetView* bound[3] = {};
+        for (int i = 0; i < 3; ++i) {
+            texture(targets[i], 64, 64, DXGI_FORMAT_R8G8B8A8_UNORM, D3D11_BIND_RENDER_TARGET);
+            ASSERT_EQ(device->CreateRenderTargetView(targets[i], nullptr, views[i].out()), S_OK);
+            const float colour[4] = {cleared[i][0] / 255.0f, cleared[i][1] / 255.0f, cleared[i][2] / 255.0f,
+                                     cleared[i][3] / 255.0f};
+            context->ClearRenderTargetView(views[i], colour);
+            bound[i] = views[i];
+        }
+        context->OMSetRenderTargets(3, bound, nullptr);
+        context->IASetInputLayout(nullptr);
+        context->IASetPrimitiveTopology(D3D11_PRIMITIVE_TOPOLOGY_TRIANGLELIST);
+        context->VSSetShader(vertexShader, nullptr, 0);
+        // Every target over the left half, then the shader under test over all of it.
+        const D3D11_VIEWPORT left{0, 0, 32, 64, 0, 1}, whole{0, 0, 64, 64, 0, 1};
+        context->RSSetViewports(1, &left);
+        context->PSSetShader(allTargets, nullptr, 0);
+        context->OMSetBlendState(nullptr, nullptr, 0xFFFFFFFFu);
+        context->Draw(3, 0);
+        if (c.flushBetween)
+            context->Flush();
+        D3D11_BLEND_DESC blendDesc{};
+        blendDesc.IndependentBlendEnable = TRUE;
+        for (D3D11_RENDER_TARGET_BLEND_DESC& rt : blendDesc.RenderTarget)
+            rt = {FALSE, D3D11_BLEND_ONE, D3D11_BLEND_ZERO, D3D11_BLEND_OP_ADD, D3D11_BLEND_ONE, D3D11_BLEND_ZERO,
+                  D3D11_BLEND_OP_ADD, D3D11_COLOR_WRITE_ENABLE_ALL};
+        blendDesc.RenderTarget[0].RenderTargetWriteMask = c.firstWriteMask;
+        DrawRef<ID3D11BlendState> blend;
+        ASSERT_EQ(device->CreateBlendState(&blendDesc, blend.out()), S_OK);
+        context->OMSetBlendState(blend, nullptr, 0xFFFFFFFFu);
+        context->RSSetViewports(1, &whole);
+        context->PSSetShader(someTargets, nullptr, 0);
+        context->Draw(3, 0);
+        context->OMSetRenderTargets(0, nullptr, nullptr);
+        context->OMSetBlendState(nullptr, nullptr, 0xFFFFFFFFu);
+        for (int i = 0; i < 3; ++i) {
+            SCOPED_TRACE("target " + std::to_string(i));
+            const bool written = (c.writes & (1u << i)) != 0;
+            const UINT8 mask = i == 0 ? c.firstWriteMask : UINT8(D3D11_COLOR_WRITE_ENABLE_ALL);
+            const std::vector<uint32_t> pixels = readBack<uint32_t>(targets[i]);
+            EXPECT_EQ(wrongPixels(pixels, [&](UINT x, UINT) {
+                          const uint8_t* under = x < 32 ? first[i] : cleared[i];
+                          uint8_t rgba[4];
+                          for (int k = 0; k < 4; ++k)
+                              rgba[k] = written && (mask & (1u << k)) ? second[i][k] : under[k];
+                          return drawTestRgba(rgba[0], rgba[1], rgba[2], rgba[3]);
+                      }),
+                      0u);
+        }
     }
 }

@@ -72,6 +72,7 @@ void GlExecutor::clear() {
 
 bool GlExecutor::bindPrograms(const PipelineBindings& b, bool compute, const char* call) {
     GlProgramCache::Stages programs{};
+    targets_ = 0;
     static constexpr Stage computeOnly[] = {Stage::CS};
     const Stage* stages = compute ? computeOnly : kGraphicsStages;
     const size_t count = compute ? std::size(computeOnly) : std::size(kGraphicsStages);
@@ -81,7 +82,9 @@ bool GlExecutor::bindPrograms(const PipelineBindings& b, bool compute, const cha
         if (!shader)
             continue;
         std::string error;
-        programs[slot] = shader->glsl ? device_.programs().program(shader->glsl, &error) : 0;
+        programs[slot] = shader->glsl ? device_.programs().program(shader->glsl, &error,
+                                                                    stage == Stage::PS ? &targets_ : nullptr)
+                                      : 0;
         if (!programs[slot]) {
             if (error != reported_)
                 journalError(std::string(call) + ": " + stagePrefix(stage) + " program: " + error);
@@ -387,7 +390,7 @@ void GlExecutor::execute(const PipelineBindings& b, const DrawCall& call) {
         auto* blend = dynamic_cast<BlendState*>(b.blend);
         auto* depth = dynamic_cast<DepthStencilState*>(b.depthStencilState);
         state_.applyRasterizer(rasterizer ? &rasterizer->desc() : nullptr);
-        state_.applyBlend(blend ? &blend->desc() : nullptr, b.blendFactor, b.sampleMask);
+        state_.applyBlend(blend ? &blend->desc() : nullptr, b.blendFactor, b.sampleMask, targets_);
         if (readOnlyDepthStencil(b.depthStencil)) {
             // A read-only view keeps its depth and stencil whatever the state writes.
             D3D11_DEPTH_STENCIL_DESC kept = depth ? depth->desc() : defaultDepthStencilDesc();

@@ -63,6 +63,7 @@ private:
     GlInputLayouts layouts_;
     std::vector<Written> written_;
     bool wroteStorage_ = false;
+    unsigned targets_ = 0; // the colour outputs of the bound pixel program
     std::string reported_; // last program error journalled, to journal each once
 };
 

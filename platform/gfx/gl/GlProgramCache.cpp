@@ -5,6 +5,8 @@
 
 #include <epoxy/gl.h>
 
+#include <algorithm>
+
 namespace plat::gfx::gl {
 
 namespace {
@@ -24,10 +26,29 @@ GLenum shaderType(shader::Stage stage) {
 const GLbitfield kStageBits[5] = {GL_VERTEX_SHADER_BIT, GL_FRAGMENT_SHADER_BIT, GL_GEOMETRY_SHADER_BIT,
                                   GL_TESS_CONTROL_SHADER_BIT, GL_TESS_EVALUATION_SHADER_BIT};
 
+// The locations of a linked fragment program's colour outputs, one bit each (arrays take
+// one location per element).
+unsigned colourOutputs(GLuint program) {
+    GLint outputs = 0;
+    glGetProgramInterfaceiv(program, GL_PROGRAM_OUTPUT, GL_ACTIVE_RESOURCES, &outputs);
+    unsigned targets = 0;
+    for (GLint i = 0; i < outputs; ++i) {
+        const GLenum properties[] = {GL_LOCATION, GL_ARRAY_SIZE};
+        GLint values[2] = {-1, 1};
+        glGetProgramResourceiv(program, GL_PROGRAM_OUTPUT, static_cast<GLuint>(i), 2, properties, 2, nullptr,
+                               values);
+        for (GLint element = 0; values[0] >= 0 && element < std::max(values[1], 1); ++element)
+            if (values[0] + element < 32)
+                targets |= 1u << (values[0] + element);
+    }
+    return targets;
+}
+
 } // namespace
 
 
-unsigned GlProgramCache::program(const std::shared_ptr<const shader::GlslStage>& stage, std::string* error) {
+unsigned GlProgramCache::program(const std::shared_ptr<const shader::GlslStage>& stage, std::string* error,
+                                 unsigned* targets) {
     auto found = programs_.find(stage.get());
     if (found == programs_.end()) {
         Program made;
@@ -39,6 +60,8 @@ unsigned GlProgramCache::program(const std::shared_ptr<const shader::GlslStage>&
             glGetProgramiv(name, GL_LINK_STATUS, &linked);
         if (linked) {
             made.name = name;
+            if (stage->stage == shader::Stage::Pixel)
+                made.targets = colourOutputs(name);
         } else {
             GLint length = 0;
             if (name)
@@ -54,6 +77,8 @@ unsigned GlProgramCache::program(const std::shared_ptr<const shader::GlslStage>&
     }
     if (!found->second.name && error)
         *error = found->second.error;
+    if (targets)
+        *targets = found->second.targets;
     return found->second.name;
 }
 

@@ -28,8 +28,11 @@ public:
     GlProgramCache(const GlProgramCache&) = delete;
     GlProgramCache& operator=(const GlProgramCache&) = delete;
 
-    // The linked program; 0 with *error holding the info log when it does not link.
-    unsigned program(const std::shared_ptr<const shader::GlslStage>& stage, std::string* error);
+    // The linked program; 0 with *error holding the info log when it does not link. For a
+    // pixel stage *targets (when given) receives the colour outputs it writes, bit n for
+    // SV_Target<n>.
+    unsigned program(const std::shared_ptr<const shader::GlslStage>& stage, std::string* error,
+                     unsigned* targets = nullptr);
     unsigned pipeline(const Stages& programs);
     unsigned computePipeline(unsigned program);
     // Deletes every program and pipeline.
@@ -39,6 +42,7 @@ private:
     struct Program {
         std::shared_ptr<const shader::GlslStage> stage; // keeps the key alive
         unsigned name = 0;
+        unsigned targets = 0;
         std::string error;
     };
     std::unordered_map<const shader::GlslStage*, Program> programs_;

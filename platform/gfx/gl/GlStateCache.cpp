@@ -109,11 +109,13 @@ void GlStateCache::applyRasterizer(const D3D11_RASTERIZER_DESC* desc) {
     known_ = true;
 }
 
-void GlStateCache::applyBlend(const D3D11_BLEND_DESC* desc, const FLOAT factor[4], UINT sampleMask) {
+void GlStateCache::applyBlend(const D3D11_BLEND_DESC* desc, const FLOAT factor[4], UINT sampleMask,
+                              unsigned targets) {
     const D3D11_BLEND_DESC d = desc ? *desc : defaultBlendDesc();
     const FLOAT white[4] = {1.0f, 1.0f, 1.0f, 1.0f};
     const FLOAT* f = factor ? factor : white;
-    if (!same(known_ && blendKnown_, d, blend_)) {
+    targets &= 0xFFu;
+    if (!same(known_ && blendKnown_, d, blend_) || targets != targets_) {
         enable(GL_SAMPLE_ALPHA_TO_COVERAGE, d.AlphaToCoverageEnable);
         for (GLuint i = 0; i < 8; ++i) {
             const D3D11_RENDER_TARGET_BLEND_DESC& rt = d.RenderTarget[d.IndependentBlendEnable ? i : 0];
@@ -124,10 +126,11 @@ void GlStateCache::applyBlend(const D3D11_BLEND_DESC* desc, const FLOAT factor[4
             glBlendFuncSeparatei(i, blendFactor(rt.SrcBlend), blendFactor(rt.DestBlend), blendFactor(rt.SrcBlendAlpha),
                                  blendFactor(rt.DestBlendAlpha));
             glBlendEquationSeparatei(i, blendOp(rt.BlendOp), blendOp(rt.BlendOpAlpha));
-            const UINT8 m = rt.RenderTargetWriteMask;
+            const UINT8 m = (targets & (1u << i)) ? rt.RenderTargetWriteMask : 0;
             glColorMaski(i, (m & 1) != 0, (m & 2) != 0, (m & 4) != 0, (m & 8) != 0);
         }
         blend_ = d;
+        targets_ = targets;
     }
     if (!(known_ && blendKnown_ && std::memcmp(f, factor_, sizeof factor_) == 0)) {
         glBlendColor(f[0], f[1], f[2], f[3]);

@@ -12,7 +12,9 @@ namespace plat::gfx::gl {
 class GlStateCache {
 public:
     void applyRasterizer(const D3D11_RASTERIZER_DESC* desc);
-    void applyBlend(const D3D11_BLEND_DESC* desc, const FLOAT factor[4], UINT sampleMask);
+    // `targets`: the render targets the pixel shader writes (bit n for slot n); the others
+    // keep their texels, as under Direct3D, where GL leaves them undefined.
+    void applyBlend(const D3D11_BLEND_DESC* desc, const FLOAT factor[4], UINT sampleMask, unsigned targets);
     void applyDepthStencil(const D3D11_DEPTH_STENCIL_DESC* desc, UINT stencilRef);
     // Forgets what was applied (after GL state was changed behind the cache's back).
     void invalidate() { known_ = rasterizerKnown_ = blendKnown_ = depthKnown_ = false; }
@@ -21,6 +23,7 @@ private:
     bool known_ = false;
     D3D11_RASTERIZER_DESC rasterizer_{};
     D3D11_BLEND_DESC blend_{};
+    unsigned targets_ = 0;
     FLOAT factor_[4] = {};
     UINT sampleMask_ = 0;
     D3D11_DEPTH_STENCIL_DESC depthStencil_{};
