@@ -93,6 +93,12 @@ void RenderDevice::endFrameQuery() {
     locked([](ID3D11DeviceContext* context) { context->End(frameQuery->get()); });
 }
 
+void RenderDevice::flush() {
+    checkThread();
+    if (m_pContext)
+        locked([](ID3D11DeviceContext* context) { context->Flush(); });
+}
+
 bool RenderDevice::pollFrameQuery(BOOL& done) {
     done = FALSE;
     checkThread();

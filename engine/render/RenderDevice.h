@@ -209,6 +209,8 @@ public:
     // ---- frame query ----
     // Ends the application's frame query.
     void endFrameQuery();
+    // Hands the work recorded so far to the GPU, which may start on it while more is recorded.
+    void flush();
     // Reads the frame query without waiting: done is non-zero once the GPU reached it.
     // Returns whether the read succeeded.
     bool pollFrameQuery(BOOL& done);

@@ -99,6 +99,7 @@ void renderSmallObjectsPass(const boost::shared_ptr<RenderDevice>& device, const
             return;
         static_cast<AsyncJobWaitDepedencies&>(*jobs.renderSmallObjects).waitDependencies();
         jobs.renderSmallObjects->execute();
+        device->flush();
     });
     guardedStep(QNL_HERE, [&] {
         if (grassQuality <= 1)

@@ -134,6 +134,11 @@ void Context::End(ID3D11Asynchronous* async) {
     }
 }
 
+void Context::Flush() {
+    if (removedReason() == S_OK)
+        device_.gl().flush();
+}
+
 HRESULT Context::GetData(ID3D11Asynchronous* async, void* data, UINT dataSize, UINT flags) {
     auto* query = dynamic_cast<Query*>(async);
     if (!query) {

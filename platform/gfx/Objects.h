@@ -563,7 +563,7 @@ public:
     void ClearUnorderedAccessViewUint(ID3D11UnorderedAccessView* view, const UINT values[4]) override;
     void ClearUnorderedAccessViewFloat(ID3D11UnorderedAccessView* view, const FLOAT values[4]) override;
     void ClearState() override;
-    void Flush() override {}
+    void Flush() override;
 
     const PipelineBindings& bindings() const { return bindings_; }
     const WorkCounters& counters() const { return counters_; }

@@ -1124,6 +1124,67 @@ float4 main(float4 pos : SV_Position) : SV_Target {
     return colour;
 })";
 
+struct CoverDraw {
+    float colour[4];
+    float depth;
+    float viewportWidth;
+};
+
+} // namespace
+
+// Work handed to the driver between draws keeps its order and its depth: a draw after a
+// flush is tested against the depth written before it.
+TEST_F(GfxGlDraw, DrawsAfterAFlushTestTheDepthTheDrawsBeforeItWrote) {
+    DrawRef<ID3D11VertexShader> vertexShader;
+    DrawRef<ID3D11PixelShader> pixelShader;
+    ASSERT_NO_FATAL_FAILURE(shaders(kCoverVs, kCoverPs, vertexShader, pixelShader));
+    DrawRef<ID3D11Texture2D> target, depth;
+    DrawRef<ID3D11RenderTargetView> targetView;
+    const float black[4] = {0.0f, 0.0f, 0.0f, 1.0f};
+    ASSERT_NO_FATAL_FAILURE(bindTarget(target, targetView, black));
+    texture(depth, 64, 64, DXGI_FORMAT_D24_UNORM_S8_UINT, D3D11_BIND_DEPTH_STENCIL);
+    DrawRef<ID3D11DepthStencilView> depthView;
+    ASSERT_EQ(device->CreateDepthStencilView(depth, nullptr, depthView.out()), S_OK);
+    context->ClearDepthStencilView(depthView, D3D11_CLEAR_DEPTH | D3D11_CLEAR_STENCIL, 1.0f, 0);
+    ID3D11RenderTargetView* targets[] = {targetView};
+    context->OMSetRenderTargets(1, targets, depthView);
+    D3D11_DEPTH_STENCIL_DESC depthDesc{};
+    depthDesc.DepthEnable = TRUE;
+    depthDesc.DepthWriteMask = D3D11_DEPTH_WRITE_MASK_ALL;
+    depthDesc.DepthFunc = D3D11_COMPARISON_LESS;
+    depthDesc.FrontFace = depthDesc.BackFace = {D3D11_STENCIL_OP_KEEP, D3D11_STENCIL_OP_KEEP, D3D11_STENCIL_OP_KEEP,
+                                                D3D11_COMPARISON_ALWAYS};
+    DrawRef<ID3D11DepthStencilState> depthState;
+    ASSERT_EQ(device->CreateDepthStencilState(&depthDesc, depthState.out()), S_OK);
+    context->OMSetDepthStencilState(depthState, 0);
+    context->IASetInputLayout(nullptr);
+    context->IASetPrimitiveTopology(D3D11_PRIMITIVE_TOPOLOGY_TRIANGLELIST);
+    context->VSSetShader(vertexShader, nullptr, 0);
+    context->PSSetShader(pixelShader, nullptr, 0);
+    DrawRef<ID3D11Buffer> constants;
+    buffer(constants, 32, D3D11_BIND_CONSTANT_BUFFER, nullptr);
+    ID3D11Buffer* cbs[] = {constants};
+    context->VSSetConstantBuffers(0, 1, cbs);
+    context->PSSetConstantBuffers(0, 1, cbs);
+    // Red over all at 0.5; green behind it at 0.7, hidden; blue in front at 0.3 on the left half.
+    const CoverDraw draws[] = {{{1, 0, 0, 1}, 0.5f, 64}, {{0, 1, 0, 1}, 0.7f, 64}, {{0, 0, 1, 1}, 0.3f, 32}};
+    for (const CoverDraw& d : draws) {
+        const float data[8] = {d.colour[0], d.colour[1], d.colour[2], d.colour[3], d.depth, 0, 0, 0};
+        context->UpdateSubresource(constants, 0, nullptr, data, 0, 0);
+        const D3D11_VIEWPORT viewport{0, 0, d.viewportWidth, 64, 0, 1};
+        context->RSSetViewports(1, &viewport);
+        context->Draw(3, 0);
+        context->Flush();
+    }
+    const std::vector<uint32_t> pixels = readBack<uint32_t>(target);
+    EXPECT_EQ(wrongPixels(pixels, [](UINT x, UINT) {
+                  return x < 32 ? drawTestRgba(0, 0, 255, 255) : drawTestRgba(255, 0, 0, 255);
+              }),
+              0u);
+}
+
+namespace {
+
 enum class ZeroClear { TargetView, UintAccess, FloatAccess };
 
 struct ZeroClearCase {

@@ -467,6 +467,12 @@ void* GlDevice::fence() {
     return sync;
 }
 
+void GlDevice::flush() {
+    // A flush elsewhere has nothing of this thread's to hand over.
+    if (onRenderThread() && use("Flush"))
+        glFlush();
+}
+
 bool GlDevice::signalled(void* sync) {
     if (!sync || !use("GetData"))
         return true;

@@ -114,6 +114,8 @@ public:
 
     // Event fences: a GLsync after the work so far, whether it has signalled, and release.
     void* fence();
+    // Hands the work recorded so far to the driver without waiting for it.
+    void flush();
     bool signalled(void* sync);
     void release(void* sync);
 
