@@ -67,8 +67,7 @@ template <> struct AStarNodeMaster<MapQuadTree> {
 
         // from is the expanded leaf (never null).
         StepCosts(const MapQuadTree& tree, const AStarSearchParams<Node>& params, Node from)
-            : tree_(tree), params_(params), start_(params.startNode), goal_(params.goalNode),
-              startPos_(params.startPos), goalPos_(params.goalPos), exactEnds_(params.startNode != params.goalNode) {
+            : tree_(tree), params_(params) {
             const D3DXVECTOR2* goalPoint = params.positionOf(params.goalNode);
             inLine_ = goalPoint || params.goalNode;
             if (inLine_)
@@ -91,15 +90,9 @@ template <> struct AStarNodeMaster<MapQuadTree> {
         }
 
     private:
-        // As params.positionOf, else the leaf's centre.
         D3DXVECTOR2 pointOf(Node node) const {
-            if (exactEnds_) {
-                if (node == start_)
-                    return startPos_;
-                if (node == goal_)
-                    return goalPos_;
-            }
-            return node->center();
+            const D3DXVECTOR2* point = params_.positionOf(node);
+            return point ? *point : node->center();
         }
         static float stepFactor(uint8_t cellType) {
             return cellType == 4 ? 1.0f : cellType == 2 ? 5.0f : 10.0f;
@@ -107,9 +100,6 @@ template <> struct AStarNodeMaster<MapQuadTree> {
 
         const MapQuadTree& tree_;
         const AStarSearchParams<Node>& params_;
-        const Node start_, goal_;
-        const D3DXVECTOR2 startPos_, goalPos_;
-        const bool exactEnds_;
         D3DXVECTOR2 goalPoint_{0.0f, 0.0f};
         D3DXVECTOR2 from_{0.0f, 0.0f};
         bool inLine_ = false;
