@@ -31,6 +31,7 @@
 #include <Navigation/QuadTreeMapQueryManager.h>
 #include <engine/core/Log.h>
 #include <engine/jobs/TaskManager.h>
+#include <engine/jobs/SpreadSharedMutex.h>
 #include <game/app/SoundEngine.h>
 #include <plat/win.h>
 #include <game/buildings/Building.h>
@@ -368,7 +369,7 @@ public:
                 citizen->setWorkHouse(nullptr);
         std::vector<QNL::ObjectUID> holders;
         {
-            std::lock_guard<std::shared_mutex> lock(map->holdersMutex);
+            std::lock_guard<QNL::SpreadSharedMutex> lock(map->holdersMutex);
             for (const auto& entry : map->holderReservations)
                 holders.push_back(entry.second);
         }

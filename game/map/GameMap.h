@@ -39,6 +39,7 @@
 
 #include <engine/core/Array2D.h>
 #include <engine/core/RandomStream.h>
+#include <engine/jobs/SpreadSharedMutex.h>
 
 #include <Navigation/PathfindingA.h>
 
@@ -739,7 +740,8 @@ public:
     void addQueuedResourceOuts();
     // The transport storages: the reservation of a pile by its holder (one per holder), and
     // the free piles' queue, both under holdersMutex (the buildings' workers reserve piles
-    // from their jobs; the map tasks' look-ups of reservations share it).
+    // from their jobs; the map tasks' look-ups of reservations share it, each reader counted
+    // on its own cache line, since the start jobs look up every citizen at once).
     void reserveHolderTransportStorage(ObjectUID storageUid, ObjectUID holderUid);
     // The pile the holder reserved; null when none (an entry whose pile is gone is dropped).
     std::shared_ptr<ResourceOut> getHolderTransportStorage(ObjectUID holderUid);
@@ -760,7 +762,7 @@ public:
     std::shared_ptr<ResourceOut> popFreeResourceOut();
     std::vector<std::pair<ObjectUID, ObjectUID>> holderReservations;
     std::vector<ObjectUID> freeResourceOuts;
-    mutable std::shared_mutex holdersMutex;
+    mutable SpreadSharedMutex holdersMutex;
     // The sources marked for removal (the mining task takes them from the front).
     // Queues the source once, at the front when urgent; false (refused) when it is queued or
     // worked already.

@@ -2,6 +2,7 @@
 #include "game/map/GameMap.h"
 
 #include "game/world/ResourceOut.h"
+#include <engine/jobs/SpreadSharedMutex.h>
 
 #include <pugixml.hpp>
 
@@ -22,7 +23,7 @@ std::shared_ptr<ResourceOut> GameMap::popFreeResourceOut() {
     for (;;) {
         ObjectUID uid = 0;
         {
-            std::lock_guard<std::shared_mutex> lock(holdersMutex);
+            std::lock_guard<SpreadSharedMutex> lock(holdersMutex);
             if (freeResourceOuts.empty())
                 return nullptr;
             uid = freeResourceOuts.front();

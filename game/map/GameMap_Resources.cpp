@@ -2,6 +2,7 @@
 // the growth of the latter, the grid removal queues, the piles on the ground and the
 // citizens' reach of their house and work building.
 #include "game/map/GameMap.h"
+#include <engine/jobs/SpreadSharedMutex.h>
 
 #include "game/actions/BuildingArea.h"
 #include "game/buildings/Building.h"
@@ -234,7 +235,7 @@ void GameMap::addQueuedResourceOuts() {
 }
 
 void GameMap::reserveHolderTransportStorage(ObjectUID storageUid, ObjectUID holderUid) {
-    std::lock_guard<std::shared_mutex> lock(holdersMutex);
+    std::lock_guard<SpreadSharedMutex> lock(holdersMutex);
     for (auto& entry : holderReservations)
         if (entry.second == holderUid) {
             entry.first = storageUid;
@@ -251,14 +252,14 @@ std::shared_ptr<ResourceOut> GameMap::getHolderTransportStorage(ObjectUID holder
     {
         // The map tasks ask for every citizen at once: a reservation whose pile exists, or
         // none, is answered under the shared lock.
-        std::shared_lock<std::shared_mutex> shared(holdersMutex);
+        std::shared_lock<SpreadSharedMutex> shared(holdersMutex);
         const auto it = held();
         if (it == holderReservations.end())
             return nullptr;
         if (std::shared_ptr<ResourceOut> pile = findResourceOut(it->first))
             return pile;
     }
-    std::lock_guard<std::shared_mutex> lock(holdersMutex);
+    std::lock_guard<SpreadSharedMutex> lock(holdersMutex);
     const auto it = held();
     if (it == holderReservations.end())
         return nullptr;
@@ -269,7 +270,7 @@ std::shared_ptr<ResourceOut> GameMap::getHolderTransportStorage(ObjectUID holder
 }
 
 void GameMap::unreserveHolderTransportStorage(ObjectUID holderUid) {
-    std::lock_guard<std::shared_mutex> lock(holdersMutex);
+    std::lock_guard<SpreadSharedMutex> lock(holdersMutex);
     holderReservations.erase(std::remove_if(holderReservations.begin(), holderReservations.end(),
                                             [holderUid](const auto& entry) { return entry.second == holderUid; }),
                              holderReservations.end());
@@ -294,7 +295,7 @@ bool GameMap::addResourceOutToFreeQueue(const std::shared_ptr<ResourceOut>& pile
 }
 
 bool GameMap::takeFreeResourceOut(ObjectUID uid) {
-    std::lock_guard<std::shared_mutex> lock(holdersMutex);
+    std::lock_guard<SpreadSharedMutex> lock(holdersMutex);
     const auto it = std::find(freeResourceOuts.begin(), freeResourceOuts.end(), uid);
     if (it != freeResourceOuts.end()) {
         freeResourceOuts.erase(it);
@@ -306,7 +307,7 @@ bool GameMap::takeFreeResourceOut(ObjectUID uid) {
 }
 
 bool GameMap::pushFreeResourceOut(ObjectUID uid, bool urgent) {
-    std::lock_guard<std::shared_mutex> lock(holdersMutex);
+    std::lock_guard<SpreadSharedMutex> lock(holdersMutex);
     if (std::find(freeResourceOuts.begin(), freeResourceOuts.end(), uid) != freeResourceOuts.end())
         return false;
     if (urgent)

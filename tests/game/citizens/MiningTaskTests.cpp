@@ -5,6 +5,7 @@
 
 #include <game/citizens/TaskMineResource.h>
 #include <game/world/ResourceOut.h>
+#include <engine/jobs/SpreadSharedMutex.h>
 
 using namespace QNL;
 using namespace QNL::taskstest;
@@ -26,14 +27,14 @@ protected:
     }
     // Who reserved the source's piles for transport (0 for none).
     ObjectUID holderOf(ObjectUID uid) {
-        std::lock_guard<std::shared_mutex> lock(map().holdersMutex);
+        std::lock_guard<SpreadSharedMutex> lock(map().holdersMutex);
         for (const auto& entry : map().holderReservations)
             if (entry.first == uid)
                 return entry.second;
         return 0;
     }
     bool isFreePile(ObjectUID uid) {
-        std::lock_guard<std::shared_mutex> lock(map().holdersMutex);
+        std::lock_guard<SpreadSharedMutex> lock(map().holdersMutex);
         return std::find(map().freeResourceOuts.begin(), map().freeResourceOuts.end(), uid) !=
                map().freeResourceOuts.end();
     }

@@ -8,6 +8,7 @@
 #include <game/map/TransportResourceTask.h>
 #include <game/world/DebugInfo.h>
 #include <game/world/ResourceOut.h>
+#include <engine/jobs/SpreadSharedMutex.h>
 
 #include <deque>
 #include <mutex>
@@ -79,7 +80,7 @@ protected:
         return map().resourcesToRemove;
     }
     std::vector<ObjectUID> freeQueue() {
-        std::lock_guard<std::shared_mutex> lock(map().holdersMutex);
+        std::lock_guard<SpreadSharedMutex> lock(map().holdersMutex);
         return map().freeResourceOuts;
     }
 
@@ -113,7 +114,7 @@ protected:
     void accept(const Human& citizen) { runScript("accepting[" + std::to_string(citizen.getUID()) + "] = true"); }
 
     ObjectUID holderOf(ObjectUID pileUid) {
-        std::lock_guard<std::shared_mutex> lock(map().holdersMutex);
+        std::lock_guard<SpreadSharedMutex> lock(map().holdersMutex);
         for (const auto& entry : map().holderReservations)
             if (entry.first == pileUid)
                 return entry.second;
