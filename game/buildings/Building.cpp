@@ -560,8 +560,12 @@ bool Building::isConsume(const std::string& name) {
 // --- relocation ---
 
 float Building::getRelocationCost(const Human* citizen, float weight) const {
+    return getRelocationCost(citizen, weight, getLivingCount());
+}
+
+float Building::getRelocationCost(const Human* citizen, float weight, uint32_t livingCount) const {
     const GameParams& params = GameConfig::getInstance()->params;
-    const uint32_t n = getLivingCount() + (citizen->getHouse() == this ? 0u : 1u);
+    const uint32_t n = livingCount + (citizen->getHouse() == this ? 0u : 1u);
     const float c = std::max(static_cast<float>(n) / static_cast<float>(maxWorkerCount) - weight + 1.0f, 0.0f);
     const float f = (c / weight + 1.0f) * 0.5f;
     const HouseWaysInfo* record = GameMap::getInstance()->getHouseWays(getUID());

@@ -346,6 +346,8 @@ public:
 
     // Lower is better: how well this house suits the citizen.
     float getRelocationCost(const Human* citizen, float weight) const;
+    // The same with the house's living count given (a caller that counted it already).
+    float getRelocationCost(const Human* citizen, float weight, uint32_t livingCount) const;
 
     // The happiness of the house from the map's house job.
     int32_t mapHappiness = 0;

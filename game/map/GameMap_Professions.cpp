@@ -14,8 +14,11 @@
 #include <engine/core/Log.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <new>
+#include <utility>
+#include <vector>
 #include <engine/core/RandomStream.h>
 
 namespace QNL {
@@ -186,7 +189,21 @@ void GameMap::relocateHumans() {
     if (relocationCursor >= count)
         relocationCursor = 0;
     BuildingVector houses;
+    // Each collected house's living count, counted once and recounted for the two houses of
+    // each move: nothing else moves citizens between houses while this job runs.
+    std::vector<uint32_t> living;
     bool housesCollected = false;
+    const auto livingOf = [&houses, &living](Building* house) {
+        for (size_t i = 0; i < houses.size(); ++i)
+            if (houses[i].get() == house)
+                return living[i];
+        return house->getLivingCount();
+    };
+    const auto recount = [&houses, &living](Building* house) {
+        for (size_t i = 0; i < houses.size(); ++i)
+            if (houses[i].get() == house)
+                living[i] = house->getLivingCount();
+    };
     for (int visited = 0; relocationCursor < count && visited < 10; ++visited, ++relocationCursor) {
         Human& citizen = *citizens_[relocationCursor];
         if (citizen.isChild())
@@ -216,25 +233,29 @@ void GameMap::relocateHumans() {
         }
         if (!housesCollected) {
             houses = getBuildingsByType(9, false, 4);
+            living.reserve(houses.size());
+            for (const std::shared_ptr<Building>& house : houses)
+                living.push_back(house->getLivingCount());
             housesCollected = true;
         }
-        std::vector<Building*> candidates;
-        for (const std::shared_ptr<Building>& house : houses)
-            if (house->getLivingCount() < house->getMaxWorkerCount())
-                candidates.push_back(house.get());
+        std::vector<std::pair<Building*, uint32_t>> candidates;
+        for (size_t i = 0; i < houses.size(); ++i)
+            if (living[i] < houses[i]->getMaxWorkerCount())
+                candidates.emplace_back(houses[i].get(), living[i]);
         if (candidates.empty())
             continue;
-        if (own && std::find(candidates.begin(), candidates.end(), own) == candidates.end())
-            candidates.push_back(own);
+        if (own && std::none_of(candidates.begin(), candidates.end(),
+                                [own](const std::pair<Building*, uint32_t>& entry) { return entry.first == own; }))
+            candidates.emplace_back(own, livingOf(own));
         float sum = 0.0f;
-        for (Building* house : candidates) {
-            const int64_t living = static_cast<int64_t>(house->getLivingCount()) - (house == own ? 1 : 0);
-            sum += static_cast<float>(living) / static_cast<float>(house->getMaxWorkerCount());
+        for (const auto& [house, n] : candidates) {
+            const int64_t inhabitants = static_cast<int64_t>(n) - (house == own ? 1 : 0);
+            sum += static_cast<float>(inhabitants) / static_cast<float>(house->getMaxWorkerCount());
         }
         const float level = std::max(sum / static_cast<float>(candidates.size()), 0.3f);
         std::vector<std::pair<float, Building*>> costs;
-        for (Building* house : candidates)
-            costs.emplace_back(house->getRelocationCost(&citizen, level), house);
+        for (const auto& [house, n] : candidates)
+            costs.emplace_back(house->getRelocationCost(&citizen, level, n), house);
         std::sort(costs.begin(), costs.end(),
                   [](const std::pair<float, Building*>& x, const std::pair<float, Building*>& y) {
                       return x.first < y.first;
@@ -244,6 +265,9 @@ void GameMap::relocateHumans() {
                 break;
             if (entry.second->canReach(&citizen)) {
                 citizen.setHouse(entry.second);
+                if (own)
+                    recount(own);
+                recount(entry.second);
                 break;
             }
         }

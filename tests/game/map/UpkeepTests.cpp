@@ -342,6 +342,28 @@ TEST_F(UpkeepTest, aDueCitizenMovesToTheCheapestReachableHouseOrStaysWhenItsOwnI
     EXPECT_EQ(citizen->getHouse(), near.get());
 }
 
+TEST_F(UpkeepTest, aMoveInTheCursorPassCountsForTheCitizensVisitedAfterIt) {
+    // Both live in a full house far from work; the empty near house takes one of them, and
+    // then holds as many as the far one: the second stays.
+    auto work = addBuilding(&lodge, 50, 50, 5);
+    auto far = addBuilding(&house, 5, 5, 2);
+    auto near = addBuilding(&house, 48, 48, 2);
+    std::vector<std::shared_ptr<Human>> pair;
+    for (int i = 0; i < 2; ++i) {
+        pair.push_back(addCitizen(5, 5));
+        pair.back()->setHouse(far.get());
+        pair.back()->setWorkHouse(work.get());
+        pair.back()->relocationTimer = -1;
+    }
+    map().relocateHumans();
+    map().relocateHumans();
+    EXPECT_EQ(pair[0]->relocationTimer.load(), 1000);
+    EXPECT_EQ(pair[1]->relocationTimer.load(), 1000);
+    EXPECT_EQ(near->getLivingCount(), 1u);
+    EXPECT_EQ(far->getLivingCount(), 1u);
+    EXPECT_NE(pair[0]->getHouse(), pair[1]->getHouse());
+}
+
 TEST_F(UpkeepTest, parentsOfSmallChildrenPregnantCitizensAndQueuedWaysKeepTheirHouses) {
     auto work = addBuilding(&lodge, 50, 50, 5);
     auto home = addBuilding(&house, 5, 5, 4);
