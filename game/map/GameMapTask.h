@@ -46,13 +46,12 @@ public:
     static bool isLaborerCandidate(Human& citizen, bool teenAllowed);
 
 protected:
-    // Hands the reachable paths to visit shortest first, each path destroyed after its visit;
-    // stops when visit answers false.
+    // Hands the reachable paths to visit shortest first (the first of equal ones first), each
+    // path destroyed after its visit; stops when visit answers false. Each length is taken once.
     template <class Visit> void takeShortestPaths(Visit&& visit) {
-        while (!paths.empty()) {
-            QuadTreePath* path = extractSmallestPath();
-            if (!path)
-                break;
+        for (QuadTreePath* path : smallestPathsFirst()) {
+            if (!extractPath(path))
+                continue;
             const bool more = visit(*static_cast<PathWorkerObject*>(path->owner));
             removePath(path);
             if (!more)

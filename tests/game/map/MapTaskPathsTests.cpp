@@ -46,7 +46,20 @@ public:
         });
         return order;
     }
+    // The citizens of the first count paths taken, shortest first.
+    std::vector<Human*> takeFirst(size_t count) {
+        std::vector<Human*> order;
+        takeShortestPaths([&order, count](PathWorkerObject& object) {
+            order.push_back(object.worker.lock().get());
+            return order.size() < count;
+        });
+        return order;
+    }
 };
+
+Human* citizenOf(const QuadTreePath* path) {
+    return static_cast<const PathWorkerObject*>(path->owner)->worker.lock().get();
+}
 
 class MapTaskPathsTest : public LiveWorldTest {
 protected:
@@ -160,6 +173,28 @@ TEST_F(MapTaskPathsTest, equalLengthsGoToTheEarlierRequestAndUnsearchedPathsStay
     task.reset();
     task.perform();
     EXPECT_EQ(task.extractSmallestPath(), nullptr) << "nothing to search, nothing posted";
+}
+
+TEST_F(MapTaskPathsTest, aVisitThatStopsLeavesTheOtherPathsListedInTheirOrder) {
+    auto far = citizenAt(20.0f, 40.0f);
+    auto left = citizenAt(10.0f, 10.0f);
+    auto near = citizenAt(22.0f, 10.0f);
+    auto right = citizenAt(30.0f, 10.0f);
+    PathsProbeTask task;
+    for (const auto& citizen : {far, left, near, right})
+        task.addCandidate(citizen, 20.0f, 10.0f);
+    ASSERT_EQ(task.addCandidatePaths(10), 4u);
+    task.perform();
+    // Listed by key: near, the two at 10 in either order, far.
+    const std::vector<QuadTreePath*> listed = task.getPaths();
+    ASSERT_EQ(citizenOf(listed[0]), near.get());
+    ASSERT_EQ(citizenOf(listed[3]), far.get());
+    Human* const tiedFirst = citizenOf(listed[1]);
+    Human* const tiedSecond = citizenOf(listed[2]);
+    EXPECT_EQ(task.takeFirst(2), (std::vector<Human*>{near.get(), tiedFirst})) << "of equal lengths the one listed first";
+    EXPECT_EQ(task.getPaths(), (std::vector<QuadTreePath*>{listed[2], listed[3]}));
+    EXPECT_EQ(task.takeAll(), (std::vector<Human*>{tiedSecond, far.get()}));
+    EXPECT_TRUE(task.getPaths().empty());
 }
 
 TEST_F(MapTaskPathsTest, searchesStartedEarlyFindTheSameWaysAndResetWaitsForThem) {
