@@ -5,7 +5,7 @@
 // Meets SharedLockable and Lockable (std::shared_lock, std::lock_guard).
 #pragma once
 
-#include "CpuRelax.h"
+#include "engine/jobs/CpuRelax.h"
 
 #include <atomic>
 #include <cstddef>
