@@ -125,7 +125,7 @@ TEST_F(GfxGl, BytesSurviveUploadGpuCopyAndDownloadInEveryFormat) {
         ASSERT_EQ(device->CreateTexture2D(&desc, data.data(), source.out()), S_OK);
         ASSERT_EQ(device->CreateTexture2D(&desc, nullptr, copy.out()), S_OK);
         // The source was uploaded at creation, so this copy runs on the GPU and the read-back
-        // below downloads it.
+        // below downloads it (BC1 and BC3, kept decoded in GL: copied between their blocks).
         context->CopyResource(copy, source);
         for (UINT mip = 0; mip < c.mips; ++mip) {
             SCOPED_TRACE("mip " + std::to_string(mip));

@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdint>
@@ -402,6 +403,207 @@ TEST_F(GfxGlDraw, DrawsReadWhatUpdateSubresourceWroteInEveryFormat) {
                     << "row " << r;
             context->Unmap(staging, 0);
         }
+    }
+}
+
+namespace {
+
+const char* const kLoadArrayPs = R"(
+cbuffer Pick : register(b0) { int4 pick; };
+Texture2DArray<float4> source : register(t0);
+float4 main(float4 pos : SV_Position) : SV_Target {
+    return source.Load(int4(int2(pos.xy), pick.x, pick.y));
+})";
+
+// Blocks with exact decodes: colour end points red and blue (four colours when the first is
+// greater, else three and transparent black), BC3 alpha end points 252 and 0 (eight values,
+// multiples of 36) or 0 and 250 (six, multiples of 50, then 0 and 255). `seed` picks the mode
+// and the indices; three-colour blocks never use index 2 (a half between 8-bit values).
+std::vector<uint8_t> blockTestBlock(DXGI_FORMAT format, unsigned seed) {
+    const bool bc3 = format == DXGI_FORMAT_BC3_UNORM;
+    std::vector<uint8_t> block(bc3 ? 16 : 8);
+    uint32_t bits = seed * 2654435761u + 12345u;
+    const auto next = [&bits] { return bits = bits * 1103515245u + 12345u, bits >> 8; };
+    uint8_t* colour = block.data();
+    if (bc3) {
+        block[0] = seed % 2 ? 252 : 0;
+        block[1] = seed % 2 ? 0 : 250;
+        uint64_t indices = 0;
+        for (int i = 0; i < 16; ++i)
+            indices |= uint64_t(next() & 7) << (3 * i);
+        for (int i = 0; i < 6; ++i)
+            block[2 + i] = static_cast<uint8_t>(indices >> (8 * i));
+        colour = block.data() + 8;
+    }
+    const bool four = bc3 || seed % 3 != 0;
+    const uint16_t red = 0xF800, blue = 0x001F;
+    const uint16_t ends[2] = {four ? red : blue, four ? blue : red};
+    std::memcpy(colour, ends, 4);
+    for (int row = 0; row < 4; ++row) {
+        uint8_t indices = 0;
+        for (int x = 0; x < 4; ++x) {
+            uint32_t index = next() & 3;
+            if (!four && index == 2)
+                index = 3;
+            indices = static_cast<uint8_t>(indices | index << (2 * x));
+        }
+        colour[4 + row] = indices;
+    }
+    return block;
+}
+
+// Texel (x, y) of a block made above, in 8-bit values; the decoder may round the values
+// between end points either way (`slack` 1 there, 0 at end points and transparent black).
+struct BlockTexel {
+    std::array<float, 4> value;
+    std::array<float, 4> slack;
+};
+
+BlockTexel blockTestTexel(DXGI_FORMAT format, const uint8_t* block, UINT x, UINT y) {
+    const bool bc3 = format == DXGI_FORMAT_BC3_UNORM;
+    const uint8_t* colour = bc3 ? block + 8 : block;
+    uint16_t ends[2];
+    std::memcpy(ends, colour, 4);
+    const uint32_t index = (colour[4 + y] >> (2 * x)) & 3;
+    BlockTexel texel{};
+    if (ends[0] > ends[1]) {
+        const float reds[4] = {255, 0, 170, 85};
+        const float between = index >= 2 ? 1.0f : 0.0f;
+        texel = {{reds[index], 0, 255 - reds[index], 255}, {between, 0, between, 0}};
+    } else if (index == 3) {
+        texel.value = {0, 0, 0, 0};
+    } else {
+        texel.value = {index == 1 ? 255.0f : 0.0f, 0, index == 1 ? 0.0f : 255.0f, 255};
+    }
+    if (bc3) {
+        uint64_t indices = 0;
+        for (int i = 0; i < 6; ++i)
+            indices |= uint64_t(block[2 + i]) << (8 * i);
+        const uint32_t a = (indices >> (3 * (y * 4 + x))) & 7;
+        const float eight[8] = {252, 0, 216, 180, 144, 108, 72, 36};
+        const float six[8] = {0, 250, 50, 100, 150, 200, 0, 255};
+        const bool eightValues = block[0] > block[1];
+        texel.value[3] = eightValues ? eight[a] : six[a];
+        texel.slack[3] = a >= 2 && (eightValues || a <= 5) ? 1.0f : 0.0f;
+    }
+    return texel;
+}
+
+float blockTestLinear(float encoded) {
+    return encoded <= 0.04045f ? encoded / 12.92f : std::pow((encoded + 0.055f) / 1.055f, 2.4f);
+}
+
+struct BlockSampleCase {
+    DXGI_FORMAT format, viewFormat;
+    float tolerance; // of 8-bit values in float; sRGB ones: llvmpipe's curve is a close polynomial
+};
+
+} // namespace
+
+TEST_F(GfxGlDraw, BlockCompressedArraysReadTheirDecodedTexelsInEveryMipLayerAndCopy) {
+    DrawRef<ID3D11VertexShader> vertexShader;
+    DrawRef<ID3D11PixelShader> pixelShader;
+    ASSERT_NO_FATAL_FAILURE(shaders(kFullScreenVs, kLoadArrayPs, vertexShader, pixelShader));
+    DrawRef<ID3D11Texture2D> target;
+    texture(target, 8, 8, DXGI_FORMAT_R32G32B32A32_FLOAT, D3D11_BIND_RENDER_TARGET);
+    DrawRef<ID3D11RenderTargetView> targetView;
+    ASSERT_EQ(device->CreateRenderTargetView(target, nullptr, targetView.out()), S_OK);
+    DrawRef<ID3D11Buffer> pick;
+    buffer(pick, 16, D3D11_BIND_CONSTANT_BUFFER, nullptr, D3D11_USAGE_DYNAMIC, D3D11_CPU_ACCESS_WRITE);
+
+    constexpr UINT size = 8, mips = 4, layers = 2;
+    const BlockSampleCase cases[] = {
+        {DXGI_FORMAT_BC1_UNORM, DXGI_FORMAT_BC1_UNORM, 1e-6f},
+        {DXGI_FORMAT_BC3_UNORM, DXGI_FORMAT_BC3_UNORM, 1e-6f},
+        {DXGI_FORMAT_BC1_TYPELESS, DXGI_FORMAT_BC1_UNORM_SRGB, 1e-3f},
+        {DXGI_FORMAT_BC3_TYPELESS, DXGI_FORMAT_BC3_UNORM_SRGB, 1e-3f},
+    };
+    for (const BlockSampleCase& c : cases) {
+        SCOPED_TRACE("format " + std::to_string(c.format) + " view " + std::to_string(c.viewFormat));
+        const DXGI_FORMAT blocks = c.format == DXGI_FORMAT_BC1_TYPELESS ? DXGI_FORMAT_BC1_UNORM
+                                   : c.format == DXGI_FORMAT_BC3_TYPELESS ? DXGI_FORMAT_BC3_UNORM
+                                                                          : c.format;
+        const bool srgb = c.viewFormat != blocks;
+        // Subresource (layer, mip): its blocks, rows of blocks, each block different.
+        std::vector<std::vector<uint8_t>> bytes;
+        std::vector<D3D11_SUBRESOURCE_DATA> data;
+        for (UINT layer = 0; layer < layers; ++layer)
+            for (UINT mip = 0; mip < mips; ++mip) {
+                const UINT across = std::max(1u, (size >> mip) / 4);
+                std::vector<uint8_t> level;
+                for (UINT b = 0; b < across * across; ++b) {
+                    const std::vector<uint8_t> block = blockTestBlock(blocks, layer * 100 + mip * 10 + b);
+                    level.insert(level.end(), block.begin(), block.end());
+                }
+                bytes.push_back(level);
+                data.push_back({bytes.back().data(), UINT(level.size() / across), 0});
+            }
+        const UINT blockBytes = blocks == DXGI_FORMAT_BC3_UNORM ? 16 : 8;
+        D3D11_TEXTURE2D_DESC desc{size, size, mips, layers, c.format, {1, 0}, D3D11_USAGE_DEFAULT,
+                                  D3D11_BIND_SHADER_RESOURCE, 0, 0};
+        DrawRef<ID3D11Texture2D> source, copy;
+        ASSERT_EQ(device->CreateTexture2D(&desc, data.data(), source.out()), S_OK);
+        ASSERT_EQ(device->CreateTexture2D(&desc, nullptr, copy.out()), S_OK);
+        D3D11_SHADER_RESOURCE_VIEW_DESC viewDesc{};
+        viewDesc.Format = c.viewFormat;
+        viewDesc.ViewDimension = D3D11_SRV_DIMENSION_TEXTURE2DARRAY;
+        viewDesc.Texture2DArray = {0, mips, 0, layers};
+        DrawRef<ID3D11ShaderResourceView> sourceView, copyView;
+        ASSERT_EQ(device->CreateShaderResourceView(source, &viewDesc, sourceView.out()), S_OK);
+        ASSERT_EQ(device->CreateShaderResourceView(copy, &viewDesc, copyView.out()), S_OK);
+
+        // Every texel of every mip and layer, as the blocks decode.
+        const auto check = [&](ID3D11ShaderResourceView* view, const std::vector<std::vector<uint8_t>>& expected) {
+            for (UINT layer = 0; layer < layers; ++layer)
+                for (UINT mip = 0; mip < mips; ++mip) {
+                    SCOPED_TRACE("layer " + std::to_string(layer) + " mip " + std::to_string(mip));
+                    D3D11_MAPPED_SUBRESOURCE mapped{};
+                    ASSERT_EQ(context->Map(pick, 0, D3D11_MAP_WRITE_DISCARD, 0, &mapped), S_OK);
+                    const int32_t where[4] = {int32_t(layer), int32_t(mip), 0, 0};
+                    std::memcpy(mapped.pData, where, sizeof where);
+                    context->Unmap(pick, 0);
+                    ID3D11RenderTargetView* targets[] = {targetView};
+                    context->OMSetRenderTargets(1, targets, nullptr);
+                    const UINT side = std::max(1u, size >> mip);
+                    const D3D11_VIEWPORT viewport{0, 0, float(side), float(side), 0, 1};
+                    context->RSSetViewports(1, &viewport);
+                    context->IASetPrimitiveTopology(D3D11_PRIMITIVE_TOPOLOGY_TRIANGLELIST);
+                    context->VSSetShader(vertexShader, nullptr, 0);
+                    context->PSSetShader(pixelShader, nullptr, 0);
+                    ID3D11Buffer* buffers[] = {pick};
+                    context->PSSetConstantBuffers(0, 1, buffers);
+                    context->PSSetShaderResources(0, 1, &view);
+                    context->Draw(3, 0);
+                    context->OMSetRenderTargets(0, nullptr, nullptr);
+                    const std::vector<std::array<float, 4>> pixels = readBack<std::array<float, 4>>(target);
+                    const std::vector<uint8_t>& level = expected[layer * mips + mip];
+                    const UINT across = std::max(1u, side / 4);
+                    for (UINT y = 0; y < side; ++y)
+                        for (UINT x = 0; x < side; ++x) {
+                            const uint8_t* block = &level[((y / 4) * across + x / 4) * blockBytes];
+                            const BlockTexel want = blockTestTexel(blocks, block, x % 4, y % 4);
+                            for (int k = 0; k < 4; ++k) {
+                                const auto read = [&](float value) {
+                                    return srgb && k < 3 ? blockTestLinear(value / 255) : value / 255;
+                                };
+                                const float low = read(want.value[k] - want.slack[k]) - c.tolerance;
+                                const float high = read(want.value[k] + want.slack[k]) + c.tolerance;
+                                const float got = pixels[y * size + x][k];
+                                ASSERT_TRUE(got >= low && got <= high)
+                                    << got << " not in [" << low << ", " << high << "] at " << x << "," << y
+                                    << " channel " << k;
+                            }
+                        }
+                }
+        };
+        ASSERT_NO_FATAL_FAILURE(check(sourceView, bytes));
+        // A whole copy, then the last block of layer 1's first mip over layer 0's second mip.
+        context->CopyResource(copy, source);
+        const D3D11_BOX box{4, 4, 0, 8, 8, 1};
+        context->CopySubresourceRegion(copy, 1, 0, 0, 0, source, mips, &box);
+        std::vector<std::vector<uint8_t>> copied = bytes;
+        std::memcpy(copied[1].data(), bytes[mips].data() + 3 * blockBytes, blockBytes);
+        ASSERT_NO_FATAL_FAILURE(check(copyView, copied));
     }
 }
 

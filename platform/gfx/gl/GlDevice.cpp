@@ -274,8 +274,9 @@ void GlDevice::unmapped(ResourceCore& core, UINT index) {
     afterCpuWrite(core, index);
 }
 
+// Textures of decoded blocks are copied by the front, between their blocks.
 bool GlDevice::copyResource(ResourceCore& dst, ResourceCore& src) {
-    if (!dst.gl || !src.gl || !onRenderThread())
+    if (!dst.gl || !src.gl || !onRenderThread() || src.gl->format().blocks || dst.gl->format().blocks)
         return false;
     if (!src.gl->allGpuCurrent() && src.gl->allCpuCurrent())
         return false;
@@ -303,7 +304,8 @@ bool GlDevice::copyResource(ResourceCore& dst, ResourceCore& src) {
 
 bool GlDevice::copyRegion(ResourceCore& dst, UINT dstIndex, UINT dstX, UINT dstY, UINT dstZ, ResourceCore& src,
                           UINT srcIndex, const D3D11_BOX& box) {
-    if (!dst.gl || !src.gl || !onRenderThread() || !src.gl->realised() || !src.gl->gpuCurrent(srcIndex))
+    if (!dst.gl || !src.gl || !onRenderThread() || !src.gl->realised() || !src.gl->gpuCurrent(srcIndex) ||
+        src.gl->format().blocks || dst.gl->format().blocks)
         return false;
     if (!use("CopySubresourceRegion"))
         return false;

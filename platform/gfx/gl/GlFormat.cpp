@@ -25,6 +25,15 @@ GlFormat compressed(GLenum internal) {
     return f;
 }
 
+// Colour blocks kept as the 8-bit texels GL decodes them to at upload: sampling then reads
+// texels instead of decoding blocks at every fetch.
+GlFormat decoded(GLenum blocks, bool srgb) {
+    GlFormat f = plain(srgb ? GL_SRGB8_ALPHA8 : GL_RGBA8, GL_RGBA, GL_UNSIGNED_BYTE);
+    f.compressed = true;
+    f.blocks = blocks;
+    return f;
+}
+
 GlFormat depthFormat(GLenum internal, GLenum format, GLenum type, bool stencil) {
     GlFormat f = plain(internal, format, type);
     f.depth = true;
@@ -131,14 +140,14 @@ GlFormat colourFormat(DXGI_FORMAT format) {
     case DXGI_FORMAT_B8G8R8A8_UNORM_SRGB:
     case DXGI_FORMAT_B8G8R8X8_UNORM_SRGB: return plain(GL_SRGB8_ALPHA8, GL_BGRA, GL_UNSIGNED_BYTE);
     case DXGI_FORMAT_BC1_TYPELESS:
-    case DXGI_FORMAT_BC1_UNORM: return compressed(GL_COMPRESSED_RGBA_S3TC_DXT1_EXT);
-    case DXGI_FORMAT_BC1_UNORM_SRGB: return compressed(GL_COMPRESSED_SRGB_ALPHA_S3TC_DXT1_EXT);
+    case DXGI_FORMAT_BC1_UNORM: return decoded(GL_COMPRESSED_RGBA_S3TC_DXT1_EXT, false);
+    case DXGI_FORMAT_BC1_UNORM_SRGB: return decoded(GL_COMPRESSED_SRGB_ALPHA_S3TC_DXT1_EXT, true);
     case DXGI_FORMAT_BC2_TYPELESS:
-    case DXGI_FORMAT_BC2_UNORM: return compressed(GL_COMPRESSED_RGBA_S3TC_DXT3_EXT);
-    case DXGI_FORMAT_BC2_UNORM_SRGB: return compressed(GL_COMPRESSED_SRGB_ALPHA_S3TC_DXT3_EXT);
+    case DXGI_FORMAT_BC2_UNORM: return decoded(GL_COMPRESSED_RGBA_S3TC_DXT3_EXT, false);
+    case DXGI_FORMAT_BC2_UNORM_SRGB: return decoded(GL_COMPRESSED_SRGB_ALPHA_S3TC_DXT3_EXT, true);
     case DXGI_FORMAT_BC3_TYPELESS:
-    case DXGI_FORMAT_BC3_UNORM: return compressed(GL_COMPRESSED_RGBA_S3TC_DXT5_EXT);
-    case DXGI_FORMAT_BC3_UNORM_SRGB: return compressed(GL_COMPRESSED_SRGB_ALPHA_S3TC_DXT5_EXT);
+    case DXGI_FORMAT_BC3_UNORM: return decoded(GL_COMPRESSED_RGBA_S3TC_DXT5_EXT, false);
+    case DXGI_FORMAT_BC3_UNORM_SRGB: return decoded(GL_COMPRESSED_SRGB_ALPHA_S3TC_DXT5_EXT, true);
     case DXGI_FORMAT_BC4_TYPELESS:
     case DXGI_FORMAT_BC4_UNORM: return compressed(GL_COMPRESSED_RED_RGTC1);
     case DXGI_FORMAT_BC4_SNORM: return compressed(GL_COMPRESSED_SIGNED_RED_RGTC1);

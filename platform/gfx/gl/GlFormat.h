@@ -18,7 +18,10 @@ struct GlFormat {
     unsigned internal = 0; // 0: no GL storage for this format
     unsigned format = 0;   // client format of uploads, downloads and clears
     unsigned type = 0;     // client type; 0 for compressed formats
-    bool compressed = false;
+    bool compressed = false; // the resource's bytes are 4x4 blocks
+    // Non-zero: the GL format of the blocks, which the storage holds decoded to `internal`
+    // texels (moved as `format`/`type`). Never GPU-written: the CPU copy stays current.
+    unsigned blocks = 0;
     bool depth = false;
     bool stencil = false;
     // D24_UNORM_S8_UINT keeps depth in the low 24 bits, GL's packing in the high ones.

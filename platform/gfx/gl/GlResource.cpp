@@ -275,6 +275,10 @@ void GlResource::upload(unsigned index) {
                            nullptr);
         return;
     }
+    if (format_.blocks) {
+        uploadDecoded(index);
+        return;
+    }
     // The stored rows go to GL as they are unless their elements need rewriting.
     std::vector<uint8_t> tight;
     const uint8_t* pixels = sub.bytes.data();
@@ -315,6 +319,28 @@ void GlResource::upload(unsigned index) {
     }
 }
 
+// GL decodes the blocks in a texture of their own; its texels go to the storage.
+void GlResource::uploadDecoded(unsigned index) {
+    const Subresource& sub = core_->subs[index];
+    const std::vector<uint8_t> blocks = tightCopy(sub);
+    const Region r = regionOf(index);
+    GLuint scratch = 0;
+    glCreateTextures(GL_TEXTURE_2D_ARRAY, 1, &scratch);
+    glTextureStorage3D(scratch, 1, format_.blocks, r.width, r.height, r.depth);
+    glCompressedTextureSubImage3D(scratch, 0, 0, 0, 0, r.width, r.height, r.depth, format_.blocks,
+                                  static_cast<GLsizei>(blocks.size()), blocks.data());
+    std::vector<uint8_t> texels(size_t(4) * size_t(r.width) * size_t(r.height) * size_t(r.depth));
+    glGetTextureSubImage(scratch, 0, 0, 0, 0, r.width, r.height, r.depth, format_.format, format_.type,
+                         static_cast<GLsizei>(texels.size()), texels.data());
+    glDeleteTextures(1, &scratch);
+    const GLint mip = static_cast<GLint>(mipOf(index));
+    if (target_ == GL_TEXTURE_2D)
+        glTextureSubImage2D(name_, mip, r.x, r.y, r.width, r.height, format_.format, format_.type, texels.data());
+    else
+        glTextureSubImage3D(name_, mip, r.x, r.y, r.z, r.width, r.height, r.depth, format_.format, format_.type,
+                            texels.data());
+}
+
 void GlResource::readInto(unsigned index, const D3D11_BOX& box, Subresource& out, UINT outX, UINT outY, UINT outZ,
                           bool whole) {
     uint8_t* base = whole ? out.overwrite() : out.data();
@@ -342,6 +368,8 @@ void GlResource::readInto(unsigned index, const D3D11_BOX& box, Subresource& out
 }
 
 void GlResource::download(unsigned index) {
+    if (format_.blocks)
+        return; // never GPU-written: the CPU copy stays current
     Subresource& sub = core_->subs[index];
     if (!format_.compressed && movesRowsOf(sub)) {
         const D3D11_BOX box{0, 0, 0, sub.width, sub.height, sub.depth};

@@ -105,6 +105,7 @@ public:
 private:
     void createObject();
     void upload(unsigned index);
+    void uploadDecoded(unsigned index);
     void download(unsigned index);
     UINT texelBytes() const;
 
