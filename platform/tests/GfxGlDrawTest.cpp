@@ -79,6 +79,11 @@ protected:
         const D3D11_VIEWPORT viewport{0, 0, 64, 64, 0, 1};
         context->RSSetViewports(1, &viewport);
     }
+    // An 8x8 float RGBA render target and its view, for shaders that write what they load.
+    void floatTarget(DrawRef<ID3D11Texture2D>& target, DrawRef<ID3D11RenderTargetView>& targetView) {
+        texture(target, 8, 8, DXGI_FORMAT_R32G32B32A32_FLOAT, D3D11_BIND_RENDER_TARGET);
+        ASSERT_EQ(device->CreateRenderTargetView(target, nullptr, targetView.out()), S_OK);
+    }
     // Compiles both sources and makes their shaders; *vsBytes receives the vertex bytecode.
     void shaders(const char* vsSource, const char* psSource, DrawRef<ID3D11VertexShader>& vertexShader,
                  DrawRef<ID3D11PixelShader>& pixelShader, std::vector<uint8_t>* vsBytes = nullptr) {
@@ -341,9 +346,8 @@ TEST_F(GfxGlDraw, DrawsReadWhatUpdateSubresourceWroteInEveryFormat) {
     DrawRef<ID3D11PixelShader> pixelShader;
     ASSERT_NO_FATAL_FAILURE(shaders(kFullScreenVs, kLoadPs, vertexShader, pixelShader));
     DrawRef<ID3D11Texture2D> target;
-    texture(target, 8, 8, DXGI_FORMAT_R32G32B32A32_FLOAT, D3D11_BIND_RENDER_TARGET);
     DrawRef<ID3D11RenderTargetView> targetView;
-    ASSERT_EQ(device->CreateRenderTargetView(target, nullptr, targetView.out()), S_OK);
+    ASSERT_NO_FATAL_FAILURE(floatTarget(target, targetView));
 
     const DrawReadCase cases[] = {
         {DXGI_FORMAT_R8G8B8A8_UNORM, 32, 8, 1e-6f}, {DXGI_FORMAT_B8G8R8A8_UNORM, 32, 8, 1e-6f},
@@ -505,9 +509,8 @@ TEST_F(GfxGlDraw, BlockCompressedArraysReadTheirDecodedTexelsInEveryMipLayerAndC
     DrawRef<ID3D11PixelShader> pixelShader;
     ASSERT_NO_FATAL_FAILURE(shaders(kFullScreenVs, kLoadArrayPs, vertexShader, pixelShader));
     DrawRef<ID3D11Texture2D> target;
-    texture(target, 8, 8, DXGI_FORMAT_R32G32B32A32_FLOAT, D3D11_BIND_RENDER_TARGET);
     DrawRef<ID3D11RenderTargetView> targetView;
-    ASSERT_EQ(device->CreateRenderTargetView(target, nullptr, targetView.out()), S_OK);
+    ASSERT_NO_FATAL_FAILURE(floatTarget(target, targetView));
     DrawRef<ID3D11Buffer> pick;
     buffer(pick, 16, D3D11_BIND_CONSTANT_BUFFER, nullptr, D3D11_USAGE_DYNAMIC, D3D11_CPU_ACCESS_WRITE);
 
