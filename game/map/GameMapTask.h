@@ -46,12 +46,13 @@ public:
     static bool isLaborerCandidate(Human& citizen, bool teenAllowed);
 
 protected:
-    // Hands the reachable paths to visit shortest first (the first of equal ones first), each
-    // path destroyed after its visit; stops when visit answers false. Each length is taken once.
+    // Hands the reachable paths to visit shortest first, each path destroyed after its visit;
+    // stops when visit answers false.
     template <class Visit> void takeShortestPaths(Visit&& visit) {
-        for (QuadTreePath* path : smallestPathsFirst()) {
-            if (!extractPath(path))
-                continue;
+        while (!paths.empty()) {
+            QuadTreePath* path = extractSmallestPath();
+            if (!path)
+                break;
             const bool more = visit(*static_cast<PathWorkerObject*>(path->owner));
             removePath(path);
             if (!more)

@@ -13,8 +13,6 @@
 #include <algorithm>
 #include <limits>
 #include <memory>
-#include <utility>
-#include <vector>
 
 namespace QNL {
 
@@ -128,37 +126,6 @@ QuadTreePath* PathsFinder::extractSmallestPath() {
             paths.erase(paths.begin() + static_cast<std::ptrdiff_t>(at));
     });
     return best;
-}
-
-std::vector<QuadTreePath*> PathsFinder::smallestPathsFirst() {
-    std::vector<std::pair<float, QuadTreePath*>> byLength;
-    guardedStep(QNL_HERE, "PathsFinder.smallestPathsFirst", [&] {
-        byLength.reserve(paths.size());
-        // Only a length below the float maximum is ever taken as the least.
-        for (QuadTreePath* path : paths)
-            if (path->reachable) {
-                const float length = path->getLength();
-                if (length < std::numeric_limits<float>::max())
-                    byLength.emplace_back(length, path);
-            }
-        std::stable_sort(byLength.begin(), byLength.end(),
-                         [](const std::pair<float, QuadTreePath*>& a, const std::pair<float, QuadTreePath*>& b) {
-                             return a.first < b.first;
-                         });
-    });
-    std::vector<QuadTreePath*> order;
-    order.reserve(byLength.size());
-    for (const auto& entry : byLength)
-        order.push_back(entry.second);
-    return order;
-}
-
-bool PathsFinder::extractPath(QuadTreePath* path) {
-    const auto at = std::find(paths.begin(), paths.end(), path);
-    if (at == paths.end())
-        return false;
-    paths.erase(at);
-    return true;
 }
 
 } // namespace QNL

@@ -46,11 +46,6 @@ public:
     // Takes the reachable path of least length out of the list (the first of equal ones); the
     // caller destroys it with removePath. Null when none.
     QuadTreePath* extractSmallestPath();
-    // The paths extractSmallestPath would take out one call after another, in that order, each
-    // length taken once; the list stays as it is.
-    std::vector<QuadTreePath*> smallestPathsFirst();
-    // Takes the path out of the list, the others keeping their order; false when not listed.
-    bool extractPath(QuadTreePath* path);
 
     const std::vector<QuadTreePath*>& getPaths() const { return paths; }
     const std::wstring& getFinderName() const { return name; }
