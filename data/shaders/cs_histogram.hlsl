@@ -103,16 +103,58 @@ float3 asStoredHalf(float3 v)
     return v < 6.103515625e-05 ? subnormal : normal;
 }
 
+#ifdef FOLD_BLOOM_GRADE
+// Bloom's levels and the colour table, for the pass that folds bloom's combine before the
+// tone map and the colour grading after it (the program puts bloom's BLOOM_* defines in front).
+Texture2D texBloom0 : register(t4);
+Texture2D texBloom1 : register(t5);
+Texture2D texBloom2 : register(t6);
+Texture2D texBloom3 : register(t7);
+Texture3D texLUT : register(t8);
+SamplerState samplerLinearClamp : register(s3);
+
+// The frame with the weighted levels added, as bloom's combine draws it into half floats.
+float4 bloomedPixel(uint2 pixel)
+{
+    const float4 frame = sourceTextureSRV.Load(int3(pixel, 0));
+    const float2 uv = (float2(pixel) + 0.5) / float2(width, height);
+    const float3 glow = texBloom0.SampleLevel(samplerLinearClamp, uv, 0).rgb * BLOOM_WEIGHT_SMALL +
+                        texBloom1.SampleLevel(samplerLinearClamp, uv, 0).rgb * BLOOM_WEIGHT_MEDIUM +
+                        (texBloom2.SampleLevel(samplerLinearClamp, uv, 0).rgb +
+                         texBloom3.SampleLevel(samplerLinearClamp, uv, 0).rgb) * (0.5 * BLOOM_WEIGHT_LARGE);
+    return float4(asStoredHalf(frame.rgb + glow), frame.a);
+}
+
+// The tone-mapped pixel (as half floats hold it) looked up in the colour table, as the
+// grading draws it.
+float3 gradedPixel(float3 toned)
+{
+    const float3 at = saturate(toned) * (15.0 / 16.0) + (0.5 / 16.0);
+    return texLUT.SampleLevel(samplerLinearClamp, at, 0).rgb;
+}
+#endif
+
 // The tone-mapped pixel: read from the image the tone map wrote, or (toneMap) tone-mapped
 // here from the source, written to the result and taken as the result's half floats hold it.
+// Folded, the source is bloomed first and the result holds the graded pixel.
 float3 tonedPixel(uint2 pixel, bool toneMap, float exposure)
 {
+#ifdef FOLD_BLOOM_GRADE
+    const float4 c = bloomedPixel(pixel);
+#else
     const float4 c = sourceTextureSRV.Load(int3(pixel, 0));
+#endif
     if (!toneMap)
         return c.rgb;
     const float3 toned = 1.0 - exp(-max(c.rgb, 0.0) * exposure);
+#ifdef FOLD_BLOOM_GRADE
+    const float3 stored = asStoredHalf(toned);
+    resultTextureHDR[pixel] = float4(gradedPixel(stored), c.a);
+    return stored;
+#else
     resultTextureHDR[pixel] = float4(toned, c.a);
     return asStoredHalf(toned);
+#endif
 }
 
 // One group per tile; each of its GROUP_THREADS threads counts a run of the tile's pixels.
@@ -166,6 +208,16 @@ void cs_hdr_histogram(uint3 group : SV_GroupID, uint index : SV_GroupIndex)
 {
     countTile(group.xy, index, true);
 }
+
+#ifdef FOLD_BLOOM_GRADE
+// Bloom's combine, the tone map with its histograms and the colour grading in one pass: the
+// graded image and the counts of cs_hdr_histogram over the image bloom's combine draws.
+[numthreads(GROUP_THREADS, 1, 1)]
+void cs_bloom_hdr_grade(uint3 group : SV_GroupID, uint index : SV_GroupIndex)
+{
+    countTile(group.xy, index, true);
+}
+#endif
 
 // The merged histogram has room for the final sums only, so the first group sums every
 // tile and the others return. Its GROUP_THREADS threads take WORDS_PER_THREAD words of two

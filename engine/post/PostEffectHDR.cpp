@@ -81,18 +81,27 @@ PostEffectHDR::~PostEffectHDR() {
     mergeHistogramCS_.reset();
     tileHistogramCS_.reset();
     toneMapHistogramCS_.reset();
+    foldedCS_.reset();
     toneMapCS_.reset();
     --liveHdrs;
 }
 
-void PostEffectHDR::createShaders() {
+namespace {
+
+std::string histogramSource(const std::string& extraDefines) {
     std::ostringstream source;
-    source << "#define NUM_HISTOGRAM_BINS (" << histogramBins << ")\n"
-           << "#define TILE_SIZE_X (" << tileWidth << ")\n"
-           << "#define TILE_SIZE_Y (" << tileHeight << ")\n"
-           << "#define NUM_TILES_PER_THREAD_GROUP (" << tilesPerMergeGroup << ")\n"
-           << FS::readFile(L"shaders/cs_histogram.hlsl").toString();
-    const std::string text = source.str();
+    source << "#define NUM_HISTOGRAM_BINS (" << PostEffectHDR::histogramBins << ")\n"
+           << "#define TILE_SIZE_X (" << PostEffectHDR::tileWidth << ")\n"
+           << "#define TILE_SIZE_Y (" << PostEffectHDR::tileHeight << ")\n"
+           << "#define NUM_TILES_PER_THREAD_GROUP (" << PostEffectHDR::tilesPerMergeGroup << ")\n"
+           << extraDefines << FS::readFile(L"shaders/cs_histogram.hlsl").toString();
+    return source.str();
+}
+
+} // namespace
+
+void PostEffectHDR::createShaders() {
+    const std::string text = histogramSource(std::string());
     Graphics* graphics = Graphics::getInstance();
     toneMapCS_ = graphics->CreateComputeShader(text, "CS HDR", "cs_hdr", "cs_5_0");
     if (!toneMapCS_)
@@ -108,6 +117,57 @@ void PostEffectHDR::createShaders() {
     adaptExposureCS_ = graphics->CreateComputeShader(text, "CS Exposure adoptation", "cs_adopt", "cs_5_0");
     if (!adaptExposureCS_)
         failHdr("Creation CS Exposure adoptation FAILED!");
+}
+
+bool PostEffectHDR::prepareFolded(const std::string& bloomDefines) {
+    if (!foldedCS_ || foldedDefines_ != bloomDefines) {
+        foldedCS_ = Graphics::getInstance()->CreateComputeShader(
+            histogramSource(bloomDefines + "#define FOLD_BLOOM_GRADE\n"), "CS Bloom HDR Grade", "cs_bloom_hdr_grade",
+            "cs_5_0");
+        foldedDefines_ = bloomDefines;
+    }
+    return bool(foldedCS_);
+}
+
+bool PostEffectHDR::applyFolded(const boost::shared_ptr<RenderDevice>& device, const RefPtr<Texture>& frame,
+                                const Folded& folded, const RefPtr<Texture>& destination) {
+    if (!prepareFolded(folded.bloomDefines) || !folded.colourTable)
+        return false;
+    for (const RefPtr<Texture>& level : folded.bloomLevels)
+        if (!level)
+            return false;
+    D3D11_TEXTURE2D_DESC result{};
+    destination->getDesc(&result);
+    if (result.Format != DXGI_FORMAT_R16G16B16A16_FLOAT)
+        return false;
+    const ToneMapGammaConstants constants = prepare(device, frame);
+    const RefPtr<ComputeShader>& shader = foldedCS_;
+    const uint32_t resultSlot = hdrSlot(shader, "resultTextureHDR");
+    const uint32_t exposureSlot = hdrSlot(shader, "hdrExposure");
+    const uint32_t sourceSlot = hdrSlot(shader, "sourceTextureSRV");
+    const uint32_t tileSlot = hdrSlot(shader, "perTileHistogramUAV");
+    const uint32_t tableSlot = hdrSlot(shader, "texLUT");
+    const char* levelNames[4] = {"texBloom0", "texBloom1", "texBloom2", "texBloom3"};
+    device->BindCSUAV(resultSlot, destination);
+    device->BindCSUAV(tileSlot, tileHistograms_);
+    device->BindCSTexture(exposureSlot, exposure_[exposureIndex_ ? 0 : 1]);
+    device->BindCSTexture(sourceSlot, frame);
+    for (int i = 0; i < 4; ++i)
+        device->BindCSTexture(hdrSlot(shader, levelNames[i]), folded.bloomLevels[i]);
+    device->BindCSTexture(tableSlot, folded.colourTable);
+    device->dispatch(shader, constants.tilesX, constants.tilesY);
+    device->unbindCSTexture(tableSlot);
+    for (int i = 3; i >= 0; --i)
+        device->unbindCSTexture(hdrSlot(shader, levelNames[i]));
+    device->unbindCSTexture(sourceSlot);
+    device->unbindCSTexture(exposureSlot);
+    device->UnbindCSUAV(tileSlot);
+    device->UnbindCSUAV(resultSlot);
+    exposureIndex_ = !exposureIndex_;
+    pass(device, Pass::AdaptExposure, constants, frame, destination);
+    pass(device, Pass::MergeHistograms, constants, frame, destination);
+    device->CSBindConstants(hdrSlot(toneMapCS_, "toneMapGammaConstants"), RefPtr<DataBuffer>());
+    return true;
 }
 
 void PostEffectHDR::prepareShaders() {

@@ -21,7 +21,10 @@
 
 #include <boost/shared_ptr.hpp>
 
+#include <array>
+
 #include <cstdint>
+#include <string>
 
 namespace QNL {
 
@@ -65,6 +68,21 @@ public:
     // missing first.
     void runPass(const boost::shared_ptr<RenderDevice>& device, Pass pass, const RefPtr<Texture>& source,
                  const RefPtr<Texture>& destination);
+    // What the folded pass takes beside the frame: bloom's four blurred levels with its define
+    // text (the weights), and the colour table of the grading.
+    struct Folded {
+        std::array<RefPtr<Texture>, 4> bloomLevels;
+        std::string bloomDefines;
+        RefPtr<Texture> colourTable;
+    };
+    // Compiles the folded pass for these bloom defines unless made for them; whether it exists.
+    bool prepareFolded(const std::string& bloomDefines);
+    // Bloom's combine, the tone map with its tile histograms and the colour grading in one pass
+    // from frame into destination (half floats), then the adaptation and the merge as apply
+    // runs them: the graded image of combine, apply and the grading in turn. False, with
+    // nothing run, when it cannot (no folded pass, another format, a level or table missing).
+    bool applyFolded(const boost::shared_ptr<RenderDevice>& device, const RefPtr<Texture>& frame,
+                     const Folded& folded, const RefPtr<Texture>& destination);
     void releaseTextures() override;
     // Compiles the four shaders unless made; also on a level thread while no frame draws.
     void prepareShaders();
@@ -89,6 +107,8 @@ private:
 
     RefPtr<ComputeShader> toneMapCS_;
     RefPtr<ComputeShader> toneMapHistogramCS_;
+    RefPtr<ComputeShader> foldedCS_;
+    std::string foldedDefines_;
     RefPtr<ComputeShader> tileHistogramCS_;
     RefPtr<ComputeShader> mergeHistogramCS_;
     RefPtr<ComputeShader> adaptExposureCS_;

@@ -376,6 +376,10 @@ void renderPostEfects(const Camera& sceneCamera) {
             swapTextures(currentImage, spareImage);
         });
     });
+    // Once the grading exists, bloom's combine and the grading fold into the tone map's pass:
+    // the same picture without the two full-size passes between them.
+    bool folded = false;
+    PostEffectHDR::Folded foldedInputs;
     guardedStep(QNL_HERE, "Bloom", [&] {
         device->unbindTextures();
         if (profilerBloom)
@@ -387,9 +391,19 @@ void renderPostEfects(const Camera& sceneCamera) {
             g_postEffectBloom = new PostEffectBloom();
         g_postEffectBloom->downsample(device, currentImage);
         device->unbindTextures();
-        Camera bloomTarget(spareImage, RefPtr<Texture>());
-        renderView->setCamera(device, &bloomTarget);
-        g_postEffectBloom->combine(device, currentImage);
+        if (g_postEffectHDR && g_postEffectColorGrading) {
+            for (int i = 0; i < PostEffectBloom::levelCount; ++i)
+                foldedInputs.bloomLevels[size_t(i)] = g_postEffectBloom->level(i);
+            foldedInputs.bloomDefines = PostEffectBloom::defineText(g_postEffectBloom->params);
+            g_postEffectColorGrading->updateLUTTexture(device);
+            foldedInputs.colourTable = g_postEffectColorGrading->lutTexture();
+            folded = g_postEffectHDR->prepareFolded(foldedInputs.bloomDefines) && foldedInputs.colourTable;
+        }
+        if (!folded) {
+            Camera bloomTarget(spareImage, RefPtr<Texture>());
+            renderView->setCamera(device, &bloomTarget);
+            g_postEffectBloom->combine(device, currentImage);
+        }
         device->setPrimitiveTopology(D3D11_PRIMITIVE_TOPOLOGY_TRIANGLELIST);
         if (profilerBloom)
             profilerBloom->end(device);
@@ -401,9 +415,27 @@ void renderPostEfects(const Camera& sceneCamera) {
         renderView->setCamera(device, renderView->getCamera());
         if (!g_postEffectHDR)
             g_postEffectHDR = new PostEffectHDR();
+        if (folded) {
+            // The graded image lands in the spare image, where the grading would put it.
+            folded = g_postEffectHDR->applyFolded(device, currentImage, foldedInputs, spareImage);
+            if (folded) {
+                swapTextures(currentImage, spareImage);
+                return;
+            }
+            // Not foldable after all: bloom's combine first, as the bloom step draws it.
+            Camera bloomTarget(spareImage, RefPtr<Texture>());
+            renderView->setCamera(device, &bloomTarget);
+            g_postEffectBloom->combine(device, currentImage);
+            device->setPrimitiveTopology(D3D11_PRIMITIVE_TOPOLOGY_TRIANGLELIST);
+            device->unbindRenderTargets();
+            device->unbindTextures();
+            renderView->setCamera(device, renderView->getCamera());
+        }
         g_postEffectHDR->apply(device, spareImage, currentImage);
     });
     guardedStep(QNL_HERE, "Color grading", [&] {
+        if (folded)
+            return;
         if (!g_postEffectColorGrading) {
             applyLut(UserSettings::getValue("ColorCorrection", UserSettings::getDefaultValue("ColorCorrection")));
         }

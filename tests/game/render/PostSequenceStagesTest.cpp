@@ -1,6 +1,7 @@
 // The post-effect sequence's stages are guarded steps named after the stage: a failure in one
 // is reported under that name, then the program stops.
 #include "tests/engine/render/RenderTestSupport.h"
+#include "tests/engine/render/TexelBoxReadBack.h"
 #include "tests/support/GuiTestSupport.h"
 #include "tests/support/StopChecks.h"
 
@@ -23,8 +24,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstring>
 #include <memory>
 #include <stdexcept>
+#include <vector>
 
 namespace {
 
@@ -109,12 +113,65 @@ TEST_F(PostSequenceStages, fxaaRunsAtEveryLevelButOff) {
         QNL::renderPostEfects(*QNL::renderView->getCamera());
         return device()->getDrawCalls();
     };
+    drawsOfAFrameAt(0); // the first frame makes the grading; the later ones draw alike
     const int withoutFxaa = drawsOfAFrameAt(0);
     EXPECT_EQ(QNL::g_postEffectFXAA, nullptr);
     EXPECT_EQ(drawsOfAFrameAt(1), withoutFxaa + 1);
     ASSERT_NE(QNL::g_postEffectFXAA, nullptr);
     EXPECT_EQ(QNL::g_postEffectFXAA->preset(), 5);
     EXPECT_EQ(drawsOfAFrameAt(0), withoutFxaa);
+}
+
+// The half float of a value that one holds exactly (a normal one of at most 11 bits).
+uint16_t exactHalf(float value) {
+    if (value == 0.0f)
+        return 0;
+    int exponent;
+    const float fraction = std::frexp(value, &exponent); // value = fraction * 2^exponent
+    return static_cast<uint16_t>(uint32_t(exponent - 1 + 15) << 10 | uint32_t(std::lround((fraction * 2.0f - 1.0f) * 1024.0f)));
+}
+
+// The first frame draws bloom's combine and the grading apart (it makes the grading); the
+// later ones fold both into the tone map's pass. Both tone-map with the initial exposure, so
+// the second frame of the same lit scene is the first one's picture, to the last bit: in the
+// sequence's last image and on the screen.
+TEST_F(PostSequenceStages, theFoldedSecondFrameOfTheSameSceneIsTheFirstFramesPicture) {
+    guitest::mountShaders();
+    openView();
+    QNL::loadUIShaders();
+    QNL::GameTime::getInstance()->scriptWeather = true; // dry, without the map's script
+    // Bright spots of three colours on a dim ramp.
+    std::vector<uint16_t> scene(64 * 48 * 4);
+    for (int y = 0; y < 48; ++y)
+        for (int x = 0; x < 64; ++x) {
+            const int k = (x * 7 + y * 13) % 31;
+            const float rgba[4] = {k == 0 ? 12.0f : float(x) / 128.0f, k == 1 ? 6.0f : 0.125f,
+                                   k == 2 ? 7.5f : float(y) / 64.0f, 1.0f};
+            for (int i = 0; i < 4; ++i)
+                scene[size_t(y * 64 + x) * 4 + i] = exactHalf(rgba[i]);
+        }
+    ID3D11Resource* backBuffer = nullptr;
+    QNL::renderView->backBufferView()->GetResource(&backBuffer);
+    ASSERT_NE(backBuffer, nullptr);
+    int draws[2];
+    std::vector<uint8_t> images[2], screens[2];
+    for (int frame = 0; frame < 2; ++frame) {
+        device()->getContext()->UpdateSubresource(QNL::renderTargets.RTResult->getResource(), 0, nullptr, scene.data(),
+                                                  64 * 8, 0);
+        device()->resetDrawCalls();
+        QNL::renderPostEfects(*QNL::renderView->getCamera());
+        draws[frame] = device()->getDrawCalls();
+        images[frame] = rendertest::readTexelBox(*device(), QNL::renderTargets.RTAlbedo->getResource(), 0, 0, 64, 48, 8);
+        screens[frame] = rendertest::readTexelBox(*device(), backBuffer, 0, 0, 64, 48, 4);
+    }
+    backBuffer->Release();
+    EXPECT_EQ(draws[0], draws[1] + 2);
+    ASSERT_EQ(images[0].size(), size_t(64 * 48 * 8));
+    EXPECT_TRUE(images[0] == images[1]);
+    ASSERT_EQ(screens[0].size(), size_t(64 * 48 * 4));
+    EXPECT_TRUE(screens[0] == screens[1]);
+    // A picture with its glow, not a uniform one.
+    EXPECT_NE(std::memcmp(&screens[0][0], &screens[0][4 * (20 * 64 + 30)], 4), 0);
 }
 
 } // namespace
