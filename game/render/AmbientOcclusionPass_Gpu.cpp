@@ -92,9 +92,11 @@ struct DeviceObjects {
     ID3D11VertexShader* fullScreen = nullptr;
     ID3D11PixelShader* linearise = nullptr;
     ID3D11PixelShader* downsample = nullptr;
+    ID3D11PixelShader* downsampleDepthBuffer = nullptr;
     ID3D11PixelShader* composite = nullptr;
     // Compute variants by (kind, index): kinds 0 rows, 1 columns, 2 pair row blur,
-    // 3 split row blur, 4 column blur.
+    // 3 split row blur, 4 column blur, 5 column blur with the composite, 6 split row blur
+    // over the depth buffer.
     std::map<std::pair<int, int>, ID3D11ComputeShader*> compute;
 
     void drop() {
@@ -102,6 +104,7 @@ struct DeviceObjects {
             release(entry.second);
         compute.clear();
         release(composite);
+        release(downsampleDepthBuffer);
         release(downsample);
         release(linearise);
         release(fullScreen);
@@ -116,11 +119,24 @@ struct DeviceObjects {
     }
 };
 
+// The output's texture and an unordered-access view of it, when the output has one; for the
+// column blur that writes the occlusion factor itself.
+struct OutputAccess {
+    ID3D11Resource* resource = nullptr;
+    ID3D11UnorderedAccessView* access = nullptr;
+
+    void drop() {
+        release(access);
+        release(resource);
+    }
+};
+
 struct GpuState {
     ID3D11ShaderResourceView* depthView = nullptr;
-    uint32_t depthWidth = 0, depthHeight = 0;
+    uint32_t depthWidth = 0, depthHeight = 0, depthSamples = 1;
     Textures textures;
     DeviceObjects objects;
+    OutputAccess output;
 };
 
 GpuState& gpuState() {
@@ -152,10 +168,14 @@ ID3D11ComputeShader* computeShader(DeviceObjects& objects, int kind, int index) 
     const std::string number = std::to_string(kind < 2 ? index + 1 : index);
     std::vector<D3D_SHADER_MACRO> defines;
     defines.push_back({kind < 2 ? "STEP" : "BLUR_INDEX", number.c_str()});
-    if (kind == 1 || kind == 4)
+    if (kind == 1 || kind == 4 || kind == 5)
         defines.push_back({"COLUMNS", "1"});
-    if (kind == 3)
+    if (kind == 5)
+        defines.push_back({"COMPOSITE", "1"});
+    if (kind == 3 || kind == 6)
         defines.push_back({"SPLIT", "1"});
+    if (kind == 6)
+        defines.push_back({"DEPTH_BUFFER", "1"});
     const std::string body = kind < 2 ? lineOcclusionCS() : blurCS(index);
     const std::string code = compile(body.c_str(), "cs_5_0", defines);
     if (!code.empty())
@@ -214,7 +234,8 @@ void makeDeviceObjects(ID3D11Device* device) {
     if (!vs.empty())
         device->CreateVertexShader(vs.data(), vs.size(), nullptr, &o.fullScreen);
     const std::pair<const char*, ID3D11PixelShader**> pixel[] = {
-        {lineariseDepthPS, &o.linearise}, {downsampleDepthPS, &o.downsample}, {compositePS, &o.composite}};
+        {lineariseDepthPS, &o.linearise}, {downsampleDepthPS, &o.downsample},
+        {downsampleDepthBufferPS, &o.downsampleDepthBuffer}, {compositePS, &o.composite}};
     for (const auto& p : pixel) {
         const std::string code = compile(p.first, "ps_5_0", {});
         if (!code.empty())
@@ -360,12 +381,40 @@ void dispatch(ID3D11DeviceContext* context, const Frame& frame, Step step, const
         context->Dispatch(groups[0], groups[1], groups[2]);
 }
 
+// An unordered-access view of the output when it is a one-channel 8-bit texture of the
+// frame's size that allows one (kept while the output stays); else none.
+ID3D11UnorderedAccessView* outputAccess(ID3D11Device* device, ID3D11RenderTargetView* output, const Frame& frame) {
+    OutputAccess& o = gpuState().output;
+    ID3D11Resource* resource = nullptr;
+    if (output)
+        output->GetResource(&resource);
+    if (resource == o.resource) {
+        release(resource);
+        return o.access;
+    }
+    o.drop();
+    o.resource = resource;
+    if (!resource)
+        return nullptr;
+    D3D11_RESOURCE_DIMENSION dimension = D3D11_RESOURCE_DIMENSION_UNKNOWN;
+    resource->GetType(&dimension);
+    if (dimension != D3D11_RESOURCE_DIMENSION_TEXTURE2D)
+        return nullptr;
+    D3D11_TEXTURE2D_DESC description{};
+    static_cast<ID3D11Texture2D*>(resource)->GetDesc(&description);
+    if ((description.BindFlags & D3D11_BIND_UNORDERED_ACCESS) && description.Format == DXGI_FORMAT_R8_UNORM &&
+        description.Width == frame.width && description.Height == frame.height && description.SampleDesc.Count == 1)
+        device->CreateUnorderedAccessView(resource, nullptr, &o.access);
+    return o.access;
+}
+
 } // namespace
 
 bool setDepth(ID3D11Device* device, ID3D11Texture2D* depth, const D3D11_TEXTURE2D_DESC& description) {
     GpuState& s = gpuState();
     s.depthWidth = description.Width;
     s.depthHeight = description.Height;
+    s.depthSamples = description.SampleDesc.Count;
     release(s.depthView);
     D3D11_SHADER_RESOURCE_VIEW_DESC view{};
     view.Format = DXGI_FORMAT_R24_UNORM_X8_TYPELESS;
@@ -391,10 +440,12 @@ void depthSize(uint32_t* width, uint32_t* height) {
 
 void releaseTextures() {
     gpuState().textures.drop();
+    gpuState().output.drop();
 }
 
 void releaseAll() {
     GpuState& s = gpuState();
+    s.output.drop();
     s.textures.drop();
     s.objects.drop();
     release(s.depthView);
@@ -407,7 +458,10 @@ void prepare(ID3D11Device* device, int stepIndex, int blurIndex, bool fullResolu
     computeShader(o, 0, stepIndex);
     computeShader(o, 1, stepIndex);
     computeShader(o, fullResolution ? 2 : 3, blurIndex);
+    if (!fullResolution)
+        computeShader(o, 6, blurIndex);
     computeShader(o, 4, blurIndex);
+    computeShader(o, 5, blurIndex);
 }
 
 void run(ID3D11Device* device, ID3D11DeviceContext* context, ID3D11RenderTargetView* output, const Frame& frame) {
@@ -441,15 +495,23 @@ void run(ID3D11Device* device, ID3D11DeviceContext* context, ID3D11RenderTargetV
     context->OMSetDepthStencilState(o.depthStencil, 0);
     context->OMSetBlendState(o.noBlend, nullptr, 0xFFFFFFFF);
 
+    // At half resolution the downsampling and the row blur linearise the depth they read
+    // themselves, without the full-resolution linear depth in between.
+    ID3D11ComputeShader* rowBlurOfDepth = frame.fold && !frame.fullResolution && s.depthSamples == 1 &&
+                                                  o.downsampleDepthBuffer
+                                              ? computeShader(o, 6, frame.blurIndex)
+                                              : nullptr;
     // Linear depth, and every second one at half resolution.
-    context->OMSetRenderTargets(1, &t.linearDepth.target, nullptr);
-    context->PSSetShader(o.linearise, nullptr, 0);
-    context->PSSetShaderResources(0, 1, &s.depthView);
-    draw(context, frame, lineariseStep);
+    if (!rowBlurOfDepth) {
+        context->OMSetRenderTargets(1, &t.linearDepth.target, nullptr);
+        context->PSSetShader(o.linearise, nullptr, 0);
+        context->PSSetShaderResources(0, 1, &s.depthView);
+        draw(context, frame, lineariseStep);
+    }
     if (!frame.fullResolution) {
         context->OMSetRenderTargets(1, &t.halfLinearDepth.target, nullptr);
-        context->PSSetShader(o.downsample, nullptr, 0);
-        context->PSSetShaderResources(0, 1, &t.linearDepth.view);
+        context->PSSetShader(rowBlurOfDepth ? o.downsampleDepthBuffer : o.downsample, nullptr, 0);
+        context->PSSetShaderResources(0, 1, rowBlurOfDepth ? &s.depthView : &t.linearDepth.view);
         const D3D11_VIEWPORT half{0.0f, 0.0f, float(frame.width) * 0.5f, float(frame.height) * 0.5f, 0.0f, 1.0f};
         context->RSSetViewports(1, &half);
         draw(context, frame, downsampleStep);
@@ -477,22 +539,29 @@ void run(ID3D11Device* device, ID3D11DeviceContext* context, ID3D11RenderTargetV
     setUav(context, nullptr);
     setResource(context, 1, nullptr);
     setResource(context, 0, result.view);
-    setResource(context, 1, t.linearDepth.view);
+    setResource(context, 1, rowBlurOfDepth ? s.depthView : t.linearDepth.view);
     ID3D11SamplerState* samplers[2] = {o.pointClamp, o.linearClamp};
     context->CSSetSamplers(0, 2, samplers);
-    context->CSSetShader(computeShader(o, frame.fullResolution ? 2 : 3, frame.blurIndex), nullptr, 0);
+    context->CSSetShader(
+        rowBlurOfDepth ? rowBlurOfDepth : computeShader(o, frame.fullResolution ? 2 : 3, frame.blurIndex), nullptr, 0);
     setUav(context, t.blurredRows.access);
     dispatch(context, frame, rowBlurStep, d.rowBlur);
     setResource(context, 0, nullptr);
     setResource(context, 1, nullptr);
-    setUav(context, t.occlusionDepth.access);
+    // Without blending, the column blur writes the occlusion factor into the output itself
+    // when the output allows it: the composite's picture without its full-screen draw.
+    ID3D11UnorderedAccessView* direct = frame.fold && !frame.blend ? outputAccess(device, output, frame) : nullptr;
+    ID3D11ComputeShader* columnComposite = direct ? computeShader(o, 5, frame.blurIndex) : nullptr;
+    setUav(context, columnComposite ? direct : t.occlusionDepth.access);
     setResource(context, 0, t.blurredRows.view);
-    context->CSSetShader(computeShader(o, 4, frame.blurIndex), nullptr, 0);
+    context->CSSetShader(columnComposite ? columnComposite : computeShader(o, 4, frame.blurIndex), nullptr, 0);
     dispatch(context, frame, columnBlurStep, d.columnBlur);
     setUav(context, nullptr);
     setResource(context, 0, nullptr);
     setResource(context, 1, nullptr);
     context->CSSetShader(nullptr, nullptr, 0);
+    if (columnComposite)
+        return;
 
     // The occlusion factor into the output.
     context->RSSetViewports(1, &full);

@@ -80,6 +80,19 @@ float main(PostVertex input) : SV_Target
 }
 )";
 
+// The same from the depth buffer, linearised as the linearisation does it: at half
+// resolution nothing else reads the full-resolution linear depth but the row blur, which
+// linearises what it reads as well.
+const char* const downsampleDepthBufferPS = R"(
+Texture2D<float> tDepth : register(t0);
+SamplerState PointSampler : register(s0);
+float main(PostVertex input) : SV_Target
+{
+    float d = tDepth.SampleLevel(PointSampler, (floor(input.pos.xy) * 2.0 + 0.5) * g_InvFullResolution, 0);
+    return 1.0 / (d * g_LinA + g_LinB);
+}
+)";
+
 // Horizon occlusion along rows (or, with COLUMNS, along columns), STEP pixels apart: the
 // part that does not depend on the step.
 const char* const lineCommonCS = R"(
@@ -217,7 +230,27 @@ Texture2D<float2> tAoLinDepth : register(t0);
 #endif
 SamplerState PointClampSampler : register(s0);
 SamplerState LinearSamplerClamp : register(s1);
+#ifdef COMPOSITE
+// The column blur that writes the occlusion factor itself, as the composite draws it.
+RWTexture2D<float> uOutputBuffer : register(u0);
+
+// A value of 0..1 as a half float store keeps it: rounded towards zero, to ten bits past the
+// leading one, or to whole steps of 2^-24 below the least normal half.
+float storedHalf(float v)
+{
+    float normal = asfloat(asuint(v) & ~0x1FFFu);
+    float subnormal = floor(v * 16777216.0) * (1.0 / 16777216.0);
+    return v < 6.103515625e-05 ? subnormal : normal;
+}
+
+// The composite's factor of the blurred occlusion it would read from the half floats.
+float factorOf(float occlusion)
+{
+    return pow(saturate(storedHalf(occlusion)), g_PowExponent);
+}
+#else
 RWTexture2D<float2> uOutputBuffer : register(u0);
+#endif
 
 int2 texelOf(int along, int across)
 {
@@ -241,6 +274,19 @@ float2 pixelUv(int along, int across)
 #endif
 }
 
+// The linear depth of the pixel at uv (DEPTH_BUFFER: linearised here from the depth buffer).
+#ifdef SPLIT
+float linearDepthAt(float2 uv)
+{
+#ifdef DEPTH_BUFFER
+    float d = tLinDepth.SampleLevel(PointClampSampler, uv, 0);
+    return 1.0 / (d * g_LinA + g_LinB);
+#else
+    return tLinDepth.SampleLevel(PointClampSampler, uv, 0);
+#endif
+}
+#endif
+
 // The pair at a full-resolution texel. (At half resolution the occlusion is scaled up: the
 // texel that point sampling at the pixel's centre would take, loaded.)
 float2 pairAt(int along, int across)
@@ -249,7 +295,7 @@ float2 pairAt(int along, int across)
     int2 texel = texelOf(along, across);
     float2 uv = (float2(texel) + 0.5) * g_InvFullResolution;
     int2 aoTexel = min(int2(floor(uv * g_AOResolution)), int2(g_AOResolution) - 1);
-    return float2(tAO.Load(int3(aoTexel, 0)), tLinDepth.SampleLevel(PointClampSampler, pixelUv(along, across), 0));
+    return float2(tAO.Load(int3(aoTexel, 0)), linearDepthAt(pixelUv(along, across)));
 #else
     return tAoLinDepth.SampleLevel(PointClampSampler, pixelUv(along, across), 0).xy;
 #endif
@@ -277,7 +323,7 @@ float2 meanAt(int along, int across, inout float2 last)
     int2 aoTexel = min(int2(floor(centreUv * g_AOResolution)), int2(g_AOResolution) - 1);
     float2 centreRow = aoTexel.y > first.y ? texels.xy : texels.wz;
     last.x = aoTexel.x > first.x ? centreRow.y : centreRow.x;
-    float next = tLinDepth.SampleLevel(PointClampSampler, pixelUv(along, across), 0);
+    float next = linearDepthAt(pixelUv(along, across));
     float depth = 0.5 * (last.y + next);
     last.y = next;
     return float2(lerp(top, bottom, weight.y), depth);
@@ -391,7 +437,11 @@ std::string blurCS(int blurIndex) {
         }
         s += "#ifdef COLUMNS\n        uint2 pixel = uint2(across, " + along + ");\n#else\n        uint2 pixel = "
              "uint2(" + along + ", across);\n#endif\n"
+             "#ifdef COMPOSITE\n"
+             "        uOutputBuffer[pixel] = factorOf(total / weights);\n"
+             "#else\n"
              "        uOutputBuffer[pixel] = float2(total / weights, centre.y);\n"
+             "#endif\n"
              "        }\n";
     }
     // Along by the block: the window moves on by as many means.

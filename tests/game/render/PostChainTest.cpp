@@ -10,6 +10,7 @@
 #include <game/app/Brackenmoor.h>
 #include <game/app/UserSettings.h>
 #include <game/render/AmbientOcclusionPass.h>
+#include <game/render/AmbientOcclusionPass_Gpu.h>
 #include <game/render/RenderStates.h>
 #include <game/render/RenderTargets.h>
 #include <game/render/TiledLights.h>
@@ -1440,6 +1441,69 @@ void PostChain::expectOcclusionOfHills(bool fullResolution, int width, int heigh
     }
     output->Release();
     target->Release();
+    depth->Release();
+    QNL::AmbientOcclusionPass::shutdown();
+}
+
+// The pass folds steps into others where the picture stays the same (at half resolution the
+// linearisation into the downsampling and the row blur; the composite into the column blur,
+// into an output that allows unordered access): the bytes of the steps run apart, at both
+// resolutions and for each blur. An output that is a render target only gets them as well.
+TEST_F(PostChain, AmbientOcclusionWithItsStepsFoldedGivesTheBytesOfTheStepsRunApart) {
+    const std::vector<uint32_t> depth24 = aoreference::hills(viewWidth, viewHeight);
+    const D3D11_SUBRESOURCE_DATA initial{depth24.data(), UINT(viewWidth * 4), 0};
+    const D3D11_TEXTURE2D_DESC depthDescription = textureDescription(
+        viewWidth, viewHeight, DXGI_FORMAT_R24G8_TYPELESS, D3D11_BIND_DEPTH_STENCIL | D3D11_BIND_SHADER_RESOURCE);
+    ID3D11Texture2D* depth = nullptr;
+    ASSERT_EQ(graphics().getD3DDevice()->CreateTexture2D(&depthDescription, &initial, &depth), S_OK);
+    // 0: unordered access allowed; 1: a render target only.
+    ID3D11Texture2D* targets[2] = {};
+    ID3D11RenderTargetView* outputs[2] = {};
+    for (int i = 0; i < 2; ++i) {
+        const UINT bind = D3D11_BIND_RENDER_TARGET | (i ? 0u : UINT(D3D11_BIND_UNORDERED_ACCESS | D3D11_BIND_SHADER_RESOURCE));
+        const D3D11_TEXTURE2D_DESC description = textureDescription(viewWidth, viewHeight, DXGI_FORMAT_R8_UNORM, bind);
+        ASSERT_EQ(graphics().getD3DDevice()->CreateTexture2D(&description, nullptr, &targets[i]), S_OK);
+        ASSERT_EQ(graphics().getD3DDevice()->CreateRenderTargetView(targets[i], nullptr, &outputs[i]), S_OK);
+    }
+    QNL::AmbientOcclusionPass::shutdown();
+    ASSERT_EQ(QNL::AmbientOcclusionPass::setDepthTexture(graphics().getD3DDevice(), depth), 0);
+    QNL::AmbientOcclusionPass::setBlend(false);
+    const auto rendered = [&](int output, bool fold) {
+        // Cleared to white: a byte left unwritten shows wherever the pass darkens.
+        const float clear[4] = {1.0f, 0.0f, 0.0f, 0.0f};
+        context()->ClearRenderTargetView(outputs[output], clear);
+        namespace ao = QNL::AmbientOcclusionPass;
+        ao::gpu::Frame frame{ao::constants(),  ao::lastDispatches(), ao::stepIndex(),     ao::blurIndex(),
+                             ao::fullResolution(), ao::blend(),      uint32_t(viewWidth), uint32_t(viewHeight)};
+        frame.fold = fold;
+        ao::gpu::run(graphics().getD3DDevice(), context(), outputs[output], frame);
+        return readBytes(targets[output], 1);
+    };
+    for (const bool full : {false, true})
+        for (const uint32_t blurRadius : {16u, 5u, 0u}) {
+            SCOPED_TRACE(testing::Message() << (full ? "full" : "half") << " resolution, blur " << blurRadius);
+            QNL::AmbientOcclusionPass::setFullResolution(full);
+            QNL::AmbientOcclusionPass::AOParameters parameters;
+            parameters.radius = 1.3f;
+            parameters.stepSize = 1;
+            parameters.strength = 3.0f;
+            parameters.powerExponent = 3.0f;
+            parameters.blurRadius = blurRadius;
+            parameters.blurSharpness = 3.0f;
+            QNL::AmbientOcclusionPass::setParameters(parameters);
+            // The render of the frame: constants and textures for this mode.
+            ASSERT_EQ(QNL::AmbientOcclusionPass::render(graphics().getD3DDevice(), context(), outputs[0]), 0);
+            const std::vector<uint8_t> apart = rendered(0, false);
+            ASSERT_EQ(apart.size(), size_t(viewWidth) * viewHeight);
+            EXPECT_TRUE(rendered(0, true) == apart);
+            EXPECT_TRUE(rendered(1, true) == apart);
+            EXPECT_GT(std::count_if(apart.begin(), apart.end(), [](uint8_t v) { return v < 230; }),
+                      viewWidth * viewHeight / 10);
+        }
+    for (int i = 0; i < 2; ++i) {
+        outputs[i]->Release();
+        targets[i]->Release();
+    }
     depth->Release();
     QNL::AmbientOcclusionPass::shutdown();
 }
