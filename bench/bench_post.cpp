@@ -206,6 +206,41 @@ void BM_BloomPass(benchmark::State& state) {
     });
 }
 
+// What follows bloom's levels up to the graded image: bloom's combine, the HDR step and the
+// colour grading in turn (0), or folded into the tone map's pass (1); the levels made by the
+// first run.
+void BM_CombineToneMapGrade(benchmark::State& state) {
+    QNL::PostEffectBloom bloom;
+    bloom.params = {0.9f, 1.5f, 0.2f, 0.1f, 0.05f};
+    QNL::PostEffectHDR hdr;
+    QNL::PostEffectColorGrading grading;
+    const bool folded = state.range(0) == 1;
+    bool levels = false;
+    runTimed(state, [&, folded] {
+        const boost::shared_ptr<QNL::RenderDevice>& device = renderDevice();
+        if (!levels)
+            bloomLevels(bloom);
+        levels = true;
+        device->unbindTextures();
+        if (folded) {
+            grading.updateLUTTexture(device);
+            QNL::PostEffectHDR::Folded inputs;
+            for (int i = 0; i < QNL::PostEffectBloom::levelCount; ++i)
+                inputs.bloomLevels[size_t(i)] = bloom.level(i);
+            inputs.bloomDefines = QNL::PostEffectBloom::defineText(bloom.params);
+            inputs.colourTable = grading.lutTexture();
+            hdr.applyFolded(device, QNL::renderTargets.RTAlbedo, inputs, QNL::renderTargets.RTResult);
+            return;
+        }
+        bloomCombine(bloom); // into RTResult
+        device->unbindTextures();
+        hdr.apply(device, QNL::renderTargets.RTResult, QNL::renderTargets.RTGlow);
+        device->unbindTextures();
+        grading.apply(device, QNL::renderTargets.RTGlow, QNL::renderTargets.RTResult);
+        device->unbindRenderTargets();
+    });
+}
+
 void BM_DepthOfField(benchmark::State& state) {
     QNL::PostEffectDOF dof;
     runTimed(state, [&dof] {
@@ -335,6 +370,7 @@ BENCHMARK(BM_ColorGrading)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Fxaa)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Bloom)->Arg(0)->Arg(1)->Arg(2)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BloomPass)->DenseRange(0, 5)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CombineToneMapGrade)->DenseRange(0, 1)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DepthOfField)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_AmbientOcclusion)->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_WholeChain)->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond);
