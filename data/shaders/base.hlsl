@@ -2,8 +2,9 @@
 // texture declarations before this text and the scheme's GetMaterialSetup after it.
 // Passes: PASS_DEPTH (alpha only) and PASS_GBUFF (three targets: colour, normal, material).
 // Vertices: the instanced format (instance data in slot 1) or, with USE_SKELETON, the
-// skinned format. GS compiles the pass-through geometry shader. STALK_WIDTH (model units)
-// fades instanced copies made of thin stalks with distance (shaders/stalks.hlsl).
+// skinned format. STALK_WIDTH (model units) fades instanced copies made of thin stalks with
+// distance (shaders/stalks.hlsl). No geometry stage: a pass-through one would cost a software
+// rasteriser a pass over every triangle on the drawing thread.
 
 #include "engineConstants.hlsli"
 
@@ -135,16 +136,6 @@ VOut vs_main(VIn In)
     Out.worldPos = position;
     return Out;
 }
-
-#ifdef GS
-[maxvertexcount(3)]
-void gs_main(triangle VOut input[3], inout TriangleStream<VOut> stream)
-{
-    for (int i = 0; i < 3; ++i)
-        stream.Append(input[i]);
-    stream.RestartStrip();
-}
-#endif
 
 MatParamsStruct materialSetupOf(VOut Input, bool front)
 {

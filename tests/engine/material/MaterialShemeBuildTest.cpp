@@ -48,7 +48,8 @@ TEST_F(BuildTest, everyShippedSchemeBuildsEachEnabledPassIntoWorkingShaders) {
                 }
                 ASSERT_TRUE(set.vertexShader && set.vertexShader->get()) << label << " pass " << pass;
                 ASSERT_TRUE(set.pixelShader && set.pixelShader->m_pShader) << label << " pass " << pass;
-                ASSERT_TRUE(set.geometryShader && set.geometryShader->m_pShader) << label << " pass " << pass;
+                // The shipped base files have no geometry entry: the drawing thread runs no stage.
+                EXPECT_FALSE(set.geometryShader) << label << " pass " << pass;
                 EXPECT_NE(set.vertexShader->getInputLayout(), nullptr) << label;
                 EXPECT_EQ(set.pixelShader->alphaClip, sheme->m_alphaClip) << label;
                 EXPECT_EQ(set.textureMask, sheme->m_passTextureMask[pass]) << label;
@@ -275,12 +276,21 @@ TEST_F(BuildTest, anHlslErrorLeavesThePassWithoutShadersAndNamesTheLine) {
 }
 
 TEST_F(BuildTest, aBaseFileWithoutAGeometryEntryLeavesOnlyTheGeometryShaderEmpty) {
-    std::string base = FS::readFile(L"shaders/base.hlsl").toString();
-    const size_t from = base.find("#ifdef GS\n");
-    const size_t to = base.find("#endif", from);
-    ASSERT_TRUE(from != std::string::npos && to != std::string::npos);
-    base.erase(from, to + 6 - from);
+    const std::string base = FS::readFile(L"shaders/base.hlsl").toString();
     ASSERT_EQ(base.find("gs_main"), std::string::npos);
+    // The same base with a pass-through entry builds the stage in both passes.
+    const char* const passThrough =
+        "\n#ifdef GS\n[maxvertexcount(3)]\n"
+        "void gs_main(triangle VOut input[3], inout TriangleStream<VOut> stream)\n"
+        "{\n    for (int i = 0; i < 3; ++i)\n        stream.Append(input[i]);\n"
+        "    stream.RestartStrip();\n}\n#endif\n";
+    testsupport::writeFile("shaders/withgs.hlsl", base + passThrough);
+    testsupport::writeFile("msm/withgs.msm", flatShemeText("<shader>shaders/withgs.hlsl</shader>"));
+    const RefPtr<MaterialSheme> staged = graphics().LoadMatSheme(1, L"msm/withgs.msm");
+    ASSERT_TRUE(staged);
+    for (int pass = 0; pass < MaterialSheme::passCount; ++pass)
+        EXPECT_TRUE(staged->m_passes[pass].geometryShader && staged->m_passes[pass].geometryShader->m_pShader)
+            << pass;
     testsupport::writeFile("shaders/nogs.hlsl", base);
     testsupport::writeFile("msm/nogs.msm", flatShemeText("<shader>shaders/nogs.hlsl</shader>"));
     const RefPtr<MaterialSheme> sheme = graphics().LoadMatSheme(1, L"msm/nogs.msm");
