@@ -471,6 +471,11 @@ void Context::ClearDepthStencilView(ID3D11DepthStencilView* view, UINT flags, FL
     // elements and can run on the GPU; one half alone keeps the other, element by element.
     const bool withStencil = hasStencil(range.format);
     const bool whole = (flags & D3D11_CLEAR_DEPTH) && (!withStencil || (flags & D3D11_CLEAR_STENCIL));
+    // Depths 0 and 1 are exact in every format: GL sets the bits the encoding below would.
+    if (whole && (depth == 0.0f || depth == 1.0f) && device_.gl().clearDepthStencil(range, depth, stencil)) {
+        markBusy(core);
+        return;
+    }
     uint8_t element[8] = {};
     if (whole && encodeDepthStencil(range.format, true, depth, withStencil, stencil, element) &&
         device_.gl().clearView(range, element, bytes)) {

@@ -1390,6 +1390,124 @@ TEST_F(GfxGlDraw, DrawsAfterAFlushTestTheDepthTheDrawsBeforeItWrote) {
 
 namespace {
 
+struct DepthClearCase {
+    const char* name;
+    DXGI_FORMAT texture, view;
+    float depth;
+    UINT8 stencil;
+    uint64_t element; // the encoded element, little end first
+    UINT elementBytes;
+};
+
+} // namespace
+
+// A depth clear to 0 or 1 sets every element of its view, whatever the scissor and the depth and
+// stencil write masks the last draw left, and the draws after it still write with those masks.
+TEST_F(GfxGlDraw, DepthClearsSetTheWholeViewAndLeaveTheDrawsMasks) {
+    const DepthClearCase cases[] = {
+        {"depth 24, stencil 8", DXGI_FORMAT_R24G8_TYPELESS, DXGI_FORMAT_D24_UNORM_S8_UINT, 1.0f, 7,
+         0x07FFFFFF, 4},
+        {"depth 24 to zero", DXGI_FORMAT_D24_UNORM_S8_UINT, DXGI_FORMAT_D24_UNORM_S8_UINT, 0.0f, 0, 0, 4},
+        {"float depth", DXGI_FORMAT_R32_TYPELESS, DXGI_FORMAT_D32_FLOAT, 1.0f, 0, 0x3F800000, 4},
+        {"depth 16", DXGI_FORMAT_D16_UNORM, DXGI_FORMAT_D16_UNORM, 1.0f, 0, 0xFFFF, 2},
+        {"float depth, stencil 8", DXGI_FORMAT_R32G8X24_TYPELESS, DXGI_FORMAT_D32_FLOAT_S8X24_UINT, 1.0f, 200,
+         0xC83F800000ull, 8},
+    };
+    // The elements of a depth texture through a staging copy, each widened to 64 bits.
+    const auto elementsOf = [this](ID3D11Texture2D* source, UINT elementBytes) {
+        D3D11_TEXTURE2D_DESC desc;
+        source->GetDesc(&desc);
+        DrawRef<ID3D11Texture2D> staging;
+        texture(staging, desc.Width, desc.Height, desc.Format, 0, nullptr, 0, D3D11_USAGE_STAGING,
+                D3D11_CPU_ACCESS_READ);
+        context->CopyResource(staging, source);
+        D3D11_MAPPED_SUBRESOURCE mapped{};
+        EXPECT_EQ(context->Map(staging, 0, D3D11_MAP_READ, 0, &mapped), S_OK);
+        std::vector<uint64_t> out;
+        for (UINT y = 0; y < desc.Height; ++y)
+            for (UINT x = 0; x < desc.Width; ++x) {
+                uint64_t element = 0;
+                std::memcpy(&element,
+                            static_cast<const uint8_t*>(mapped.pData) + size_t(y) * mapped.RowPitch +
+                                x * elementBytes,
+                            elementBytes);
+                out.push_back(element);
+            }
+        context->Unmap(staging, 0);
+        return out;
+    };
+    DrawRef<ID3D11VertexShader> vertexShader;
+    DrawRef<ID3D11PixelShader> pixelShader;
+    ASSERT_NO_FATAL_FAILURE(shaders(kCoverVs, kCoverPs, vertexShader, pixelShader));
+    DrawRef<ID3D11Texture2D> target;
+    DrawRef<ID3D11RenderTargetView> targetView;
+    const float black[4] = {0.0f, 0.0f, 0.0f, 1.0f};
+    ASSERT_NO_FATAL_FAILURE(bindTarget(target, targetView, black));
+    // The draws: a one-pixel scissor, depth tested but not written, no stencil bit written.
+    D3D11_RASTERIZER_DESC rasterDesc{};
+    rasterDesc.FillMode = D3D11_FILL_SOLID;
+    rasterDesc.CullMode = D3D11_CULL_NONE;
+    rasterDesc.DepthClipEnable = TRUE;
+    rasterDesc.ScissorEnable = TRUE;
+    DrawRef<ID3D11RasterizerState> raster, unscissored;
+    ASSERT_EQ(device->CreateRasterizerState(&rasterDesc, raster.out()), S_OK);
+    rasterDesc.ScissorEnable = FALSE;
+    ASSERT_EQ(device->CreateRasterizerState(&rasterDesc, unscissored.out()), S_OK);
+    D3D11_DEPTH_STENCIL_DESC depthDesc{};
+    depthDesc.DepthEnable = TRUE;
+    depthDesc.DepthWriteMask = D3D11_DEPTH_WRITE_MASK_ZERO;
+    depthDesc.DepthFunc = D3D11_COMPARISON_ALWAYS;
+    depthDesc.StencilEnable = TRUE;
+    depthDesc.StencilReadMask = 0xFF;
+    depthDesc.StencilWriteMask = 0;
+    depthDesc.FrontFace = depthDesc.BackFace = {D3D11_STENCIL_OP_REPLACE, D3D11_STENCIL_OP_REPLACE,
+                                                D3D11_STENCIL_OP_REPLACE, D3D11_COMPARISON_ALWAYS};
+    DrawRef<ID3D11DepthStencilState> depthState;
+    ASSERT_EQ(device->CreateDepthStencilState(&depthDesc, depthState.out()), S_OK);
+    const D3D11_RECT scissor{0, 0, 1, 1};
+    context->RSSetState(raster);
+    context->RSSetScissorRects(1, &scissor);
+    context->OMSetDepthStencilState(depthState, 3);
+    context->IASetInputLayout(nullptr);
+    context->IASetPrimitiveTopology(D3D11_PRIMITIVE_TOPOLOGY_TRIANGLELIST);
+    context->VSSetShader(vertexShader, nullptr, 0);
+    context->PSSetShader(pixelShader, nullptr, 0);
+    DrawRef<ID3D11Buffer> constants;
+    const float cover[8] = {1, 1, 1, 1, 0.25f, 0, 0, 0};
+    buffer(constants, 32, D3D11_BIND_CONSTANT_BUFFER, cover);
+    ID3D11Buffer* cbs[] = {constants};
+    context->VSSetConstantBuffers(0, 1, cbs);
+    context->PSSetConstantBuffers(0, 1, cbs);
+    for (const DepthClearCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        DrawRef<ID3D11Texture2D> depth;
+        texture(depth, 64, 64, c.texture, D3D11_BIND_DEPTH_STENCIL);
+        D3D11_DEPTH_STENCIL_VIEW_DESC viewDesc{};
+        viewDesc.Format = c.view;
+        viewDesc.ViewDimension = D3D11_DSV_DIMENSION_TEXTURE2D;
+        DrawRef<ID3D11DepthStencilView> depthView;
+        ASSERT_EQ(device->CreateDepthStencilView(depth, &viewDesc, depthView.out()), S_OK);
+        ID3D11RenderTargetView* targets[] = {targetView};
+        context->OMSetRenderTargets(1, targets, depthView);
+        context->Draw(3, 0); // the masks and the scissor above reach GL
+        context->ClearDepthStencilView(depthView, D3D11_CLEAR_DEPTH | D3D11_CLEAR_STENCIL, c.depth,
+                                       c.stencil);
+        std::vector<uint64_t> elements = elementsOf(depth, c.elementBytes);
+        EXPECT_EQ(std::count(elements.begin(), elements.end(), c.element), 64 * 64)
+            << std::hex << elements[0];
+        // A draw over everything without the scissor still writes neither depth nor stencil.
+        context->RSSetState(unscissored);
+        context->Draw(3, 0);
+        elements = elementsOf(depth, c.elementBytes);
+        EXPECT_EQ(std::count(elements.begin(), elements.end(), c.element), 64 * 64)
+            << std::hex << elements[0];
+        context->RSSetState(raster);
+        context->OMSetRenderTargets(1, targets, nullptr);
+    }
+}
+
+namespace {
+
 enum class ZeroClear { TargetView, UintAccess, FloatAccess };
 
 struct ZeroClearCase {

@@ -403,6 +403,56 @@ bool GlDevice::clearToZeroThroughFramebuffer(const ViewRange& range) {
     return true;
 }
 
+bool GlDevice::clearDepthStencil(const ViewRange& range, float depth, uint8_t stencil) {
+    ResourceCore& core = *range.core;
+    if (!core.gl || core.gl->isBuffer())
+        return false;
+    const GlFormat& format = core.gl->format();
+    const GLenum target = core.gl->target();
+    if (!format.depth ||
+        (target != GL_TEXTURE_2D && target != GL_TEXTURE_2D_ARRAY && target != GL_TEXTURE_CUBE_MAP) ||
+        !use("Clear"))
+        return false;
+    std::vector<GLuint> framebuffers;
+    for (UINT slice = range.firstSlice; slice < range.firstSlice + range.sliceCount; ++slice) {
+        GlFramebufferKey key;
+        key.depth = GlAttachment{core.gl->name(), static_cast<int>(range.firstMip),
+                                 target == GL_TEXTURE_2D ? -1 : static_cast<int>(slice)};
+        key.depthHasStencil = format.stencil;
+        const GLuint framebuffer = framebuffers_.get(key);
+        if (glCheckNamedFramebufferStatus(framebuffer, GL_DRAW_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE)
+            return false;
+        framebuffers.push_back(framebuffer);
+    }
+    // The clear obeys the scissor test and the depth and stencil write masks: open for it,
+    // then as they were.
+    const GLboolean scissor = glIsEnabled(GL_SCISSOR_TEST);
+    GLboolean depthMask = GL_TRUE;
+    GLint frontMask = 0xFF, backMask = 0xFF;
+    glGetBooleanv(GL_DEPTH_WRITEMASK, &depthMask);
+    glGetIntegerv(GL_STENCIL_WRITEMASK, &frontMask);
+    glGetIntegerv(GL_STENCIL_BACK_WRITEMASK, &backMask);
+    glDisable(GL_SCISSOR_TEST);
+    glDepthMask(GL_TRUE);
+    glStencilMaskSeparate(GL_FRONT_AND_BACK, 0xFF);
+    for (size_t i = 0; i < framebuffers.size(); ++i) {
+        const UINT index = D3D11CalcSubresource(range.firstMip, range.firstSlice + UINT(i), core.mipLevels);
+        core.gl->gpuWillOverwrite(index);
+        if (format.stencil)
+            glClearNamedFramebufferfi(framebuffers[i], GL_DEPTH_STENCIL, 0, depth, stencil);
+        else
+            glClearNamedFramebufferfv(framebuffers[i], GL_DEPTH, 0, &depth);
+        core.gl->gpuWrote(index);
+    }
+    if (scissor)
+        glEnable(GL_SCISSOR_TEST);
+    glDepthMask(depthMask);
+    glStencilMaskSeparate(GL_FRONT, static_cast<GLuint>(frontMask));
+    glStencilMaskSeparate(GL_BACK, static_cast<GLuint>(backMask));
+    checkErrors("Clear");
+    return true;
+}
+
 bool GlDevice::clearView(const ViewRange& range, const uint8_t* element, UINT elementBytes, bool rawBits) {
     ResourceCore& core = *range.core;
     if (!core.gl || core.gl->isBuffer())

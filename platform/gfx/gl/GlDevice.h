@@ -96,6 +96,11 @@ public:
     // has no GL object, or when `rawBits` asks for bit patterns GL would convert (a float
     // storage may canonicalise NaNs).
     bool clearView(const ViewRange& range, const uint8_t* element, UINT elementBytes, bool rawBits = false);
+    // Sets depth (and stencil, when the format has it) of the view's subresources through
+    // framebuffer clears, which a driver queues with the draws; false (nothing done) for
+    // resources or targets it does not take. The caller passes only depths that every depth
+    // format stores exactly (0 and 1), so the bits are those of the front's encoding.
+    bool clearDepthStencil(const ViewRange& range, float depth, uint8_t stencil);
     // Fills bytes [offset, offset + size) of a buffer with a 4- or 16-byte element.
     bool clearBuffer(ResourceCore& buffer, UINT offset, UINT size, const uint8_t* element, UINT elementBytes);
 
