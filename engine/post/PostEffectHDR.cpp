@@ -120,7 +120,10 @@ void PostEffectHDR::createShaders() {
 }
 
 bool PostEffectHDR::prepareFolded(const std::string& bloomDefines) {
-    if (!foldedCS_ || foldedDefines_ != bloomDefines) {
+    // One try for each define text: a pass that does not compile leaves the frames to the
+    // passes apart, without compiling again each frame.
+    if (!foldedTried_ || foldedDefines_ != bloomDefines) {
+        foldedTried_ = true;
         foldedCS_ = Graphics::getInstance()->CreateComputeShader(
             histogramSource(bloomDefines + "#define FOLD_BLOOM_GRADE\n"), "CS Bloom HDR Grade", "cs_bloom_hdr_grade",
             "cs_5_0");

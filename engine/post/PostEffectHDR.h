@@ -109,6 +109,7 @@ private:
     RefPtr<ComputeShader> toneMapHistogramCS_;
     RefPtr<ComputeShader> foldedCS_;
     std::string foldedDefines_;
+    bool foldedTried_ = false;
     RefPtr<ComputeShader> tileHistogramCS_;
     RefPtr<ComputeShader> mergeHistogramCS_;
     RefPtr<ComputeShader> adaptExposureCS_;

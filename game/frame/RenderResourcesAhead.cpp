@@ -58,8 +58,10 @@ void preparePostEffects() {
     g_postEffectBloom->prepareShaders();
     if (!g_postEffectHDR)
         g_postEffectHDR = new PostEffectHDR();
-    if (FS::fileExists(L"shaders/cs_histogram.hlsl"))
+    if (FS::fileExists(L"shaders/cs_histogram.hlsl")) {
         g_postEffectHDR->prepareShaders();
+        g_postEffectHDR->prepareFolded(PostEffectBloom::defineText(g_postEffectBloom->params));
+    }
     if (!g_postEffectColorGrading)
         applyLut(UserSettings::getValue("ColorCorrection", UserSettings::getDefaultValue("ColorCorrection")));
     if (g_postEffectColorGrading && FS::fileExists(L"shaders/colorgrading.hlsl"))
