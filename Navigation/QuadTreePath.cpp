@@ -29,6 +29,7 @@ QuadTreePath::~QuadTreePath() {
 bool QuadTreePath::findPath(QuadTreePathQuery* query, bool limitByRadius, float radius) {
     bool found = false;
     guardedStep(QNL_HERE, "QuadTreePath.findPath", [&] {
+        lengthStored = false;
         result->clear();
         if (!query || !tree) {
             reachable = false;
@@ -38,11 +39,14 @@ bool QuadTreePath::findPath(QuadTreePathQuery* query, bool limitByRadius, float 
         if (!found)
             reachable = false;
         computed = true;
+        // The claim loops compare lengths again and again: each is taken once, here.
+        storedLength = measureLength();
+        lengthStored = true;
     });
     return found;
 }
 
-float QuadTreePath::getLength() {
+float QuadTreePath::measureLength() {
     if (result->points.size() == 1) {
         const float dx = end.x - start.x, dy = end.y - start.y;
         return std::sqrt(dx * dx + dy * dy);

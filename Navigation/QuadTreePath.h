@@ -34,7 +34,8 @@ public:
     // limitByRadius the search stays within radius of the start.
     bool findPath(PathQuery<const QuadTreeOptimized*>* query, bool limitByRadius, float radius);
     // The way's length; the straight distance between the ends when both lie in one leaf.
-    float getLength();
+    // After findPath it is the length stored when the search ended.
+    float getLength() { return lengthStored ? storedLength : measureLength(); }
 
     D3DXVECTOR2 start;
     D3DXVECTOR2 end;
@@ -42,11 +43,18 @@ public:
     Path2d* result = &path;
     bool computed = false;
     bool reachable = true;
+    // The way's length as findPath left it, while lengthStored holds; a search made by other
+    // means (a sliced one) is measured at each getLength.
+    bool lengthStored = false;
+    float storedLength = 0.0f;
     PathObject* owner;
     const MapQuadTree* tree;
 
     // Paths alive in the process.
     static std::atomic<int64_t> liveCount;
+
+private:
+    float measureLength();
 };
 
 } // namespace QNL

@@ -101,6 +101,36 @@ TEST_F(AStarSearch, slicedSearchesFindTheOrdinaryWay) {
     EXPECT_EQ(QuadTreeAStar::continueFindWay(*tree, *query, from, to, way, expansions), QuadTreeAStar::noWay);
 }
 
+TEST_F(AStarSearch, aPathsLengthIsItsLatestWays) {
+    make(16, true);
+    for (int y = 0; y < 14; ++y)
+        waystest::cut(tree->root, cell(8, y));
+    waystest::finish(*tree);
+    const auto measured = [](QuadTreePath& path) {
+        Path2d copy;
+        copy.points = path.result->points;
+        return path.result->points.size() == 1 ? std::hypot(path.end.x - path.start.x, path.end.y - path.start.y)
+                                               : copy.getPathLen();
+    };
+    QuadTreePath path(tree.get(), cell(1, 2), cell(3, 2), nullptr);
+    ASSERT_TRUE(path.findPath(query, false, 0.0f));
+    const float nearLength = path.getLength();
+    EXPECT_FLOAT_EQ(nearLength, measured(path));
+    // Searched again to a goal behind the wall: the new way's length, not the first one's.
+    query->reset();
+    path.end = cell(14, 1);
+    ASSERT_TRUE(path.findPath(query, false, 0.0f));
+    EXPECT_GT(path.getLength(), nearLength + 10.0f);
+    EXPECT_FLOAT_EQ(path.getLength(), measured(path));
+    // A way filled in by other means (as the sliced searches fill theirs) is measured as it is.
+    QuadTreePath sliced(tree.get(), cell(1, 2), cell(14, 1), nullptr);
+    sliced.result->points = path.result->points;
+    EXPECT_FLOAT_EQ(sliced.getLength(), path.getLength());
+    sliced.result->clear();
+    sliced.result->points = {cell(1, 2), cell(2, 2)};
+    EXPECT_FLOAT_EQ(sliced.getLength(), 1.0f);
+}
+
 TEST_F(AStarSearch, aContinuedSearchWhoseStartPointLiesInNoNodeGoesOn) {
     make(16, true);
     for (int y = 2; y < 16; ++y)
