@@ -62,6 +62,7 @@ class BuildingGround;
 class Camera;
 class Emitter;
 class IconsObject;
+class QuadTreeOptimized;
 class ISound;
 class RenderDevice;
 class ResourceGroup;
@@ -774,6 +775,16 @@ public:
     virtual bool getDoorPosition(const D3DXVECTOR2& from, D3DXVECTOR3& out) const;
     // The object's path agent stands on the island of the building's walking target.
     virtual bool canReach(const LiveObject* object) const;
+    // For this class's canReach of many walkers in a row: when the walking target is the door
+    // for every walker, sets leaf to the door's navigation leaf (null without one) and answers
+    // true; then canReach(object) is object->canWalkTo(leaf).
+    bool doorLeafForAll(const QuadTreeOptimized*& leaf) const;
+
+private:
+    // Built (or being demolished with goods left to fetch) with a door: every walker walks to it.
+    bool doorDecidesReach() const;
+
+public:
     // The script's getDoorPosition: from the live object's position, or from the building's
     // own without one; the building's ground position when there is no target.
     D3DXVECTOR3 getDoorPositionFor(const LiveObject* liveObject = nullptr) const;

@@ -152,14 +152,24 @@ D3DXVECTOR3 Building::getDoorPositionFor(const LiveObject* liveObject) const {
     return target;
 }
 
+bool Building::doorDecidesReach() const {
+    const unsigned int state = getState();
+    return haveDoor() && (state == BUILDING_BUILT ||
+                          (state == BUILDING_DEMOLITION && !isStorageEmpty() && hasFlag(DEMOLISH_ORDERED)));
+}
+
+bool Building::doorLeafForAll(const QuadTreeOptimized*& leaf) const {
+    if (!doorDecidesReach())
+        return false;
+    const MapQuadTree* tree = GameMap::getInstance()->getQuadTree();
+    leaf = tree && tree->optimizedRoot ? tree->findQuad(D3DXVECTOR2(doorPoint.x, doorPoint.z)) : nullptr;
+    return true;
+}
+
 bool Building::canReach(const LiveObject* object) const {
     if (!object)
         return false;
-    const unsigned int state = getState();
-    const bool doorDecides = haveDoor() && (state == BUILDING_BUILT ||
-                                            (state == BUILDING_DEMOLITION && !isStorageEmpty() &&
-                                             hasFlag(DEMOLISH_ORDERED)));
-    if (doorDecides)
+    if (doorDecidesReach())
         return object->canWalk(D3DXVECTOR2(doorPoint.x, doorPoint.z));
     D3DXVECTOR3 target;
     if (!getDoorPosition(object->getPos(), target))

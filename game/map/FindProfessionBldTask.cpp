@@ -53,8 +53,11 @@ void FindProfessionBldTask::start() {
                 D3DXVECTOR3 door;
                 if (!building->getDoorPosition(at, door))
                     continue;
+                // The door's leaf is the same for every citizen of the group: found once.
+                const QuadTreeOptimized* doorLeaf = nullptr;
+                const bool sameTarget = building->doorLeafForAll(doorLeaf);
                 for (Human* citizen : group) {
-                    if (!building->canReach(citizen))
+                    if (sameTarget ? !citizen->canWalkTo(doorLeaf) : !building->canReach(citizen))
                         continue;
                     const D3DXVECTOR2 pos = citizen->getPos();
                     const float dx = pos.x - at.x, dy = pos.y - at.y;

@@ -35,6 +35,7 @@ namespace QNL {
 class Building;
 class TaskScript;
 class PathAgent;
+class QuadTreeOptimized;
 class SkeletalCharacter;
 struct DiseaseConfig;
 
@@ -335,6 +336,8 @@ public:
     void stopMoving();
     bool canWalk(const D3DXVECTOR2& point) const;
     bool canWalk(const D3DXVECTOR3& point) const { return canWalk(D3DXVECTOR2(point.x, point.z)); }
+    // canWalk to a point of the given navigation leaf (null: none), the leaf found already.
+    bool canWalkTo(const QuadTreeOptimized* leaf) const;
     D3DXVECTOR3 findRandomWalkPos(float distance, float shortest, float longest) const;
     // Rebuilds the nearby static obstacles on their timer and offers them to the agent.
     void refreshObstacles(uint64_t ms);

@@ -175,6 +175,10 @@ bool LiveObject::canWalk(const D3DXVECTOR2& point) const {
     return PathAgentManager::canWay(agent_, tree->findQuad(point));
 }
 
+bool LiveObject::canWalkTo(const QuadTreeOptimized* leaf) const {
+    return agent_ && leaf && PathAgentManager::canWay(agent_, leaf);
+}
+
 D3DXVECTOR3 LiveObject::findRandomWalkPos(float distance, float shortest, float longest) const {
     const D3DXVECTOR2 start = getPos();
     // A point reachable by a way of length shortest to longest, once the navigation is built.
