@@ -155,6 +155,9 @@ constexpr int looksPerYield = 8;
 // to the spinning ones and wakes a sleeper for the rest, which wakes the next when it takes a
 // job and more are ready.
 constexpr unsigned maxSpinning = 2;
+// How many sleepers a rousing wakes at once: the poster's hint wakes as many, and each of
+// them as many more while rousings are left.
+constexpr unsigned rousingFanOut = 2;
 
 } // namespace
 
@@ -386,8 +389,18 @@ void TaskManager::rouseWorkers(unsigned n) {
     if (n == 0)
         return;
     rousings_.fetch_add(n);
+    // The first ones roused wake the others (passRousing): the poster, about to make its
+    // jobs, pays for a few wake-ups only.
     wakeEpoch_.fetch_add(1);
-    plat::win::wakeByAddress(wakeEpoch_, n);
+    plat::win::wakeByAddress(wakeEpoch_, std::min(n, rousingFanOut));
+}
+
+void TaskManager::passRousing() {
+    const unsigned left = rousings_.load(std::memory_order_relaxed);
+    if (left == 0)
+        return;
+    wakeEpoch_.fetch_add(1);
+    plat::win::wakeByAddress(wakeEpoch_, std::min(left, rousingFanOut));
 }
 
 bool TaskManager::takeRousing() {
@@ -520,6 +533,7 @@ uint32_t TaskManager::awaitReadySlot(unsigned worker) {
                 // Roused ahead of a post: look a while before sleeping again.
                 if (rousings_.load(std::memory_order_relaxed) != 0 && takeRousing()) {
                     roused = true;
+                    passRousing();
                     break;
                 }
             }

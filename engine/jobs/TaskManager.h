@@ -259,6 +259,8 @@ private:
     void wakeForPassedJob();
     // Takes one of the rousings left by rouseWorkers(); false when none is left.
     bool takeRousing();
+    // Wakes sleepers for the rousings still left (a roused worker passes the hint on).
+    void passRousing();
     // Called by a waiter before it sleeps: on a worker, counts it blocked and wakes a sleeper
     // while ready jobs are left; returns that worker's manager (nullptr on other threads),
     // whose workerResumes() the waiter calls once it wakes.
