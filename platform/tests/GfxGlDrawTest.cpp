@@ -84,6 +84,32 @@ protected:
         texture(target, 8, 8, DXGI_FORMAT_R32G32B32A32_FLOAT, D3D11_BIND_RENDER_TARGET);
         ASSERT_EQ(device->CreateRenderTargetView(target, nullptr, targetView.out()), S_OK);
     }
+    // A solid, uncut raster state that clips depth, with the scissor test on or off.
+    void solidRaster(DrawRef<ID3D11RasterizerState>& made, BOOL scissor) {
+        D3D11_RASTERIZER_DESC desc{};
+        desc.FillMode = D3D11_FILL_SOLID;
+        desc.CullMode = D3D11_CULL_NONE;
+        desc.DepthClipEnable = TRUE;
+        desc.ScissorEnable = scissor;
+        ASSERT_EQ(device->CreateRasterizerState(&desc, made.out()), S_OK);
+    }
+    // Draws to come cover the target within a one-pixel scissor, writing `value` (the cover
+    // shaders' constant) through the given raster state.
+    void scissoredCover(ID3D11RasterizerState* raster, ID3D11VertexShader* vertexShader,
+                        ID3D11PixelShader* pixelShader, DrawRef<ID3D11Buffer>& constants, float value) {
+        const D3D11_RECT scissor{0, 0, 1, 1};
+        context->RSSetState(raster);
+        context->RSSetScissorRects(1, &scissor);
+        context->IASetInputLayout(nullptr);
+        context->IASetPrimitiveTopology(D3D11_PRIMITIVE_TOPOLOGY_TRIANGLELIST);
+        context->VSSetShader(vertexShader, nullptr, 0);
+        context->PSSetShader(pixelShader, nullptr, 0);
+        const float cover[8] = {1, 1, 1, 1, value, 0, 0, 0};
+        buffer(constants, 32, D3D11_BIND_CONSTANT_BUFFER, cover);
+        ID3D11Buffer* cbs[] = {constants};
+        context->VSSetConstantBuffers(0, 1, cbs);
+        context->PSSetConstantBuffers(0, 1, cbs);
+    }
     // Compiles both sources and makes their shaders; *vsBytes receives the vertex bytecode.
     void shaders(const char* vsSource, const char* psSource, DrawRef<ID3D11VertexShader>& vertexShader,
                  DrawRef<ID3D11PixelShader>& pixelShader, std::vector<uint8_t>* vsBytes = nullptr) {
@@ -1415,26 +1441,12 @@ TEST_F(GfxGlDraw, DepthClearsSetTheWholeViewAndLeaveTheDrawsMasks) {
     };
     // The elements of a depth texture through a staging copy, each widened to 64 bits.
     const auto elementsOf = [this](ID3D11Texture2D* source, UINT elementBytes) {
-        D3D11_TEXTURE2D_DESC desc;
-        source->GetDesc(&desc);
-        DrawRef<ID3D11Texture2D> staging;
-        texture(staging, desc.Width, desc.Height, desc.Format, 0, nullptr, 0, D3D11_USAGE_STAGING,
-                D3D11_CPU_ACCESS_READ);
-        context->CopyResource(staging, source);
-        D3D11_MAPPED_SUBRESOURCE mapped{};
-        EXPECT_EQ(context->Map(staging, 0, D3D11_MAP_READ, 0, &mapped), S_OK);
-        std::vector<uint64_t> out;
-        for (UINT y = 0; y < desc.Height; ++y)
-            for (UINT x = 0; x < desc.Width; ++x) {
-                uint64_t element = 0;
-                std::memcpy(&element,
-                            static_cast<const uint8_t*>(mapped.pData) + size_t(y) * mapped.RowPitch +
-                                x * elementBytes,
-                            elementBytes);
-                out.push_back(element);
-            }
-        context->Unmap(staging, 0);
-        return out;
+        const auto widened = [](const auto& elements) { return std::vector<uint64_t>(elements.begin(), elements.end()); };
+        if (elementBytes == 2)
+            return widened(readBack<uint16_t>(source));
+        if (elementBytes == 4)
+            return widened(readBack<uint32_t>(source));
+        return readBack<uint64_t>(source);
     };
     DrawRef<ID3D11VertexShader> vertexShader;
     DrawRef<ID3D11PixelShader> pixelShader;
@@ -1444,15 +1456,9 @@ TEST_F(GfxGlDraw, DepthClearsSetTheWholeViewAndLeaveTheDrawsMasks) {
     const float black[4] = {0.0f, 0.0f, 0.0f, 1.0f};
     ASSERT_NO_FATAL_FAILURE(bindTarget(target, targetView, black));
     // The draws: a one-pixel scissor, depth tested but not written, no stencil bit written.
-    D3D11_RASTERIZER_DESC rasterDesc{};
-    rasterDesc.FillMode = D3D11_FILL_SOLID;
-    rasterDesc.CullMode = D3D11_CULL_NONE;
-    rasterDesc.DepthClipEnable = TRUE;
-    rasterDesc.ScissorEnable = TRUE;
     DrawRef<ID3D11RasterizerState> raster, unscissored;
-    ASSERT_EQ(device->CreateRasterizerState(&rasterDesc, raster.out()), S_OK);
-    rasterDesc.ScissorEnable = FALSE;
-    ASSERT_EQ(device->CreateRasterizerState(&rasterDesc, unscissored.out()), S_OK);
+    ASSERT_NO_FATAL_FAILURE(solidRaster(raster, TRUE));
+    ASSERT_NO_FATAL_FAILURE(solidRaster(unscissored, FALSE));
     D3D11_DEPTH_STENCIL_DESC depthDesc{};
     depthDesc.DepthEnable = TRUE;
     depthDesc.DepthWriteMask = D3D11_DEPTH_WRITE_MASK_ZERO;
@@ -1464,20 +1470,9 @@ TEST_F(GfxGlDraw, DepthClearsSetTheWholeViewAndLeaveTheDrawsMasks) {
                                                 D3D11_STENCIL_OP_REPLACE, D3D11_COMPARISON_ALWAYS};
     DrawRef<ID3D11DepthStencilState> depthState;
     ASSERT_EQ(device->CreateDepthStencilState(&depthDesc, depthState.out()), S_OK);
-    const D3D11_RECT scissor{0, 0, 1, 1};
-    context->RSSetState(raster);
-    context->RSSetScissorRects(1, &scissor);
     context->OMSetDepthStencilState(depthState, 3);
-    context->IASetInputLayout(nullptr);
-    context->IASetPrimitiveTopology(D3D11_PRIMITIVE_TOPOLOGY_TRIANGLELIST);
-    context->VSSetShader(vertexShader, nullptr, 0);
-    context->PSSetShader(pixelShader, nullptr, 0);
     DrawRef<ID3D11Buffer> constants;
-    const float cover[8] = {1, 1, 1, 1, 0.25f, 0, 0, 0};
-    buffer(constants, 32, D3D11_BIND_CONSTANT_BUFFER, cover);
-    ID3D11Buffer* cbs[] = {constants};
-    context->VSSetConstantBuffers(0, 1, cbs);
-    context->PSSetConstantBuffers(0, 1, cbs);
+    scissoredCover(raster, vertexShader, pixelShader, constants, 0.25f);
     for (const DepthClearCase& c : cases) {
         SCOPED_TRACE(c.name);
         DrawRef<ID3D11Texture2D> depth;
@@ -1545,13 +1540,8 @@ TEST_F(GfxGlDraw, ZeroClearsEmptyTheirWholeViewAndNothingElse) {
     DrawRef<ID3D11RenderTargetView> targetView;
     const float black[4] = {0.0f, 0.0f, 0.0f, 1.0f};
     ASSERT_NO_FATAL_FAILURE(bindTarget(target, targetView, black));
-    D3D11_RASTERIZER_DESC rasterDesc{};
-    rasterDesc.FillMode = D3D11_FILL_SOLID;
-    rasterDesc.CullMode = D3D11_CULL_NONE;
-    rasterDesc.DepthClipEnable = TRUE;
-    rasterDesc.ScissorEnable = TRUE;
     DrawRef<ID3D11RasterizerState> raster;
-    ASSERT_EQ(device->CreateRasterizerState(&rasterDesc, raster.out()), S_OK);
+    ASSERT_NO_FATAL_FAILURE(solidRaster(raster, TRUE));
     D3D11_BLEND_DESC blendDesc{};
     blendDesc.RenderTarget[0].SrcBlend = blendDesc.RenderTarget[0].SrcBlendAlpha = D3D11_BLEND_ONE;
     blendDesc.RenderTarget[0].DestBlend = blendDesc.RenderTarget[0].DestBlendAlpha = D3D11_BLEND_ZERO;
@@ -1559,20 +1549,9 @@ TEST_F(GfxGlDraw, ZeroClearsEmptyTheirWholeViewAndNothingElse) {
     blendDesc.RenderTarget[0].RenderTargetWriteMask = 0;
     DrawRef<ID3D11BlendState> blend;
     ASSERT_EQ(device->CreateBlendState(&blendDesc, blend.out()), S_OK);
-    const D3D11_RECT scissor{0, 0, 1, 1};
-    context->RSSetState(raster);
-    context->RSSetScissorRects(1, &scissor);
     context->OMSetBlendState(blend, nullptr, 0xFFFFFFFF);
-    context->IASetInputLayout(nullptr);
-    context->IASetPrimitiveTopology(D3D11_PRIMITIVE_TOPOLOGY_TRIANGLELIST);
-    context->VSSetShader(vertexShader, nullptr, 0);
-    context->PSSetShader(pixelShader, nullptr, 0);
     DrawRef<ID3D11Buffer> constants;
-    const float cover[8] = {1, 1, 1, 1, 0.5f, 0, 0, 0};
-    buffer(constants, 32, D3D11_BIND_CONSTANT_BUFFER, cover);
-    ID3D11Buffer* cbs[] = {constants};
-    context->VSSetConstantBuffers(0, 1, cbs);
-    context->PSSetConstantBuffers(0, 1, cbs);
+    scissoredCover(raster, vertexShader, pixelShader, constants, 0.5f);
     for (const ZeroClearCase& c : cases) {
         SCOPED_TRACE(c.name);
         constexpr UINT side = 16;
