@@ -46,6 +46,9 @@ RefPtr<DataBuffer> makeTypedBuffer(uint32_t bytes, const void* initialData, DXGI
     return buffer;
 }
 
+// The slot getResourceSlot answers for a name the shader does not bind.
+constexpr uint32_t unboundSlot = 0xFFFFFFFFu;
+
 uint32_t hdrSlot(const RefPtr<ComputeShader>& shader, const char* name) {
     return shader->getResourceSlot(name).BindPoint;
 }
@@ -155,13 +158,19 @@ bool PostEffectHDR::applyFolded(const boost::shared_ptr<RenderDevice>& device, c
     device->BindCSUAV(tileSlot, tileHistograms_);
     device->BindCSTexture(exposureSlot, exposure_[exposureIndex_ ? 0 : 1]);
     device->BindCSTexture(sourceSlot, frame);
-    for (int i = 0; i < 4; ++i)
-        device->BindCSTexture(hdrSlot(shader, levelNames[i]), folded.bloomLevels[i]);
+    // A level whose weight is 0 (bloom off) is compiled out and has no slot.
+    uint32_t levelSlots[4];
+    for (int i = 0; i < 4; ++i) {
+        levelSlots[i] = hdrSlot(shader, levelNames[i]);
+        if (levelSlots[i] != unboundSlot)
+            device->BindCSTexture(levelSlots[i], folded.bloomLevels[i]);
+    }
     device->BindCSTexture(tableSlot, folded.colourTable);
     device->dispatch(shader, constants.tilesX, constants.tilesY);
     device->unbindCSTexture(tableSlot);
     for (int i = 3; i >= 0; --i)
-        device->unbindCSTexture(hdrSlot(shader, levelNames[i]));
+        if (levelSlots[i] != unboundSlot)
+            device->unbindCSTexture(levelSlots[i]);
     device->unbindCSTexture(sourceSlot);
     device->unbindCSTexture(exposureSlot);
     device->UnbindCSUAV(tileSlot);

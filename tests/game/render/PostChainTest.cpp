@@ -1060,63 +1060,75 @@ TEST_F(PostChain, TheFoldedPassGradesTheImageAndCountsItAsCombineToneMapAndGradi
         for (int b = 0; b < 16; ++b)
             for (int g = 0; g < 16; ++g)
                 for (int r = 0; r < 16; ++r)
-                    cube << std::sqrt(r / 15.0) * 0.8 + b / 15.0 * 0.2 << ' ' << (g / 15.0) * (g / 15.0) << ' '
-                         << 0.5 * (b / 15.0) + 0.5 * (r / 15.0) << '\n';
+                    cube << std::sqrt(r / 15.0) * 0.8 + b / 15.0 * 0.2 << ' ' << (g / 15.0) * (g / 15.0)
+                         << ' ' << 0.5 * (b / 15.0) + 0.5 * (r / 15.0) << '\n';
     }
     ASSERT_TRUE(QNL::PostEffectColorGrading::loadLUT(L"bent.cube"));
     QNL::PostEffectColorGrading grading;
     grading.commitLUT();
     device()->setDefaultSamplers();
-    QNL::PostEffectBloom bloom;
-    bloom.params = {0.3f, 1.7f, 0.6f, 0.45f, 0.8f};
     // Bright spots of three colours on a dim ramp, changing from frame to frame.
     auto source = [](int x, int y, int frame) {
         const int k = (x * 7 + y * 13 + frame * 5) % 31;
         if (k < 3)
             return Rgba{k == 0 ? 9.0f : 1.5f, k == 1 ? 6.0f : 0.5f, k == 2 ? 7.5f : 2.0f, 1.0f};
-        return Rgba{float(x) / viewWidth * 0.6f, 0.05f + 0.01f * frame, float(y) / viewHeight, 0.5f + 0.01f * x};
+        return Rgba{float(x) / viewWidth * 0.6f, 0.05f + 0.01f * frame, float(y) / viewHeight,
+                    0.5f + 0.01f * x};
     };
-    auto target = [&] { return graphics().CreateRenderTarget(viewWidth, viewHeight, DXGI_FORMAT_R16G16B16A16_FLOAT); };
+    auto target = [&] {
+        return graphics().CreateRenderTarget(viewWidth, viewHeight, DXGI_FORMAT_R16G16B16A16_FLOAT);
+    };
     QNL::RefPtr<QNL::Texture> frameImage = target(), bloomed = target(), toned = target(), apart = target(),
                               together = target();
     ASSERT_TRUE(frameImage && bloomed && toned && apart && together);
-    QNL::PostEffectHDR inTurn, folded;
-    for (int frame = 0; frame < 4; ++frame) {
-        SCOPED_TRACE(testing::Message() << "frame " << frame);
-        fill(frameImage, [&](int x, int y) { return source(x, y, frame); });
-        device()->unbindTextures();
-        bloom.downsample(device(), frameImage);
-        device()->unbindTextures();
-        device()->setRenderTarget(bloomed);
-        bloom.combine(device(), frameImage);
-        device()->setPrimitiveTopology(D3D11_PRIMITIVE_TOPOLOGY_TRIANGLELIST);
-        device()->unbindRenderTargets();
-        device()->unbindTextures();
-        inTurn.apply(device(), bloomed, toned);
-        grading.apply(device(), toned, apart);
-        device()->unbindRenderTargets();
-        device()->unbindTextures();
-        QNL::PostEffectHDR::Folded inputs;
-        for (int i = 0; i < QNL::PostEffectBloom::levelCount; ++i)
-            inputs.bloomLevels[size_t(i)] = bloom.level(i);
-        inputs.bloomDefines = QNL::PostEffectBloom::defineText(bloom.params);
-        inputs.colourTable = grading.lutTexture();
-        ASSERT_TRUE(folded.applyFolded(device(), frameImage, inputs, together));
-        const std::vector<Rgba> expected = read(apart), image = read(together);
-        ASSERT_EQ(image.size(), expected.size());
-        float largest = 0.0f;
-        for (size_t i = 0; i < image.size(); ++i)
-            for (int c = 0; c < 4; ++c)
-                largest = std::max(largest, std::fabs(image[i][c] - expected[i][c]));
-        EXPECT_EQ(largest, 0.0f);
-        const std::vector<float> counts = testsupport::readBufferFloats(folded.mergedHistogram()),
-                                 inTurnCounts = testsupport::readBufferFloats(inTurn.mergedHistogram());
-        ASSERT_EQ(counts.size(), 64u);
-        EXPECT_EQ(std::memcmp(counts.data(), inTurnCounts.data(), 64 * 4), 0);
-        for (int i = 0; i < 2; ++i)
-            EXPECT_EQ(testsupport::readBufferFloats(folded.exposure(i)), testsupport::readBufferFloats(inTurn.exposure(i)));
-        EXPECT_EQ(folded.exposureIndex(), inTurn.exposureIndex());
+    // A strong bloom, and bloom off (every weight 0: the pass samples no level).
+    const QNL::PostEffectBloom::Params settings[] = {{0.3f, 1.7f, 0.6f, 0.45f, 0.8f},
+                                                     {10.0f, 11.0f, 0.0f, 0.0f, 0.0f}};
+    for (const QNL::PostEffectBloom::Params& setting : settings) {
+        SCOPED_TRACE(testing::Message() << "bloom weights " << setting.weightSmall);
+        QNL::PostEffectBloom bloom;
+        bloom.params = setting;
+        QNL::PostEffectHDR inTurn, folded;
+        for (int frame = 0; frame < 4; ++frame) {
+            SCOPED_TRACE(testing::Message() << "frame " << frame);
+            fill(frameImage, [&](int x, int y) { return source(x, y, frame); });
+            device()->unbindTextures();
+            bloom.downsample(device(), frameImage);
+            device()->unbindTextures();
+            device()->setRenderTarget(bloomed);
+            bloom.combine(device(), frameImage);
+            device()->setPrimitiveTopology(D3D11_PRIMITIVE_TOPOLOGY_TRIANGLELIST);
+            device()->unbindRenderTargets();
+            device()->unbindTextures();
+            inTurn.apply(device(), bloomed, toned);
+            grading.apply(device(), toned, apart);
+            device()->unbindRenderTargets();
+            device()->unbindTextures();
+            QNL::PostEffectHDR::Folded inputs;
+            for (int i = 0; i < QNL::PostEffectBloom::levelCount; ++i)
+                inputs.bloomLevels[size_t(i)] = bloom.level(i);
+            inputs.bloomDefines = QNL::PostEffectBloom::defineText(bloom.params);
+            inputs.colourTable = grading.lutTexture();
+            ASSERT_TRUE(folded.applyFolded(device(), frameImage, inputs, together));
+            const std::vector<Rgba> expected = read(apart), image = read(together);
+            ASSERT_EQ(image.size(), expected.size());
+            float largest = 0.0f;
+            for (size_t i = 0; i < image.size(); ++i)
+                for (int c = 0; c < 4; ++c)
+                    largest = std::max(largest, std::fabs(image[i][c] - expected[i][c]));
+            EXPECT_EQ(largest, 0.0f);
+            const std::vector<float> counts = testsupport::readBufferFloats(folded.mergedHistogram()),
+                                     inTurnCounts = testsupport::readBufferFloats(inTurn.mergedHistogram());
+            ASSERT_EQ(counts.size(), 64u);
+            EXPECT_EQ(std::memcmp(counts.data(), inTurnCounts.data(), 64 * 4), 0);
+            for (int i = 0; i < 2; ++i)
+                EXPECT_EQ(testsupport::readBufferFloats(folded.exposure(i)),
+                          testsupport::readBufferFloats(inTurn.exposure(i)));
+            EXPECT_EQ(folded.exposureIndex(), inTurn.exposureIndex());
+        }
     }
+    // Only the textures the pass reads are bound.
+    EXPECT_FALSE(testsupport::logContains("FAILED (max slot"));
 }
 
 TEST_F(PostChain, AmbientOcclusionOfAFlatViewLeavesTheTargetUnoccludedAndTheContextAsItWas) {
