@@ -380,6 +380,13 @@ void renderPostEfects(const Camera& sceneCamera) {
     // the same picture without the two full-size passes between them.
     bool folded = false;
     PostEffectHDR::Folded foldedInputs;
+    // Bloom's combine of the frame and its levels into the spare image.
+    const auto combineIntoSpare = [&] {
+        Camera bloomTarget(spareImage, RefPtr<Texture>());
+        renderView->setCamera(device, &bloomTarget);
+        g_postEffectBloom->combine(device, currentImage);
+        device->setPrimitiveTopology(D3D11_PRIMITIVE_TOPOLOGY_TRIANGLELIST);
+    };
     guardedStep(QNL_HERE, "Bloom", [&] {
         device->unbindTextures();
         if (profilerBloom)
@@ -399,12 +406,10 @@ void renderPostEfects(const Camera& sceneCamera) {
             foldedInputs.colourTable = g_postEffectColorGrading->lutTexture();
             folded = g_postEffectHDR->prepareFolded(foldedInputs.bloomDefines) && foldedInputs.colourTable;
         }
-        if (!folded) {
-            Camera bloomTarget(spareImage, RefPtr<Texture>());
-            renderView->setCamera(device, &bloomTarget);
-            g_postEffectBloom->combine(device, currentImage);
-        }
-        device->setPrimitiveTopology(D3D11_PRIMITIVE_TOPOLOGY_TRIANGLELIST);
+        if (!folded)
+            combineIntoSpare();
+        else
+            device->setPrimitiveTopology(D3D11_PRIMITIVE_TOPOLOGY_TRIANGLELIST);
         if (profilerBloom)
             profilerBloom->end(device);
     });
@@ -423,10 +428,7 @@ void renderPostEfects(const Camera& sceneCamera) {
                 return;
             }
             // Not foldable after all: bloom's combine first, as the bloom step draws it.
-            Camera bloomTarget(spareImage, RefPtr<Texture>());
-            renderView->setCamera(device, &bloomTarget);
-            g_postEffectBloom->combine(device, currentImage);
-            device->setPrimitiveTopology(D3D11_PRIMITIVE_TOPOLOGY_TRIANGLELIST);
+            combineIntoSpare();
             device->unbindRenderTargets();
             device->unbindTextures();
             renderView->setCamera(device, renderView->getCamera());

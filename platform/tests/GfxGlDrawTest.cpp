@@ -84,6 +84,14 @@ protected:
         texture(target, 8, 8, DXGI_FORMAT_R32G32B32A32_FLOAT, D3D11_BIND_RENDER_TARGET);
         ASSERT_EQ(device->CreateRenderTargetView(target, nullptr, targetView.out()), S_OK);
     }
+    // Makes the shaders of both sources and binds a 64x64 RGBA8 target cleared to black.
+    void onBlack(const char* vsSource, const char* psSource, DrawRef<ID3D11VertexShader>& vertexShader,
+                 DrawRef<ID3D11PixelShader>& pixelShader, DrawRef<ID3D11Texture2D>& target,
+                 DrawRef<ID3D11RenderTargetView>& targetView) {
+        ASSERT_NO_FATAL_FAILURE(shaders(vsSource, psSource, vertexShader, pixelShader));
+        const float black[4] = {0.0f, 0.0f, 0.0f, 1.0f};
+        ASSERT_NO_FATAL_FAILURE(bindTarget(target, targetView, black));
+    }
     // A solid, uncut raster state that clips depth, with the scissor test on or off.
     void solidRaster(DrawRef<ID3D11RasterizerState>& made, BOOL scissor) {
         D3D11_RASTERIZER_DESC desc{};
@@ -1368,11 +1376,9 @@ struct CoverDraw {
 TEST_F(GfxGlDraw, DrawsAfterAFlushTestTheDepthTheDrawsBeforeItWrote) {
     DrawRef<ID3D11VertexShader> vertexShader;
     DrawRef<ID3D11PixelShader> pixelShader;
-    ASSERT_NO_FATAL_FAILURE(shaders(kCoverVs, kCoverPs, vertexShader, pixelShader));
     DrawRef<ID3D11Texture2D> target, depth;
     DrawRef<ID3D11RenderTargetView> targetView;
-    const float black[4] = {0.0f, 0.0f, 0.0f, 1.0f};
-    ASSERT_NO_FATAL_FAILURE(bindTarget(target, targetView, black));
+    ASSERT_NO_FATAL_FAILURE(onBlack(kCoverVs, kCoverPs, vertexShader, pixelShader, target, targetView));
     texture(depth, 64, 64, DXGI_FORMAT_D24_UNORM_S8_UINT, D3D11_BIND_DEPTH_STENCIL);
     DrawRef<ID3D11DepthStencilView> depthView;
     ASSERT_EQ(device->CreateDepthStencilView(depth, nullptr, depthView.out()), S_OK);
@@ -1450,11 +1456,9 @@ TEST_F(GfxGlDraw, DepthClearsSetTheWholeViewAndLeaveTheDrawsMasks) {
     };
     DrawRef<ID3D11VertexShader> vertexShader;
     DrawRef<ID3D11PixelShader> pixelShader;
-    ASSERT_NO_FATAL_FAILURE(shaders(kCoverVs, kCoverPs, vertexShader, pixelShader));
     DrawRef<ID3D11Texture2D> target;
     DrawRef<ID3D11RenderTargetView> targetView;
-    const float black[4] = {0.0f, 0.0f, 0.0f, 1.0f};
-    ASSERT_NO_FATAL_FAILURE(bindTarget(target, targetView, black));
+    ASSERT_NO_FATAL_FAILURE(onBlack(kCoverVs, kCoverPs, vertexShader, pixelShader, target, targetView));
     // The draws: a one-pixel scissor, depth tested but not written, no stencil bit written.
     DrawRef<ID3D11RasterizerState> raster, unscissored;
     ASSERT_NO_FATAL_FAILURE(solidRaster(raster, TRUE));
@@ -1535,11 +1539,9 @@ TEST_F(GfxGlDraw, ZeroClearsEmptyTheirWholeViewAndNothingElse) {
     // The last draw leaves a one-pixel scissor and a write mask of nothing in the GL state.
     DrawRef<ID3D11VertexShader> vertexShader;
     DrawRef<ID3D11PixelShader> pixelShader;
-    ASSERT_NO_FATAL_FAILURE(shaders(kCoverVs, kCoverPs, vertexShader, pixelShader));
     DrawRef<ID3D11Texture2D> target;
     DrawRef<ID3D11RenderTargetView> targetView;
-    const float black[4] = {0.0f, 0.0f, 0.0f, 1.0f};
-    ASSERT_NO_FATAL_FAILURE(bindTarget(target, targetView, black));
+    ASSERT_NO_FATAL_FAILURE(onBlack(kCoverVs, kCoverPs, vertexShader, pixelShader, target, targetView));
     DrawRef<ID3D11RasterizerState> raster;
     ASSERT_NO_FATAL_FAILURE(solidRaster(raster, TRUE));
     D3D11_BLEND_DESC blendDesc{};

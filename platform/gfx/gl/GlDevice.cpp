@@ -357,6 +357,34 @@ bool GlDevice::clearBuffer(ResourceCore& buffer, UINT offset, UINT size, const u
     return true;
 }
 
+namespace {
+
+// Appends the framebuffer of each of the view's subresources (the texture as colour 0, or as
+// depth with its stencil); false when one is not complete.
+bool viewFramebuffers(GlFramebufferCache& cache, const ViewRange& range, std::vector<GLuint>& framebuffers) {
+    ResourceCore& core = *range.core;
+    const GlFormat& format = core.gl->format();
+    const GLenum target = core.gl->target();
+    for (UINT slice = range.firstSlice; slice < range.firstSlice + range.sliceCount; ++slice) {
+        const GlAttachment attachment{core.gl->name(), static_cast<int>(range.firstMip),
+                                      target == GL_TEXTURE_2D ? -1 : static_cast<int>(slice)};
+        GlFramebufferKey key;
+        if (format.depth) {
+            key.depth = attachment;
+            key.depthHasStencil = format.stencil;
+        } else {
+            key.colour[0] = attachment;
+        }
+        const GLuint framebuffer = cache.get(key);
+        if (glCheckNamedFramebufferStatus(framebuffer, GL_DRAW_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE)
+            return false;
+        framebuffers.push_back(framebuffer);
+    }
+    return true;
+}
+
+} // namespace
+
 bool GlDevice::clearToZeroThroughFramebuffer(const ViewRange& range) {
     ResourceCore& core = *range.core;
     const GlFormat& format = core.gl->format();
@@ -365,15 +393,8 @@ bool GlDevice::clearToZeroThroughFramebuffer(const ViewRange& range) {
         (target != GL_TEXTURE_2D && target != GL_TEXTURE_2D_ARRAY && target != GL_TEXTURE_CUBE_MAP))
         return false;
     std::vector<GLuint> framebuffers;
-    for (UINT slice = range.firstSlice; slice < range.firstSlice + range.sliceCount; ++slice) {
-        GlFramebufferKey key;
-        key.colour[0] = GlAttachment{core.gl->name(), static_cast<int>(range.firstMip),
-                                     target == GL_TEXTURE_2D ? -1 : static_cast<int>(slice)};
-        const GLuint framebuffer = framebuffers_.get(key);
-        if (glCheckNamedFramebufferStatus(framebuffer, GL_DRAW_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE)
-            return false;
-        framebuffers.push_back(framebuffer);
-    }
+    if (!viewFramebuffers(framebuffers_, range, framebuffers))
+        return false;
     // The clear obeys the scissor test and the colour mask: open for it, then as they were.
     const GLboolean scissor = glIsEnabled(GL_SCISSOR_TEST);
     GLboolean mask[4] = {GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE};
@@ -414,16 +435,8 @@ bool GlDevice::clearDepthStencil(const ViewRange& range, float depth, uint8_t st
         !use("Clear"))
         return false;
     std::vector<GLuint> framebuffers;
-    for (UINT slice = range.firstSlice; slice < range.firstSlice + range.sliceCount; ++slice) {
-        GlFramebufferKey key;
-        key.depth = GlAttachment{core.gl->name(), static_cast<int>(range.firstMip),
-                                 target == GL_TEXTURE_2D ? -1 : static_cast<int>(slice)};
-        key.depthHasStencil = format.stencil;
-        const GLuint framebuffer = framebuffers_.get(key);
-        if (glCheckNamedFramebufferStatus(framebuffer, GL_DRAW_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE)
-            return false;
-        framebuffers.push_back(framebuffer);
-    }
+    if (!viewFramebuffers(framebuffers_, range, framebuffers))
+        return false;
     // The clear obeys the scissor test and the depth and stencil write masks: open for it,
     // then as they were.
     const GLboolean scissor = glIsEnabled(GL_SCISSOR_TEST);
