@@ -35,6 +35,8 @@ struct BlurOut
     float4 position : SV_Position;
     // The axis (x, y) and the level's size in texels (z, w).
     nointerpolation float4 axisSize : TEXCOORD0;
+    // The reciprocal of the level's size.
+    nointerpolation float2 rcpSize : TEXCOORD1;
 };
 
 float4 clipOf(float4 corner)
@@ -58,6 +60,7 @@ BlurOut blurVertex(BlurIn input, float2 axis)
     BlurOut output;
     output.position = clipOf(input.position);
     output.axisSize = float4(axis, float(w), float(h));
+    output.rcpSize = 1.0 / float2(w, h);
     return output;
 }
 
@@ -82,7 +85,7 @@ float3 blurTexel(BlurOut input, float k)
 {
     const float2 size = input.axisSize.zw;
     const float2 at = clamp(input.position.xy + input.axisSize.xy * k, 0.5, size - 0.5);
-    return texSrc.SampleLevel(samplerPointWrap, at / size, 0).rgb;
+    return texSrc.SampleLevel(samplerPointWrap, at * input.rcpSize, 0).rgb;
 }
 
 // Two neighbours' mean, as one linear tap between them reads it.

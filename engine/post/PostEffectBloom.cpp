@@ -68,6 +68,8 @@ PostEffectBloom::~PostEffectBloom() {
     blurVSX_.reset();
     quadVS_.reset();
     downsamplePS_.reset();
+    blurCSY_.reset();
+    blurCSX_.reset();
     downsampleCS_.reset();
     for (int i = levelCount - 1; i >= 0; --i) {
         bloomBlur_[i].reset();
@@ -93,8 +95,10 @@ void PostEffectBloom::createShaders() {
         return;
     Graphics* graphics = Graphics::getInstance();
     const std::string defines = defineText(params);
-    downsampleCS_ = graphics->CreateComputeShader(defines + FS::readFile(L"shaders/bloom.cs").toString(),
-                                                  "bloomDownsampleSRGB", "cs_downsampleSRGB", "cs_5_0");
+    const std::string computeSource = defines + FS::readFile(L"shaders/bloom.cs").toString();
+    downsampleCS_ = graphics->CreateComputeShader(computeSource, "bloomDownsampleSRGB", "cs_downsampleSRGB", "cs_5_0");
+    blurCSX_ = graphics->CreateComputeShader(computeSource, "bloomBlurX", "cs_blur_x", "cs_5_0");
+    blurCSY_ = graphics->CreateComputeShader(computeSource, "bloomBlurY", "cs_blur_y", "cs_5_0");
     const std::string source = defines + FS::readFile(L"shaders/bloom.hlsl").toString();
     auto vertexShader = [&](const char* name, const char* entry, UINT elements) {
         RefPtr<VertexShader> shader = graphics->CreateVertexShader(source, name, entry, "vs_5_0");
@@ -193,13 +197,34 @@ void PostEffectBloom::reduceFrame(const boost::shared_ptr<RenderDevice>& device,
 }
 
 void PostEffectBloom::blurLevel(const boost::shared_ptr<RenderDevice>& device, int level, bool vertical) {
+    const RefPtr<Texture>& source = vertical ? bloomBlur_[level] : bloomResult_[level];
+    const RefPtr<Texture>& target = vertical ? bloomResult_[level] : bloomBlur_[level];
+    const RefPtr<ComputeShader>& cs = vertical ? blurCSY_ : blurCSX_;
+    if (cs && blurByCompute) {
+        // One group per eight lines and run of blurRun pixels along them (BLUR_RUN of bloom.cs).
+        constexpr uint32_t blurRun = 32, lines = 8;
+        D3D11_TEXTURE2D_DESC description{};
+        target->getDesc(&description);
+        const uint32_t along = vertical ? description.Height : description.Width;
+        const uint32_t across = vertical ? description.Width : description.Height;
+        const uint32_t runs = (along + blurRun - 1) / blurRun, groups = (across + lines - 1) / lines;
+        const uint32_t srcSlot = cs->getResourceSlot("texBlurSrc").BindPoint;
+        const uint32_t dstSlot = cs->getResourceSlot("texBlurDst").BindPoint;
+        device->unbindRenderTargets();
+        device->BindCSTexture(srcSlot, source);
+        device->BindCSUAV(dstSlot, target);
+        device->dispatch(cs, vertical ? groups : runs, vertical ? runs : groups);
+        device->UnbindCSUAV(dstSlot);
+        device->unbindCSTexture(srcSlot);
+        return;
+    }
     const RefPtr<VertexShader>& vs = vertical ? blurVSY_ : blurVSX_;
     device->bindVertexBuffer(0, blurQuad_);
     device->setPrimitiveTopology(D3D11_PRIMITIVE_TOPOLOGY_TRIANGLESTRIP);
-    device->setRenderTarget(vertical ? bloomResult_[level] : bloomBlur_[level]);
+    device->setRenderTarget(target);
     device->setVertexShader(vs);
     device->setPixelShader(blurPS_);
-    bindBloomSource(device, *vs, *blurPS_, vertical ? bloomBlur_[level] : bloomResult_[level]);
+    bindBloomSource(device, *vs, *blurPS_, source);
     device->draw(4);
     bindBloomSource(device, *vs, *blurPS_, RefPtr<Texture>());
 }

@@ -1,7 +1,8 @@
 // The bloom post effect: a compute pass reduces the frame to half resolution (keeping what
 // lies above the low threshold), four levels of halving resolution are each blurred
-// horizontally and vertically (each level reduced from the blurred level above), and a
-// final draw adds the weighted levels to the frame. The five parameters come from
+// horizontally and vertically (compute passes whose bytes are the blur draws'; each level
+// reduced from the blurred level above), and a final draw adds the weighted levels to the
+// frame. The five parameters come from
 // "cfg/bloom*.cfg" (game/app/BloomConfig) and reach the shaders as defines, so a change of
 // them compiles the shaders again (createShaders).
 //
@@ -44,7 +45,7 @@ public:
     // The five define lines of the parameters, in the order low, high, small, medium, large.
     static std::string defineText(const Params& params);
 
-    // Compiles the eight shaders with the current parameters (when a device exists).
+    // Compiles the ten shaders with the current parameters (when a device exists).
     void createShaders();
     // Compiles them unless the first downsample would; also on a thread that owns the world
     // while no frame draws (a level thread's hand-back).
@@ -72,6 +73,8 @@ public:
 
     Params params;
     int shaderBuilds = 0;
+    // The blurs run as compute passes when their shaders exist; off, as the draws.
+    bool blurByCompute = true;
 
 private:
     int32_t width_ = 0;
@@ -80,6 +83,9 @@ private:
     std::array<RefPtr<Texture>, levelCount> bloomResult_;
     std::array<RefPtr<Texture>, levelCount> bloomBlur_;
     RefPtr<ComputeShader> downsampleCS_;
+    // The blurs as compute passes along rows and columns (the draws' pixels, fetched once).
+    RefPtr<ComputeShader> blurCSX_;
+    RefPtr<ComputeShader> blurCSY_;
     RefPtr<PixelShader> downsamplePS_;
     RefPtr<VertexShader> quadVS_;
     RefPtr<VertexShader> blurVSX_;
