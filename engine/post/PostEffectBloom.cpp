@@ -68,6 +68,7 @@ PostEffectBloom::~PostEffectBloom() {
     blurVSX_.reset();
     quadVS_.reset();
     downsamplePS_.reset();
+    reduceBlurCSX_.reset();
     blurCSY_.reset();
     blurCSX_.reset();
     downsampleCS_.reset();
@@ -99,6 +100,7 @@ void PostEffectBloom::createShaders() {
     downsampleCS_ = graphics->CreateComputeShader(computeSource, "bloomDownsampleSRGB", "cs_downsampleSRGB", "cs_5_0");
     blurCSX_ = graphics->CreateComputeShader(computeSource, "bloomBlurX", "cs_blur_x", "cs_5_0");
     blurCSY_ = graphics->CreateComputeShader(computeSource, "bloomBlurY", "cs_blur_y", "cs_5_0");
+    reduceBlurCSX_ = graphics->CreateComputeShader(computeSource, "bloomReduceBlurX", "cs_reduce_blur_x", "cs_5_0");
     const std::string source = defines + FS::readFile(L"shaders/bloom.hlsl").toString();
     auto vertexShader = [&](const char* name, const char* entry, UINT elements) {
         RefPtr<VertexShader> shader = graphics->CreateVertexShader(source, name, entry, "vs_5_0");
@@ -196,26 +198,43 @@ void PostEffectBloom::reduceFrame(const boost::shared_ptr<RenderDevice>& device,
     device->unbindCSTexture(srcSlot);
 }
 
+namespace {
+
+// A compute blur of source into target along one axis: one group per eight lines and run of
+// blurRun pixels along them (BLUR_RUN of bloom.cs), the source bound at sourceName.
+void dispatchBlur(const boost::shared_ptr<RenderDevice>& device, const RefPtr<ComputeShader>& cs,
+                  const char* sourceName, const RefPtr<Texture>& source, const RefPtr<Texture>& target, bool vertical) {
+    constexpr uint32_t blurRun = 32, lines = 8;
+    D3D11_TEXTURE2D_DESC description{};
+    target->getDesc(&description);
+    const uint32_t along = vertical ? description.Height : description.Width;
+    const uint32_t across = vertical ? description.Width : description.Height;
+    const uint32_t runs = (along + blurRun - 1) / blurRun, groups = (across + lines - 1) / lines;
+    const uint32_t srcSlot = cs->getResourceSlot(sourceName).BindPoint;
+    const uint32_t dstSlot = cs->getResourceSlot("texBlurDst").BindPoint;
+    device->unbindRenderTargets();
+    device->BindCSTexture(srcSlot, source);
+    device->BindCSUAV(dstSlot, target);
+    device->dispatch(cs, vertical ? groups : runs, vertical ? runs : groups);
+    device->UnbindCSUAV(dstSlot);
+    device->unbindCSTexture(srcSlot);
+}
+
+} // namespace
+
+bool PostEffectBloom::reduceBlurFrame(const boost::shared_ptr<RenderDevice>& device, const RefPtr<Texture>& source) {
+    if (!reduceBlurCSX_ || !blurByCompute)
+        return false;
+    dispatchBlur(device, reduceBlurCSX_, "texSrc", source, bloomBlur_[0], false);
+    return true;
+}
+
 void PostEffectBloom::blurLevel(const boost::shared_ptr<RenderDevice>& device, int level, bool vertical) {
     const RefPtr<Texture>& source = vertical ? bloomBlur_[level] : bloomResult_[level];
     const RefPtr<Texture>& target = vertical ? bloomResult_[level] : bloomBlur_[level];
     const RefPtr<ComputeShader>& cs = vertical ? blurCSY_ : blurCSX_;
     if (cs && blurByCompute) {
-        // One group per eight lines and run of blurRun pixels along them (BLUR_RUN of bloom.cs).
-        constexpr uint32_t blurRun = 32, lines = 8;
-        D3D11_TEXTURE2D_DESC description{};
-        target->getDesc(&description);
-        const uint32_t along = vertical ? description.Height : description.Width;
-        const uint32_t across = vertical ? description.Width : description.Height;
-        const uint32_t runs = (along + blurRun - 1) / blurRun, groups = (across + lines - 1) / lines;
-        const uint32_t srcSlot = cs->getResourceSlot("texBlurSrc").BindPoint;
-        const uint32_t dstSlot = cs->getResourceSlot("texBlurDst").BindPoint;
-        device->unbindRenderTargets();
-        device->BindCSTexture(srcSlot, source);
-        device->BindCSUAV(dstSlot, target);
-        device->dispatch(cs, vertical ? groups : runs, vertical ? runs : groups);
-        device->UnbindCSUAV(dstSlot);
-        device->unbindCSTexture(srcSlot);
+        dispatchBlur(device, cs, "texBlurSrc", source, target, vertical);
         return;
     }
     const RefPtr<VertexShader>& vs = vertical ? blurVSY_ : blurVSX_;
@@ -243,9 +262,13 @@ void PostEffectBloom::reduceLevel(const boost::shared_ptr<RenderDevice>& device,
 void PostEffectBloom::downsample(const boost::shared_ptr<RenderDevice>& device, RefPtr<Texture> source) {
     if (!prepare(source))
         return;
-    reduceFrame(device, source);
+    // Level 0 reduced inside its row blur, or stored first.
+    const bool reducedInBlur = reduceBlurFrame(device, source);
+    if (!reducedInBlur)
+        reduceFrame(device, source);
     for (int i = 0; i < levelCount; ++i) {
-        blurLevel(device, i, false);
+        if (i > 0 || !reducedInBlur)
+            blurLevel(device, i, false);
         blurLevel(device, i, true);
         if (i < levelCount - 1)
             reduceLevel(device, i);

@@ -1,10 +1,11 @@
-// The bloom post effect: a compute pass reduces the frame to half resolution (keeping what
-// lies above the low threshold), four levels of halving resolution are each blurred
-// horizontally and vertically (compute passes whose bytes are the blur draws'; each level
-// reduced from the blurred level above), and a final draw adds the weighted levels to the
-// frame. The five parameters come from
-// "cfg/bloom*.cfg" (game/app/BloomConfig) and reach the shaders as defines, so a change of
-// them compiles the shaders again (createShaders).
+// The bloom post effect: the frame is reduced to half resolution (keeping what lies above
+// the low threshold), four levels of halving resolution are each blurred horizontally and
+// vertically (each level reduced from the blurred level above), and a final draw adds the
+// weighted levels to the frame. The blurs are compute passes with the bytes of the blur
+// draws, level 0's row blur reducing the frame as it goes; without their shaders the compute
+// reduction and the draws run. The five parameters come from "cfg/bloom*.cfg"
+// (game/app/BloomConfig) and reach the shaders as defines, so a change of them compiles the
+// shaders again (createShaders).
 //
 // Thread: main thread only (the frame under the render lock, start-up, the options window);
 // prepareShaders also on a level thread while no frame draws.
@@ -45,7 +46,7 @@ public:
     // The five define lines of the parameters, in the order low, high, small, medium, large.
     static std::string defineText(const Params& params);
 
-    // Compiles the ten shaders with the current parameters (when a device exists).
+    // Compiles the eleven shaders with the current parameters (when a device exists).
     void createShaders();
     // Compiles them unless the first downsample would; also on a thread that owns the world
     // while no frame draws (a level thread's hand-back).
@@ -59,6 +60,8 @@ public:
     bool prepare(RefPtr<Texture> source);
     void reduceFrame(const boost::shared_ptr<RenderDevice>& device, const RefPtr<Texture>& source);
     void blurLevel(const boost::shared_ptr<RenderDevice>& device, int level, bool vertical);
+    // reduceFrame and level 0's row blur in one compute pass; false when its shader is missing.
+    bool reduceBlurFrame(const boost::shared_ptr<RenderDevice>& device, const RefPtr<Texture>& source);
     // Level into level + 1.
     void reduceLevel(const boost::shared_ptr<RenderDevice>& device, int level);
     // Draws the source plus the weighted levels into the bound render target.
@@ -86,6 +89,8 @@ private:
     // The blurs as compute passes along rows and columns (the draws' pixels, fetched once).
     RefPtr<ComputeShader> blurCSX_;
     RefPtr<ComputeShader> blurCSY_;
+    // Level 0's row blur reducing the frame itself (reduceFrame's texels, not stored).
+    RefPtr<ComputeShader> reduceBlurCSX_;
     RefPtr<PixelShader> downsamplePS_;
     RefPtr<VertexShader> quadVS_;
     RefPtr<VertexShader> blurVSX_;

@@ -1048,8 +1048,9 @@ TEST_F(PostChain, BloomBlursEachLevelWithTheThirteenTexelKernelClampedAtItsEdges
     }
 }
 
-// The blurs as compute passes give the bytes of the blur draws, at sizes whose levels hold
-// several runs and groups of lines along both axes and partial ones at their ends.
+// The blurs as compute passes (level 0's row blur reducing the frame itself) give the bytes
+// of the reduction and the blur draws, at sizes whose levels hold several runs and groups of
+// lines along both axes and partial ones at their ends.
 TEST_F(PostChain, BloomBlursAsComputePassesGiveTheBytesOfTheBlurDraws) {
     for (const std::array<int, 2> size : {std::array<int, 2>{517, 263}, std::array<int, 2>{1280, 720}}) {
         const int w = size[0], h = size[1];
@@ -1057,14 +1058,16 @@ TEST_F(PostChain, BloomBlursAsComputePassesGiveTheBytesOfTheBlurDraws) {
         const QNL::RefPtr<QNL::Texture> source =
             graphics().CreateRenderTarget(uint32_t(w), uint32_t(h), DXGI_FORMAT_R16G16B16A16_FLOAT);
         ASSERT_TRUE(source);
-        // Bright texels of three colours on a ramp with steps, so neighbours differ.
+        // Bright texels of three colours (one with a negative channel) on a ramp with steps,
+        // so neighbours differ.
         std::vector<uint16_t> texels(size_t(w) * h * 4);
         for (int y = 0; y < h; ++y)
             for (int x = 0; x < w; ++x) {
                 const int k = (x * 7 + y * 13) % 29;
-                const Rgba c = k < 3 ? Rgba{k == 0 ? 6.0f : 1.5f, k == 1 ? 5.0f : 0.5f, k == 2 ? 7.0f : 2.0f, 1.0f}
-                                     : Rgba{float(x) / float(w) + 0.37f * float((x * y) % 5),
-                                            0.4f + 0.1f * float(x % 3), float(y) / float(h), 1.0f};
+                const Rgba c = k < 3   ? Rgba{k == 0 ? 6.0f : 1.5f, k == 1 ? 5.0f : 0.5f, k == 2 ? 7.0f : 2.0f, 1.0f}
+                               : k == 3 ? Rgba{-0.7f, 4.0f, 1.0f, 1.0f}
+                                        : Rgba{float(x) / float(w) + 0.37f * float((x * y) % 5),
+                                               0.4f + 0.1f * float(x % 3), float(y) / float(h), 1.0f};
                 for (int i = 0; i < 4; ++i)
                     texels[(size_t(y) * w + x) * 4 + i] = toHalfBits(c[i]);
             }
