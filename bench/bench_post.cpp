@@ -172,7 +172,8 @@ void BM_Bloom(benchmark::State& state) {
 
 // One step of the bloom alone, its levels made by the first run: the frame's reduction (0),
 // the horizontal (1) and vertical (2) blur of the first level, the first level's reduction
-// (3), the three smaller levels' blurs and reductions (4) and the combine (5).
+// (3), the three smaller levels' blurs and reductions (4), the combine (5), and the first
+// level's horizontal blur reducing the frame itself (6: the levels' run in place of 0 and 1).
 void BM_BloomPass(benchmark::State& state) {
     QNL::PostEffectBloom bloom;
     bloom.params = {0.9f, 1.5f, 0.2f, 0.1f, 0.05f};
@@ -191,6 +192,8 @@ void BM_BloomPass(benchmark::State& state) {
         device->unbindTextures();
         if (pass == 0)
             bloom.reduceFrame(device, QNL::renderTargets.RTAlbedo);
+        else if (pass == 6)
+            bloom.reduceBlurFrame(device, QNL::renderTargets.RTAlbedo);
         else if (pass < 3)
             bloom.blurLevel(device, 0, pass == 2);
         else if (pass == 3)
@@ -369,7 +372,7 @@ BENCHMARK(BM_HdrPass)->DenseRange(0, QNL::PostEffectHDR::passCount - 1)->UseManu
 BENCHMARK(BM_ColorGrading)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Fxaa)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Bloom)->Arg(0)->Arg(1)->Arg(2)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_BloomPass)->DenseRange(0, 5)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BloomPass)->DenseRange(0, 6)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CombineToneMapGrade)->DenseRange(0, 1)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DepthOfField)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_AmbientOcclusion)->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond);
