@@ -51,8 +51,9 @@ public:
     // means (a sliced one) is measured at each getLength.
     bool lengthStored = false;
     float storedLength = 0.0f;
-    // Left unsearched because a shorter way was known when its turn came: searched only if
-    // the claim loop reaches its lower bound (PathsFinder's shortest-first mode).
+    // PathsFinder's shortest-first mode: a length the way is known not to undercut, and whether
+    // the path was left unsearched because a shorter way was known when its turn came (it is
+    // searched only if the claim loop reaches its bound).
     bool deferred = false;
     float lowerBound = 0.0f;
     PathObject* owner;

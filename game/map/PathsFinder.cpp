@@ -8,6 +8,7 @@
 #include <Navigation/QuadTreeMapQueryManager.h>
 #include <Navigation/QuadTreePath.h>
 #include <Navigation/QuadTreePathPool.h>
+#include <Navigation/WayLengthBounds.h>
 
 #include <engine/core/Guarded.h>
 #include <engine/jobs/TaskManager.h>
@@ -15,6 +16,7 @@
 #include <algorithm>
 #include <limits>
 #include <memory>
+#include <vector>
 
 namespace QNL {
 
@@ -86,6 +88,8 @@ void PathsFinder::startFind() {
             return;
         nextPathIndex = 0;
         leastFound.reset();
+        if (shortestFirst)
+            boundPaths();
         TaskManager* tasks = TaskManager::getInstance();
         // No more jobs than paths: each job takes one path at a time.
         const unsigned jobs = static_cast<unsigned>(std::min<size_t>(tasks->workerCount, paths.size()));
@@ -135,6 +139,25 @@ QuadTreePath* PathsFinder::extractSmallestPath() {
             paths.erase(paths.begin() + static_cast<std::ptrdiff_t>(at));
     });
     return best;
+}
+
+void PathsFinder::boundPaths() {
+    const QuadTreePath& first = *paths.front();
+    bool oneEnd = first.tree != nullptr;
+    for (const QuadTreePath* path : paths)
+        oneEnd = oneEnd && path->tree == first.tree && path->end == first.end;
+    std::vector<float> flooded;
+    if (oneEnd) {
+        std::vector<D3DXVECTOR2> starts;
+        starts.reserve(paths.size());
+        for (const QuadTreePath* path : paths)
+            starts.push_back(path->start);
+        WayLengthBounds::compute(*first.tree, first.end, starts, flooded, boundSettleLimit);
+    }
+    for (size_t i = 0; i < paths.size(); ++i) {
+        const float straight = paths[i]->lengthLowerBound();
+        paths[i]->lowerBound = oneEnd ? std::max(straight, flooded[i]) : straight;
+    }
 }
 
 bool PathsFinder::searchDeferred(float least) {

@@ -65,6 +65,12 @@ protected:
     std::atomic<int32_t> nextPathIndex{0};
 
 private:
+    // Leaves a flood settles at most for the lower bounds of one finder's paths.
+    static constexpr uint32_t boundSettleLimit = 4096;
+
+    // Gives every path its lower bound: from a flood when all share their end, else the
+    // straight one.
+    void boundPaths();
     // Searches the deferred paths whose lower bound is not above least; false when none.
     bool searchDeferred(float least);
 

@@ -48,13 +48,9 @@ void UpdatePathJob::Run() {
                 break;
             try {
                 QuadTreePath* path = items()[i];
-                if (leastFound_) {
-                    const float bound = path->lengthLowerBound();
-                    if (bound > leastFound_->get()) {
-                        path->deferred = true;
-                        path->lowerBound = bound;
-                        continue;
-                    }
+                if (leastFound_ && path->lowerBound > leastFound_->get()) {
+                    path->deferred = true;
+                    continue;
                 }
                 if (path->findPath(query, false, 0.0f) && leastFound_)
                     leastFound_->offer(path->getLength());

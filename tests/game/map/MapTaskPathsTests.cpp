@@ -243,7 +243,11 @@ TEST_F(MapTaskPathsTest, searchesStartedEarlyFindTheSameWaysAndResetWaitsForThem
 
 TEST_F(MapTaskPathsTest, searchingShortestFirstTakesTheSameWaysInTheSameOrder) {
     // Walls make some of the nearest in a straight line long walks and one side unreachable,
-    // a box a goal that nobody reaches; mirrored citizens tie on length.
+    // a box a goal that nobody reaches, stone roads ways that go round to take them; mirrored
+    // citizens tie on length.
+    testsupport::setNavigationCellTypes(0, 36, 38, 37, 4);
+    testsupport::setNavigationCellTypes(36, 0, 37, 37, 4);
+    testsupport::setNavigationCellTypes(2, 0, 3, 62, 2);
     testsupport::setNavigationRect(40, 0, 40, 62, false);
     testsupport::setNavigationRect(54, 46, 60, 46, false);
     testsupport::setNavigationRect(54, 56, 60, 56, false);
@@ -283,8 +287,10 @@ TEST_F(MapTaskPathsTest, searchingShortestFirstTakesTheSameWaysInTheSameOrder) {
             for (size_t i = 0; i < plain.getPaths().size(); ++i) {
                 QuadTreePath& a = *plain.getPaths()[i];
                 const QuadTreePath& b = *shortest.getPaths()[i];
-                if (a.reachable)
+                if (a.reachable) {
                     EXPECT_LE(a.lengthLowerBound(), a.getLength()) << "path " << i;
+                    EXPECT_LE(b.lowerBound, a.getLength()) << "path " << i;
+                }
                 if (b.deferred) {
                     ++deferred;
                     EXPECT_FALSE(b.computed);
