@@ -54,10 +54,11 @@ public:
     const std::wstring& getFinderName() const { return name; }
 
 protected:
-    // For a task whose claim loop takes the ways shortest first and mostly stops at the first:
-    // the search jobs leave a path unsearched when its lower bound is above the least length
-    // found so far, and extractSmallestPath searches such a path only once its bound reaches
-    // the least length left. The ways extracted, and their order, stay those of a full search.
+    // For a task whose claim loop takes the ways shortest first and mostly stops at the first
+    // or second: the search jobs leave a path unsearched when its lower bound is above the
+    // second least length found so far, and extractSmallestPath searches such a path only once
+    // its bound reaches the least length left. The ways extracted, and their order, stay those
+    // of a full search.
     void searchShortestFirst() { shortestFirst = true; }
 
     std::wstring name;

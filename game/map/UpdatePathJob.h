@@ -1,7 +1,7 @@
 // One of the jobs that compute a finder's paths: each takes the next unsearched path through
 // the finder's shared index and searches it without a radius, with one query of the
-// process's quad-tree pool for its whole run. Given the finder's least length found, a job
-// leaves a path unsearched (deferred) when the path's lower bound is above it.
+// process's quad-tree pool for its whole run. Given the finder's least lengths found, a job
+// leaves a path unsearched (deferred) when the path's lower bound is above the second least.
 #pragma once
 
 #include "game/map/LeastLength.h"
