@@ -3,6 +3,7 @@
 #include "Navigation/MapQuadTree.h"
 #include "Navigation/PathObject.h"
 #include "Navigation/PathQuery.h"
+#include "Navigation/QuadTreeOptimized.h"
 
 #include <engine/core/Guarded.h>
 
@@ -44,6 +45,20 @@ bool QuadTreePath::findPath(QuadTreePathQuery* query, bool limitByRadius, float 
         lengthStored = true;
     });
     return found;
+}
+
+float QuadTreePath::lengthLowerBound() const {
+    if (!tree)
+        return 0.0f;
+    const QuadTreeOptimized* from = tree->findQuad(start);
+    const QuadTreeOptimized* to = tree->findQuad(end);
+    if (!from || !to || from == to)
+        return 0.0f;
+    const D3DXVECTOR2 a = to->center(), b = from->center();
+    const float dx = b.x - a.x, dy = b.y - a.y;
+    // The chain's float sum may fall short of the straight float distance by about a unit in
+    // the last place per segment: a thousandth covers chains of thousands of leaves.
+    return std::sqrt(dx * dx + dy * dy) * 0.999f;
 }
 
 float QuadTreePath::measureLength() {

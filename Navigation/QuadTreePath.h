@@ -36,6 +36,10 @@ public:
     // The way's length; the straight distance between the ends when both lie in one leaf.
     // After findPath it is the length stored when the search ended.
     float getLength() { return lengthStored ? storedLength : measureLength(); }
+    // A length that no way found by findPath undercuts: the straight distance between the
+    // centres of the ends' leaves, which the way's chain of centres joins, a little shortened
+    // for the rounding of the chain's sum; 0 when the ends share a leaf or one lies in none.
+    float lengthLowerBound() const;
 
     D3DXVECTOR2 start;
     D3DXVECTOR2 end;
@@ -47,6 +51,11 @@ public:
     // means (a sliced one) is measured at each getLength.
     bool lengthStored = false;
     float storedLength = 0.0f;
+    // PathsFinder's shortest-first mode: a length the way is known not to undercut, and whether
+    // the path was left unsearched because a shorter way was known when its turn came (it is
+    // searched only if the claim loop reaches its bound).
+    bool deferred = false;
+    float lowerBound = 0.0f;
     PathObject* owner;
     const MapQuadTree* tree;
 

@@ -12,7 +12,7 @@ class GameResourceSource;
 
 class MineResourceTask : public GameMapTask {
 public:
-    MineResourceTask() : GameMapTask(L"MineResourceTask") {}
+    MineResourceTask() : GameMapTask(L"MineResourceTask") { searchShortestFirst(); }
 
     // Pops the next source and collects its candidates; a source without any goes back to the
     // head of the queue.

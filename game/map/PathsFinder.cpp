@@ -4,8 +4,11 @@
 #include "game/map/UpdatePathJob.h"
 
 #include <Navigation/PathObject.h>
+#include <Navigation/PathQuery.h>
+#include <Navigation/QuadTreeMapQueryManager.h>
 #include <Navigation/QuadTreePath.h>
 #include <Navigation/QuadTreePathPool.h>
+#include <Navigation/WayLengthBounds.h>
 
 #include <engine/core/Guarded.h>
 #include <engine/jobs/TaskManager.h>
@@ -13,6 +16,7 @@
 #include <algorithm>
 #include <limits>
 #include <memory>
+#include <vector>
 
 namespace QNL {
 
@@ -83,12 +87,16 @@ void PathsFinder::startFind() {
         if (paths.empty() || !started.empty())
             return;
         nextPathIndex = 0;
+        leastFound.reset();
+        if (shortestFirst)
+            boundPaths();
         TaskManager* tasks = TaskManager::getInstance();
         // No more jobs than paths: each job takes one path at a time.
         const unsigned jobs = static_cast<unsigned>(std::min<size_t>(tasks->workerCount, paths.size()));
         for (unsigned i = 0; i < jobs; ++i)
             started.push_back(std::make_shared<UpdatePathJob>(&nextPathIndex, static_cast<unsigned>(paths.size()),
-                                                              paths.data(), name.c_str()));
+                                                              paths.data(), name.c_str(),
+                                                              shortestFirst ? &leastFound : nullptr));
         tasks->addTasks(started);
     });
 }
@@ -110,22 +118,66 @@ void PathsFinder::clearInvalidPaths() {
 QuadTreePath* PathsFinder::extractSmallestPath() {
     QuadTreePath* best = nullptr;
     guardedStep(QNL_HERE, "PathsFinder.extractSmallestPath", [&] {
-        float least = std::numeric_limits<float>::max();
         size_t at = 0;
-        for (size_t i = 0; i < paths.size(); ++i) {
-            if (!paths[i]->reachable)
-                continue;
-            const float length = paths[i]->getLength();
-            if (least > length) {
-                least = length;
-                best = paths[i];
-                at = i;
+        // A deferred path is at least its bound long: it may undercut or tie the least length
+        // only when its bound does not exceed it.
+        do {
+            best = nullptr;
+            float least = std::numeric_limits<float>::max();
+            for (size_t i = 0; i < paths.size(); ++i) {
+                if (!paths[i]->reachable || paths[i]->deferred)
+                    continue;
+                const float length = paths[i]->getLength();
+                if (least > length) {
+                    least = length;
+                    best = paths[i];
+                    at = i;
+                }
             }
-        }
+        } while (shortestFirst && searchDeferred(best ? best->getLength() : std::numeric_limits<float>::max()));
         if (best)
             paths.erase(paths.begin() + static_cast<std::ptrdiff_t>(at));
     });
     return best;
+}
+
+void PathsFinder::boundPaths() {
+    const QuadTreePath& first = *paths.front();
+    bool oneEnd = first.tree != nullptr;
+    for (const QuadTreePath* path : paths)
+        oneEnd = oneEnd && path->tree == first.tree && path->end == first.end;
+    std::vector<float> flooded;
+    if (oneEnd) {
+        std::vector<D3DXVECTOR2> starts;
+        starts.reserve(paths.size());
+        for (const QuadTreePath* path : paths)
+            starts.push_back(path->start);
+        WayLengthBounds::compute(*first.tree, first.end, starts, flooded, boundSettleLimit);
+    }
+    for (size_t i = 0; i < paths.size(); ++i) {
+        const float straight = paths[i]->lengthLowerBound();
+        paths[i]->lowerBound = oneEnd ? std::max(straight, flooded[i]) : straight;
+    }
+}
+
+bool PathsFinder::searchDeferred(float least) {
+    bool searched = false;
+    QuadTreeMapQueryManager* pool = nullptr;
+    QuadTreePathQuery* query = nullptr;
+    for (QuadTreePath* path : paths) {
+        if (!path->deferred || path->lowerBound > least)
+            continue;
+        if (!query) {
+            pool = QuadTreeMapQueryManager::getInstance();
+            query = pool->getQuery();
+        }
+        path->deferred = false;
+        path->findPath(query, false, 0.0f);
+        searched = true;
+    }
+    if (query)
+        pool->freeQuery(query);
+    return searched;
 }
 
 } // namespace QNL

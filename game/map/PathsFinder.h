@@ -6,6 +6,8 @@
 // another once that one is known to be done); the search jobs share only the index.
 #pragma once
 
+#include "game/map/LeastLength.h"
+
 #include <plat/d3dx.h>
 
 #include <atomic>
@@ -48,16 +50,35 @@ public:
     QuadTreePath* extractSmallestPath();
 
     const std::vector<QuadTreePath*>& getPaths() const { return paths; }
+    bool searchesShortestFirst() const { return shortestFirst; }
     const std::wstring& getFinderName() const { return name; }
 
 protected:
+    // For a task whose claim loop takes the ways shortest first and mostly stops at the first
+    // or second: the search jobs leave a path unsearched when its lower bound is above the
+    // second least length found so far, and extractSmallestPath searches such a path only once
+    // its bound reaches the least length left. The ways extracted, and their order, stay those
+    // of a full search.
+    void searchShortestFirst() { shortestFirst = true; }
+
     std::wstring name;
     std::vector<QuadTreePath*> paths;
     std::atomic<int32_t> nextPathIndex{0};
 
 private:
+    // Leaves a flood settles at most for the lower bounds of one finder's paths.
+    static constexpr uint32_t boundSettleLimit = 4096;
+
+    // Gives every path its lower bound: from a flood when all share their end, else the
+    // straight one.
+    void boundPaths();
+    // Searches the deferred paths whose lower bound is not above least; false when none.
+    bool searchDeferred(float least);
+
     // The search jobs startFind posted, until find waits for them.
     std::vector<std::shared_ptr<AsyncJob>> started;
+    bool shortestFirst = false;
+    LeastLength leastFound;
 };
 
 } // namespace QNL

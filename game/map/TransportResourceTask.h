@@ -14,7 +14,7 @@ class ResourceOut;
 
 class TransportResourceTask : public GameMapTask {
 public:
-    TransportResourceTask() : GameMapTask(L"TransportResourceTask") {}
+    TransportResourceTask() : GameMapTask(L"TransportResourceTask") { searchShortestFirst(); }
 
     // Pops the next pile and, when some barn could take a carrier's load of it, collects its
     // candidates; the pile goes back to the queue when it cannot be served now.

@@ -47,7 +47,13 @@ void UpdatePathJob::Run() {
             if (static_cast<uint32_t>(i) >= count())
                 break;
             try {
-                items()[i]->findPath(query, false, 0.0f);
+                QuadTreePath* path = items()[i];
+                if (leastFound_ && path->lowerBound > leastFound_->get()) {
+                    path->deferred = true;
+                    continue;
+                }
+                if (path->findPath(query, false, 0.0f) && leastFound_)
+                    leastFound_->offer(path->getLength());
             } catch (...) {
                 failCurrentStep(QNL_HERE, "UpdatePathJob.Run(findPath " + wideToNarrow(wideName()) +
                                               ", idx: " + std::to_string(i) + "/" + std::to_string(count()) + ")");

@@ -21,7 +21,10 @@ namespace {
 // A task whose candidates the test gives.
 class PathsProbeTask : public GameMapTask {
 public:
-    PathsProbeTask() : GameMapTask(L"PathsProbeTask") {}
+    explicit PathsProbeTask(bool shortestFirst = false) : GameMapTask(L"PathsProbeTask") {
+        if (shortestFirst)
+            searchShortestFirst();
+    }
     void start() override {}
     std::string getName() const override { return "PathsProbeTask"; }
 
@@ -236,6 +239,78 @@ TEST_F(MapTaskPathsTest, searchesStartedEarlyFindTheSameWaysAndResetWaitsForThem
     early.startFind();
     early.reset();
     EXPECT_EQ(quadTreePathPool.inUseCount(), before);
+}
+
+TEST_F(MapTaskPathsTest, searchingShortestFirstTakesTheSameWaysInTheSameOrder) {
+    // Walls make some of the nearest in a straight line long walks and one side unreachable,
+    // a box a goal that nobody reaches, stone roads ways that go round to take them; mirrored
+    // citizens tie on length.
+    testsupport::setNavigationCellTypes(0, 36, 38, 37, 4);
+    testsupport::setNavigationCellTypes(36, 0, 37, 37, 4);
+    testsupport::setNavigationCellTypes(2, 0, 3, 62, 2);
+    testsupport::setNavigationRect(40, 0, 40, 62, false);
+    testsupport::setNavigationRect(54, 46, 60, 46, false);
+    testsupport::setNavigationRect(54, 56, 60, 56, false);
+    testsupport::setNavigationRect(54, 46, 54, 56, false);
+    testsupport::setNavigationRect(60, 46, 60, 56, false);
+    testsupport::setNavigationRect(10, 14, 30, 14, false);
+    testsupport::setNavigationRect(15, 30, 15, 50, false);
+    testsupport::setNavigationRect(22, 24, 34, 24, false);
+    std::vector<std::shared_ptr<Human>> citizens;
+    for (int i = 0; i < 30; ++i)
+        citizens.push_back(
+            citizenAt(3.0f + 2.5f * static_cast<float>(i % 14), 3.0f + 5.5f * static_cast<float>(i / 2 % 11)));
+    for (float dx : {4.0f, 9.0f})
+        for (float side : {-1.0f, 1.0f})
+            citizens.push_back(citizenAt(20.0f + side * dx, 28.0f));
+    citizens.push_back(citizenAt(45.0f, 10.0f));
+    citizens.push_back(citizenAt(50.0f, 30.0f));
+    struct Goal {
+        float x, y;
+    };
+    for (const Goal goal : {Goal{20.0f, 28.0f}, Goal{28.0f, 20.0f}, Goal{8.0f, 50.0f}, Goal{48.0f, 20.0f}, Goal{57.0f, 51.0f}}) {
+        SCOPED_TRACE(testing::Message() << "goal " << goal.x << ", " << goal.y);
+        const auto requests = [&](PathsProbeTask& task) {
+            for (const auto& citizen : citizens)
+                task.addCandidate(citizen, goal.x, goal.y);
+            return task.addCandidatePaths(100);
+        };
+        for (size_t first : {size_t(1), size_t(3), citizens.size()}) {
+            SCOPED_TRACE(testing::Message() << "taking " << first << " first");
+            PathsProbeTask plain, shortest(true);
+            ASSERT_EQ(requests(plain), citizens.size());
+            ASSERT_EQ(requests(shortest), citizens.size());
+            plain.perform();
+            shortest.startFind();
+            shortest.perform();
+            size_t deferred = 0;
+            for (size_t i = 0; i < plain.getPaths().size(); ++i) {
+                QuadTreePath& a = *plain.getPaths()[i];
+                const QuadTreePath& b = *shortest.getPaths()[i];
+                if (a.reachable) {
+                    EXPECT_LE(a.lengthLowerBound(), a.getLength()) << "path " << i;
+                    EXPECT_LE(b.lowerBound, a.getLength()) << "path " << i;
+                }
+                if (b.deferred) {
+                    ++deferred;
+                    EXPECT_FALSE(b.computed);
+                    EXPECT_TRUE(b.reachable);
+                } else {
+                    EXPECT_EQ(b.reachable, a.reachable) << "path " << i;
+                    EXPECT_EQ(b.result->points, a.result->points) << "path " << i;
+                }
+            }
+            if (goal.x < 50.0f)
+                EXPECT_GT(deferred, 0u) << "ways known short enough leave far requests unsearched";
+            else
+                EXPECT_EQ(deferred, 0u) << "nothing found, nothing left out";
+            plain.clearInvalidPaths();
+            shortest.clearInvalidPaths();
+            EXPECT_EQ(shortest.getPaths().empty(), plain.getPaths().empty());
+            EXPECT_EQ(shortest.takeFirst(first), plain.takeFirst(first));
+            EXPECT_EQ(shortest.takeAll(), plain.takeAll()) << "the rest, after a stop";
+        }
+    }
 }
 
 TEST_F(MapTaskPathsTest, aReleasedMapLeavesEveryTaskEmpty) {

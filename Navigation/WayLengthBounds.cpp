@@ -1,0 +1,187 @@
+#include "Navigation/WayLengthBounds.h"
+
+#include "Navigation/MapQuadTree.h"
+#include "Navigation/QuadTreeOptimized.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <functional>
+#include <limits>
+#include <queue>
+#include <utility>
+
+namespace QNL {
+
+namespace {
+
+using Leaf = const QuadTreeOptimized*;
+
+constexpr float infinity = std::numeric_limits<float>::infinity();
+
+// A leaf's links, as the search reads them.
+Leaf const* linksOf(Leaf leaf) {
+    return reinterpret_cast<QuadTreeOptimized* const*>(leaf + 1) + leaf->childSlots;
+}
+
+// One segment of a way's polyline, computed as Path2d::getPathLen computes it.
+float stepLength(Leaf a, Leaf b) {
+    const D3DXVECTOR2 p = a->center(), q = b->center();
+    const float dx = q.x - p.x, dy = q.y - p.y;
+    return std::sqrt(dx * dx + dy * dy);
+}
+
+// What the flood knows of a leaf, in an open-addressed table keyed by the leaf.
+struct LeafState {
+    Leaf leaf;
+    float distance;
+    bool settled;
+    bool start;
+};
+
+class LeafTable {
+public:
+    LeafTable() : slots_(size_t(1) << 10, LeafState{nullptr, infinity, false, false}) {}
+
+    LeafState& at(Leaf leaf) {
+        if (2 * (count_ + 1) > slots_.size())
+            grow();
+        LeafState& state = slotOf(leaf);
+        if (!state.leaf) {
+            state.leaf = leaf;
+            ++count_;
+        }
+        return state;
+    }
+    const LeafState* find(Leaf leaf) const {
+        const size_t mask = slots_.size() - 1;
+        for (size_t i = hashOf(leaf) & mask;; i = (i + 1) & mask) {
+            if (slots_[i].leaf == leaf)
+                return &slots_[i];
+            if (!slots_[i].leaf)
+                return nullptr;
+        }
+    }
+
+private:
+    static size_t hashOf(Leaf leaf) {
+        return static_cast<size_t>((reinterpret_cast<uintptr_t>(leaf) * 0x9E3779B97F4A7C15ull) >> 32);
+    }
+    LeafState& slotOf(Leaf leaf) {
+        const size_t mask = slots_.size() - 1;
+        for (size_t i = hashOf(leaf) & mask;; i = (i + 1) & mask)
+            if (slots_[i].leaf == leaf || !slots_[i].leaf)
+                return slots_[i];
+    }
+    void grow() {
+        std::vector<LeafState> old(slots_.size() * 2, LeafState{nullptr, infinity, false, false});
+        old.swap(slots_);
+        for (const LeafState& state : old)
+            if (state.leaf)
+                slotOf(state.leaf) = state;
+    }
+
+    std::vector<LeafState> slots_;
+    size_t count_ = 0;
+};
+
+} // namespace
+
+void WayLengthBounds::compute(const MapQuadTree& tree, const D3DXVECTOR2& end, const std::vector<D3DXVECTOR2>& starts,
+                              std::vector<float>& bounds, uint32_t settleLimit) {
+    bounds.assign(starts.size(), 0.0f);
+    const Leaf goal = tree.findQuad(end);
+    if (!goal)
+        return;
+    // Each start's leaf; the distinct ones the flood heads for and still has to settle (a leaf
+    // of no cell type is no link's target: it is measured by its own links only).
+    std::vector<Leaf> leaves(starts.size(), nullptr);
+    std::vector<D3DXVECTOR2> targets;
+    LeafTable states;
+    uint32_t startsLeft = 0;
+    for (size_t i = 0; i < starts.size(); ++i) {
+        const Leaf leaf = tree.findQuad(starts[i]);
+        if (!leaf || leaf == goal)
+            continue;
+        leaves[i] = leaf;
+        LeafState& state = states.at(leaf);
+        if (!state.start) {
+            state.start = true;
+            targets.push_back(leaf->center());
+            if (leaf->cellType != 0)
+                ++startsLeft;
+        }
+    }
+    if (targets.empty())
+        return;
+    // The straight distance to the nearest start leaf's centre, a little shortened: no chain
+    // of centres to a start leaf is shorter, so the flood settles leaves by their distance.
+    const auto estimate = [&targets](Leaf leaf) {
+        const D3DXVECTOR2 c = leaf->center();
+        float least = infinity;
+        for (const D3DXVECTOR2& t : targets)
+            least = std::min(least, (t.x - c.x) * (t.x - c.x) + (t.y - c.y) * (t.y - c.y));
+        return std::sqrt(least) * 0.999f;
+    };
+    struct Entry {
+        float key;
+        float distance;
+        Leaf leaf;
+        bool operator>(const Entry& other) const { return key > other.key; }
+    };
+    std::priority_queue<Entry, std::vector<Entry>, std::greater<Entry>> open;
+    states.at(goal).distance = 0.0f;
+    open.push(Entry{estimate(goal), 0.0f, goal});
+    uint32_t settled = 0;
+    // Every leaf not settled is at least this far by any chain, its estimate added (infinity
+    // once none is left).
+    float stoppedAt = infinity;
+    while (!open.empty()) {
+        const Entry top = open.top();
+        LeafState& state = states.at(top.leaf);
+        if (state.settled || top.distance > state.distance) {
+            open.pop();
+            continue;
+        }
+        if (startsLeft == 0 || settled >= settleLimit) {
+            stoppedAt = top.key;
+            break;
+        }
+        open.pop();
+        state.settled = true;
+        ++settled;
+        if (state.start && top.leaf->cellType != 0)
+            --startsLeft;
+        const Leaf leaf = top.leaf;
+        Leaf const* links = linksOf(leaf);
+        for (uint32_t k = 0; k < leaf->neighborCount; ++k) {
+            const Leaf next = links[k];
+            const float distance = top.distance + stepLength(leaf, next);
+            LeafState& other = states.at(next);
+            if (!other.settled && distance < other.distance) {
+                other.distance = distance;
+                open.push(Entry{distance + estimate(next), distance, next});
+            }
+        }
+    }
+    // A way's last step leaves the start's leaf by one of its own links; the estimate of that
+    // link's leaf is at most the step, so a leaf left unsettled is at least stoppedAt away.
+    // The float sums of the flood and of a way may part by a unit in the last place a step.
+    for (size_t i = 0; i < starts.size(); ++i) {
+        const Leaf leaf = leaves[i];
+        if (!leaf)
+            continue;
+        float bound = infinity;
+        Leaf const* links = linksOf(leaf);
+        for (uint32_t k = 0; k < leaf->neighborCount; ++k) {
+            const Leaf next = links[k];
+            const LeafState* found = states.find(next);
+            const float reach =
+                found && found->settled ? found->distance + stepLength(next, leaf) : stoppedAt;
+            bound = std::min(bound, reach);
+        }
+        bounds[i] = bound * 0.999f;
+    }
+}
+
+} // namespace QNL
