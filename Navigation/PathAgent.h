@@ -19,11 +19,11 @@
 #include "Navigation/NeighboursBuffer.h"
 #include "Navigation/Path2d.h"
 
+#include <engine/core/BitCast.h>
 #include <plat/d3dx.h>
 
 #include <atomic>
 #include <cstdint>
-#include <cstring>
 
 namespace QNL {
 
@@ -129,16 +129,8 @@ public:
     const QuadTreeOptimized* quadNode = nullptr;
 
 private:
-    static uint64_t pack(const D3DXVECTOR2& v) {
-        uint64_t bits;
-        std::memcpy(&bits, &v, sizeof bits);
-        return bits;
-    }
-    static D3DXVECTOR2 unpack(uint64_t bits) {
-        D3DXVECTOR2 v;
-        std::memcpy(&v, &bits, sizeof v);
-        return v;
-    }
+    static uint64_t pack(const D3DXVECTOR2& v) { return bitCast<uint64_t>(v); }
+    static D3DXVECTOR2 unpack(uint64_t bits) { return bitCast<D3DXVECTOR2>(bits); }
 
     // Step 1 of update: the neighbours of this step become the dynamic obstacles.
     void gatherDynamicObstacles(const PathAgentManager& manager, NeighboursBuffer* neighbours,

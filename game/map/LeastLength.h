@@ -7,9 +7,10 @@
 // lower, never ones below the lengths that were found.
 #pragma once
 
+#include <engine/core/BitCast.h>
+
 #include <atomic>
 #include <cstdint>
-#include <cstring>
 #include <limits>
 
 namespace QNL {
@@ -40,16 +41,8 @@ public:
     }
 
 private:
-    static uint32_t bitsOf(float value) {
-        uint32_t bits;
-        std::memcpy(&bits, &value, sizeof bits);
-        return bits;
-    }
-    static float valueOf(uint32_t bits) {
-        float value;
-        std::memcpy(&value, &bits, sizeof value);
-        return value;
-    }
+    static uint32_t bitsOf(float value) { return bitCast<uint32_t>(value); }
+    static float valueOf(uint32_t bits) { return bitCast<float>(bits); }
 
     // The least length in the low half, the second in the high half.
     std::atomic<uint64_t> bits_;
