@@ -47,7 +47,13 @@ float sunShadow(float3 world, float3 normal, int2 pixel)
     texNoiseRGB.GetDimensions(noiseWidth, noiseHeight);
     float angle = 0.0;
     if (noiseWidth > 0 && noiseHeight > 0)
-        angle = texNoiseRGB.Load(int3(pixel % int2(noiseWidth, noiseHeight), 0)).r * 6.2831853;
+    {
+        // pixel % size in floats, exact for these magnitudes: the back end divides integers
+        // one lane at a time.
+        float2 size = float2(noiseWidth, noiseHeight);
+        float2 at = float2(pixel);
+        angle = texNoiseRGB.Load(int3(int2(at - floor((at + 0.5) / size) * size), 0)).r * 6.2831853;
+    }
     float2x2 spin = float2x2(cos(angle), sin(angle), -sin(angle), cos(angle));
     float texel = 1.0 / float(mapWidth);
 
