@@ -41,7 +41,7 @@ template <> struct AStarNodeMaster<MapQuadTree> {
         const uint32_t count = node->neighborCount;
         if (count == 0)
             return;
-        QuadTreeOptimized* const* neighbors = reinterpret_cast<QuadTreeOptimized* const*>(node + 1) + node->childSlots;
+        QuadTreeOptimized* const* neighbors = node->neighborLinks();
         for (uint32_t i = 0; i < count; ++i)
             visit(static_cast<Node>(neighbors[i]));
     }

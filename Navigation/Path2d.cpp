@@ -14,10 +14,8 @@ void Path2d::clear() {
     });
 }
 
-float Path2d::getPathLen() {
+float Path2d::sumPathLen() {
     guardedStep(QNL_HERE, "Path2d.getPathLen", [&] {
-        if (lengthValid)
-            return;
         length = 0.0f;
         for (size_t i = 1; i < points.size(); ++i) {
             const float dx = points[i].x - points[i - 1].x, dy = points[i].y - points[i - 1].y;

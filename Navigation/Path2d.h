@@ -16,11 +16,15 @@ public:
     // Empties the corners, keeping their storage; the length is computed anew.
     virtual void clear();
     // The sum of the distances between consecutive corners (0 below two corners), cached.
-    float getPathLen();
+    float getPathLen() { return lengthValid ? length : sumPathLen(); }
 
     std::vector<D3DXVECTOR2> points;
     bool lengthValid = false;
     float length = 0.0f;
+
+private:
+    // Sums the corners' distances into the cache.
+    float sumPathLen();
 };
 
 } // namespace QNL

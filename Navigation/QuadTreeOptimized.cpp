@@ -58,8 +58,7 @@ QuadTreeOptimized** QuadTreeOptimized::getCacheNeighbors() {
 
 QuadTreeOptimized* const* QuadTreeOptimized::getCacheNeighbors() const {
     QuadTreeOptimized* const* links = nullptr;
-    guardedStep(QNL_HERE, "QuadTreeOptimized.getCacheNeighbors",
-                [&] { links = reinterpret_cast<QuadTreeOptimized* const*>(this + 1) + childSlots; });
+    guardedStep(QNL_HERE, "QuadTreeOptimized.getCacheNeighbors", [&] { links = neighborLinks(); });
     return links;
 }
 

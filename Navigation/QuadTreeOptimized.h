@@ -27,6 +27,10 @@ public:
     // The neighbour links: directly behind the child links, never null; neighborCount valid.
     QuadTreeOptimized** getCacheNeighbors();
     QuadTreeOptimized* const* getCacheNeighbors() const;
+    // The same links without the failure guard, for the searches' inner loops.
+    QuadTreeOptimized* const* neighborLinks() const {
+        return reinterpret_cast<QuadTreeOptimized* const*>(this + 1) + childSlots;
+    }
 
     // The leaf record below this one that holds the point, or null.
     const QuadTreeOptimized* findQuad(const D3DXVECTOR2& point) const;

@@ -30,7 +30,6 @@ QuadTreePath::~QuadTreePath() {
 bool QuadTreePath::findPath(QuadTreePathQuery* query, bool limitByRadius, float radius) {
     bool found = false;
     guardedStep(QNL_HERE, "QuadTreePath.findPath", [&] {
-        lengthStored = false;
         result->clear();
         if (!query || !tree) {
             reachable = false;
@@ -40,9 +39,6 @@ bool QuadTreePath::findPath(QuadTreePathQuery* query, bool limitByRadius, float 
         if (!found)
             reachable = false;
         computed = true;
-        // The claim loops compare lengths again and again: each is taken once, here.
-        storedLength = measureLength();
-        lengthStored = true;
     });
     return found;
 }
@@ -61,12 +57,9 @@ float QuadTreePath::lengthLowerBound() const {
     return std::sqrt(dx * dx + dy * dy) * 0.999f;
 }
 
-float QuadTreePath::measureLength() {
-    if (result->points.size() == 1) {
-        const float dx = end.x - start.x, dy = end.y - start.y;
-        return std::sqrt(dx * dx + dy * dy);
-    }
-    return result->getPathLen();
+float QuadTreePath::endsDistance() const {
+    const float dx = end.x - start.x, dy = end.y - start.y;
+    return std::sqrt(dx * dx + dy * dy);
 }
 
 } // namespace QNL

@@ -34,8 +34,7 @@ public:
     // limitByRadius the search stays within radius of the start.
     bool findPath(PathQuery<const QuadTreeOptimized*>* query, bool limitByRadius, float radius);
     // The way's length; the straight distance between the ends when both lie in one leaf.
-    // After findPath it is the length stored when the search ended.
-    float getLength() { return lengthStored ? storedLength : measureLength(); }
+    float getLength() { return result->points.size() == 1 ? endsDistance() : result->getPathLen(); }
     // A length that no way found by findPath undercuts: the straight distance between the
     // centres of the ends' leaves, which the way's chain of centres joins, a little shortened
     // for the rounding of the chain's sum; 0 when the ends share a leaf or one lies in none.
@@ -47,10 +46,6 @@ public:
     Path2d* result = &path;
     bool computed = false;
     bool reachable = true;
-    // The way's length as findPath left it, while lengthStored holds; a search made by other
-    // means (a sliced one) is measured at each getLength.
-    bool lengthStored = false;
-    float storedLength = 0.0f;
     // PathsFinder's shortest-first mode: a length the way is known not to undercut, and whether
     // the path was left unsearched because a shorter way was known when its turn came (it is
     // searched only if the claim loop reaches its bound).
@@ -63,7 +58,7 @@ public:
     static std::atomic<int64_t> liveCount;
 
 private:
-    float measureLength();
+    float endsDistance() const;
 };
 
 } // namespace QNL

@@ -19,11 +19,6 @@ using Leaf = const QuadTreeOptimized*;
 
 constexpr float infinity = std::numeric_limits<float>::infinity();
 
-// A leaf's links, as the search reads them.
-Leaf const* linksOf(Leaf leaf) {
-    return reinterpret_cast<QuadTreeOptimized* const*>(leaf + 1) + leaf->childSlots;
-}
-
 // One segment of a way's polyline, computed as Path2d::getPathLen computes it.
 float stepLength(Leaf a, Leaf b) {
     const D3DXVECTOR2 p = a->center(), q = b->center();
@@ -153,7 +148,7 @@ void WayLengthBounds::compute(const MapQuadTree& tree, const D3DXVECTOR2& end, c
         if (state.start && top.leaf->cellType != 0)
             --startsLeft;
         const Leaf leaf = top.leaf;
-        Leaf const* links = linksOf(leaf);
+        Leaf const* links = leaf->neighborLinks();
         for (uint32_t k = 0; k < leaf->neighborCount; ++k) {
             const Leaf next = links[k];
             const float distance = top.distance + stepLength(leaf, next);
@@ -172,7 +167,7 @@ void WayLengthBounds::compute(const MapQuadTree& tree, const D3DXVECTOR2& end, c
         if (!leaf)
             continue;
         float bound = infinity;
-        Leaf const* links = linksOf(leaf);
+        Leaf const* links = leaf->neighborLinks();
         for (uint32_t k = 0; k < leaf->neighborCount; ++k) {
             const Leaf next = links[k];
             const LeafState* found = states.find(next);
