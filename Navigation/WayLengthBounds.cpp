@@ -1,6 +1,7 @@
 #include "Navigation/WayLengthBounds.h"
 
 #include "Navigation/MapQuadTree.h"
+#include "Navigation/NearestPointGrid.h"
 #include "Navigation/QuadTreeOptimized.h"
 
 #include <algorithm>
@@ -26,17 +27,22 @@ float stepLength(Leaf a, Leaf b) {
     return std::sqrt(dx * dx + dy * dy);
 }
 
-// What the flood knows of a leaf, in an open-addressed table keyed by the leaf.
+// What the flood knows of a leaf, in an open-addressed table keyed by the leaf; estimate and
+// bound are negative until first needed.
 struct LeafState {
     Leaf leaf;
     float distance;
+    float estimate;
+    float bound;
     bool settled;
     bool start;
 };
 
+constexpr LeafState emptyState{nullptr, infinity, -1.0f, -1.0f, false, false};
+
 class LeafTable {
 public:
-    LeafTable() : slots_(size_t(1) << 10, LeafState{nullptr, infinity, false, false}) {}
+    LeafTable() : slots_(size_t(1) << 10, emptyState) {}
 
     LeafState& at(Leaf leaf) {
         if (2 * (count_ + 1) > slots_.size())
@@ -69,7 +75,7 @@ private:
                 return slots_[i];
     }
     void grow() {
-        std::vector<LeafState> old(slots_.size() * 2, LeafState{nullptr, infinity, false, false});
+        std::vector<LeafState> old(slots_.size() * 2, emptyState);
         old.swap(slots_);
         for (const LeafState& state : old)
             if (state.leaf)
@@ -111,12 +117,12 @@ void WayLengthBounds::compute(const MapQuadTree& tree, const D3DXVECTOR2& end, c
         return;
     // The straight distance to the nearest start leaf's centre, a little shortened: no chain
     // of centres to a start leaf is shorter, so the flood settles leaves by their distance.
-    const auto estimate = [&targets](Leaf leaf) {
-        const D3DXVECTOR2 c = leaf->center();
-        float least = infinity;
-        for (const D3DXVECTOR2& t : targets)
-            least = std::min(least, (t.x - c.x) * (t.x - c.x) + (t.y - c.y) * (t.y - c.y));
-        return std::sqrt(least) * 0.999f;
+    // A leaf is pushed as often as its distance drops; its estimate is found once.
+    const NearestPointGrid nearest(targets);
+    const auto estimate = [&nearest](Leaf leaf, LeafState& state) {
+        if (state.estimate < 0.0f)
+            state.estimate = std::sqrt(nearest.leastSquaredDistance(leaf->center())) * 0.999f;
+        return state.estimate;
     };
     struct Entry {
         float key;
@@ -124,9 +130,13 @@ void WayLengthBounds::compute(const MapQuadTree& tree, const D3DXVECTOR2& end, c
         Leaf leaf;
         bool operator>(const Entry& other) const { return key > other.key; }
     };
-    std::priority_queue<Entry, std::vector<Entry>, std::greater<Entry>> open;
-    states.at(goal).distance = 0.0f;
-    open.push(Entry{estimate(goal), 0.0f, goal});
+    std::vector<Entry> heap;
+    heap.reserve(1024);
+    std::priority_queue<Entry, std::vector<Entry>, std::greater<Entry>> open(std::greater<Entry>(),
+                                                                             std::move(heap));
+    LeafState& goalState = states.at(goal);
+    goalState.distance = 0.0f;
+    open.push(Entry{estimate(goal, goalState), 0.0f, goal});
     uint32_t settled = 0;
     // Every leaf not settled is at least this far by any chain, its estimate added (infinity
     // once none is left).
@@ -155,27 +165,32 @@ void WayLengthBounds::compute(const MapQuadTree& tree, const D3DXVECTOR2& end, c
             LeafState& other = states.at(next);
             if (!other.settled && distance < other.distance) {
                 other.distance = distance;
-                open.push(Entry{distance + estimate(next), distance, next});
+                open.push(Entry{distance + estimate(next, other), distance, next});
             }
         }
     }
     // A way's last step leaves the start's leaf by one of its own links; the estimate of that
     // link's leaf is at most the step, so a leaf left unsettled is at least stoppedAt away.
     // The float sums of the flood and of a way may part by a unit in the last place a step.
+    // Starts that share a leaf share its bound.
     for (size_t i = 0; i < starts.size(); ++i) {
         const Leaf leaf = leaves[i];
         if (!leaf)
             continue;
-        float bound = infinity;
-        Leaf const* links = leaf->neighborLinks();
-        for (uint32_t k = 0; k < leaf->neighborCount; ++k) {
-            const Leaf next = links[k];
-            const LeafState* found = states.find(next);
-            const float reach =
-                found && found->settled ? found->distance + stepLength(next, leaf) : stoppedAt;
-            bound = std::min(bound, reach);
+        LeafState& state = states.at(leaf);
+        if (state.bound < 0.0f) {
+            float bound = infinity;
+            Leaf const* links = leaf->neighborLinks();
+            for (uint32_t k = 0; k < leaf->neighborCount; ++k) {
+                const Leaf next = links[k];
+                const LeafState* found = states.find(next);
+                const float reach =
+                    found && found->settled ? found->distance + stepLength(next, leaf) : stoppedAt;
+                bound = std::min(bound, reach);
+            }
+            state.bound = bound * 0.999f;
         }
-        bounds[i] = bound * 0.999f;
+        bounds[i] = state.bound;
     }
 }
 
