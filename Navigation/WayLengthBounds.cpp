@@ -42,7 +42,10 @@ constexpr LeafState emptyState{nullptr, infinity, -1.0f, -1.0f, false, false};
 
 class LeafTable {
 public:
-    LeafTable() : slots_(size_t(1) << 10, emptyState) {}
+    // slots: a power of two.
+    explicit LeafTable(size_t slots) : slots_(slots, emptyState) {}
+
+    size_t slotCount() const { return slots_.size(); }
 
     LeafState& at(Leaf leaf) {
         if (2 * (count_ + 1) > slots_.size())
@@ -98,7 +101,10 @@ void WayLengthBounds::compute(const MapQuadTree& tree, const D3DXVECTOR2& end, c
     // of no cell type is no link's target: it is measured by its own links only).
     std::vector<Leaf> leaves(starts.size(), nullptr);
     std::vector<D3DXVECTOR2> targets;
-    LeafTable states;
+    // A thread's floods are much alike: each starts with as many slots as its last one ended
+    // with, so that it seldom grows.
+    thread_local size_t lastSlots = size_t(1) << 10;
+    LeafTable states(lastSlots);
     uint32_t startsLeft = 0;
     for (size_t i = 0; i < starts.size(); ++i) {
         const Leaf leaf = tree.findQuad(starts[i]);
@@ -192,6 +198,7 @@ void WayLengthBounds::compute(const MapQuadTree& tree, const D3DXVECTOR2& end, c
         }
         bounds[i] = state.bound;
     }
+    lastSlots = states.slotCount();
 }
 
 } // namespace QNL
