@@ -1,7 +1,6 @@
 #include "Navigation/WayLengthBounds.h"
 
 #include "Navigation/MapQuadTree.h"
-#include "Navigation/NearestPointGrid.h"
 #include "Navigation/QuadTreeOptimized.h"
 
 #include <algorithm>
@@ -124,10 +123,14 @@ void WayLengthBounds::compute(const MapQuadTree& tree, const D3DXVECTOR2& end, c
     // The straight distance to the nearest start leaf's centre, a little shortened: no chain
     // of centres to a start leaf is shorter, so the flood settles leaves by their distance.
     // A leaf is pushed as often as its distance drops; its estimate is found once.
-    const NearestPointGrid nearest(targets);
-    const auto estimate = [&nearest](Leaf leaf, LeafState& state) {
-        if (state.estimate < 0.0f)
-            state.estimate = std::sqrt(nearest.leastSquaredDistance(leaf->center())) * 0.999f;
+    const auto estimate = [&targets](Leaf leaf, LeafState& state) {
+        if (state.estimate < 0.0f) {
+            const D3DXVECTOR2 c = leaf->center();
+            float least = infinity;
+            for (const D3DXVECTOR2& t : targets)
+                least = std::min(least, (t.x - c.x) * (t.x - c.x) + (t.y - c.y) * (t.y - c.y));
+            state.estimate = std::sqrt(least) * 0.999f;
+        }
         return state.estimate;
     };
     struct Entry {

@@ -3,7 +3,7 @@
 // square of 16 and of 128 cells, the reachability questions (two leaves and canWay) that
 // path jobs ask on many threads at once, and the searches of a map task: a hundred starts
 // round one goal, at most 40 or 120 cells away, on one thread and on eight at once; and the
-// lower bounds of those searches' lengths, one flood from the goal for 100 or 800 starts.
+// lower bounds of those searches' lengths, one flood from the goal for 100 starts.
 #include "bench/BenchNavigationSupport.h"
 
 #include <Navigation/AStar.h>
@@ -141,15 +141,14 @@ void BM_NavigationReachability(benchmark::State& state) {
 }
 BENCHMARK(BM_NavigationReachability)->Threads(1)->Threads(8)->UseRealTime();
 
-// A task's searches: count starts that reach the goal, spread round it at most range cells
-// away, the same for every thread.
-std::vector<std::pair<D3DXVECTOR2, D3DXVECTOR2>> benchNavTaskSearches(const MapQuadTree& tree, float range,
-                                                                      size_t count = 100) {
+// A task's searches: 100 starts that reach the goal, spread round it at most range cells away,
+// the same for every thread.
+std::vector<std::pair<D3DXVECTOR2, D3DXVECTOR2>> benchNavTaskSearches(const MapQuadTree& tree, float range) {
     std::mt19937 random(11);
     std::uniform_real_distribution<float> offset(-range, range);
     const D3DXVECTOR2 goal(512.5f, 500.5f);
     std::vector<std::pair<D3DXVECTOR2, D3DXVECTOR2>> searches;
-    while (searches.size() < count) {
+    while (searches.size() < 100) {
         const D3DXVECTOR2 start(goal.x + offset(random), goal.y + offset(random));
         if (MapQuadTree::canWay(tree.findQuad(start), tree.findQuad(goal)))
             searches.emplace_back(start, goal);
@@ -187,8 +186,7 @@ BENCHMARK(BM_NavigationTaskSearches)
 // The bounds a shortest-first task floods for its searches, with the game's settle limit.
 void BM_WayLengthBounds(benchmark::State& state) {
     const MapQuadTree& tree = *benchNavBuilt().getQuadTree();
-    const auto searches =
-        benchNavTaskSearches(tree, static_cast<float>(state.range(0)), static_cast<size_t>(state.range(1)));
+    const auto searches = benchNavTaskSearches(tree, static_cast<float>(state.range(0)));
     std::vector<D3DXVECTOR2> starts;
     for (const auto& search : searches)
         starts.push_back(search.first);
@@ -200,11 +198,7 @@ void BM_WayLengthBounds(benchmark::State& state) {
     }
     state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(starts.size()));
 }
-BENCHMARK(BM_WayLengthBounds)
-    ->Args({40, 100})
-    ->Args({120, 100})
-    ->Args({120, 800})
-    ->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_WayLengthBounds)->Arg(40)->Arg(120)->Unit(benchmark::kMicrosecond);
 
 } // namespace
 

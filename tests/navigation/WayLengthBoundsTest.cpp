@@ -173,7 +173,7 @@ TEST_F(WayLengthBoundsTest, boundsMatchThePlainFloodBitForBit) {
         bool limited, unreachable;
     } cases[] = {
         {"every start settled", 64, -1, -1, 150, noLimit, false, false},
-        {"few starts, one loop", 64, -1, -1, 6, noLimit, false, false},
+        {"few starts", 64, -1, -1, 6, noLimit, false, false},
         {"settle limit reached", 64, -1, -1, 150, 60, true, false},
         {"settle limit of none", 32, -1, -1, 80, 0, true, false},
         {"wall leaves starts unreachable", 64, 30, -1, 150, noLimit, false, true},
