@@ -52,14 +52,21 @@ public:
             flood_ = 1;
         }
     }
+    // The state stays where it is until the next call of at.
     LeafState& at(Leaf leaf) {
-        LeafState& state = states_[optimizedTreeArena.slotOf(leaf)];
+        const size_t slot = optimizedTreeArena.slotOf(leaf);
+        if (slot >= states_.size())
+            states_.resize(slot + 1, LeafState{infinity, -1.0f, -1.0f, 0});
+        LeafState& state = states_[slot];
         if ((state.mark >> LeafState::floodShift) != flood_)
             state = LeafState{infinity, -1.0f, -1.0f, flood_ << LeafState::floodShift};
         return state;
     }
     const LeafState* find(Leaf leaf) const {
-        const LeafState& state = states_[optimizedTreeArena.slotOf(leaf)];
+        const size_t slot = optimizedTreeArena.slotOf(leaf);
+        if (slot >= states_.size())
+            return nullptr;
+        const LeafState& state = states_[slot];
         return (state.mark >> LeafState::floodShift) == flood_ ? &state : nullptr;
     }
     void prefetch(Leaf leaf) const { __builtin_prefetch(&states_[optimizedTreeArena.slotOf(leaf)], 1); }
