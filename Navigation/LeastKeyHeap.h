@@ -29,19 +29,20 @@ public:
     void pop() {
         const size_t count = entries_.size() - 1;
         if (count > 0) {
-            const Entry last = entries_[count];
+            Entry* const at = entries_.data();
+            const Entry last = at[count];
             size_t hole = 0;
             size_t child = 0;
             while (child < (count - 1) / 2) {
                 child = 2 * (child + 1);
                 // The left child when the right one's key is greater.
-                child -= static_cast<size_t>(entries_[child].key > entries_[child - 1].key);
-                entries_[hole] = entries_[child];
+                child -= static_cast<size_t>(at[child].key > at[child - 1].key);
+                at[hole] = at[child];
                 hole = child;
             }
             if ((count & 1) == 0 && child == (count - 2) / 2) {
                 child = 2 * (child + 1);
-                entries_[hole] = entries_[child - 1];
+                at[hole] = at[child - 1];
                 hole = child - 1;
             }
             siftUp(hole, last);
@@ -51,14 +52,15 @@ public:
 
 private:
     void siftUp(size_t hole, const Entry& entry) {
+        Entry* const at = entries_.data();
         while (hole > 0) {
             const size_t parent = (hole - 1) / 2;
-            if (!(entries_[parent].key > entry.key))
+            if (!(at[parent].key > entry.key))
                 break;
-            entries_[hole] = entries_[parent];
+            at[hole] = at[parent];
             hole = parent;
         }
-        entries_[hole] = entry;
+        at[hole] = entry;
     }
 
     std::vector<Entry> entries_;
