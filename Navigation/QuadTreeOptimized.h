@@ -70,6 +70,14 @@ public:
     unsigned char* data() const { return buffer_; }
     size_t used() const { return cursor_; }
 
+    // A record's own number: its offset over the record size, distinct for every record since
+    // records lie at least that far apart; below slotCount() for the records placed.
+    size_t slotOf(const QuadTreeOptimized* record) const {
+        return static_cast<size_t>(reinterpret_cast<const unsigned char*>(record) - buffer_) /
+               sizeof(QuadTreeOptimized);
+    }
+    size_t slotCount() const { return cursor_ / sizeof(QuadTreeOptimized) + 1; }
+
 private:
     unsigned char* buffer_;
     size_t cursor_ = 0;

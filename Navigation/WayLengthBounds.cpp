@@ -1,15 +1,14 @@
 #include "Navigation/WayLengthBounds.h"
 
+#include "Navigation/LeastKeyHeap.h"
 #include "Navigation/MapQuadTree.h"
 #include "Navigation/QuadTreeOptimized.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
-#include <functional>
 #include <limits>
-#include <queue>
-#include <utility>
+#include <vector>
 
 namespace QNL {
 
@@ -26,66 +25,55 @@ float stepLength(Leaf a, Leaf b) {
     return std::sqrt(dx * dx + dy * dy);
 }
 
-// What the flood knows of a leaf, in an open-addressed table keyed by the leaf; estimate and
-// bound are negative until first needed.
+// What the flood knows of a leaf; estimate and bound are negative until first needed. mark
+// holds the flood's number over the settled and start bits: a mark of another flood is a leaf
+// this one has not met.
 struct LeafState {
-    Leaf leaf;
     float distance;
     float estimate;
     float bound;
-    bool settled;
-    bool start;
+    uint32_t mark;
+
+    static constexpr uint32_t settledBit = 1, startBit = 2, floodShift = 2;
+    bool settled() const { return (mark & settledBit) != 0; }
+    bool start() const { return (mark & startBit) != 0; }
 };
 
-constexpr LeafState emptyState{nullptr, infinity, -1.0f, -1.0f, false, false};
-
-class LeafTable {
+// A thread's leaf states, one per record slot of the tree's buffer, kept from flood to flood:
+// a flood takes a new number in place of clearing them.
+class LeafStates {
 public:
-    // slots: a power of two.
-    explicit LeafTable(size_t slots) : slots_(slots, emptyState) {}
-
-    size_t slotCount() const { return slots_.size(); }
-
-    LeafState& at(Leaf leaf) {
-        if (2 * (count_ + 1) > slots_.size())
-            grow();
-        LeafState& state = slotOf(leaf);
-        if (!state.leaf) {
-            state.leaf = leaf;
-            ++count_;
+    void begin() {
+        const size_t count = optimizedTreeArena.slotCount();
+        if (states_.size() < count)
+            states_.resize(count, LeafState{infinity, -1.0f, -1.0f, 0});
+        if (++flood_ >= (uint32_t(1) << (32 - LeafState::floodShift))) {
+            std::fill(states_.begin(), states_.end(), LeafState{infinity, -1.0f, -1.0f, 0});
+            flood_ = 1;
         }
+    }
+    // The state stays where it is until the next call of at.
+    LeafState& at(Leaf leaf) {
+        const size_t slot = optimizedTreeArena.slotOf(leaf);
+        if (slot >= states_.size())
+            states_.resize(slot + 1, LeafState{infinity, -1.0f, -1.0f, 0});
+        LeafState& state = states_[slot];
+        if ((state.mark >> LeafState::floodShift) != flood_)
+            state = LeafState{infinity, -1.0f, -1.0f, flood_ << LeafState::floodShift};
         return state;
     }
     const LeafState* find(Leaf leaf) const {
-        const size_t mask = slots_.size() - 1;
-        for (size_t i = hashOf(leaf) & mask;; i = (i + 1) & mask) {
-            if (slots_[i].leaf == leaf)
-                return &slots_[i];
-            if (!slots_[i].leaf)
-                return nullptr;
-        }
+        const size_t slot = optimizedTreeArena.slotOf(leaf);
+        if (slot >= states_.size())
+            return nullptr;
+        const LeafState& state = states_[slot];
+        return (state.mark >> LeafState::floodShift) == flood_ ? &state : nullptr;
     }
+    void prefetch(Leaf leaf) const { __builtin_prefetch(&states_[optimizedTreeArena.slotOf(leaf)], 1); }
 
 private:
-    static size_t hashOf(Leaf leaf) {
-        return static_cast<size_t>((reinterpret_cast<uintptr_t>(leaf) * 0x9E3779B97F4A7C15ull) >> 32);
-    }
-    LeafState& slotOf(Leaf leaf) {
-        const size_t mask = slots_.size() - 1;
-        for (size_t i = hashOf(leaf) & mask;; i = (i + 1) & mask)
-            if (slots_[i].leaf == leaf || !slots_[i].leaf)
-                return slots_[i];
-    }
-    void grow() {
-        std::vector<LeafState> old(slots_.size() * 2, emptyState);
-        old.swap(slots_);
-        for (const LeafState& state : old)
-            if (state.leaf)
-                slotOf(state.leaf) = state;
-    }
-
-    std::vector<LeafState> slots_;
-    size_t count_ = 0;
+    std::vector<LeafState> states_;
+    uint32_t flood_ = 0;
 };
 
 } // namespace
@@ -100,10 +88,8 @@ void WayLengthBounds::compute(const MapQuadTree& tree, const D3DXVECTOR2& end, c
     // of no cell type is no link's target: it is measured by its own links only).
     std::vector<Leaf> leaves(starts.size(), nullptr);
     std::vector<D3DXVECTOR2> targets;
-    // A thread's floods are much alike: each starts with as many slots as its last one ended
-    // with, so that it seldom grows.
-    thread_local size_t lastSlots = size_t(1) << 10;
-    LeafTable states(lastSlots);
+    thread_local LeafStates states;
+    states.begin();
     uint32_t startsLeft = 0;
     for (size_t i = 0; i < starts.size(); ++i) {
         const Leaf leaf = tree.findQuad(starts[i]);
@@ -111,8 +97,8 @@ void WayLengthBounds::compute(const MapQuadTree& tree, const D3DXVECTOR2& end, c
             continue;
         leaves[i] = leaf;
         LeafState& state = states.at(leaf);
-        if (!state.start) {
-            state.start = true;
+        if (!state.start()) {
+            state.mark |= LeafState::startBit;
             targets.push_back(leaf->center());
             if (leaf->cellType != 0)
                 ++startsLeft;
@@ -123,12 +109,22 @@ void WayLengthBounds::compute(const MapQuadTree& tree, const D3DXVECTOR2& end, c
     // The straight distance to the nearest start leaf's centre, a little shortened: no chain
     // of centres to a start leaf is shorter, so the flood settles leaves by their distance.
     // A leaf is pushed as often as its distance drops; its estimate is found once.
+    // The least of the squares, taken in four lanes (a least is the same in any order).
     const auto estimate = [&targets](Leaf leaf, LeafState& state) {
         if (state.estimate < 0.0f) {
             const D3DXVECTOR2 c = leaf->center();
-            float least = infinity;
-            for (const D3DXVECTOR2& t : targets)
-                least = std::min(least, (t.x - c.x) * (t.x - c.x) + (t.y - c.y) * (t.y - c.y));
+            const auto square = [&c](const D3DXVECTOR2& t) {
+                return (t.x - c.x) * (t.x - c.x) + (t.y - c.y) * (t.y - c.y);
+            };
+            float lanes[4] = {infinity, infinity, infinity, infinity};
+            const size_t count = targets.size();
+            size_t i = 0;
+            for (; i + 4 <= count; i += 4)
+                for (size_t lane = 0; lane < 4; ++lane)
+                    lanes[lane] = std::min(lanes[lane], square(targets[i + lane]));
+            for (; i < count; ++i)
+                lanes[0] = std::min(lanes[0], square(targets[i]));
+            const float least = std::min(std::min(lanes[0], lanes[1]), std::min(lanes[2], lanes[3]));
             state.estimate = std::sqrt(least) * 0.999f;
         }
         return state.estimate;
@@ -137,12 +133,9 @@ void WayLengthBounds::compute(const MapQuadTree& tree, const D3DXVECTOR2& end, c
         float key;
         float distance;
         Leaf leaf;
-        bool operator>(const Entry& other) const { return key > other.key; }
     };
-    std::vector<Entry> heap;
-    heap.reserve(1024);
-    std::priority_queue<Entry, std::vector<Entry>, std::greater<Entry>> open(std::greater<Entry>(),
-                                                                             std::move(heap));
+    LeastKeyHeap<Entry> open;
+    open.reserve(1024);
     LeafState& goalState = states.at(goal);
     goalState.distance = 0.0f;
     open.push(Entry{estimate(goal, goalState), 0.0f, goal});
@@ -153,7 +146,7 @@ void WayLengthBounds::compute(const MapQuadTree& tree, const D3DXVECTOR2& end, c
     while (!open.empty()) {
         const Entry top = open.top();
         LeafState& state = states.at(top.leaf);
-        if (state.settled || top.distance > state.distance) {
+        if (state.settled() || top.distance > state.distance) {
             open.pop();
             continue;
         }
@@ -162,19 +155,31 @@ void WayLengthBounds::compute(const MapQuadTree& tree, const D3DXVECTOR2& end, c
             break;
         }
         open.pop();
-        state.settled = true;
+        state.mark |= LeafState::settledBit;
         ++settled;
-        if (state.start && top.leaf->cellType != 0)
+        if (state.start() && top.leaf->cellType != 0)
             --startsLeft;
         const Leaf leaf = top.leaf;
         Leaf const* links = leaf->neighborLinks();
-        for (uint32_t k = 0; k < leaf->neighborCount; ++k) {
-            const Leaf next = links[k];
-            const float distance = top.distance + stepLength(leaf, next);
-            LeafState& other = states.at(next);
-            if (!other.settled && distance < other.distance) {
-                other.distance = distance;
-                open.push(Entry{distance + estimate(next, other), distance, next});
+        // A block of links at a time: first each step (its leaf read, its state fetched), with
+        // nothing waiting on the one before, then the states in link order.
+        constexpr uint32_t block = 16;
+        float distances[block];
+        for (uint32_t first = 0; first < leaf->neighborCount; first += block) {
+            const uint32_t count = std::min<uint32_t>(block, leaf->neighborCount - first);
+            for (uint32_t k = 0; k < count; ++k) {
+                const Leaf next = links[first + k];
+                states.prefetch(next);
+                distances[k] = top.distance + stepLength(leaf, next);
+            }
+            for (uint32_t k = 0; k < count; ++k) {
+                const Leaf next = links[first + k];
+                const float distance = distances[k];
+                LeafState& other = states.at(next);
+                if (!other.settled() && distance < other.distance) {
+                    other.distance = distance;
+                    open.push(Entry{distance + estimate(next, other), distance, next});
+                }
             }
         }
     }
@@ -194,14 +199,13 @@ void WayLengthBounds::compute(const MapQuadTree& tree, const D3DXVECTOR2& end, c
                 const Leaf next = links[k];
                 const LeafState* found = states.find(next);
                 const float reach =
-                    found && found->settled ? found->distance + stepLength(next, leaf) : stoppedAt;
+                    found && found->settled() ? found->distance + stepLength(next, leaf) : stoppedAt;
                 bound = std::min(bound, reach);
             }
             state.bound = bound * 0.999f;
         }
         bounds[i] = state.bound;
     }
-    lastSlots = states.slotCount();
 }
 
 } // namespace QNL

@@ -4,7 +4,8 @@
 // way is a chain of linked leaves from the end's leaf to the start's, and its length is that
 // chain's sum, which the flood's distance of the start's leaf never exceeds.
 //
-// Threads: any number of floods at once; the tree is only read.
+// Threads: any number of floods at once; the tree is only read. A thread that floods keeps 16
+// bytes for each record slot of the tree's buffer from flood to flood.
 #pragma once
 
 #include <plat/d3dx.h>

@@ -257,6 +257,12 @@ public:
     // The work role, and whether a work building (still standing) is set, read together; the
     // building's reference count is not touched, so many threads may ask at once.
     std::string getWorkRoleAndHouse(bool& hasWorkHouse) const;
+    // read(role, hasWorkHouse)'s answer, called with the two under the work lock: the role is
+    // not copied. read must not touch the citizen's work.
+    template <class Read> bool readWorkRoleAndHouse(Read&& read) const {
+        std::lock_guard<std::mutex> lock(workMutex);
+        return read(static_cast<const std::string&>(workRole), !workHouse_.expired());
+    }
     // Joins the building's workers (leaving the old one's); a building at its worker limit
     // leaves the citizen without a work building.
     void setWorkHouse(Building* building);

@@ -745,6 +745,9 @@ public:
     void reserveHolderTransportStorage(ObjectUID storageUid, ObjectUID holderUid);
     // The pile the holder reserved; null when none (an entry whose pile is gone is dropped).
     std::shared_ptr<ResourceOut> getHolderTransportStorage(ObjectUID holderUid);
+    // Whether getHolderTransportStorage finds a pile, with the same dropping, without taking a
+    // reference to the pile.
+    bool hasHolderTransportStorage(ObjectUID holderUid);
     void unreserveHolderTransportStorage(ObjectUID holderUid);
     // Forgets the holder's reservation and hands the pile back (to its building or the free queue).
     void releaseHolderTransportStorage(ObjectUID holderUid, const std::shared_ptr<ResourceOut>& pile);
@@ -1765,6 +1768,8 @@ void logLuaMemoryUsage(std::chrono::milliseconds lockWait);
 // A live object free for work: no important task, not the citizen the player steers, not
 // dying and, with noRider, riding no animal.
 bool isLiveObjectAvailable(LiveObject* object, bool noRider);
+// The same for a citizen, without finding out its kind.
+bool isLiveObjectAvailable(Human* citizen, bool noRider);
 
 // A height change from a to b split at water level (0): the part under water and the part
 // above it. Only the parts named are written.

@@ -11,6 +11,10 @@
 #include <engine/core/Guarded.h>
 
 #include <algorithm>
+#include <cstddef>
+#include <string>
+#include <utility>
+#include <vector>
 
 namespace QNL {
 
@@ -27,17 +31,52 @@ std::unique_ptr<PathWorkerObject> GameMapTask::makeCandidate(const ListedCandida
     return std::make_unique<PathWorkerObject>(entry.distance, entry.worker->weak_from_this(), entry.target);
 }
 
-// The listed citizens live while the start runs: each of the nearest becomes a request.
+bool GameMapTask::selectNearestApart(const std::vector<ListedCandidate>& listed, size_t count,
+                                     std::vector<std::pair<float, uint32_t>>& nearest) {
+    nearest.clear();
+    nearest.reserve(listed.size());
+    for (size_t i = 0; i < listed.size(); ++i)
+        nearest.emplace_back(listed[i].distance, static_cast<uint32_t>(i));
+    const auto closer = [](const std::pair<float, uint32_t>& a, const std::pair<float, uint32_t>& b) {
+        return a.first < b.first;
+    };
+    count = std::min(count, nearest.size());
+    if (count < nearest.size())
+        std::nth_element(nearest.begin(), nearest.begin() + static_cast<std::ptrdiff_t>(count), nearest.end(),
+                         closer);
+    std::sort(nearest.begin(), nearest.begin() + static_cast<std::ptrdiff_t>(count), closer);
+    // After nth_element none behind count is nearer than the one at count.
+    for (size_t i = 1; i < count; ++i)
+        if (!(nearest[i - 1].first < nearest[i].first))
+            return false;
+    if (count > 0 && count < nearest.size() && !(nearest[count - 1].first < nearest[count].first))
+        return false;
+    nearest.resize(count);
+    return true;
+}
+
+// The listed citizens live while the start runs: each of the nearest becomes a request, in the
+// order std::sort by distance gives them. When the nearest are all apart from each other and
+// from the rest, that order is the only one sorted: they are taken without sorting the rest.
 uint32_t GameMapTask::addListedPaths(uint32_t maxCount) {
-    std::sort(listed.begin(), listed.end(),
-              [](const ListedCandidate& a, const ListedCandidate& b) { return a.distance < b.distance; });
     uint32_t added = 0;
-    for (const ListedCandidate& entry : listed) {
-        if (added >= maxCount)
-            break;
+    const auto add = [this, &added](const ListedCandidate& entry) {
         const D3DXVECTOR2 at = entry.worker->getPos();
         addPath(D3DXVECTOR3(at.x, 0.0f, at.y), entry.target, makeCandidate(entry).release());
         ++added;
+    };
+    thread_local std::vector<std::pair<float, uint32_t>> nearest;
+    if (selectNearestApart(listed, maxCount, nearest)) {
+        for (const std::pair<float, uint32_t>& entry : nearest)
+            add(listed[entry.second]);
+    } else {
+        std::sort(listed.begin(), listed.end(),
+                  [](const ListedCandidate& a, const ListedCandidate& b) { return a.distance < b.distance; });
+        for (const ListedCandidate& entry : listed) {
+            if (added >= maxCount)
+                break;
+            add(entry);
+        }
     }
     listed.clear();
     return added;
@@ -78,17 +117,18 @@ bool GameMapTask::isLaborerCandidate(Human& citizen, bool teenAllowed) {
     if (!isLiveObjectAvailable(&citizen, true))
         return false;
     GameMap* map = GameMap::getInstance();
-    if (map->getHolderTransportStorage(citizen.getUID()))
+    if (map->hasHolderTransportStorage(citizen.getUID()))
         return false;
-    bool hasWorkHouse = false;
-    const std::string role = citizen.getWorkRoleAndHouse(hasWorkHouse);
-    if (role.empty() || !hasWorkHouse)
-        return true;
-    return role != "builder" && GameConfig::getInstance()->allowsLaborerTasks(role);
+    return citizen.readWorkRoleAndHouse([](const std::string& role, bool hasWorkHouse) {
+        if (role.empty() || !hasWorkHouse)
+            return true;
+        return role != "builder" && GameConfig::getInstance()->allowsLaborerTasks(role);
+    });
 }
 
 bool GameMapTask::isStillFree(Human& citizen) {
-    return isLiveObjectAvailable(&citizen, true) && !GameMap::getInstance()->getHolderTransportStorage(citizen.getUID());
+    return isLiveObjectAvailable(&citizen, true) &&
+           !GameMap::getInstance()->hasHolderTransportStorage(citizen.getUID());
 }
 
 size_t GameMapTask::addLaborerCandidates(const D3DXVECTOR3& target) {

@@ -14,6 +14,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace QNL {
@@ -97,6 +98,12 @@ protected:
 
     std::vector<std::unique_ptr<PathWorkerObject>> candidates;
     std::vector<ListedCandidate> listed;
+
+    // The distances and places in listed of the count nearest, nearest first, when their
+    // distances differ from each other and are below every other's; false (and nearest left
+    // in any state) when not.
+    static bool selectNearestApart(const std::vector<ListedCandidate>& listed, size_t count,
+                                   std::vector<std::pair<float, uint32_t>>& nearest);
 
 private:
     static std::unique_ptr<PathWorkerObject> makeCandidate(const ListedCandidate& entry);

@@ -269,6 +269,24 @@ std::shared_ptr<ResourceOut> GameMap::getHolderTransportStorage(ObjectUID holder
     return pile;
 }
 
+bool GameMap::hasHolderTransportStorage(ObjectUID holderUid) {
+    {
+        std::shared_lock<SpreadSharedMutex> shared(holdersMutex);
+        const auto it = std::find_if(holderReservations.begin(), holderReservations.end(),
+                                     [holderUid](const auto& entry) { return entry.second == holderUid; });
+        if (it == holderReservations.end())
+            return false;
+        const ObjectUID uid = it->first;
+        const auto at = std::lower_bound(
+            resourceOuts_.begin(), resourceOuts_.end(), uid,
+            [](const std::shared_ptr<ResourceOut>& pile, ObjectUID key) { return pile->getUID() < key; });
+        if (at != resourceOuts_.end() && (*at)->getUID() == uid)
+            return true;
+    }
+    // The pile is gone: the entry is dropped as there.
+    return getHolderTransportStorage(holderUid) != nullptr;
+}
+
 void GameMap::unreserveHolderTransportStorage(ObjectUID holderUid) {
     std::lock_guard<SpreadSharedMutex> lock(holdersMutex);
     holderReservations.erase(std::remove_if(holderReservations.begin(), holderReservations.end(),

@@ -80,4 +80,12 @@ bool isLiveObjectAvailable(LiveObject* object, bool noRider) {
     return !(noRider && citizen && citizen->getSaddleAnimal());
 }
 
+bool isLiveObjectAvailable(Human* citizen, bool noRider) {
+    if (!citizen || citizen->haveImportantTask() || citizen->isDieStatus() || citizen->isDieingTask())
+        return false;
+    if (citizen == Game::instance().getWorkerControlled())
+        return false;
+    return !(noRider && citizen->getSaddleAnimal());
+}
+
 } // namespace QNL

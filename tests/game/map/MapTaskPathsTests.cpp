@@ -11,6 +11,11 @@
 #include <Navigation/QuadTreePath.h>
 #include <Navigation/QuadTreePathPool.h>
 
+#include <algorithm>
+#include <cstdint>
+#include <random>
+#include <string>
+#include <utility>
 #include <vector>
 
 using namespace QNL;
@@ -39,6 +44,16 @@ public:
         GameMapTask::addCandidate((at.x - x) * (at.x - x) + (at.y - y) * (at.y - y), citizen,
                                   D3DXVECTOR3(x, 0.0f, y));
     }
+    // The citizens of the first count listed candidates as std::sort by distance orders them.
+    std::vector<Human*> listedInSortOrder(size_t count) const {
+        std::vector<ListedCandidate> sorted = listed;
+        std::sort(sorted.begin(), sorted.end(),
+                  [](const ListedCandidate& a, const ListedCandidate& b) { return a.distance < b.distance; });
+        std::vector<Human*> order;
+        for (size_t i = 0; i < sorted.size() && i < count; ++i)
+            order.push_back(sorted[i].worker);
+        return order;
+    }
     // The citizens of the reachable paths, shortest first.
     std::vector<Human*> takeAll() {
         std::vector<Human*> order;
@@ -59,6 +74,50 @@ public:
         return order;
     }
 };
+
+// The nearest listed candidates' selection, open to the tests.
+struct NearestProbe : GameMapTask {
+    using GameMapTask::ListedCandidate;
+    using GameMapTask::selectNearestApart;
+};
+
+TEST(MapTaskNearestTest, theNearestApartAreThoseStdSortPutsFirstAndTiesAmongThemAreRefused) {
+    // Distances drawn from few values tie often, from many seldom; count below, at and above
+    // the number listed.
+    for (const uint32_t values : {3u, 40u, 100000u})
+        for (const size_t listedCount : {0u, 1u, 7u, 120u})
+            for (const size_t count : {0u, 1u, 5u, 7u, 100u, 200u})
+                for (uint32_t seed = 1; seed <= 3; ++seed) {
+                    SCOPED_TRACE(std::to_string(values) + " values, " + std::to_string(listedCount) +
+                                 " listed, count " + std::to_string(count) + ", seed " +
+                                 std::to_string(seed));
+                    std::mt19937 random(seed);
+                    std::vector<NearestProbe::ListedCandidate> listed;
+                    for (size_t i = 0; i < listedCount; ++i)
+                        listed.push_back(
+                            NearestProbe::ListedCandidate{static_cast<float>(random() % values) * 0.25f,
+                                                          nullptr, nullptr, D3DXVECTOR3(0, 0, 0)});
+                    std::vector<float> sorted;
+                    for (const auto& entry : listed)
+                        sorted.push_back(entry.distance);
+                    std::sort(sorted.begin(), sorted.end());
+                    const size_t taken = std::min(count, listedCount);
+                    bool apart = true;
+                    for (size_t i = 0; i + 1 < listedCount && i < taken; ++i)
+                        apart = apart && sorted[i] < sorted[i + 1];
+
+                    std::vector<std::pair<float, uint32_t>> nearest{{1.0f, 9u}};
+                    ASSERT_EQ(NearestProbe::selectNearestApart(listed, count, nearest), apart);
+                    if (!apart)
+                        continue;
+                    ASSERT_EQ(nearest.size(), taken);
+                    for (size_t i = 0; i < taken; ++i) {
+                        EXPECT_EQ(nearest[i].first, sorted[i]);
+                        EXPECT_EQ(listed[nearest[i].second].distance, sorted[i])
+                            << "the place of the candidate";
+                    }
+                }
+}
 
 Human* citizenOf(const QuadTreePath* path) {
     return static_cast<const PathWorkerObject*>(path->owner)->worker.lock().get();
@@ -136,6 +195,37 @@ TEST_F(MapTaskPathsTest, listedAndGivenCandidatesRankTogetherAndOnlyRequestsHold
     EXPECT_EQ(static_cast<const PathWorkerObject*>(task.getPaths().back()->owner)->worker.lock(),
               citizens[4]);
     task.reset();
+}
+
+TEST_F(MapTaskPathsTest, listedCandidatesBecomeRequestsInTheOrderOfStdSortTiesOrNot) {
+    // Twelve citizens near the target stand apart; the ones on rings around it tie in fours.
+    // The limit takes some of the near ones (the ties behind them), cuts through a ring, or
+    // takes all; listed in either order, or the rings alone.
+    std::vector<std::shared_ptr<Human>> citizens;
+    for (int i = 0; i < 12; ++i)
+        citizens.push_back(citizenAt(30.0f + 0.1f * static_cast<float>(i + 1), 30.05f));
+    for (int i = 0; i < 40; ++i) {
+        const float r = 2.0f + static_cast<float>(i / 4);
+        const float x = i % 4 < 2 ? r : 0.0f, y = i % 4 < 2 ? 0.0f : r;
+        citizens.push_back(citizenAt(30.0f + (i % 2 ? -x : x), 30.0f + (i % 2 ? -y : y)));
+    }
+    for (const uint32_t limit : {1u, 5u, 12u, 14u, 40u, 100u})
+        for (const char* order : {"in order", "reversed", "rings alone"}) {
+            SCOPED_TRACE(std::to_string(limit) + ", " + order);
+            PathsProbeTask task;
+            for (size_t i = 0; i < citizens.size(); ++i) {
+                const size_t at = order[0] == 'r' && order[1] == 'e' ? citizens.size() - 1 - i : i;
+                if (order[1] != 'i' || at >= 12)
+                    task.addListed(*citizens[at], 30.0f, 30.0f);
+            }
+            const std::vector<Human*> want = task.listedInSortOrder(limit);
+            ASSERT_EQ(task.addCandidatePaths(limit), want.size());
+            std::vector<Human*> got;
+            for (const QuadTreePath* path : task.getPaths())
+                got.push_back(citizenOf(path));
+            EXPECT_EQ(got, want);
+            task.reset();
+        }
 }
 
 TEST_F(MapTaskPathsTest, theSearchDropsTheUnreachableAndHandsTheRestOutShortestFirst) {

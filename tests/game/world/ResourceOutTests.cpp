@@ -15,6 +15,8 @@
 #include <engine/lua/LuaStackValue.h>
 
 #include <cmath>
+#include <utility>
+#include <vector>
 
 using namespace QNL;
 
@@ -210,12 +212,31 @@ TEST_F(ResourceOutTest, aQueuedPileGoesToItsHolderBuildingOrToTheFreePiles) {
     EXPECT_EQ(map().getResourceOuts().size(), 3u);
     EXPECT_EQ(house->getWaitingStorages(), std::vector<uint32_t>{toHouse->getUID()});
     EXPECT_EQ(map().freeResourceOuts, std::vector<ObjectUID>{orphan->getUID()});
-    EXPECT_EQ(map().holderReservations, (std::vector<std::pair<ObjectUID, ObjectUID>>{{carried->getUID(), 77u}}));
+    EXPECT_EQ(map().holderReservations,
+              (std::vector<std::pair<ObjectUID, ObjectUID>>{{carried->getUID(), 77u}}));
     // Handed back twice, each pile is held once.
     map().addResourceOutToFreeQueue(toHouse);
     map().addResourceOutToFreeQueue(orphan);
     EXPECT_EQ(house->getWaitingStorages().size(), 1u);
     EXPECT_EQ(map().freeResourceOuts.size(), 1u);
+}
+
+TEST_F(ResourceOutTest, aHolderHasAStorageWhileItsPileExistsAndAReservationOfAGonePileIsDropped) {
+    auto carried = ResourceOut::create(D3DXVECTOR2(12.0f, 10.0f), {{"stone", 1}});
+    map().queueResourceOut(carried, 77);
+    gameUpdate(16, 16);
+    map().reserveHolderTransportStorage(carried->getUID() + 1000, 78);
+    map().reserveHolderTransportStorage(carried->getUID(), 79);
+    using Reservations = std::vector<std::pair<ObjectUID, ObjectUID>>;
+    const Reservations all = map().holderReservations;
+    EXPECT_TRUE(map().hasHolderTransportStorage(77));
+    EXPECT_FALSE(map().hasHolderTransportStorage(80)) << "no reservation";
+    EXPECT_EQ(map().holderReservations, all);
+    EXPECT_FALSE(map().hasHolderTransportStorage(78)) << "its pile does not exist";
+    EXPECT_EQ(map().holderReservations, (Reservations{{carried->getUID(), 77u}, {carried->getUID(), 79u}}))
+        << "dropped, the others in order";
+    EXPECT_TRUE(map().hasHolderTransportStorage(79));
+    EXPECT_EQ(map().getHolderTransportStorage(79), carried);
 }
 
 TEST_F(ResourceOutTest, pilesComeBackFromTheLevelDocumentWithTheirHolderAndAge) {
