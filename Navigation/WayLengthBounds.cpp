@@ -69,7 +69,11 @@ public:
         const LeafState& state = states_[slot];
         return (state.mark >> LeafState::floodShift) == flood_ ? &state : nullptr;
     }
-    void prefetch(Leaf leaf) const { __builtin_prefetch(&states_[optimizedTreeArena.slotOf(leaf)], 1); }
+    void prefetch(Leaf leaf) const {
+        const size_t slot = optimizedTreeArena.slotOf(leaf);
+        if (slot < states_.size())
+            __builtin_prefetch(states_.data() + slot, 1);
+    }
 
 private:
     std::vector<LeafState> states_;
