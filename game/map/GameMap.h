@@ -798,6 +798,8 @@ public:
     // The pile of the list with that UID; empty when there is none. No lock: the list changes
     // only in the step.
     std::shared_ptr<ResourceOut> findResourceOut(ObjectUID uid) const;
+    // The same pile in place, or null: no reference is taken.
+    const std::shared_ptr<ResourceOut>* findResourceOutInPlace(ObjectUID uid) const;
     // The level node's "resourcesOut" with one "r" per pile, in list order.
     void saveResourceOuts(pugi::xml_node& level) const;
     // Rebuilds the piles of "resourcesOut" in document order: each made from its position,

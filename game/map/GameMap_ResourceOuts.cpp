@@ -10,13 +10,18 @@
 
 namespace QNL {
 
-std::shared_ptr<ResourceOut> GameMap::findResourceOut(ObjectUID uid) const {
+const std::shared_ptr<ResourceOut>* GameMap::findResourceOutInPlace(ObjectUID uid) const {
     const auto at = std::lower_bound(
         resourceOuts_.begin(), resourceOuts_.end(), uid,
         [](const std::shared_ptr<ResourceOut>& pile, ObjectUID key) { return pile->getUID() < key; });
     if (at != resourceOuts_.end() && (*at)->getUID() == uid)
-        return *at;
+        return &*at;
     return nullptr;
+}
+
+std::shared_ptr<ResourceOut> GameMap::findResourceOut(ObjectUID uid) const {
+    const std::shared_ptr<ResourceOut>* pile = findResourceOutInPlace(uid);
+    return pile ? *pile : nullptr;
 }
 
 std::shared_ptr<ResourceOut> GameMap::popFreeResourceOut() {

@@ -21,6 +21,11 @@
 #include "game/world/ResourceOut.h"
 
 #include <algorithm>
+#include <memory>
+#include <mutex>
+#include <shared_mutex>
+#include <utility>
+#include <vector>
 
 namespace QNL {
 
@@ -244,23 +249,30 @@ void GameMap::reserveHolderTransportStorage(ObjectUID storageUid, ObjectUID hold
     holderReservations.emplace_back(storageUid, holderUid);
 }
 
+namespace {
+
+using HolderReservations = std::vector<std::pair<ObjectUID, ObjectUID>>;
+
+HolderReservations::iterator findHolder(HolderReservations& reservations, ObjectUID holderUid) {
+    return std::find_if(reservations.begin(), reservations.end(),
+                        [holderUid](const auto& entry) { return entry.second == holderUid; });
+}
+
+} // namespace
+
 std::shared_ptr<ResourceOut> GameMap::getHolderTransportStorage(ObjectUID holderUid) {
-    const auto held = [this, holderUid] {
-        return std::find_if(holderReservations.begin(), holderReservations.end(),
-                            [holderUid](const auto& entry) { return entry.second == holderUid; });
-    };
     {
         // The map tasks ask for every citizen at once: a reservation whose pile exists, or
         // none, is answered under the shared lock.
         std::shared_lock<SpreadSharedMutex> shared(holdersMutex);
-        const auto it = held();
+        const auto it = findHolder(holderReservations, holderUid);
         if (it == holderReservations.end())
             return nullptr;
         if (std::shared_ptr<ResourceOut> pile = findResourceOut(it->first))
             return pile;
     }
     std::lock_guard<SpreadSharedMutex> lock(holdersMutex);
-    const auto it = held();
+    const auto it = findHolder(holderReservations, holderUid);
     if (it == holderReservations.end())
         return nullptr;
     std::shared_ptr<ResourceOut> pile = findResourceOut(it->first);
@@ -272,15 +284,10 @@ std::shared_ptr<ResourceOut> GameMap::getHolderTransportStorage(ObjectUID holder
 bool GameMap::hasHolderTransportStorage(ObjectUID holderUid) {
     {
         std::shared_lock<SpreadSharedMutex> shared(holdersMutex);
-        const auto it = std::find_if(holderReservations.begin(), holderReservations.end(),
-                                     [holderUid](const auto& entry) { return entry.second == holderUid; });
+        const auto it = findHolder(holderReservations, holderUid);
         if (it == holderReservations.end())
             return false;
-        const ObjectUID uid = it->first;
-        const auto at = std::lower_bound(
-            resourceOuts_.begin(), resourceOuts_.end(), uid,
-            [](const std::shared_ptr<ResourceOut>& pile, ObjectUID key) { return pile->getUID() < key; });
-        if (at != resourceOuts_.end() && (*at)->getUID() == uid)
+        if (findResourceOutInPlace(it->first))
             return true;
     }
     // The pile is gone: the entry is dropped as there.
