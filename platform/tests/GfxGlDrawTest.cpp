@@ -1507,34 +1507,51 @@ TEST_F(GfxGlDraw, DepthClearsSetTheWholeViewAndLeaveTheDrawsMasks) {
 
 namespace {
 
-enum class ZeroClear { TargetView, UintAccess, FloatAccess };
+enum class ViewClear { TargetView, UintAccess, FloatAccess };
 
-struct ZeroClearCase {
+struct ViewClearCase {
     const char* name;
     DXGI_FORMAT format;
     UINT elementBytes;
     UINT bind;
-    ZeroClear clear;
+    ViewClear clear;
     UINT slices, mips;
     UINT slice, mip; // the one subresource the view covers
+    // A target view's clear colour and the element it encodes to; zero when empty.
+    std::array<float, 4> colour;
+    std::vector<uint8_t> element;
 };
 
 } // namespace
 
-// A clear to zero empties every texel of its view's subresource, whatever the scissor and the
-// colour write mask the last draw left, and leaves the texture's other slices and mips.
-TEST_F(GfxGlDraw, ZeroClearsEmptyTheirWholeViewAndNothingElse) {
+// A clear empties every texel of its view's subresource, or fills it with the colour's element,
+// whatever the scissor and the colour write mask the last draw left, and leaves the texture's
+// other slices and mips.
+TEST_F(GfxGlDraw, ClearsFillTheirWholeViewAndNothingElse) {
     const UINT rt = D3D11_BIND_RENDER_TARGET | D3D11_BIND_SHADER_RESOURCE;
     const UINT uav = D3D11_BIND_UNORDERED_ACCESS | D3D11_BIND_SHADER_RESOURCE;
-    const ZeroClearCase cases[] = {
-        {"RGBA8 target", DXGI_FORMAT_R8G8B8A8_UNORM, 4, rt, ZeroClear::TargetView, 1, 1, 0, 0},
-        {"sRGB target", DXGI_FORMAT_R8G8B8A8_UNORM_SRGB, 4, rt, ZeroClear::TargetView, 1, 1, 0, 0},
-        {"half-float target, second mip", DXGI_FORMAT_R16G16B16A16_FLOAT, 8, rt, ZeroClear::TargetView, 1, 3, 0, 1},
-        {"target array, third slice", DXGI_FORMAT_R8G8B8A8_UNORM, 4, rt, ZeroClear::TargetView, 4, 1, 2, 0},
-        {"packed float access view", DXGI_FORMAT_R11G11B10_FLOAT, 4, uav, ZeroClear::UintAccess, 1, 1, 0, 0},
-        {"half-float access view", DXGI_FORMAT_R16G16B16A16_FLOAT, 8, uav, ZeroClear::FloatAccess, 1, 1, 0, 0},
-        {"unsigned access view", DXGI_FORMAT_R32_UINT, 4, uav, ZeroClear::UintAccess, 1, 1, 0, 0},
-        {"signed access view", DXGI_FORMAT_R32_SINT, 4, uav, ZeroClear::UintAccess, 1, 1, 0, 0},
+    const ViewClearCase cases[] = {
+        {"RGBA8 target", DXGI_FORMAT_R8G8B8A8_UNORM, 4, rt, ViewClear::TargetView, 1, 1, 0, 0, {}, {}},
+        {"sRGB target", DXGI_FORMAT_R8G8B8A8_UNORM_SRGB, 4, rt, ViewClear::TargetView, 1, 1, 0, 0, {}, {}},
+        {"half-float target, second mip", DXGI_FORMAT_R16G16B16A16_FLOAT, 8, rt, ViewClear::TargetView, 1, 3, 0, 1, {}, {}},
+        {"target array, third slice", DXGI_FORMAT_R8G8B8A8_UNORM, 4, rt, ViewClear::TargetView, 4, 1, 2, 0, {}, {}},
+        {"packed float access view", DXGI_FORMAT_R11G11B10_FLOAT, 4, uav, ViewClear::UintAccess, 1, 1, 0, 0, {}, {}},
+        {"half-float access view", DXGI_FORMAT_R16G16B16A16_FLOAT, 8, uav, ViewClear::FloatAccess, 1, 1, 0, 0, {}, {}},
+        {"unsigned access view", DXGI_FORMAT_R32_UINT, 4, uav, ViewClear::UintAccess, 1, 1, 0, 0, {}, {}},
+        {"signed access view", DXGI_FORMAT_R32_SINT, 4, uav, ViewClear::UintAccess, 1, 1, 0, 0, {}, {}},
+        {"RGBA8 colour", DXGI_FORMAT_R8G8B8A8_UNORM, 4, rt, ViewClear::TargetView, 1, 1, 0, 0,
+         {1.0f, 0.5f, 0.0f, 1.0f}, {0xFF, 0x80, 0x00, 0xFF}},
+        {"sRGB colour", DXGI_FORMAT_R8G8B8A8_UNORM_SRGB, 4, rt, ViewClear::TargetView, 1, 1, 0, 0,
+         {0.5f, 0.0f, 1.0f, 0.5f}, {0xBC, 0x00, 0xFF, 0x80}},
+        {"BGRA colour", DXGI_FORMAT_B8G8R8A8_UNORM, 4, rt, ViewClear::TargetView, 1, 1, 0, 0,
+         {1.0f, 0.0f, 0.2f, 1.0f}, {0x33, 0x00, 0xFF, 0xFF}},
+        {"half-float colour, second mip", DXGI_FORMAT_R16G16B16A16_FLOAT, 8, rt, ViewClear::TargetView, 1, 3, 0, 1,
+         {-2.0f, 0.5f, 65504.0f, 1e9f}, {0x00, 0xC0, 0x00, 0x38, 0xFF, 0x7B, 0x00, 0x7C}},
+        {"float colour", DXGI_FORMAT_R32G32B32A32_FLOAT, 16, rt, ViewClear::TargetView, 1, 1, 0, 0,
+         {0.25f, -1.0f, 3.5f, 1.0f},
+         {0x00, 0x00, 0x80, 0x3E, 0x00, 0x00, 0x80, 0xBF, 0x00, 0x00, 0x60, 0x40, 0x00, 0x00, 0x80, 0x3F}},
+        {"16-bit colour, third slice", DXGI_FORMAT_R16G16B16A16_UNORM, 8, rt, ViewClear::TargetView, 4, 1, 2, 0,
+         {0.2f, 1.0f, 0.0f, 0.2f}, {0x33, 0x33, 0xFF, 0xFF, 0x00, 0x00, 0x33, 0x33}},
     };
     // The last draw leaves a one-pixel scissor and a write mask of nothing in the GL state.
     DrawRef<ID3D11VertexShader> vertexShader;
@@ -1554,7 +1571,7 @@ TEST_F(GfxGlDraw, ZeroClearsEmptyTheirWholeViewAndNothingElse) {
     context->OMSetBlendState(blend, nullptr, 0xFFFFFFFF);
     DrawRef<ID3D11Buffer> constants;
     scissoredCover(raster, vertexShader, pixelShader, constants, 0.5f);
-    for (const ZeroClearCase& c : cases) {
+    for (const ViewClearCase& c : cases) {
         SCOPED_TRACE(c.name);
         constexpr UINT side = 16;
         D3D11_TEXTURE2D_DESC desc{side, side, c.mips, c.slices, c.format, {1, 0}, D3D11_USAGE_DEFAULT, c.bind, 0, 0};
@@ -1574,7 +1591,7 @@ TEST_F(GfxGlDraw, ZeroClearsEmptyTheirWholeViewAndNothingElse) {
         ASSERT_EQ(device->CreateTexture2D(&desc, data.data(), texture.out()), S_OK);
         context->Draw(3, 0); // the state above reaches GL
         const UINT index = D3D11CalcSubresource(c.mip, c.slice, c.mips);
-        if (c.clear == ZeroClear::TargetView) {
+        if (c.clear == ViewClear::TargetView) {
             D3D11_RENDER_TARGET_VIEW_DESC viewDesc{};
             viewDesc.Format = c.format;
             if (c.slices > 1) {
@@ -1586,14 +1603,13 @@ TEST_F(GfxGlDraw, ZeroClearsEmptyTheirWholeViewAndNothingElse) {
             }
             DrawRef<ID3D11RenderTargetView> view;
             ASSERT_EQ(device->CreateRenderTargetView(texture, &viewDesc, view.out()), S_OK);
-            const float zero[4] = {};
-            context->ClearRenderTargetView(view, zero);
+            context->ClearRenderTargetView(view, c.colour.data());
         } else {
             DrawRef<ID3D11UnorderedAccessView> view;
             ASSERT_EQ(device->CreateUnorderedAccessView(texture, nullptr, view.out()), S_OK);
             const UINT zeros[4] = {};
             const FLOAT zero[4] = {};
-            if (c.clear == ZeroClear::UintAccess)
+            if (c.clear == ViewClear::UintAccess)
                 context->ClearUnorderedAccessViewUint(view, zeros);
             else
                 context->ClearUnorderedAccessViewFloat(view, zero);
@@ -1617,8 +1633,10 @@ TEST_F(GfxGlDraw, ZeroClearsEmptyTheirWholeViewAndNothingElse) {
                     std::memcpy(read.data() + size_t(row) * rowBytes,
                                 static_cast<const uint8_t*>(mapped.pData) + size_t(row) * mapped.RowPitch, rowBytes);
                 context->Unmap(staging, at);
-                const std::vector<uint8_t> expected =
-                    at == index ? std::vector<uint8_t>(read.size(), 0) : bytes[size_t(slice) * c.mips + mip];
+                std::vector<uint8_t> cleared(read.size(), 0);
+                for (size_t i = 0; i < cleared.size() && !c.element.empty(); ++i)
+                    cleared[i] = c.element[i % c.element.size()];
+                const std::vector<uint8_t> expected = at == index ? cleared : bytes[size_t(slice) * c.mips + mip];
                 EXPECT_EQ(read, expected);
             }
     }

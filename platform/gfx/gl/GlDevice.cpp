@@ -1,5 +1,6 @@
 #include "gfx/gl/GlDevice.h"
 
+#include "gfx/Formats.h"
 #include "gfx/Objects.h"
 #include "gfx/gl/GlQuery.h"
 #include "gfx/gl/GlResource.h"
@@ -14,13 +15,62 @@
 #include <link.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
 namespace plat::gfx::gl {
 
 namespace {
+
+// The colour whose framebuffer clear (sRGB encoding off) stores exactly `element`, one
+// element of `format`: 8- and 16-bit normalised channels as k / max, which the clear's
+// rounding takes back to k, and half and single floats as their exact values. False for
+// other formats and for a NaN, whose bits a clear need not keep.
+bool storedColour(DXGI_FORMAT format, const uint8_t* element, float colour[4]) {
+    colour[0] = colour[1] = colour[2] = 0.0f;
+    colour[3] = 1.0f;
+    auto bytes = [&](std::initializer_list<int> order) {
+        int channel = 0;
+        for (int at : order)
+            colour[channel++] = float(element[at]) / 255.0f;
+        return true;
+    };
+    auto words = [&](int channels, bool half) {
+        for (int i = 0; i < channels; ++i) {
+            uint16_t word;
+            std::memcpy(&word, element + 2 * i, 2);
+            colour[i] = half ? halfToFloat(word) : float(word) / 65535.0f;
+        }
+        return true;
+    };
+    auto floats = [&](int channels) {
+        std::memcpy(colour, element, size_t(channels) * 4);
+        return true;
+    };
+    bool known = false;
+    switch (format) {
+    case DXGI_FORMAT_R8G8B8A8_UNORM:
+    case DXGI_FORMAT_R8G8B8A8_UNORM_SRGB: known = bytes({0, 1, 2, 3}); break;
+    case DXGI_FORMAT_B8G8R8A8_UNORM:
+    case DXGI_FORMAT_B8G8R8A8_UNORM_SRGB: known = bytes({2, 1, 0, 3}); break;
+    case DXGI_FORMAT_R8G8_UNORM: known = bytes({0, 1}); break;
+    case DXGI_FORMAT_R8_UNORM: known = bytes({0}); break;
+    case DXGI_FORMAT_R16G16B16A16_UNORM: known = words(4, false); break;
+    case DXGI_FORMAT_R16G16_UNORM: known = words(2, false); break;
+    case DXGI_FORMAT_R16_UNORM: known = words(1, false); break;
+    case DXGI_FORMAT_R16G16B16A16_FLOAT: known = words(4, true); break;
+    case DXGI_FORMAT_R16G16_FLOAT: known = words(2, true); break;
+    case DXGI_FORMAT_R16_FLOAT: known = words(1, true); break;
+    case DXGI_FORMAT_R32G32B32A32_FLOAT: known = floats(4); break;
+    case DXGI_FORMAT_R32G32_FLOAT: known = floats(2); break;
+    case DXGI_FORMAT_R32_FLOAT: known = floats(1); break;
+    default: break;
+    }
+    return known && std::none_of(colour, colour + 4, [](float c) { return std::isnan(c); });
+}
 
 // The libraries of the EGL and GL stack stay loaded for the process once a context was made:
 // llvmpipe keeps process-wide state after its first draw that an unload would leave
@@ -385,21 +435,23 @@ bool viewFramebuffers(GlFramebufferCache& cache, const ViewRange& range, std::ve
 
 } // namespace
 
-bool GlDevice::clearToZeroThroughFramebuffer(const ViewRange& range) {
+bool GlDevice::clearThroughFramebuffer(const ViewRange& range, const float* colour) {
     ResourceCore& core = *range.core;
     const GlFormat& format = core.gl->format();
     const GLenum target = core.gl->target();
-    if (format.compressed || format.depth || format.stencil ||
+    if (format.compressed || format.depth || format.stencil || (colour && format.integer) ||
         (target != GL_TEXTURE_2D && target != GL_TEXTURE_2D_ARRAY && target != GL_TEXTURE_CUBE_MAP))
         return false;
     std::vector<GLuint> framebuffers;
     if (!viewFramebuffers(framebuffers_, range, framebuffers))
         return false;
-    // The clear obeys the scissor test and the colour mask: open for it, then as they were.
-    const GLboolean scissor = glIsEnabled(GL_SCISSOR_TEST);
+    // The clear obeys the scissor test, the colour mask and the sRGB encoding: open and off
+    // for it (the colour holds the stored values), then as they were.
+    const GLboolean scissor = glIsEnabled(GL_SCISSOR_TEST), srgb = glIsEnabled(GL_FRAMEBUFFER_SRGB);
     GLboolean mask[4] = {GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE};
     glGetBooleani_v(GL_COLOR_WRITEMASK, 0, mask);
     glDisable(GL_SCISSOR_TEST);
+    glDisable(GL_FRAMEBUFFER_SRGB);
     glColorMaski(0, GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
     const bool signedInteger = format.type == GL_BYTE || format.type == GL_SHORT || format.type == GL_INT;
     const GLint signedZeros[4] = {};
@@ -414,11 +466,13 @@ bool GlDevice::clearToZeroThroughFramebuffer(const ViewRange& range) {
         else if (format.integer)
             glClearBufferuiv(GL_COLOR, 0, zeros);
         else
-            glClearBufferfv(GL_COLOR, 0, zero);
+            glClearBufferfv(GL_COLOR, 0, colour ? colour : zero);
         core.gl->gpuWrote(index);
     }
     if (scissor)
         glEnable(GL_SCISSOR_TEST);
+    if (srgb)
+        glEnable(GL_FRAMEBUFFER_SRGB);
     glColorMaski(0, mask[0], mask[1], mask[2], mask[3]);
     checkErrors("Clear");
     return true;
@@ -477,9 +531,13 @@ bool GlDevice::clearView(const ViewRange& range, const uint8_t* element, UINT el
     const bool zero = std::all_of(element, element + elementBytes, [](uint8_t byte) { return byte == 0; });
     if ((rawFloatBits && !zero) || !use("Clear"))
         return false;
-    // Zero bits are zero in every format: a framebuffer clear, which a driver queues with
-    // the draws, where a texture clear may wait for every draw queued before it.
-    if (zero && clearToZeroThroughFramebuffer(range))
+    // A framebuffer clear, which a driver queues with the draws, where a texture clear may
+    // wait for every draw queued before it: for zero bits, which are zero in every format,
+    // and for a colour that the framebuffer clear stores as exactly these bits.
+    if (zero && clearThroughFramebuffer(range, nullptr))
+        return true;
+    float stored[4];
+    if (!zero && !rawBits && storedColour(range.format, element, stored) && clearThroughFramebuffer(range, stored))
         return true;
     if (rawFloatBits)
         return false;

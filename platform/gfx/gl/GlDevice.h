@@ -138,9 +138,10 @@ public:
 private:
     GlDevice() = default;
     void deleteGarbage();
-    // clearView's zero fill of a colour texture's view through framebuffer clears; false
-    // (nothing done) for formats or targets it does not take.
-    bool clearToZeroThroughFramebuffer(const ViewRange& range);
+    // clearView's fill of a colour texture's view through framebuffer clears, with zero bits
+    // (colour null) or with `colour` as stored values; false (nothing done) for formats or
+    // targets it does not take.
+    bool clearThroughFramebuffer(const ViewRange& range, const float* colour);
     void* windowSurface(HWND window, unsigned long x11Window);
 
     struct WindowSurface {
