@@ -1420,6 +1420,74 @@ TEST_F(GfxGlDraw, DrawsAfterAFlushTestTheDepthTheDrawsBeforeItWrote) {
               0u);
 }
 
+// A copy between textures in the middle of the draws moves its box and leaves the draws their
+// state: the second draw after it is still depth-tested, scissored and in its viewport.
+TEST_F(GfxGlDraw, ACopyBetweenDrawsKeepsTheirDepthTestScissorAndViewport) {
+    DrawRef<ID3D11VertexShader> vertexShader;
+    DrawRef<ID3D11PixelShader> pixelShader;
+    DrawRef<ID3D11Texture2D> target, depth;
+    DrawRef<ID3D11RenderTargetView> targetView;
+    ASSERT_NO_FATAL_FAILURE(onBlack(kCoverVs, kCoverPs, vertexShader, pixelShader, target, targetView));
+    texture(depth, 64, 64, DXGI_FORMAT_D24_UNORM_S8_UINT, D3D11_BIND_DEPTH_STENCIL);
+    DrawRef<ID3D11DepthStencilView> depthView;
+    ASSERT_EQ(device->CreateDepthStencilView(depth, nullptr, depthView.out()), S_OK);
+    context->ClearDepthStencilView(depthView, D3D11_CLEAR_DEPTH | D3D11_CLEAR_STENCIL, 1.0f, 0);
+    ID3D11RenderTargetView* targets[] = {targetView};
+    context->OMSetRenderTargets(1, targets, depthView);
+    D3D11_DEPTH_STENCIL_DESC depthDesc{};
+    depthDesc.DepthEnable = TRUE;
+    depthDesc.DepthWriteMask = D3D11_DEPTH_WRITE_MASK_ALL;
+    depthDesc.DepthFunc = D3D11_COMPARISON_LESS;
+    depthDesc.FrontFace = depthDesc.BackFace = {D3D11_STENCIL_OP_KEEP, D3D11_STENCIL_OP_KEEP, D3D11_STENCIL_OP_KEEP,
+                                                D3D11_COMPARISON_ALWAYS};
+    DrawRef<ID3D11DepthStencilState> depthState;
+    ASSERT_EQ(device->CreateDepthStencilState(&depthDesc, depthState.out()), S_OK);
+    context->OMSetDepthStencilState(depthState, 0);
+    DrawRef<ID3D11RasterizerState> raster;
+    ASSERT_NO_FATAL_FAILURE(solidRaster(raster, TRUE));
+    DrawRef<ID3D11Buffer> constants;
+    scissoredCover(raster, vertexShader, pixelShader, constants, 0.5f);
+    const D3D11_RECT rows{0, 0, 64, 48};
+    context->RSSetScissorRects(1, &rows);
+    // Copied between the draws: a 4x4 box of a half-float texture into a corner of another.
+    uint16_t halves[8 * 8 * 4];
+    for (size_t i = 0; i < std::size(halves); ++i)
+        halves[i] = static_cast<uint16_t>(0x3C00 + i);
+    DrawRef<ID3D11Texture2D> from, to;
+    texture(from, 8, 8, DXGI_FORMAT_R16G16B16A16_FLOAT, D3D11_BIND_RENDER_TARGET, halves, 8 * 8);
+    texture(to, 8, 8, DXGI_FORMAT_R16G16B16A16_FLOAT, D3D11_BIND_RENDER_TARGET);
+    // Red over all at 0.5, then (after the copy) green behind it at 0.7 over all and blue in
+    // front at 0.3 over the left half.
+    const CoverDraw draws[] = {{{1, 0, 0, 1}, 0.5f, 64}, {{0, 1, 0, 1}, 0.7f, 64}, {{0, 0, 1, 1}, 0.3f, 32}};
+    for (size_t i = 0; i < std::size(draws); ++i) {
+        const CoverDraw& d = draws[i];
+        const float data[8] = {d.colour[0], d.colour[1], d.colour[2], d.colour[3], d.depth, 0, 0, 0};
+        context->UpdateSubresource(constants, 0, nullptr, data, 0, 0);
+        const D3D11_VIEWPORT viewport{0, 0, d.viewportWidth, 64, 0, 1};
+        context->RSSetViewports(1, &viewport);
+        context->Draw(3, 0);
+        if (i == 0) {
+            const D3D11_BOX box{2, 3, 0, 6, 7, 1};
+            context->CopySubresourceRegion(to, 0, 4, 4, 0, from, 0, &box);
+        }
+    }
+    const std::vector<uint32_t> pixels = readBack<uint32_t>(target);
+    EXPECT_EQ(wrongPixels(pixels, [](UINT x, UINT y) {
+                  if (y >= 48)
+                      return drawTestRgba(0, 0, 0, 255);
+                  return x < 32 ? drawTestRgba(0, 0, 255, 255) : drawTestRgba(255, 0, 0, 255);
+              }),
+              0u);
+    const std::vector<uint64_t> copied = readBack<uint64_t>(to);
+    for (UINT y = 0; y < 8; ++y)
+        for (UINT x = 0; x < 8; ++x) {
+            uint64_t want = 0;
+            if (x >= 4 && y >= 4)
+                std::memcpy(&want, &halves[((y - 4 + 3) * 8 + (x - 4 + 2)) * 4], 8);
+            EXPECT_EQ(copied[y * 8 + x], want) << x << "," << y;
+        }
+}
+
 namespace {
 
 struct DepthClearCase {

@@ -151,6 +151,7 @@ GlDevice::~GlDevice() {
         framebuffers_.clear();
         views_.clear();
         executor_.clear();
+        copier_.clear();
     }
     // Names of objects still alive end with the context.
     shared_->close();
@@ -207,7 +208,9 @@ void GlDevice::deleteGarbage() {
         GLuint name = g.name;
         switch (g.kind) {
         case GlKind::Texture:
-            views_.forget(name);
+            // Framebuffers of the texture's views go with the views.
+            for (unsigned view : views_.forget(name))
+                framebuffers_.forget(view);
             framebuffers_.forget(name);
             glDeleteTextures(1, &name);
             break;
@@ -324,6 +327,18 @@ void GlDevice::unmapped(ResourceCore& core, UINT index) {
     afterCpuWrite(core, index);
 }
 
+bool GlDevice::copyTexels(ResourceCore& src, int srcMip, int srcLayer, int srcX, int srcY, ResourceCore& dst,
+                          int dstMip, int dstLayer, int dstX, int dstY, int width, int height, int depth) {
+    // One layer of a 2D kind: a draw, which queues with the others.
+    if (depth != 1)
+        return false;
+    const GlTexelCopier::Side from{src.gl->name(), src.gl->target(), src.gl->format().internal, srcMip, srcLayer,
+                                   srcX, srcY};
+    const GlTexelCopier::Side to{dst.gl->name(), dst.gl->target(), dst.gl->format().internal, dstMip, dstLayer,
+                                 dstX, dstY};
+    return copier_.copy(from, to, width, height, views_, executor_);
+}
+
 // Textures of decoded blocks are copied by the front, between their blocks.
 bool GlDevice::copyResource(ResourceCore& dst, ResourceCore& src) {
     if (!dst.gl || !src.gl || !onRenderThread() || src.gl->format().blocks || dst.gl->format().blocks)
@@ -344,8 +359,9 @@ bool GlDevice::copyResource(ResourceCore& dst, ResourceCore& src) {
     for (UINT index = 0; index < subs; ++index) {
         const auto mip = static_cast<GLint>(dst.gl->mipOf(index));
         const GlResource::Region r = dst.gl->copyRegionOf(index);
-        glCopyImageSubData(src.gl->name(), src.gl->target(), mip, r.x, r.y, r.z, dst.gl->name(), dst.gl->target(),
-                           mip, r.x, r.y, r.z, r.width, r.height, r.depth);
+        if (!copyTexels(src, mip, r.z, r.x, r.y, dst, mip, r.z, r.x, r.y, r.width, r.height, r.depth))
+            glCopyImageSubData(src.gl->name(), src.gl->target(), mip, r.x, r.y, r.z, dst.gl->name(),
+                               dst.gl->target(), mip, r.x, r.y, r.z, r.width, r.height, r.depth);
         dst.gl->gpuWrote(index);
     }
     checkErrors("CopyResource");
@@ -365,13 +381,18 @@ bool GlDevice::copyRegion(ResourceCore& dst, UINT dstIndex, UINT dstX, UINT dstY
                                  GLintptr(dst.gl->offset() + dstX), box.right - box.left);
     } else {
         const GlResource::Region from = src.gl->copyRegionOf(srcIndex), to = dst.gl->copyRegionOf(dstIndex);
-        glCopyImageSubData(src.gl->name(), src.gl->target(), static_cast<GLint>(src.gl->mipOf(srcIndex)),
-                           from.x + static_cast<GLint>(box.left), from.y + static_cast<GLint>(box.top),
-                           from.z + static_cast<GLint>(box.front), dst.gl->name(), dst.gl->target(),
-                           static_cast<GLint>(dst.gl->mipOf(dstIndex)), to.x + static_cast<GLint>(dstX),
-                           to.y + static_cast<GLint>(dstY), to.z + static_cast<GLint>(dstZ),
-                           static_cast<GLsizei>(box.right - box.left), static_cast<GLsizei>(box.bottom - box.top),
-                           static_cast<GLsizei>(box.back - box.front));
+        const auto srcMip = static_cast<GLint>(src.gl->mipOf(srcIndex));
+        const auto dstMip = static_cast<GLint>(dst.gl->mipOf(dstIndex));
+        const GLint srcX = from.x + static_cast<GLint>(box.left), srcY = from.y + static_cast<GLint>(box.top),
+                    srcZ = from.z + static_cast<GLint>(box.front);
+        const GLint toX = to.x + static_cast<GLint>(dstX), toY = to.y + static_cast<GLint>(dstY),
+                    toZ = to.z + static_cast<GLint>(dstZ);
+        const auto width = static_cast<GLsizei>(box.right - box.left);
+        const auto height = static_cast<GLsizei>(box.bottom - box.top);
+        const auto depth = static_cast<GLsizei>(box.back - box.front);
+        if (!copyTexels(src, srcMip, srcZ, srcX, srcY, dst, dstMip, toZ, toX, toY, width, height, depth))
+            glCopyImageSubData(src.gl->name(), src.gl->target(), srcMip, srcX, srcY, srcZ, dst.gl->name(),
+                               dst.gl->target(), dstMip, toX, toY, toZ, width, height, depth);
     }
     dst.gl->gpuWrote(dstIndex);
     checkErrors("CopySubresourceRegion");

@@ -13,6 +13,7 @@
 #include "gfx/gl/GlFramebufferCache.h"
 #include "gfx/gl/GlProgramCache.h"
 #include "gfx/gl/GlShared.h"
+#include "gfx/gl/GlTexelCopier.h"
 #include "gfx/gl/GlTextureViews.h"
 
 #include "shader/Glsl.h"
@@ -142,6 +143,10 @@ private:
     // (colour null) or with `colour` as stored values; false (nothing done) for formats or
     // targets it does not take.
     bool clearThroughFramebuffer(const ViewRange& range, const float* colour);
+    // A copy of one layer's box between two textures as a draw; false (nothing done) for
+    // boxes, targets and formats the copier does not take.
+    bool copyTexels(ResourceCore& src, int srcMip, int srcLayer, int srcX, int srcY, ResourceCore& dst, int dstMip,
+                    int dstLayer, int dstX, int dstY, int width, int height, int depth);
     void* windowSurface(HWND window, unsigned long x11Window);
 
     struct WindowSurface {
@@ -156,6 +161,7 @@ private:
     GlFramebufferCache framebuffers_;
     GlTextureViews views_;
     GlExecutor executor_{*this};
+    GlTexelCopier copier_;
     GlFenceTimeline fences_;
     size_t ringAlignment_ = 256; // of buffer regions: every binding's offset alignment
     int textureBufferAlignment_ = 1; // of buffer texture offsets

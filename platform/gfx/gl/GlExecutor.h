@@ -40,6 +40,8 @@ public:
     unsigned sampledTexture(ID3D11ShaderResourceView* view);
     // Deletes the cached GL objects (samplers, vertex arrays) and forgets applied state.
     void clear();
+    // The next draw applies its whole fixed-function state (GL state was changed behind it).
+    void forgetAppliedState() { state_.invalidate(); }
 
 private:
     struct Written {

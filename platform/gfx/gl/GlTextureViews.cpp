@@ -2,6 +2,8 @@
 
 #include <epoxy/gl.h>
 
+#include <vector>
+
 namespace plat::gfx::gl {
 
 void nearestWithoutSampler(unsigned texture) {
@@ -60,15 +62,18 @@ void GlTextureViews::forgetBuffer(unsigned buffer) {
     }
 }
 
-void GlTextureViews::forget(unsigned texture) {
+std::vector<unsigned> GlTextureViews::forget(unsigned texture) {
+    std::vector<unsigned> gone;
     for (auto it = views_.begin(); it != views_.end();) {
         if (it->first.texture == texture) {
             glDeleteTextures(1, &it->second);
+            gone.push_back(it->second);
             it = views_.erase(it);
         } else {
             ++it;
         }
     }
+    return gone;
 }
 
 void GlTextureViews::clear() {

@@ -9,6 +9,7 @@
 
 #include <map>
 #include <tuple>
+#include <vector>
 
 namespace plat::gfx::gl {
 
@@ -48,7 +49,8 @@ public:
 
     unsigned get(const GlViewKey& key);
     unsigned get(const GlBufferViewKey& key);
-    void forget(unsigned texture);
+    // Deletes the texture's views; gives their names.
+    std::vector<unsigned> forget(unsigned texture);
     void forgetBuffer(unsigned buffer);
     void clear();
 
