@@ -1,14 +1,16 @@
 // The whole in-game frame of a new game at 1280x720 through the game's frame driver, on the
 // OpenGL back end (llvmpipe without a driver), after the game's own start-up, with the level's
 // citizens brought up to 1,000 and its buildings to 2,000.
-// The real time is the main thread's frame; the counters give the GPU time of the profiled
-// passes (timestamps, milliseconds; the profiler stages' timing switch is on while measuring)
-// averaged over all frames, how many frames drew each pass (the shadow cascades redraw on a
-// schedule), and how long the frame waited for the simulation step after its present (goal:
-// at most 1 ms, the step hidden behind the rendering), and the processor time of all the
-// process's threads a frame ("process_cpu_ms", the rasteriser's included: the frame's work,
-// which a loaded machine stretches much less than the wall clock), and that of the rasteriser's
-// threads alone ("raster_cpu_ms").
+// BM_InGameFrame times the frame as the game plays it, with the profiler stages' timing off:
+// the real time is the main thread's frame; the counters give how long the frame waited for
+// the simulation step after its present (goal: at most 1 ms, the step hidden behind the
+// rendering), and the processor time of all the process's threads a frame ("process_cpu_ms",
+// the rasteriser's included: the frame's work, which a loaded machine stretches much less than
+// the wall clock), and that of the rasteriser's threads alone ("raster_cpu_ms").
+// BM_InGameFramePasses then runs the same frames with the timing on (its timestamps are read
+// back a frame later, which waits for the frame before): the counters give the GPU time of the
+// profiled passes (milliseconds) averaged over all frames, and how many frames drew each pass
+// (the shadow cascades redraw on a schedule).
 #include "bench/BenchRasterTime.h"
 #include "bench/BenchWorkFolder.h"
 #include "bench/BenchWorldSupport.h"
@@ -180,14 +182,51 @@ FrameBench& frameBench() {
     return bench;
 }
 
-void BM_InGameFrame(benchmark::State& state) {
+bool benchReady(benchmark::State& state) {
     FrameBench& bench = frameBench();
-    if (!bench.ready) {
-        static const std::string why =
-            bench.buildings ? "only " + std::to_string(bench.buildings) + " buildings" : "no level";
-        state.SkipWithError(why.c_str());
+    if (bench.ready)
+        return true;
+    static const std::string why =
+        bench.buildings ? "only " + std::to_string(bench.buildings) + " buildings" : "no level";
+    state.SkipWithError(why.c_str());
+    return false;
+}
+
+void BM_InGameFrame(benchmark::State& state) {
+    if (!benchReady(state))
         return;
+    double waitUs = 0.0, worstWaitUs = 0.0;
+    const auto processCpuMs = [] {
+        timespec now{};
+        clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+        return double(now.tv_sec) * 1e3 + double(now.tv_nsec) * 1e-6;
+    };
+    const double cpuStart = processCpuMs();
+    const double rasterStart = rasterCpuMs();
+    const double mainStart = benchraster::threadCpuMs();
+    const auto wallStart = std::chrono::steady_clock::now();
+    for (auto _ : state) {
+        FrameBench::frame();
+        waitUs += double(QNL::frameSimulationWaitUs);
+        worstWaitUs = std::max(worstWaitUs, double(QNL::frameSimulationWaitUs));
     }
+    const double frames = double(state.iterations());
+    frameFigures[0] =
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - wallStart).count() / frames;
+    frameFigures[1] = (benchraster::threadCpuMs() - mainStart) / frames;
+    frameFigures[2] = (processCpuMs() - cpuStart) / frames;
+    frameFigures[3] = (rasterCpuMs() - rasterStart) / frames;
+    state.counters["process_cpu_ms"] = frameFigures[2];
+    state.counters["raster_cpu_ms"] = frameFigures[3];
+    state.counters["simulation_wait_us"] = waitUs / frames;
+    state.counters["simulation_wait_worst_us"] = worstWaitUs;
+    state.counters["citizens"] = double(QNL::GameMap::getInstance()->getCitizens().size());
+    state.counters["buildings"] = double(QNL::GameMap::getInstance()->getBuildings().size());
+}
+
+void BM_InGameFramePasses(benchmark::State& state) {
+    if (!benchReady(state))
+        return;
     struct Stage {
         const char* name;
         QNL::ProfilerStatistics** stage;
@@ -207,20 +246,8 @@ void BM_InGameFrame(benchmark::State& state) {
                       {"gpu_bloom", &QNL::profilerBloom}};
     // Each reset at the frame's end files the frame's GPU time as history record 0.
     QNL::ProfilerStatistics::setTimingEnabled(true);
-    double waitUs = 0.0, worstWaitUs = 0.0;
-    const auto processCpuMs = [] {
-        timespec now{};
-        clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
-        return double(now.tv_sec) * 1e3 + double(now.tv_nsec) * 1e-6;
-    };
-    const double cpuStart = processCpuMs();
-    const double rasterStart = rasterCpuMs();
-    const double mainStart = benchraster::threadCpuMs();
-    const auto wallStart = std::chrono::steady_clock::now();
     for (auto _ : state) {
         FrameBench::frame();
-        waitUs += double(QNL::frameSimulationWaitUs);
-        worstWaitUs = std::max(worstWaitUs, double(QNL::frameSimulationWaitUs));
         for (Stage& s : stages) {
             if (!*s.stage || (*s.stage)->history().empty())
                 continue;
@@ -231,38 +258,29 @@ void BM_InGameFrame(benchmark::State& state) {
     }
     QNL::ProfilerStatistics::setTimingEnabled(false);
     const double frames = double(state.iterations());
-    frameFigures[0] =
-        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - wallStart).count() / frames;
-    frameFigures[1] = (benchraster::threadCpuMs() - mainStart) / frames;
-    frameFigures[2] = (processCpuMs() - cpuStart) / frames;
-    frameFigures[3] = (rasterCpuMs() - rasterStart) / frames;
-    state.counters["process_cpu_ms"] = frameFigures[2];
-    state.counters["raster_cpu_ms"] = frameFigures[3];
-    state.counters["simulation_wait_us"] = waitUs / frames;
-    state.counters["simulation_wait_worst_us"] = worstWaitUs;
     passFigures.clear();
     for (const Stage& s : stages) {
         state.counters[std::string(s.name) + "_ms"] = s.total / frames;
         state.counters[std::string(s.name) + "_frames"] = s.drawn;
         passFigures.push_back({std::string(s.name).substr(4), s.total / frames, s.drawn});
     }
-    state.counters["citizens"] = double(QNL::GameMap::getInstance()->getCitizens().size());
-    state.counters["buildings"] = double(QNL::GameMap::getInstance()->getBuildings().size());
 }
 
 } // namespace
 
 BENCHMARK(BM_InGameFrame)->Unit(benchmark::kMillisecond)->Iterations(60)->UseRealTime();
+BENCHMARK(BM_InGameFramePasses)->Unit(benchmark::kMillisecond)->Iterations(60)->UseRealTime();
 
 // The game ends as after its main loop: the renderer and the level go before the statics.
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    if (!passFigures.empty()) {
+    if (frameFigures[0] > 0.0)
         std::printf("\nframe: %.1f ms wall, %.1f ms main thread, %.1f ms process, %.1f ms rasteriser (CPU a frame)\n",
                     frameFigures[0], frameFigures[1], frameFigures[2], frameFigures[3]);
-        std::printf("%-18s %8s %14s\n", "pass", "frames", "gpu ms/frame");
+    if (!passFigures.empty()) {
+        std::printf("%-18s %8s %14s\n", "pass", "frames", "gpu ms/frame (timing on)");
         for (const PassFigures& pass : passFigures)
             std::printf("%-18s %8d %14.2f\n", pass.name.c_str(), pass.frames, pass.gpuMs);
     }
