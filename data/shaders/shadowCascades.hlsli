@@ -57,11 +57,13 @@ float sunShadow(float3 world, float3 normal, int2 pixel)
     float2x2 spin = float2x2(cos(angle), sin(angle), -sin(angle), cos(angle));
     float texel = 1.0 / float(mapWidth);
 
-    // The cascade is chosen first, so the taps are fetched once, from its slice only.
+    // The cascade is chosen first, so the taps are fetched once, from its slice only. The
+    // nearest cascade that holds the point wins; the loop runs until every pixel of a block
+    // has found one, which the bound read from the map keeps the compiler from unrolling.
     float chosen = -1.0;
     float2 uv = float2(0.0, 0.0);
     float depth = 0.0;
-    [unroll] for (int cascade = 3; cascade >= 0; --cascade)
+    for (uint cascade = 0; cascade < min(cascades, 4u); ++cascade)
     {
         float4x4 toMap = shadowMatrices[cascade];
         // How far one texel of this cascade reaches in the world, and one world unit in depth.
@@ -69,12 +71,12 @@ float sunShadow(float3 world, float3 normal, int2 pixel)
         float depthPerUnit = length(float3(toMap[0].z, toMap[1].z, toMap[2].z));
         float4 inMap = mul(float4(world + normal * (worldTexel * shadowNormalOffset), 1.0), toMap);
         bool inside = inMap.w > 0.0 && all(abs(inMap.xy) < 1.0) && inMap.z > 0.0 && inMap.z < 1.0;
-        // Nearer cascades come later and win.
         if (inside)
         {
             chosen = float(cascade);
             uv = inMap.xy * 0.5 + 0.5;
             depth = inMap.z - worldTexel * shadowDepthBias * depthPerUnit;
+            break;
         }
     }
     if (chosen < 0.0)
