@@ -27,6 +27,9 @@ struct LandOut
     float4 position : SV_Position;
     float3 world : TEXCOORD0;
     float2 corner : TEXCOORD1;
+    // The cell's distinct corner layers in corner order, unused ones 0, in the low bytes. Above
+    // x's byte: in bits 2k and 2k + 1 the place of corner k's layer among them, in bits 8 on
+    // their count.
     nointerpolation uint4 layers : TEXCOORD2;
 };
 
@@ -99,13 +102,32 @@ void gs_main(point PointOut input[1], inout TriangleStream<LandOut> stream)
 #endif
     uint4 layers = uint4(cornerLayer(cell), cornerLayer(cell + uint2(1, 0)), cornerLayer(cell + uint2(0, 1)),
                          cornerLayer(cell + uint2(1, 1)));
+    // Most cells lie inside one layer: the pixels sample each distinct layer once. A corner's
+    // place is that of the first equal layer before it, or the next free one; written out in
+    // selects, as the stage runs many cells side by side.
+    uint4 distinct = uint4(layers.x, 0, 0, 0);
+    uint count = 1;
+    uint at1 = layers.y == distinct.x ? 0 : 1;
+    distinct.y = at1 == 1 ? layers.y : distinct.y;
+    count += at1 == count ? 1 : 0;
+    uint at2 = layers.z == distinct.x ? 0 : (count > 1 && layers.z == distinct.y ? 1 : count);
+    distinct.y = at2 == 1 ? layers.z : distinct.y;
+    distinct.z = at2 == 2 ? layers.z : distinct.z;
+    count += at2 == count ? 1 : 0;
+    uint at3 = layers.w == distinct.x ? 0 :
+               (count > 1 && layers.w == distinct.y ? 1 : (count > 2 && layers.w == distinct.z ? 2 : count));
+    distinct.y = at3 == 1 ? layers.w : distinct.y;
+    distinct.z = at3 == 2 ? layers.w : distinct.z;
+    distinct.w = at3 == 3 ? layers.w : distinct.w;
+    count += at3 == count ? 1 : 0;
+    uint slots = (at1 << 2) | (at2 << 4) | (at3 << 6) | (count << 8);
     [unroll] for (uint k = 0; k < 4; ++k)
     {
         LandOut output;
         output.world = world[k];
         output.position = clip[k];
         output.corner = float2(k >> 1, k & 1);
-        output.layers = layers;
+        output.layers = uint4(distinct.x | (slots << 8), distinct.yzw);
         stream.Append(output);
     }
 }
@@ -124,33 +146,18 @@ float3 terrainNormal(float3 world)
     return normalize(float3(-hx, 2.0, -hz));
 }
 
-// One of the cell's distinct layers, by its place among them.
-float3 pick(uint at, float3 a, float3 b, float3 c, float3 d)
-{
-    return at == 0 ? a : (at == 1 ? b : (at == 2 ? c : d));
-}
-
 GBufferOut ps_main(LandOut input)
 {
     float2 uv = input.world.xz * layerTiling;
     float4 weights = float4((1 - input.corner.x) * (1 - input.corner.y), input.corner.x * (1 - input.corner.y),
                             (1 - input.corner.x) * input.corner.y, input.corner.x * input.corner.y);
-    // Most cells lie inside one layer: each distinct layer of the four corners is sampled once.
-    // distinct holds them in corner order, slot tells which of them each corner has.
-    uint4 distinct = uint4(input.layers.x, 0, 0, 0);
-    uint4 slot = uint4(0, 0, 0, 0);
-    uint count = 1;
-    [unroll] for (uint k = 1; k < 4; ++k)
-    {
-        uint at = count;
-        [unroll] for (uint j = k; j > 0; --j)
-            at = (j - 1 < count && distinct[j - 1] == input.layers[k]) ? j - 1 : at;
-        slot[k] = at;
-        distinct[at] = input.layers[k];
-        count += at == count ? 1 : 0;
-    }
-    float3 diffuse0 = 0, diffuse1 = 0, diffuse2 = 0, diffuse3 = 0;
-    float3 normal0 = 0, normal1 = 0, normal2 = 0, normal3 = 0;
+    uint4 distinct = input.layers & 255;
+    uint slots = input.layers.x >> 8;
+    uint4 slot = (uint4(slots, slots, slots, slots) >> uint4(0, 2, 4, 6)) & 3;
+    uint count = slots >> 8;
+    // Each corner's layer colour and the x and y of its normal map, turned to -1..1.
+    float3 diffuse[4] = {float3(0, 0, 0), float3(0, 0, 0), float3(0, 0, 0), float3(0, 0, 0)};
+    float2 tilt[4] = {float2(0, 0), float2(0, 0), float2(0, 0), float2(0, 0)};
     // A loop, not branches: the rasteriser skips its turns that no pixel of a block takes. Its
     // test comes last (count is at least 1): a software rasteriser runs a loop's body until
     // its test has failed for every pixel, so a test in front would run it once more.
@@ -158,24 +165,21 @@ GBufferOut ps_main(LandOut input)
     [loop] do
     {
         float3 at = float3(uv, distinct[i]);
-        float3 diffuse = texDiffuse.Sample(samLinear, at).rgb;
-        float3 normal = texNormal.Sample(samLinear, at).xyz;
-        diffuse0 = i == 0 ? diffuse : diffuse0;
-        diffuse1 = i == 1 ? diffuse : diffuse1;
-        diffuse2 = i == 2 ? diffuse : diffuse2;
-        diffuse3 = i == 3 ? diffuse : diffuse3;
-        normal0 = i == 0 ? normal : normal0;
-        normal1 = i == 1 ? normal : normal1;
-        normal2 = i == 2 ? normal : normal2;
-        normal3 = i == 3 ? normal : normal3;
+        float3 layerColour = texDiffuse.Sample(samLinear, at).rgb;
+        float2 layerTilt = texNormal.Sample(samLinear, at).xy * 2.0 - 1.0;
+        [unroll] for (uint c = 0; c < 4; ++c)
+        {
+            diffuse[c] = slot[c] == i ? layerColour : diffuse[c];
+            tilt[c] = slot[c] == i ? layerTilt : tilt[c];
+        }
         ++i;
     } while (i < count);
     float3 colour = 0;
-    float3 bump = 0;
-    for (uint c = 0; c < 4; ++c)
+    float2 bump = 0;
+    [unroll] for (uint c = 0; c < 4; ++c)
     {
-        colour += weights[c] * pick(slot[c], diffuse0, diffuse1, diffuse2, diffuse3);
-        bump += weights[c] * (pick(slot[c], normal0, normal1, normal2, normal3) * 2.0 - 1.0);
+        colour += weights[c] * diffuse[c];
+        bump += weights[c] * tilt[c];
     }
     float3 normal = terrainNormal(input.world);
     normal = normalize(normal + float3(bump.x, 0, bump.y) * 0.5);

@@ -273,18 +273,22 @@ TEST_F(LandscapeCapture, cellsOfMixedLayersLookAsTheirFourCornersBlendedApart) {
         for (int x = 20; x < 110; ++x)
             land->setLayerRect(x, y, x, y, uint8_t((x * 7 + y * 13 + (x / 3) * (y / 2)) % 5 + 2 * (x % 2)));
     const std::vector<uint32_t> shaded = frame(0);
+    // The reference reads the corners' layers from the layer map itself.
     const std::string reference = land->landSource(L"shaders/land-splat.hlsl") + R"(
 GBufferOut ps_reference(LandOut input)
 {
     float2 uv = input.world.xz * layerTiling;
     float4 weights = float4((1 - input.corner.x) * (1 - input.corner.y), input.corner.x * (1 - input.corner.y),
                             (1 - input.corner.x) * input.corner.y, input.corner.x * input.corner.y);
+    uint2 cell = uint2(round(input.world.xz - input.corner));
     float3 colour = 0;
     float3 bump = 0;
     for (uint k = 0; k < 4; ++k)
     {
-        colour += weights[k] * texDiffuse.Sample(samLinear, float3(uv, input.layers[k])).rgb;
-        bump += weights[k] * (texNormal.Sample(samLinear, float3(uv, input.layers[k])).xyz * 2.0 - 1.0);
+        uint2 at = min(cell + uint2(k & 1, k >> 1), uint2(LAND_WIDTH - 1, LAND_WIDTH - 1));
+        uint layer = texSlpatting.Load(int3(at, 0));
+        colour += weights[k] * texDiffuse.Sample(samLinear, float3(uv, layer)).rgb;
+        bump += weights[k] * (texNormal.Sample(samLinear, float3(uv, layer)).xyz * 2.0 - 1.0);
     }
     float3 normal = normalize(terrainNormal(input.world) + float3(bump.x, 0, bump.y) * 0.5);
     GBufferOut output;
@@ -296,6 +300,9 @@ GBufferOut ps_reference(LandOut input)
 )";
     land->landPS = graphics().CreatePixelShader(reference, "LandPS reference", "ps_reference", "ps_5_0");
     ASSERT_TRUE(land->landPS);
+    const UINT layerSlot = land->landPS->getResourceSlot("texSlpatting").BindPoint;
+    ASSERT_NE(layerSlot, UINT(-1));
+    device()->bindPSTexture(layerSlot, land->getLayerTexture());
     const std::vector<uint32_t> blended = frame(1);
     EXPECT_EQ(differingPixels(shaded, blended), 0u);
 }
