@@ -6,7 +6,7 @@
 // (setDepthTexture), its parameters from "cfg/ao.cfg" and "SSAOType" (applySSAOType), and
 // runs it once a frame. Full resolution with "SSAOType" "High", half resolution otherwise.
 // Steps run inside others where the picture stays the same (at half resolution the depth's
-// linearisation, without blending the composite; see gpu::Frame::fold).
+// linearisation and downsampling, without blending the composite; see gpu::Frame::fold).
 //
 // Thread: main thread only, under the render lock for render; prepare also on a thread that
 // owns the world while no frame draws it.

@@ -92,11 +92,10 @@ struct DeviceObjects {
     ID3D11VertexShader* fullScreen = nullptr;
     ID3D11PixelShader* linearise = nullptr;
     ID3D11PixelShader* downsample = nullptr;
-    ID3D11PixelShader* downsampleDepthBuffer = nullptr;
     ID3D11PixelShader* composite = nullptr;
     // Compute variants by (kind, index): kinds 0 rows, 1 columns, 2 pair row blur,
     // 3 split row blur, 4 column blur, 5 column blur with the composite, 6 split row blur
-    // over the depth buffer.
+    // over the depth buffer, 7 rows and 8 columns over the depth buffer.
     std::map<std::pair<int, int>, ID3D11ComputeShader*> compute;
 
     void drop() {
@@ -104,7 +103,6 @@ struct DeviceObjects {
             release(entry.second);
         compute.clear();
         release(composite);
-        release(downsampleDepthBuffer);
         release(downsample);
         release(linearise);
         release(fullScreen);
@@ -165,18 +163,19 @@ ID3D11ComputeShader* computeShader(DeviceObjects& objects, int kind, int index) 
     ID3D11ComputeShader*& shader = objects.compute[{kind, index}];
     if (shader)
         return shader;
-    const std::string number = std::to_string(kind < 2 ? index + 1 : index);
+    const bool line = kind < 2 || kind > 6;
+    const std::string number = std::to_string(line ? index + 1 : index);
     std::vector<D3D_SHADER_MACRO> defines;
-    defines.push_back({kind < 2 ? "STEP" : "BLUR_INDEX", number.c_str()});
-    if (kind == 1 || kind == 4 || kind == 5)
+    defines.push_back({line ? "STEP" : "BLUR_INDEX", number.c_str()});
+    if (kind == 1 || kind == 4 || kind == 5 || kind == 8)
         defines.push_back({"COLUMNS", "1"});
     if (kind == 5)
         defines.push_back({"COMPOSITE", "1"});
     if (kind == 3 || kind == 6)
         defines.push_back({"SPLIT", "1"});
-    if (kind == 6)
+    if (kind >= 6)
         defines.push_back({"DEPTH_BUFFER", "1"});
-    const std::string body = kind < 2 ? lineOcclusionCS() : blurCS(index);
+    const std::string body = line ? lineOcclusionCS() : blurCS(index);
     const std::string code = compile(body.c_str(), "cs_5_0", defines);
     if (!code.empty())
         objects.device->CreateComputeShader(code.data(), code.size(), nullptr, &shader);
@@ -235,7 +234,7 @@ void makeDeviceObjects(ID3D11Device* device) {
         device->CreateVertexShader(vs.data(), vs.size(), nullptr, &o.fullScreen);
     const std::pair<const char*, ID3D11PixelShader**> pixel[] = {
         {lineariseDepthPS, &o.linearise}, {downsampleDepthPS, &o.downsample},
-        {downsampleDepthBufferPS, &o.downsampleDepthBuffer}, {compositePS, &o.composite}};
+        {compositePS, &o.composite}};
     for (const auto& p : pixel) {
         const std::string code = compile(p.first, "ps_5_0", {});
         if (!code.empty())
@@ -458,8 +457,11 @@ void prepare(ID3D11Device* device, int stepIndex, int blurIndex, bool fullResolu
     computeShader(o, 0, stepIndex);
     computeShader(o, 1, stepIndex);
     computeShader(o, fullResolution ? 2 : 3, blurIndex);
-    if (!fullResolution)
+    if (!fullResolution) {
         computeShader(o, 6, blurIndex);
+        computeShader(o, 7, stepIndex);
+        computeShader(o, 8, stepIndex);
+    }
     computeShader(o, 4, blurIndex);
     computeShader(o, 5, blurIndex);
 }
@@ -495,12 +497,11 @@ void run(ID3D11Device* device, ID3D11DeviceContext* context, ID3D11RenderTargetV
     context->OMSetDepthStencilState(o.depthStencil, 0);
     context->OMSetBlendState(o.noBlend, nullptr, 0xFFFFFFFF);
 
-    // At half resolution the downsampling and the row blur linearise the depth they read
-    // themselves, without the full-resolution linear depth in between.
-    ID3D11ComputeShader* rowBlurOfDepth = frame.fold && !frame.fullResolution && s.depthSamples == 1 &&
-                                                  o.downsampleDepthBuffer
-                                              ? computeShader(o, 6, frame.blurIndex)
-                                              : nullptr;
+    // At half resolution the line passes and the row blur linearise the depth they read
+    // themselves, without the full-resolution or the half-resolution linear depth.
+    const bool ofDepth = frame.fold && !frame.fullResolution && s.depthSamples == 1 &&
+                         computeShader(o, 7, frame.stepIndex) && computeShader(o, 8, frame.stepIndex);
+    ID3D11ComputeShader* rowBlurOfDepth = ofDepth ? computeShader(o, 6, frame.blurIndex) : nullptr;
     // Linear depth, and every second one at half resolution.
     if (!rowBlurOfDepth) {
         context->OMSetRenderTargets(1, &t.linearDepth.target, nullptr);
@@ -508,10 +509,10 @@ void run(ID3D11Device* device, ID3D11DeviceContext* context, ID3D11RenderTargetV
         context->PSSetShaderResources(0, 1, &s.depthView);
         draw(context, frame, lineariseStep);
     }
-    if (!frame.fullResolution) {
+    if (!frame.fullResolution && !rowBlurOfDepth) {
         context->OMSetRenderTargets(1, &t.halfLinearDepth.target, nullptr);
-        context->PSSetShader(rowBlurOfDepth ? o.downsampleDepthBuffer : o.downsample, nullptr, 0);
-        context->PSSetShaderResources(0, 1, rowBlurOfDepth ? &s.depthView : &t.linearDepth.view);
+        context->PSSetShader(o.downsample, nullptr, 0);
+        context->PSSetShaderResources(0, 1, &t.linearDepth.view);
         const D3D11_VIEWPORT half{0.0f, 0.0f, float(frame.width) * 0.5f, float(frame.height) * 0.5f, 0.0f, 1.0f};
         context->RSSetViewports(1, &half);
         draw(context, frame, downsampleStep);
@@ -521,18 +522,19 @@ void run(ID3D11Device* device, ID3D11DeviceContext* context, ID3D11RenderTargetV
     unbindTargets(context);
     ID3D11ShaderResourceView* none = nullptr;
     context->PSSetShaderResources(0, 1, &none);
-    PassTexture& source = frame.fullResolution ? t.linearDepth : t.halfLinearDepth;
+    ID3D11ShaderResourceView* source =
+        rowBlurOfDepth ? s.depthView : (frame.fullResolution ? t.linearDepth : t.halfLinearDepth).view;
     PassTexture& result = frame.fullResolution ? t.occlusionDepth : t.occlusion;
     const Dispatches& d = frame.dispatches;
     context->CSSetConstantBuffers(0, 1, &o.constants);
     context->CSSetSamplers(0, 1, &o.pointClamp);
     setUav(context, t.lineOcclusion.access);
-    setResource(context, 0, source.view);
-    context->CSSetShader(computeShader(o, 0, frame.stepIndex), nullptr, 0);
+    setResource(context, 0, source);
+    context->CSSetShader(computeShader(o, rowBlurOfDepth ? 7 : 0, frame.stepIndex), nullptr, 0);
     dispatch(context, frame, rowsStep, d.rows);
     setUav(context, result.access);
     setResource(context, 1, t.lineOcclusion.view);
-    context->CSSetShader(computeShader(o, 1, frame.stepIndex), nullptr, 0);
+    context->CSSetShader(computeShader(o, rowBlurOfDepth ? 8 : 1, frame.stepIndex), nullptr, 0);
     dispatch(context, frame, columnsStep, d.columns);
 
     // The depth-aware blur along rows, then columns.

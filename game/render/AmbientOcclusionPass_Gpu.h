@@ -15,8 +15,9 @@ struct Frame {
     // The steps to run (bits of Step); the others are left out, their state set all the same.
     uint32_t steps = ~0u;
     // Whether steps may run inside others where the picture stays the same: at half
-    // resolution the linearisation inside the downsampling and the row blur, and without
-    // blending the composite inside the column blur (into an output that allows it).
+    // resolution the linearisation and the downsampling inside the line passes and the row
+    // blur, and without blending the composite inside the column blur (into an output that
+    // allows it).
     bool fold = true;
 };
 

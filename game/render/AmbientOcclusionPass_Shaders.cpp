@@ -80,19 +80,6 @@ float main(PostVertex input) : SV_Target
 }
 )";
 
-// The same from the depth buffer, linearised as the linearisation does it: at half
-// resolution nothing else reads the full-resolution linear depth but the row blur, which
-// linearises what it reads as well.
-const char* const downsampleDepthBufferPS = R"(
-Texture2D<float> tDepth : register(t0);
-SamplerState PointSampler : register(s0);
-float main(PostVertex input) : SV_Target
-{
-    float d = tDepth.SampleLevel(PointSampler, (floor(input.pos.xy) * 2.0 + 0.5) * g_InvFullResolution, 0);
-    return 1.0 / (d * g_LinA + g_LinB);
-}
-)";
-
 // Horizon occlusion along rows (or, with COLUMNS, along columns), STEP pixels apart: the
 // part that does not depend on the step.
 const char* const lineCommonCS = R"(
@@ -109,17 +96,30 @@ RWTexture2D<float2> uOutputBuffer2 : register(u0);
 RWTexture2D<float> uOutputBuffer : register(u0);
 #endif
 
-// (view coordinate along the line, depth) of a pixel; point sampling with clamped addressing
-// at its centre takes the nearest pixel of the line.
+// The linear depth of the pixel at uv, or of the line's nearest one: point sampling with
+// clamped addressing at its centre. (DEPTH_BUFFER: from the depth buffer at twice the pixel,
+// linearised as the downsampling does it.)
+float depthAt(float2 uv, int2 pixel)
+{
+#ifdef DEPTH_BUFFER
+    int2 texel = clamp(pixel, int2(0, 0), int2(g_AOResolution) - 1) * 2;
+    float d = tLinearDepth.SampleLevel(PointClampSampler, (float2(texel) + 0.5) * g_InvFullResolution, 0);
+    return 1.0 / (d * g_LinA + g_LinB);
+#else
+    return tLinearDepth.SampleLevel(PointClampSampler, uv, 0);
+#endif
+}
+
+// (view coordinate along the line, depth) of a pixel.
 float2 fetchLine(int along, int across)
 {
 #ifdef COLUMNS
     float2 uv = (float2(across, along) + 0.5) * g_InvAOResolution;
-    float z = tLinearDepth.SampleLevel(PointClampSampler, uv, 0);
+    float z = depthAt(uv, int2(across, along));
     return float2((g_UVToViewA.y * uv.y + g_UVToViewB.y) * z, z);
 #else
     float2 uv = (float2(along, across) + 0.5) * g_InvAOResolution;
-    float z = tLinearDepth.SampleLevel(PointClampSampler, uv, 0);
+    float z = depthAt(uv, int2(along, across));
     return float2((g_UVToViewA.x * uv.x + g_UVToViewB.x) * z, z);
 #endif
 }

@@ -11,7 +11,6 @@ extern const char* const shaderCommon;
 extern const char* const fullScreenVS;
 extern const char* const lineariseDepthPS;
 extern const char* const downsampleDepthPS;
-extern const char* const downsampleDepthBufferPS;
 std::string lineOcclusionCS();
 std::string blurCS(int blurIndex);
 extern const char* const compositePS;
