@@ -92,6 +92,34 @@ protected:
         const float black[4] = {0.0f, 0.0f, 0.0f, 1.0f};
         ASSERT_NO_FATAL_FAILURE(bindTarget(target, targetView, black));
     }
+    // The shaders of both sources over a 64x64 RGBA8 target cleared to black and a depth buffer
+    // cleared to 1, bound with a depth test of less that writes depth.
+    struct DepthTestedCover {
+        DrawRef<ID3D11VertexShader> vertexShader;
+        DrawRef<ID3D11PixelShader> pixelShader;
+        DrawRef<ID3D11Texture2D> target, depth;
+        DrawRef<ID3D11RenderTargetView> targetView;
+        DrawRef<ID3D11DepthStencilView> depthView;
+        DrawRef<ID3D11DepthStencilState> depthState;
+    };
+    void depthTested(const char* vsSource, const char* psSource, DepthTestedCover& made) {
+        ASSERT_NO_FATAL_FAILURE(
+            onBlack(vsSource, psSource, made.vertexShader, made.pixelShader, made.target, made.targetView));
+        DrawRef<ID3D11DepthStencilView>& depthView = made.depthView;
+        texture(made.depth, 64, 64, DXGI_FORMAT_D24_UNORM_S8_UINT, D3D11_BIND_DEPTH_STENCIL);
+        ASSERT_EQ(device->CreateDepthStencilView(made.depth, nullptr, depthView.out()), S_OK);
+        context->ClearDepthStencilView(depthView, D3D11_CLEAR_DEPTH | D3D11_CLEAR_STENCIL, 1.0f, 0);
+        ID3D11RenderTargetView* targets[] = {made.targetView};
+        context->OMSetRenderTargets(1, targets, depthView);
+        D3D11_DEPTH_STENCIL_DESC depthDesc{};
+        depthDesc.DepthEnable = TRUE;
+        depthDesc.DepthWriteMask = D3D11_DEPTH_WRITE_MASK_ALL;
+        depthDesc.DepthFunc = D3D11_COMPARISON_LESS;
+        depthDesc.FrontFace = depthDesc.BackFace = {D3D11_STENCIL_OP_KEEP, D3D11_STENCIL_OP_KEEP,
+                                                    D3D11_STENCIL_OP_KEEP, D3D11_COMPARISON_ALWAYS};
+        ASSERT_EQ(device->CreateDepthStencilState(&depthDesc, made.depthState.out()), S_OK);
+        context->OMSetDepthStencilState(made.depthState, 0);
+    }
     // A solid, uncut raster state that clips depth, with the scissor test on or off.
     void solidRaster(DrawRef<ID3D11RasterizerState>& made, BOOL scissor) {
         D3D11_RASTERIZER_DESC desc{};
@@ -1374,26 +1402,10 @@ struct CoverDraw {
 // Work handed to the driver between draws keeps its order and its depth: a draw after a
 // flush is tested against the depth written before it.
 TEST_F(GfxGlDraw, DrawsAfterAFlushTestTheDepthTheDrawsBeforeItWrote) {
-    DrawRef<ID3D11VertexShader> vertexShader;
-    DrawRef<ID3D11PixelShader> pixelShader;
-    DrawRef<ID3D11Texture2D> target, depth;
-    DrawRef<ID3D11RenderTargetView> targetView;
-    ASSERT_NO_FATAL_FAILURE(onBlack(kCoverVs, kCoverPs, vertexShader, pixelShader, target, targetView));
-    texture(depth, 64, 64, DXGI_FORMAT_D24_UNORM_S8_UINT, D3D11_BIND_DEPTH_STENCIL);
-    DrawRef<ID3D11DepthStencilView> depthView;
-    ASSERT_EQ(device->CreateDepthStencilView(depth, nullptr, depthView.out()), S_OK);
-    context->ClearDepthStencilView(depthView, D3D11_CLEAR_DEPTH | D3D11_CLEAR_STENCIL, 1.0f, 0);
-    ID3D11RenderTargetView* targets[] = {targetView};
-    context->OMSetRenderTargets(1, targets, depthView);
-    D3D11_DEPTH_STENCIL_DESC depthDesc{};
-    depthDesc.DepthEnable = TRUE;
-    depthDesc.DepthWriteMask = D3D11_DEPTH_WRITE_MASK_ALL;
-    depthDesc.DepthFunc = D3D11_COMPARISON_LESS;
-    depthDesc.FrontFace = depthDesc.BackFace = {D3D11_STENCIL_OP_KEEP, D3D11_STENCIL_OP_KEEP, D3D11_STENCIL_OP_KEEP,
-                                                D3D11_COMPARISON_ALWAYS};
-    DrawRef<ID3D11DepthStencilState> depthState;
-    ASSERT_EQ(device->CreateDepthStencilState(&depthDesc, depthState.out()), S_OK);
-    context->OMSetDepthStencilState(depthState, 0);
+    DepthTestedCover cover;
+    ASSERT_NO_FATAL_FAILURE(depthTested(kCoverVs, kCoverPs, cover));
+    ID3D11VertexShader* vertexShader = cover.vertexShader;
+    ID3D11PixelShader* pixelShader = cover.pixelShader;
     context->IASetInputLayout(nullptr);
     context->IASetPrimitiveTopology(D3D11_PRIMITIVE_TOPOLOGY_TRIANGLELIST);
     context->VSSetShader(vertexShader, nullptr, 0);
@@ -1413,7 +1425,7 @@ TEST_F(GfxGlDraw, DrawsAfterAFlushTestTheDepthTheDrawsBeforeItWrote) {
         context->Draw(3, 0);
         context->Flush();
     }
-    const std::vector<uint32_t> pixels = readBack<uint32_t>(target);
+    const std::vector<uint32_t> pixels = readBack<uint32_t>(cover.target);
     EXPECT_EQ(wrongPixels(pixels, [](UINT x, UINT) {
                   return x < 32 ? drawTestRgba(0, 0, 255, 255) : drawTestRgba(255, 0, 0, 255);
               }),
@@ -1423,26 +1435,10 @@ TEST_F(GfxGlDraw, DrawsAfterAFlushTestTheDepthTheDrawsBeforeItWrote) {
 // A copy between textures in the middle of the draws moves its box and leaves the draws their
 // state: the second draw after it is still depth-tested, scissored and in its viewport.
 TEST_F(GfxGlDraw, ACopyBetweenDrawsKeepsTheirDepthTestScissorAndViewport) {
-    DrawRef<ID3D11VertexShader> vertexShader;
-    DrawRef<ID3D11PixelShader> pixelShader;
-    DrawRef<ID3D11Texture2D> target, depth;
-    DrawRef<ID3D11RenderTargetView> targetView;
-    ASSERT_NO_FATAL_FAILURE(onBlack(kCoverVs, kCoverPs, vertexShader, pixelShader, target, targetView));
-    texture(depth, 64, 64, DXGI_FORMAT_D24_UNORM_S8_UINT, D3D11_BIND_DEPTH_STENCIL);
-    DrawRef<ID3D11DepthStencilView> depthView;
-    ASSERT_EQ(device->CreateDepthStencilView(depth, nullptr, depthView.out()), S_OK);
-    context->ClearDepthStencilView(depthView, D3D11_CLEAR_DEPTH | D3D11_CLEAR_STENCIL, 1.0f, 0);
-    ID3D11RenderTargetView* targets[] = {targetView};
-    context->OMSetRenderTargets(1, targets, depthView);
-    D3D11_DEPTH_STENCIL_DESC depthDesc{};
-    depthDesc.DepthEnable = TRUE;
-    depthDesc.DepthWriteMask = D3D11_DEPTH_WRITE_MASK_ALL;
-    depthDesc.DepthFunc = D3D11_COMPARISON_LESS;
-    depthDesc.FrontFace = depthDesc.BackFace = {D3D11_STENCIL_OP_KEEP, D3D11_STENCIL_OP_KEEP, D3D11_STENCIL_OP_KEEP,
-                                                D3D11_COMPARISON_ALWAYS};
-    DrawRef<ID3D11DepthStencilState> depthState;
-    ASSERT_EQ(device->CreateDepthStencilState(&depthDesc, depthState.out()), S_OK);
-    context->OMSetDepthStencilState(depthState, 0);
+    DepthTestedCover cover;
+    ASSERT_NO_FATAL_FAILURE(depthTested(kCoverVs, kCoverPs, cover));
+    ID3D11VertexShader* vertexShader = cover.vertexShader;
+    ID3D11PixelShader* pixelShader = cover.pixelShader;
     DrawRef<ID3D11RasterizerState> raster;
     ASSERT_NO_FATAL_FAILURE(solidRaster(raster, TRUE));
     DrawRef<ID3D11Buffer> constants;
@@ -1471,7 +1467,7 @@ TEST_F(GfxGlDraw, ACopyBetweenDrawsKeepsTheirDepthTestScissorAndViewport) {
             context->CopySubresourceRegion(to, 0, 4, 4, 0, from, 0, &box);
         }
     }
-    const std::vector<uint32_t> pixels = readBack<uint32_t>(target);
+    const std::vector<uint32_t> pixels = readBack<uint32_t>(cover.target);
     EXPECT_EQ(wrongPixels(pixels, [](UINT x, UINT y) {
                   if (y >= 48)
                       return drawTestRgba(0, 0, 0, 255);
