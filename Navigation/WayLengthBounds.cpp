@@ -39,6 +39,9 @@ struct LeafState {
     bool start() const { return (mark & startBit) != 0; }
 };
 
+// A leaf no flood has met, or (with the flood's mark) one this flood meets first.
+constexpr LeafState unmet{infinity, -1.0f, -1.0f, 0};
+
 // A thread's leaf states, one per record slot of the tree's buffer, kept from flood to flood:
 // a flood takes a new number in place of clearing them.
 class LeafStates {
@@ -46,9 +49,9 @@ public:
     void begin() {
         const size_t count = optimizedTreeArena.slotCount();
         if (states_.size() < count)
-            states_.resize(count, LeafState{infinity, -1.0f, -1.0f, 0});
+            states_.resize(count, unmet);
         if (++flood_ >= (uint32_t(1) << (32 - LeafState::floodShift))) {
-            std::fill(states_.begin(), states_.end(), LeafState{infinity, -1.0f, -1.0f, 0});
+            std::fill(states_.begin(), states_.end(), unmet);
             flood_ = 1;
         }
     }
@@ -56,10 +59,12 @@ public:
     LeafState& at(Leaf leaf) {
         const size_t slot = optimizedTreeArena.slotOf(leaf);
         if (slot >= states_.size())
-            states_.resize(slot + 1, LeafState{infinity, -1.0f, -1.0f, 0});
+            states_.resize(slot + 1, unmet);
         LeafState& state = states_[slot];
-        if ((state.mark >> LeafState::floodShift) != flood_)
-            state = LeafState{infinity, -1.0f, -1.0f, flood_ << LeafState::floodShift};
+        if ((state.mark >> LeafState::floodShift) != flood_) {
+            state = unmet;
+            state.mark = flood_ << LeafState::floodShift;
+        }
         return state;
     }
     const LeafState* find(Leaf leaf) const {

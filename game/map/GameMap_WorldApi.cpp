@@ -71,21 +71,28 @@ void splitRangeAtZero(float a, float b, float& underWater, float& aboveWater) {
     }
 }
 
+namespace {
+
+bool freeOfTasksAndAlive(LiveObject& object) {
+    return !object.haveImportantTask() && !object.isDieStatus() && !object.isDieingTask();
+}
+
+// Not the citizen the player steers and, with noRider, riding no animal.
+bool citizenAtHand(Human& citizen, bool noRider) {
+    return &citizen != Game::instance().getWorkerControlled() && !(noRider && citizen.getSaddleAnimal());
+}
+
+} // namespace
+
 bool isLiveObjectAvailable(LiveObject* object, bool noRider) {
-    if (!object || object->haveImportantTask() || object->isDieStatus() || object->isDieingTask())
+    if (!object || !freeOfTasksAndAlive(*object))
         return false;
     Human* citizen = dynamic_cast<Human*>(object);
-    if (citizen && citizen == Game::instance().getWorkerControlled())
-        return false;
-    return !(noRider && citizen && citizen->getSaddleAnimal());
+    return !citizen || citizenAtHand(*citizen, noRider);
 }
 
 bool isLiveObjectAvailable(Human* citizen, bool noRider) {
-    if (!citizen || citizen->haveImportantTask() || citizen->isDieStatus() || citizen->isDieingTask())
-        return false;
-    if (citizen == Game::instance().getWorkerControlled())
-        return false;
-    return !(noRider && citizen->getSaddleAnimal());
+    return citizen && freeOfTasksAndAlive(*citizen) && citizenAtHand(*citizen, noRider);
 }
 
 } // namespace QNL
