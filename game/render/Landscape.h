@@ -12,6 +12,7 @@
 #include <engine/render/Texture.h>
 #include <game/render/BladeGrassRender.h>
 #include <game/render/LandscapeLayerTextures.h>
+#include <game/render/WaterCover.h>
 
 #include <boost/shared_ptr.hpp>
 
@@ -259,6 +260,11 @@ public:
     // The scene depth as the water pass found it: the water shader reads it while the depth
     // itself is bound for the pass's depth test.
     RefPtr<Texture> waterDepthCopy;
+    // The ground over the water's patches; with cullHiddenWater the water pass leaves out the
+    // patches the terrain hides and counts them in hiddenWaterPatches.
+    WaterCover waterCover;
+    bool cullHiddenWater = true;
+    uint32_t hiddenWaterPatches = 0;
     std::vector<uint8_t>* oreDeposits = nullptr;
     std::vector<uint8_t>* stoneDeposits = nullptr;
     std::vector<uint8_t>* clayDeposits = nullptr;
@@ -343,6 +349,10 @@ public:
     void renderPigmentMap(const boost::shared_ptr<RenderDevice>& device);
     // The patches whose boxes meet the camera's frustum, nearest box centre first.
     std::vector<std::shared_ptr<Patch>> visiblePatches(const Camera& camera) const;
+    // Whether the boxes of the terrain patches over the cells between corners x0, z0 and x1, z1
+    // hold those cells' corners, so that the terrain pass draws every one the view meets. Under
+    // the edit lock.
+    bool boxesHoldCorners(int32_t x0, int32_t z0, int32_t x1, int32_t z1) const;
     // Squared distance beyond which a patch is shaded from the pigment map (384 cells).
     static constexpr float farShadingDistanceSq = 147456.0f;
 

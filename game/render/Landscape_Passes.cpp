@@ -13,6 +13,7 @@
 #include "game/render/GrassBlocks.h"
 #include "game/render/RadiusRing.h"
 #include "game/render/RenderStates.h"
+#include "game/render/WaterCover.h"
 #include "game/render/WaterPlane.h"
 #include "engine/material/GeometryShader.h"
 #include "engine/material/PixelShader.h"
@@ -31,8 +32,11 @@
 #include <algorithm>
 #include <utility>
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
 #include <limits>
+#include <memory>
+#include <vector>
 
 namespace QNL {
 
@@ -254,12 +258,63 @@ void restoreWaterTargets(RenderDevice& device, WaterTargets& saved) {
         saved.depthState->Release();
 }
 
+// The water's runs in the view less the patches the terrain hides from it (counted in
+// hiddenWaterPatches). Only while the heights are the ones the terrain was drawn with: no edit
+// since their last upload (the caller holds the edit lock).
+std::vector<waterplane::IndexRun> shownWaterRuns(Landscape& land, const Camera& camera) {
+    const std::vector<waterplane::IndexRun> runs = waterplane::visibleRuns(camera.frustum);
+    HeightMap& map = land.getHeightMap();
+    const std::vector<float>& heights = map.getHeights();
+    if (!land.cullHiddenWater || map.heightsChanged || heights.size() != size_t(land.size) * land.size)
+        return runs;
+    const int32_t side = static_cast<int32_t>(waterplane::step), reach = WaterCover::reach;
+    return waterplane::runsWithout(runs, [&](uint32_t patch) {
+        const int32_t x0 = static_cast<int32_t>(
+            (float(patch % waterplane::patchesPerRow) + waterplane::origin) * waterplane::step);
+        const int32_t z0 = static_cast<int32_t>(
+            (float(patch / waterplane::patchesPerRow) + waterplane::origin) * waterplane::step);
+        WaterCover::Ground ground;
+        if (!land.waterCover.groundOf(x0, z0, heights.data(), land.size, map.getHeightVersion(), ground) ||
+            !WaterCover::hidden(camera, x0, z0, ground) ||
+            !land.boxesHoldCorners(x0 - reach, z0 - reach, x0 + side + reach, z0 + side + reach))
+            return false;
+        ++land.hiddenWaterPatches;
+        return true;
+    });
+}
+
 float distanceSq(const float (&centre)[3], const D3DXVECTOR3& eye) {
     const float dx = centre[0] - eye.x, dy = centre[1] - eye.y, dz = centre[2] - eye.z;
     return dx * dx + dy * dy + dz * dz;
 }
 
 } // namespace
+
+bool Landscape::boxesHoldCorners(int32_t x0, int32_t z0, int32_t x1, int32_t z1) const {
+    const std::vector<float>& heights = heightMap->getHeights();
+    const int32_t n = heightMap->getSize();
+    if (x0 < 0 || z0 < 0 || x1 >= n || z1 >= n || heights.size() != size_t(n) * n)
+        return false;
+    constexpr int32_t cells = 64;
+    int32_t missing = ((x1 - 1) / cells - x0 / cells + 1) * ((z1 - 1) / cells - z0 / cells + 1);
+    for (const std::shared_ptr<Patch>& patch : patches) {
+        const int32_t px = patch->originX, pz = patch->originY, span = patch->cellsPerSide;
+        if (px + span <= x0 || px >= x1 || pz + span <= z0 || pz >= z1)
+            continue;
+        if (!(patch->boxMin[0] <= float(px) && patch->boxMax[0] >= float(px + span) &&
+              patch->boxMin[2] <= float(pz) && patch->boxMax[2] >= float(pz + span)))
+            return false;
+        // The patch's cells among x0 .. x1 - 1 join the corners up to one past them.
+        for (int32_t z = std::max(z0, pz); z <= std::min(z1, pz + span); ++z)
+            for (int32_t x = std::max(x0, px); x <= std::min(x1, px + span); ++x) {
+                const float h = heights[size_t(x) + size_t(z) * n];
+                if (!(h >= patch->boxMin[1] && h <= patch->boxMax[1]))
+                    return false;
+            }
+        --missing;
+    }
+    return missing == 0;
+}
 
 std::vector<std::shared_ptr<Landscape::Patch>> Landscape::visiblePatches(const Camera& camera) const {
     std::vector<std::pair<float, std::shared_ptr<Patch>>> kept;
@@ -374,16 +429,24 @@ void Landscape::renderWater() {
     device->setPrimitiveTopology(D3D11_PRIMITIVE_TOPOLOGY_TRIANGLELIST);
     device->bindVertexBuffer(0, waterVB);
     device->bindVertexBuffer(1, RefPtr<DataBuffer>());
+    const uint32_t indexCount = waterTessIB ? waterTessIB->byteWidth() / 4 : 0;
+    // Only the patches in the view's frustum: most of the plane lies outside it.
+    const Camera* camera = renderView ? renderView->getCamera() : nullptr;
+    const bool byRuns = camera && indexCount == waterplane::patchesPerRow * waterplane::patchesPerRow * 4;
+    std::vector<waterplane::IndexRun> runs;
+    hiddenWaterPatches = 0;
     {
         // This frame's height edits reach the water before it is drawn; the distance field
-        // advances once a frame.
+        // advances once a frame. The patches the terrain hides are found before, from the
+        // heights it was drawn with.
         HeightMap& map = getHeightMap();
         map.createHeightmapTexture();
         map.createFlowMapTexture();
         const std::unique_lock<std::mutex> edits = lockEdits();
+        if (byRuns)
+            runs = shownWaterRuns(*this, *camera);
         map.updateGPUAgain(device);
     }
-    const uint32_t indexCount = waterTessIB ? waterTessIB->byteWidth() / 4 : 0;
     device->setBlendState(alphaBlendKeepState);
     device->setVertexShader(waterVS);
     device->setPixelShader(waterPS);
@@ -404,10 +467,8 @@ void Landscape::renderWater() {
     bindShadowMaps();
     if (waterTessIB && indexCount) {
         device->bindIndexBuffer(waterTessIB);
-        // Only the patches in the view's frustum: most of the plane lies outside it.
-        const Camera* camera = renderView ? renderView->getCamera() : nullptr;
-        if (camera && indexCount == waterplane::patchesPerRow * waterplane::patchesPerRow * 4) {
-            for (const waterplane::IndexRun& run : waterplane::visibleRuns(camera->frustum)) {
+        if (byRuns) {
+            for (const waterplane::IndexRun& run : runs) {
                 ResourceLock lock(device.get());
                 device->getContext()->DrawIndexed(run.count, run.first, 0);
             }

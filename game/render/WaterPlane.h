@@ -49,4 +49,20 @@ inline std::vector<IndexRun> visibleRuns(const Frustum& frustum) {
     return runs;
 }
 
+// The runs less the patches for which hidden(patch) holds, in the same order; runs that touch
+// join.
+template <class Hidden> std::vector<IndexRun> runsWithout(const std::vector<IndexRun>& runs, Hidden hidden) {
+    std::vector<IndexRun> kept;
+    for (const IndexRun& run : runs)
+        for (uint32_t patch = run.first / 4; patch < (run.first + run.count) / 4; ++patch) {
+            if (hidden(patch))
+                continue;
+            if (!kept.empty() && kept.back().first + kept.back().count == patch * 4)
+                kept.back().count += 4;
+            else
+                kept.push_back(IndexRun{patch * 4, 4});
+        }
+    return kept;
+}
+
 } // namespace QNL::waterplane

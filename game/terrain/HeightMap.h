@@ -137,6 +137,9 @@ public:
     const RefPtr<Texture>& getDistanceTexture() const { return distanceTexture; }
     const RefPtr<Texture>& getFlowMapTexture() const { return flowMapTexture; }
     int32_t getDistancePasses() const { return distancePasses; }
+    // Counts the transfers between the heights and the GPU: while heightsChanged is false, the
+    // heights of one count are the ones the terrain was drawn with since that transfer.
+    uint64_t getHeightVersion() const { return heightVersion; }
     // Generation: the eight floats of the constant buffer "cbHeightGen"; the shader in use.
     void fillGenerationConstants(float (&constants)[8]) const;
     const RefPtr<ComputeShader>& getHeightShader() const { return heightShader; }
@@ -173,6 +176,7 @@ private:
     std::vector<float> preparedDistance;
     std::vector<uint32_t> preparedFlow;
 
+    uint64_t heightVersion = 0;
     // Set by updateGPUForFrame, cleared by updateGPUAgain.
     bool framePassesRan = false;
     uint16_t size = 0;

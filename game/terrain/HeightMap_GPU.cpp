@@ -325,6 +325,7 @@ bool HeightMap::transferStaging(uint32_t width, bool upload, const boost::shared
             std::memcpy(heightRow, mappedRow, rowBytes);
     }
     device->unmapTexture(staging, 0);
+    ++heightVersion;
     return true;
 }
 
@@ -333,6 +334,7 @@ void HeightMap::uploadChangedHeights(const boost::shared_ptr<RenderDevice>& devi
         if (!heightsChanged)
             return;
         heightsChanged = false;
+        ++heightVersion;
         const D3D11_BOX box{0, 0, 0, size, size, 1};
         device->updateTexture(heightTexture, &box, heights.data(), uint32_t(size) * 4, uint32_t(size) * size * 4);
     });

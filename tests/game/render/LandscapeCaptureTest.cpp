@@ -371,6 +371,51 @@ TEST_F(LandscapeCapture, theWaterReadsACopyOfTheSceneDepthTakenAtEachFrame) {
     }
 }
 
+// The water patches under the meadow that a view leaves out would have shown no pixel: from
+// above and at a slant; none from far off, nor from beside the land's edge below the meadow's
+// top, where rays pass under the edge (no terrain closes the land's sides) to the water
+// under the meadow.
+TEST_F(LandscapeCapture, theWaterPatchesTheLandHidesWouldHaveShownNoPixel) {
+    const struct {
+        D3DXVECTOR3 eye, at;
+        bool leavesSomeOut;
+    } views[] = {{{48.0f, 40.0f, 66.0f}, {50.0f, 0.0f, 80.0f}, true},
+                 {{40.0f, 35.0f, 60.0f}, {60.0f, 0.0f, 90.0f}, true},
+                 {{64.0f, 45.0f, -25.0f}, {64.0f, 0.0f, 55.0f}, false},
+                 {{-10.0f, 1.0f, 60.0f}, {40.0f, 0.2f, 60.0f}, false}};
+    int index = 0;
+    for (const auto& view : views) {
+        SCOPED_TRACE(index / 2);
+        lookFrom(view.eye, view.at);
+        const std::vector<uint32_t> culled = frame(index++);
+        EXPECT_EQ(land->hiddenWaterPatches > 0, view.leavesSomeOut) << land->hiddenWaterPatches;
+        land->cullHiddenWater = false;
+        const std::vector<uint32_t> all = frame(index++);
+        land->cullHiddenWater = true;
+        EXPECT_EQ(land->hiddenWaterPatches, 0u);
+        EXPECT_EQ(differingPixels(culled, all), 0u);
+    }
+}
+
+// A pond dug into the meadow: the patch over it comes out of the land and is drawn again, and
+// the picture is the one of the whole water.
+TEST_F(LandscapeCapture, aWaterPatchTheLandLeavesAfterAnEditIsDrawnAgain) {
+    lookFrom(D3DXVECTOR3(48.0f, 40.0f, 66.0f), D3DXVECTOR3(50.0f, 0.0f, 80.0f));
+    const std::vector<uint32_t> before = frame(0);
+    const uint32_t hiddenBefore = land->hiddenWaterPatches;
+    ASSERT_GT(hiddenBefore, 0u);
+    const int32_t x0 = 50, z0 = 74, x1 = 58, z1 = 82;
+    land->setHeightRect(x0, z0, x1, z1, std::vector<float>(size_t(x1 - x0 + 1) * (z1 - z0 + 1), -2.0f));
+    const std::vector<uint32_t> dug = frame(1);
+    EXPECT_LT(land->hiddenWaterPatches, hiddenBefore);
+    land->cullHiddenWater = false;
+    const std::vector<uint32_t> all = frame(2);
+    land->cullHiddenWater = true;
+    EXPECT_EQ(differingPixels(dug, all), 0u);
+    // The pond shows the water where the meadow was.
+    EXPECT_GT(difference(at(before, 54.0f, 78.0f), at(dug, 54.0f, 78.0f)), 30);
+}
+
 TEST_F(LandscapeCapture, theCellsTheTerrainLeavesOutWouldHaveCoveredNoPixel) {
     // The geometry shader that emits every cell it is given.
     const QNL::RefPtr<QNL::GeometryShader> culling = land->landGS;
