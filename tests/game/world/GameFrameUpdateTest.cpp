@@ -113,6 +113,9 @@ TEST_F(FrameGraphTest, beforeTheFirstFrameThereIsNoBarrier) {
         EXPECT_EQ(getFrameUpdateEndJob(), nullptr);
         frame(16);
         EXPECT_EQ(getFrameUpdateEndJob()->getName(), "GameFrameUpdateEnd");
+        // The child ends without the fixture's end: the map goes here, before the exit's
+        // leak check.
+        releaseWorld();
     });
 }
 
