@@ -76,6 +76,15 @@ ObjectUID readOldIdentifier(const std::string& text) {
     return it->second;
 }
 
+// The next id of the counter that no object of the load holds: a save whose "master_uid" is
+// below its own ids would otherwise hand a renumbered object the id of another one.
+ObjectUID newUidClearOf(const std::set<ObjectUID>& held) {
+    ObjectUID id = newObjectUID();
+    while (id == 0 || held.count(id) != 0)
+        id = newObjectUID();
+    return id;
+}
+
 } // namespace
 
 ObjectUID newObjectUID() {
@@ -175,7 +184,7 @@ void BaseObject::registerUid() {
         QLOG(0) << "Duplicate UID detected: " << id;
         for (BaseObject* object : registeredObjects) {
             if (object->uid == id) {
-                object->uid = newObjectUID();
+                object->uid = newUidClearOf(seen);
                 renumberedUids.insert(object->uid);
             }
         }

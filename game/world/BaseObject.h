@@ -45,8 +45,9 @@ public:
     virtual void save(pugi::xml_node& node) const;
 
     // The resolution pass at the end of a level load: every id found on more than one
-    // registered object (0 aside) is logged once and all its objects get fresh ids; then
-    // registration ends. Run it when no other thread makes objects.
+    // registered object (0 aside) is logged once and all its objects get fresh ids from the
+    // counter, passing over the ids that registered objects hold; then registration ends. Run
+    // it when no other thread makes objects.
     static void registerUid();
 
 protected:

@@ -8,6 +8,7 @@
 #include <game/config/DiscoveryConfig.h>
 #include <game/frame/EventSystem.h>
 #include <game/world/Ability.h>
+#include <game/world/GameTime.h>
 
 #include <gtest/gtest.h>
 
@@ -86,6 +87,9 @@ protected:
                                      "function GameMap:aim(worker, target, radius, ability) "
                                      "  abilityCalls = abilityCalls .. 'aim:' .. target.y .. ';' end")) {
         worldtest::useTestConfig();
+        // The level loads ask the clock for the temperature; this script state has no climate
+        // of the map's, so the weather is the clock's own, whatever an earlier case left.
+        GameTime::getInstance()->scriptWeather = true;
         GameLuaMachine::getInstance()->doString("abilityCalls = ''");
         abilityTestEvents();
     }

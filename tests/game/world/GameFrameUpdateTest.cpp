@@ -3,6 +3,7 @@
 // animals, the hand-over of new resource sources to exactly one grid, and the forestry bonus
 // on the big grid's growth step.
 #include "tests/game/map/ResourceMapTestSupport.h"
+#include "tests/support/FreshProcess.h"
 
 #include <engine/jobs/TaskManager.h>
 #include <game/terrain/ResourceGridInstanced.h>
@@ -107,9 +108,15 @@ long frameGraphIndex(const std::vector<FrameGraphEvent>& events, const std::stri
 }
 
 TEST_F(FrameGraphTest, beforeTheFirstFrameThereIsNoBarrier) {
-    EXPECT_EQ(getFrameUpdateEndJob(), nullptr);
-    frame(16);
-    EXPECT_EQ(getFrameUpdateEndJob()->getName(), "GameFrameUpdateEnd");
+    // The barrier lives for the whole process: only a process without a frame yet has none.
+    testsupport::inFreshProcess([this] {
+        EXPECT_EQ(getFrameUpdateEndJob(), nullptr);
+        frame(16);
+        EXPECT_EQ(getFrameUpdateEndJob()->getName(), "GameFrameUpdateEnd");
+        // The child ends without the fixture's end: the map goes here, before the exit's
+        // leak check.
+        releaseWorld();
+    });
 }
 
 TEST_F(FrameGraphTest, manyFramesOnRealWorkersKeepTheJobOrder) {

@@ -18,7 +18,7 @@ namespace {
 class GameResourceTest : public ::testing::Test {
 protected:
     testsupport::CodeMadePrefabs scenePrefabs;
-    GameResourceTest() : map(worldtest::scriptedMap()) {
+    GameResourceTest() : map(worldtest::freshScriptedMap()) {
         worldtest::useTestConfig();
         tree.name = "tree";
         tree.resourceOut = "wood";
@@ -31,9 +31,6 @@ protected:
         const wchar_t* names[] = {L"tree0", L"tree1", L"tree2", L"tree3"};
         for (int i = 0; i < 4; ++i)
             tree.prefabs.push_back({0.2f * static_cast<float>(i + 1), 0.2f * static_cast<float>(i + 2), names[i]});
-        // Flushes the removals queued by earlier tests.
-        map.applyBigGridRemovals();
-        map.applySmallGridRemovals();
     }
 
     std::unique_ptr<GameResourceSource> source(uint32_t lifeTime) {

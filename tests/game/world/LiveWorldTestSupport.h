@@ -5,6 +5,7 @@
 #pragma once
 
 #include "tests/game/script/GameLuaTestSupport.h"
+#include "tests/game/world/WorldTestSupport.h"
 #include "tests/support/AnimFixtures.h"
 #include "tests/support/BuildingTestSupport.h"
 #include "tests/support/GameParamsTestSupport.h"
@@ -46,6 +47,7 @@
 #include <sstream>
 #include <cmath>
 #include <csignal>
+#include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -197,6 +199,11 @@ protected:
 
     // The world on a fixture's own main script, which keeps the global table "calls".
     LiveWorldTest(const char* mainScript, unsigned threadStates) {
+        // A map that an earlier case left goes first: the world starts on a new one. The
+        // shared generator starts as at the program's start (the map's simulation stream is
+        // seeded from it): a case draws the same numbers whichever cases ran before it.
+        releaseWorld();
+        std::srand(1);
         openLogFile();
         // The map's pavement answers come first: a fixture's own script may replace them.
         test::writeFile("scripts/main.lua", std::string(testsupport::noPavementScript) + mainScript);
@@ -221,10 +228,7 @@ protected:
 
     // The map goes with everything on it. A fixture whose members the map's objects still use
     // calls it before those members go; a second call finds no map.
-    void releaseWorld() {
-        Game::instance().workerControlled.reset();
-        GameMap::destroyInstance();
-    }
+    void releaseWorld() { worldtest::releaseMap(); }
 
     // The map goes as at a level change, the script session with it (the map's release ends
     // it), and a new session runs the same main script, as a load sets up its scripts anew.

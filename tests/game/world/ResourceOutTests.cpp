@@ -10,6 +10,8 @@
 
 #include <game/app/CrashReporter.h>
 #include <game/config/ResourceConfig.h>
+#include <game/config/StartGameInfo.h>
+#include <game/world/Game.h>
 #include <game/world/ResourceOut.h>
 
 #include <engine/lua/LuaStackValue.h>
@@ -49,10 +51,15 @@ protected:
                               {L"models/berries.prefab", 4.0f}};
         testsupport::setLandHeights(65, pileTestHeights());
         testsupport::buildMapNavigation();
+        // A tornado that a step may start brings a model of its own into the scene.
+        StartGameInfo& start = Game::instance().getGameInfo().startGameInfo;
+        savedDisasters = start.disastersModeActive;
+        start.disastersModeActive = false;
     }
 
     ~ResourceOutTest() override {
         GameConfig::getInstance()->resourceCfgs = savedResources;
+        Game::instance().getGameInfo().startGameInfo.disastersModeActive = savedDisasters;
     }
 
     void resource(const std::string& name, const std::wstring& prefab) {
@@ -84,6 +91,7 @@ protected:
 
     ResourceCfgs resources;
     ResourceCfgs* savedResources = nullptr;
+    bool savedDisasters = true;
 };
 
 TEST_F(ResourceOutTest, aPileGrowsInDuringItsFirstHalfSecondAndThenKeepsItsSize) {

@@ -10,7 +10,10 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <map>
 #include <memory>
+#include <set>
+#include <vector>
 
 using namespace QNL;
 
@@ -126,28 +129,50 @@ TEST(SaveLoad, damagedNodesLoadWhatTheyHoldAndLeaveTheDocumentWhole) {
 }
 
 TEST(SaveLoad, aLoadWithDuplicateIdsEndsWithUniqueIdsAndFindsEveryReference) {
-    openLogFile();
     const char* text = R"(<level><p><gO u="7"/></p><p><gO u="7"/></p><p><gO u="8"/></p><p><gO u="9"/></p></level>)";
-    pugi::xml_document doc;
-    doc.load_string(text);
-    beginUidRegistration();
-    std::vector<std::unique_ptr<SaveLoadPile>> piles;
-    for (const pugi::xml_node node : doc.child("level").children("p")) {
-        piles.push_back(std::make_unique<SaveLoadPile>());
-        piles.back()->load(node);
+    // The counter the load starts from: a save's "master_uid" may stand below its own ids
+    // (damaged, or written after such a load), or the ids start again after a release. The
+    // four piles take the counter's next four ids when they are made; the fresh ids are the
+    // next ones after those that no loaded object holds.
+    const struct {
+        uint32_t counter;
+        std::set<ObjectUID> fresh;
+        const char* what;
+    } cases[] = {
+        {0, {5, 6}, "ids started again"},
+        {3, {10, 11}, "below the save's ids: the next two are 8 and 9"},
+        {4, {10, 11}, "below the save's ids: the next one is 9"},
+        {1000, {1005, 1006}, "above the save's ids"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        openLogFile();
+        pugi::xml_document doc;
+        doc.load_string(text);
+        setMasterUid(c.counter);
+        beginUidRegistration();
+        std::vector<std::unique_ptr<SaveLoadPile>> piles;
+        for (const pugi::xml_node node : doc.child("level").children("p")) {
+            piles.push_back(std::make_unique<SaveLoadPile>());
+            piles.back()->load(node);
+        }
+        BaseObject::registerUid();
+        std::map<ObjectUID, BaseObject*> byId;
+        for (const auto& pile : piles)
+            byId[pile->getUID()] = pile.get();
+        EXPECT_EQ(byId.size(), piles.size());
+        EXPECT_EQ(byId.count(0), 0u);
+        EXPECT_EQ(getObjectRegistry(), (std::set<ObjectUID>{7}));
+        // References to the ids that stayed are still found; the renumbered ones are known.
+        EXPECT_EQ(byId.at(8), piles[2].get());
+        EXPECT_EQ(byId.at(9), piles[3].get());
+        EXPECT_EQ((std::set<ObjectUID>{piles[0]->getUID(), piles[1]->getUID()}), c.fresh);
+        EXPECT_TRUE(isRegisteredObject(piles[0]->getUID()));
+        EXPECT_TRUE(isRegisteredObject(piles[1]->getUID()));
+        EXPECT_FALSE(isRegisteredObject(8));
+        EXPECT_FALSE(isRegisteredObject(9));
+        EXPECT_TRUE(testsupport::logHas("Duplicate UID detected: 7"));
     }
-    BaseObject::registerUid();
-    std::map<ObjectUID, BaseObject*> byId;
-    for (const auto& pile : piles)
-        byId[pile->getUID()] = pile.get();
-    EXPECT_EQ(byId.size(), piles.size());
-    EXPECT_EQ(getObjectRegistry(), (std::set<ObjectUID>{7}));
-    // References to the ids that stayed are still found; the renumbered ones are known.
-    EXPECT_EQ(byId.at(8), piles[2].get());
-    EXPECT_EQ(byId.at(9), piles[3].get());
-    EXPECT_TRUE(isRegisteredObject(piles[0]->getUID()));
-    EXPECT_TRUE(isRegisteredObject(piles[1]->getUID()));
-    EXPECT_TRUE(testsupport::logHas("Duplicate UID detected: 7"));
 }
 
 } // namespace

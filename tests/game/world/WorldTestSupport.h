@@ -10,6 +10,7 @@
 
 #include <game/map/GameMap.h>
 #include <game/script/GameLuaMachine.h>
+#include <game/world/Game.h>
 
 #include <engine/core/Log.h>
 
@@ -24,6 +25,13 @@ int tolua_ENGINE_open(lua_State* L);
 int tolua_BKM_open(lua_State* L);
 
 namespace QNL::worldtest {
+
+// The map goes with everything on it (the controlled worker first); the next getInstance
+// makes a new one. A case that starts with it meets nothing that earlier cases left there.
+inline void releaseMap() {
+    Game::instance().workerControlled.reset();
+    GameMap::destroyInstance();
+}
 
 // The game's script machine with the script API open, a chunk of the test's own run in it,
 // and the map.
@@ -42,6 +50,12 @@ inline GameMap& scriptedMap(const std::string& chunk = "") {
     if (!chunk.empty())
         machine->doString(chunk);
     return *GameMap::getInstance();
+}
+
+// scriptedMap on a new map.
+inline GameMap& freshScriptedMap(const std::string& chunk = "") {
+    releaseMap();
+    return scriptedMap(chunk);
 }
 
 // A global of the script state as text ("nil" for nil).
