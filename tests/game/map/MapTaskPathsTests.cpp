@@ -6,6 +6,8 @@
 
 #include <game/map/GameMapTask.h>
 
+#include <engine/jobs/TaskManager.h>
+
 #include <Navigation/PathQuery.h>
 #include <Navigation/QuadTreeMapQueryManager.h>
 #include <Navigation/QuadTreePath.h>
@@ -365,14 +367,20 @@ TEST_F(MapTaskPathsTest, searchingShortestFirstTakesTheSameWaysInTheSameOrder) {
                 task.addCandidate(citizen, goal.x, goal.y);
             return task.addCandidatePaths(100);
         };
-        for (size_t first : {size_t(1), size_t(3), citizens.size()}) {
-            SCOPED_TRACE(testing::Message() << "taking " << first << " first");
+        // On all workers how many requests are left out depends on which searches end first; on
+        // one worker they run in request order and leave out the same ones every time.
+        for (const auto& [first, oneWorker] : {std::pair<size_t, bool>(1, false), std::pair<size_t, bool>(3, true),
+                                               std::pair<size_t, bool>(citizens.size(), false),
+                                               std::pair<size_t, bool>(citizens.size(), true)}) {
+            SCOPED_TRACE(testing::Message() << "taking " << first << " first" << (oneWorker ? ", one worker" : ""));
             PathsProbeTask plain, shortest(true);
             ASSERT_EQ(requests(plain), citizens.size());
             ASSERT_EQ(requests(shortest), citizens.size());
             plain.perform();
+            TaskManager::getInstance()->limitWorkers(oneWorker ? 1 : 0);
             shortest.startFind();
             shortest.perform();
+            TaskManager::getInstance()->limitWorkers(0);
             size_t deferred = 0;
             for (size_t i = 0; i < plain.getPaths().size(); ++i) {
                 QuadTreePath& a = *plain.getPaths()[i];
@@ -390,10 +398,10 @@ TEST_F(MapTaskPathsTest, searchingShortestFirstTakesTheSameWaysInTheSameOrder) {
                     EXPECT_EQ(b.result->points, a.result->points) << "path " << i;
                 }
             }
-            if (goal.x < 50.0f)
-                EXPECT_GT(deferred, 0u) << "ways known short enough leave far requests unsearched";
-            else
+            if (goal.x >= 50.0f)
                 EXPECT_EQ(deferred, 0u) << "nothing found, nothing left out";
+            else if (oneWorker)
+                EXPECT_GT(deferred, 0u) << "ways known short enough leave far requests unsearched";
             plain.clearInvalidPaths();
             shortest.clearInvalidPaths();
             EXPECT_EQ(shortest.getPaths().empty(), plain.getPaths().empty());
