@@ -189,6 +189,9 @@ void BaseObject::registerUid() {
             }
         }
     }
+    // Objects made after the load take the counter's next ids: it passes every id the load holds.
+    if (!seen.empty() && *seen.rbegin() > getMasterUid())
+        setMasterUid(*seen.rbegin());
     std::lock_guard<std::mutex> lock(objectRegistryMutex);
     registeredObjects.clear();
     registrationOn = false;

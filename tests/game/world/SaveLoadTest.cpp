@@ -172,6 +172,8 @@ TEST(SaveLoad, aLoadWithDuplicateIdsEndsWithUniqueIdsAndFindsEveryReference) {
         EXPECT_FALSE(isRegisteredObject(8));
         EXPECT_FALSE(isRegisteredObject(9));
         EXPECT_TRUE(testsupport::logHas("Duplicate UID detected: 7"));
+        // An object made after the load takes none of the save's ids, the duplicate's aside.
+        EXPECT_GT(newObjectUID(), 9u);
     }
 }
 
