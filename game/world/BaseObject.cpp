@@ -76,15 +76,6 @@ ObjectUID readOldIdentifier(const std::string& text) {
     return it->second;
 }
 
-// The next id of the counter that no object of the load holds: a save whose "master_uid" is
-// below its own ids would otherwise hand a renumbered object the id of another one.
-ObjectUID newUidClearOf(const std::set<ObjectUID>& held) {
-    ObjectUID id = newObjectUID();
-    while (id == 0 || held.count(id) != 0)
-        id = newObjectUID();
-    return id;
-}
-
 } // namespace
 
 ObjectUID newObjectUID() {
@@ -178,20 +169,21 @@ void BaseObject::registerUid() {
     for (BaseObject* object : registeredObjects)
         if (!seen.insert(object->uid).second)
             duplicateUids.insert(object->uid);
+    // The counter passes every id the load holds, so that neither a renumbered object nor one
+    // made after the load takes one of them (a save's "master_uid" may stand below its ids).
+    if (!seen.empty() && *seen.rbegin() > getMasterUid())
+        setMasterUid(*seen.rbegin());
     for (ObjectUID id : duplicateUids) {
         if (id == 0)
             continue;
         QLOG(0) << "Duplicate UID detected: " << id;
         for (BaseObject* object : registeredObjects) {
             if (object->uid == id) {
-                object->uid = newUidClearOf(seen);
+                object->uid = newObjectUID();
                 renumberedUids.insert(object->uid);
             }
         }
     }
-    // Objects made after the load take the counter's next ids: it passes every id the load holds.
-    if (!seen.empty() && *seen.rbegin() > getMasterUid())
-        setMasterUid(*seen.rbegin());
     std::lock_guard<std::mutex> lock(objectRegistryMutex);
     registeredObjects.clear();
     registrationOn = false;

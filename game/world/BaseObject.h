@@ -46,9 +46,8 @@ public:
 
     // The resolution pass at the end of a level load: every id found on more than one
     // registered object (0 aside) is logged once and all its objects get fresh ids from the
-    // counter, passing over the ids that registered objects hold; the counter then stands at
-    // least at the highest id held, and registration ends. Run it when no other thread makes
-    // objects.
+    // counter, which first passes every id the registered objects hold; then registration
+    // ends. Run it when no other thread makes objects.
     static void registerUid();
 
 protected:

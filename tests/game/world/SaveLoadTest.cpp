@@ -132,14 +132,14 @@ TEST(SaveLoad, aLoadWithDuplicateIdsEndsWithUniqueIdsAndFindsEveryReference) {
     const char* text = R"(<level><p><gO u="7"/></p><p><gO u="7"/></p><p><gO u="8"/></p><p><gO u="9"/></p></level>)";
     // The counter the load starts from: a save's "master_uid" may stand below its own ids
     // (damaged, or written after such a load), or the ids start again after a release. The
-    // four piles take the counter's next four ids when they are made; the fresh ids are the
-    // next ones after those that no loaded object holds.
+    // four piles take the counter's next four ids when they are made; the fresh ids come after
+    // both those and every id of the load.
     const struct {
         uint32_t counter;
         std::set<ObjectUID> fresh;
         const char* what;
     } cases[] = {
-        {0, {5, 6}, "ids started again"},
+        {0, {10, 11}, "ids started again"},
         {3, {10, 11}, "below the save's ids: the next two are 8 and 9"},
         {4, {10, 11}, "below the save's ids: the next one is 9"},
         {1000, {1005, 1006}, "above the save's ids"},
