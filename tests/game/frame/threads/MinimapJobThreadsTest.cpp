@@ -42,13 +42,21 @@ TEST(MinimapJobThreads, theJobHandsOverTheViewOfItsFrameAfterTheCamerasChanged) 
 
 TEST(MinimapJobThreads, theSingletonsGoOnlyAfterTheLastFramesJob) {
     QNL::TaskManager* tasks = QNL::TaskManager::getInstance();
-    // One worker, held by a job until released: the frame's minimap job waits behind it.
+    // One worker, held by a job until released: the frame's minimap job, posted once the
+    // holder runs, waits behind it.
     tasks->limitWorkers(1);
     std::promise<void> release;
     std::shared_future<void> released = release.get_future().share();
+    std::promise<void> holding;
     auto holder = std::make_shared<QNL::AsynJobRunFunc<std::shared_future<void>>>(
-        "holder", [](std::shared_future<void> go) { go.wait(); }, released);
+        "holder",
+        [&holding](std::shared_future<void> go) {
+            holding.set_value();
+            go.wait();
+        },
+        released);
     tasks->addTask(holder);
+    holding.get_future().wait();
     QNL::Camera view;
     QNL::setFrameView(view, D3DXVECTOR3(64.0f, 40.0f, 20.0f), D3DXVECTOR3(64.0f, 0.0f, 60.0f), 1280, 720);
     std::shared_ptr<QNL::AsyncJob> job = QNL::postMinimapUpdate(view, nullptr, true);
