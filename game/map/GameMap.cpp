@@ -47,6 +47,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <mutex>
 #include <system_error>
 
 namespace QNL {
@@ -95,18 +96,24 @@ void GameMap::updateVillageResurces() {
 void GameMap::addBuilding(std::shared_ptr<Building> building) {
     if (!building)
         return;
-    const auto at = std::upper_bound(
-        buildings_.begin(), buildings_.end(), building->getUID(),
-        [](uint32_t uid, const std::shared_ptr<Building>& b) { return uid < b->getUID(); });
-    buildings_.insert(at, std::move(building));
+    {
+        std::lock_guard<std::mutex> lock(buildingsListMutex_);
+        const auto at = std::upper_bound(
+            buildings_.begin(), buildings_.end(), building->getUID(),
+            [](uint32_t uid, const std::shared_ptr<Building>& b) { return uid < b->getUID(); });
+        buildings_.insert(at, std::move(building));
+    }
     hazardMapUpdateFlag_ = true;
 }
 
 void GameMap::removeBuilding(const Building* building) {
-    buildings_.erase(
-        std::remove_if(buildings_.begin(), buildings_.end(),
-                       [building](const std::shared_ptr<Building>& b) { return b.get() == building; }),
-        buildings_.end());
+    {
+        std::lock_guard<std::mutex> lock(buildingsListMutex_);
+        buildings_.erase(
+            std::remove_if(buildings_.begin(), buildings_.end(),
+                           [building](const std::shared_ptr<Building>& b) { return b.get() == building; }),
+            buildings_.end());
+    }
     hazardMapUpdateFlag_ = true;
 }
 
@@ -412,8 +419,14 @@ void GameMap::insertAnimal(const std::shared_ptr<Animal>& animal) {
 }
 
 void GameMap::insertHuman(const std::shared_ptr<Human>& human) {
-    if (human)
-        insertSortedByUid(human->getConfig() && !human->getConfig()->isCitizen ? strangers_ : citizens_, human);
+    if (!human)
+        return;
+    if (human->getConfig() && !human->getConfig()->isCitizen) {
+        std::lock_guard<std::mutex> lock(strangersListMutex_);
+        insertSortedByUid(strangers_, human);
+    } else {
+        insertSortedByUid(citizens_, human);
+    }
 }
 
 Animal* GameMap::getAnimal(uint32_t id) const {

@@ -1403,11 +1403,18 @@ private:
     mutable std::mutex humansMutex_;
     ObjectList<Human> newHumans_;
     ObjectList<Human> citizens_;
+    // Insertions into and removals from strangers_ alone, held for no call out: the main
+    // thread's hit test walks the list while the step runs, and a script's hit test inside
+    // the step never waits for it.
+    mutable std::mutex strangersListMutex_;
     ObjectList<Human> strangers_;
     std::array<float, 6> technologies_{1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f};
     mutable std::mutex lootMutex_;
     std::vector<LootDesc> lootDescs_;
     ObjectList<Building> roads_;
+    // Insertions into and removals from buildings_ alone, held for no call out: the main
+    // thread's hit test walks the list while the step runs.
+    mutable std::mutex buildingsListMutex_;
     ObjectList<Building> buildings_;
     int releases_ = 0;
     int saveRequests_ = 0;

@@ -17,6 +17,7 @@
 #include <engine/core/TakeWhole.h>
 
 #include <algorithm>
+#include <mutex>
 
 namespace QNL {
 
@@ -57,8 +58,10 @@ void GameMap::removeRoadEntry(const std::shared_ptr<Building>& road) {
         }
         // A road filed with the buildings (addBuilding takes any kind) leaves from there.
         const auto misfiled = std::find(buildings_.begin(), buildings_.end(), road);
-        if (misfiled != buildings_.end())
+        if (misfiled != buildings_.end()) {
+            std::lock_guard<std::mutex> lock(buildingsListMutex_);
             buildings_.erase(misfiled);
+        }
     });
 }
 
@@ -72,7 +75,10 @@ void GameMap::removeBuildingEntry(const std::shared_ptr<Building>& old) {
         const auto at = std::find(buildings_.begin(), buildings_.end(), old);
         if (at == buildings_.end())
             return;
-        buildings_.erase(at);
+        {
+            std::lock_guard<std::mutex> lock(buildingsListMutex_);
+            buildings_.erase(at);
+        }
         if (old->hasFlag(UPGRADING)) {
             std::string name = old->getWorkMode("upgrade_name");
             if (name.empty() && old->getConfig())

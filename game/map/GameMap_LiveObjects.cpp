@@ -17,6 +17,7 @@
 #include <engine/scene/SkeletalCharacter.h>
 
 #include <algorithm>
+#include <mutex>
 
 namespace QNL {
 
@@ -206,8 +207,10 @@ std::vector<T*> scanForDeaths(const ObjectList<T>& list, bool homeless) {
     return dead;
 }
 
+// listMutex, when given, is held for each erase only.
 template <class T, class Leave>
-void takeOut(GameMap& map, ObjectList<T>& list, const std::vector<T*>& dead, Leave&& leave) {
+void takeOut(GameMap& map, ObjectList<T>& list, const std::vector<T*>& dead, Leave&& leave,
+             std::mutex* listMutex = nullptr) {
     for (T* object : dead) {
         const auto at = std::find_if(list.begin(), list.end(),
                                      [object](const std::shared_ptr<T>& o) { return o.get() == object; });
@@ -218,7 +221,12 @@ void takeOut(GameMap& map, ObjectList<T>& list, const std::vector<T*>& dead, Lea
         object->dropHouse();
         map.releaseHolderTransportStorage(object);
         object->clearAllTasks();
-        list.erase(at);
+        if (listMutex) {
+            std::lock_guard<std::mutex> lock(*listMutex);
+            list.erase(at);
+        } else {
+            list.erase(at);
+        }
     }
 }
 
@@ -237,7 +245,7 @@ void GameMap::removeLiveObjects() {
                 human.setInsideBuilding(nullptr);
             };
             takeOut(*this, citizens_, deadCitizens, leave);
-            takeOut(*this, strangers_, deadStrangers, leave);
+            takeOut(*this, strangers_, deadStrangers, leave, &strangersListMutex_);
         }
         std::lock_guard<std::mutex> lock(animalsMutex_);
         const auto leave = [](Animal& animal) { animal.leaveLoot(); };

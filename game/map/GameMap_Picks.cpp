@@ -28,6 +28,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <mutex>
 #include <vector>
 
 namespace QNL {
@@ -242,6 +243,8 @@ bool GameMap::hitTestLiveObjects(const D3DXVECTOR3& origin, const D3DXVECTOR3& e
             guardedStep(QNL_HERE, "hitTestLiveObjects:wild animals", [&] { hit = visibleAnimalHit(wildAnimals_); });
         if (!hit && (lists & HIT_LIST_STRANGERS))
             guardedStep(QNL_HERE, "hitTestLiveObjects:vikings", [&] {
+                // The frame's focus test runs beside the step, which takes strangers in and out.
+                std::lock_guard<std::mutex> lock(strangersListMutex_);
                 for (const std::shared_ptr<Human>& stranger : strangers_)
                     if (stranger && rayHitsLiveObject(origin, end, *stranger, maxDistanceSquared, out)) {
                         hit = true;
@@ -264,6 +267,8 @@ bool GameMap::hitTestLiveObjects(const D3DXVECTOR3& origin, const D3DXVECTOR3& e
 }
 
 bool GameMap::hitTestBuildings(const D3DXVECTOR3& origin, const D3DXVECTOR3& end, Hit& out) const {
+    // The frame's focus test runs beside the step, which adds and removes buildings.
+    std::lock_guard<std::mutex> lock(buildingsListMutex_);
     for (const std::shared_ptr<Building>& building : buildings_) {
         if (!building || !building->getConfig() || !building->isTargetForEnemies() ||
             building->getState() != BUILDING_BUILT)
