@@ -2,6 +2,7 @@
 // order of the live-object lists, the scripts' hit test down to terrain and water, the
 // building test's reported point, the cursor box test and the cursor ray.
 #include "tests/engine/scene/ModelFiles.h"
+#include "tests/game/world/HitBoxBuilding.h"
 #include "tests/game/world/LiveWorldTestSupport.h"
 
 #include <engine/scene/Camera.h>
@@ -99,15 +100,6 @@ TEST(MapPicksGeometryTest, cursorRayStartsAtTheEyeThroughTheScreenPoint) {
     EXPECT_NEAR(direction.z, toTarget.z, 1e-4f);
 }
 
-// A building of 2 x 2 cells and height 3 whose box the enemies' test sees.
-class PicksBuilding : public LiveTestBuilding {
-public:
-    using LiveTestBuilding::LiveTestBuilding;
-    uint32_t getWidthDefault() const override { return 2; }
-    uint32_t getLengthDefault() const override { return 2; }
-    float getBuildingHeight() const override { return 3.0f; }
-};
-
 class MapPicksTest : public LiveWorldTest {
 protected:
     MapPicksTest() {
@@ -202,7 +194,7 @@ TEST_F(MapPicksTest, aBuildingHitReportsTheSegmentEndAndOnlyBuiltTargetsCount) {
     BuildingConfig ignored = target;
     ignored.damageIgnore = true;
     auto makeBuilding = [this](const BuildingConfig* config, unsigned state) {
-        auto building = std::make_shared<PicksBuilding>(config);
+        auto building = std::make_shared<HitBoxBuilding>(config);
         building->setPos(D3DXVECTOR2(20.0f, 20.0f));
         building->setCurrentState(state);
         map().addBuilding(building);
@@ -214,7 +206,7 @@ TEST_F(MapPicksTest, aBuildingHitReportsTheSegmentEndAndOnlyBuiltTargetsCount) {
     const D3DXVECTOR3 origin(10, 3, 20), end(30, 3, 20);
     Hit hit;
     EXPECT_FALSE(map().hitTestBuildings(origin, end, hit));
-    const std::shared_ptr<PicksBuilding> built = makeBuilding(&target, BUILDING_BUILT);
+    const std::shared_ptr<HitBoxBuilding> built = makeBuilding(&target, BUILDING_BUILT);
     ASSERT_TRUE(map().hitTestBuildings(origin, end, hit));
     EXPECT_EQ(hit.getBuilding(), built.get());
     EXPECT_EQ(hit.getLiveObject(), nullptr);

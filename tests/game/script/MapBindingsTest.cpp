@@ -1,5 +1,6 @@
 // Scripts reach the map's lights, its hit test and a living object's brushes through the
 // bindings, on a small world.
+#include "tests/game/world/HitBoxBuilding.h"
 #include "tests/game/world/LiveWorldTestSupport.h"
 
 #include <game/map/Hit.h>
@@ -29,15 +30,6 @@ public:
 
 private:
     ObjectUID ownUID = uid;
-};
-
-// A built building of 2 x 2 cells, 3 high, that the map's hit test sees.
-class BoxBuilding : public LiveTestBuilding {
-public:
-    using LiveTestBuilding::LiveTestBuilding;
-    uint32_t getWidthDefault() const override { return 2; }
-    uint32_t getLengthDefault() const override { return 2; }
-    float getBuildingHeight() const override { return 3.0f; }
 };
 
 class MapBindingsTest : public LiveWorldTest {
@@ -93,7 +85,7 @@ TEST_F(MapBindingsTest, ScriptsAddAttachAndRemoveALightOnABrush) {
 }
 
 TEST_F(MapBindingsTest, ScriptsHitABuildingAndBuildHitsOfEveryKind) {
-    auto building = std::make_shared<BoxBuilding>(&hall);
+    auto building = std::make_shared<HitBoxBuilding>(&hall);
     building->setPos(D3DXVECTOR2(20.0f, 20.0f));
     building->setCurrentState(BUILDING_BUILT);
     map().addBuilding(building);

@@ -1,5 +1,6 @@
 // The frame's focus test walks the map's buildings and strangers while the step, on another
 // thread, takes buildings in and out and strangers in (the intake) and out (the dead).
+#include "tests/game/world/HitBoxBuilding.h"
 #include "tests/game/world/LiveWorldTestSupport.h"
 
 #include <game/map/Hit.h>
@@ -14,21 +15,12 @@ using namespace QNL::livetest;
 
 namespace {
 
-// A built building of 2 x 2 cells and height 3 whose box the enemies' test sees.
-class PicksThreadsBuilding : public LiveTestBuilding {
-public:
-    using LiveTestBuilding::LiveTestBuilding;
-    uint32_t getWidthDefault() const override { return 2; }
-    uint32_t getLengthDefault() const override { return 2; }
-    float getBuildingHeight() const override { return 3.0f; }
-};
-
 class MapPicksThreadsTest : public LiveWorldTest {
 protected:
     GameMap& map() { return *GameMap::getInstance(); }
 
-    std::shared_ptr<PicksThreadsBuilding> building(float x) {
-        auto made = std::make_shared<PicksThreadsBuilding>(&target);
+    std::shared_ptr<HitBoxBuilding> building(float x) {
+        auto made = std::make_shared<HitBoxBuilding>(&target);
         made->setPos(D3DXVECTOR2(x, 20.0f));
         made->setCurrentState(BUILDING_BUILT);
         return made;
@@ -53,7 +45,7 @@ protected:
 };
 
 TEST_F(MapPicksThreadsTest, theFocusTestWalksTheListsWhileTheStepChangesThem) {
-    const std::shared_ptr<PicksThreadsBuilding> standing = building(20.0f);
+    const std::shared_ptr<HitBoxBuilding> standing = building(20.0f);
     map().addBuilding(standing);
     std::atomic<bool> stepping{true};
     std::atomic<int> walks{0};
@@ -73,7 +65,7 @@ TEST_F(MapPicksThreadsTest, theFocusTestWalksTheListsWhileTheStepChangesThem) {
         std::this_thread::yield();
     for (int round = 0; round < 200; ++round) {
         // Away from the segment; an insertion may move the list's storage, a removal its tail.
-        std::vector<std::shared_ptr<PicksThreadsBuilding>> added;
+        std::vector<std::shared_ptr<HitBoxBuilding>> added;
         for (int i = 0; i < 8; ++i) {
             added.push_back(building(40.0f + static_cast<float>(i)));
             map().addBuilding(added.back());
