@@ -221,12 +221,10 @@ void takeOut(GameMap& map, ObjectList<T>& list, const std::vector<T*>& dead, Lea
         object->dropHouse();
         map.releaseHolderTransportStorage(object);
         object->clearAllTasks();
-        if (listMutex) {
-            std::lock_guard<std::mutex> lock(*listMutex);
-            list.erase(at);
-        } else {
-            list.erase(at);
-        }
+        std::unique_lock<std::mutex> lock;
+        if (listMutex)
+            lock = std::unique_lock<std::mutex>(*listMutex);
+        list.erase(at);
     }
 }
 
