@@ -5,6 +5,7 @@
 // shipped citizen class leaves its planning to the built-in needs; the hint over its head
 // comes with each task chain and goes with it.
 #include "tests/game/citizens/NeedsTestSupport.h"
+#include "tests/support/DisastersMode.h"
 
 #include <game/frame/FrameJobs.h>
 #include <game/world/StatusIcons.h>
@@ -79,11 +80,6 @@ protected:
         test::useShippedBuildingScripts();
         runScript("require 'scripts/buildings' require 'scripts/citizens'");
         runScript(dayWorkshopScript);
-        // A quiet day: no tornado, earthquake or lightning.
-        StartGameInfo& start = Game::instance().getGameInfo().startGameInfo;
-        savedDisasters = start.disastersModeActive;
-        start.disastersModeActive = false;
-
         // A grown citizen of the shipped class whose needs last minutes, not seconds.
         dayKind = citizenKind("Citizen");
         dayKind.baseSpeed = 2.0f;
@@ -147,7 +143,6 @@ protected:
         carpenter->releaseIcons();
         carpenter.reset();
         releaseWorld();
-        Game::instance().getGameInfo().startGameInfo.disastersModeActive = savedDisasters;
     }
 
     // One frame as the frame driver runs it: the clock and the weather, the agents' grid and
@@ -209,7 +204,8 @@ protected:
     std::shared_ptr<NeedsBuilding> workshop;
     std::shared_ptr<NeedsBuilding> barn;
     std::shared_ptr<Human> carpenter;
-    bool savedDisasters = true;
+    // A quiet day: no tornado, earthquake or lightning.
+    testsupport::DisastersMode quietDay{false};
 };
 
 TEST_F(CitizenDayTest, aCitizenWorksEatsAndKeepsWarmThroughOneGameDay) {

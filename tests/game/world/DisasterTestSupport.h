@@ -4,6 +4,7 @@
 #pragma once
 
 #include "tests/game/map/ResourceMapTestSupport.h"
+#include "tests/support/DisastersMode.h"
 
 #include <game/config/GameParams.h>
 #include <game/config/GenerationConfig.h>
@@ -43,9 +44,7 @@ protected:
         config->tornadoCfgs = &tornadoTable;
         GameInfo& info = Game::instance().getGameInfo();
         savedScale = info.ecosystemTimeCoeficient;
-        savedDisasters = info.startGameInfo.disastersModeActive;
         info.ecosystemTimeCoeficient = 1.0f;
-        info.startGameInfo.disastersModeActive = true;
         tornadoDamageTime() = 0;
         earthquakeDamageTime(1000) = 0;
         ignored.damageIgnore = true;
@@ -71,7 +70,6 @@ protected:
         config->tornadoCfgs = savedTornadoCfgs;
         GameInfo& info = Game::instance().getGameInfo();
         info.ecosystemTimeCoeficient = savedScale;
-        info.startGameInfo.disastersModeActive = savedDisasters;
     }
 
     static size_t paramIndex(const std::vector<std::string>& names, const std::string& name) {
@@ -109,7 +107,7 @@ private:
     GameParams savedParams;
     TornadoCfgs* savedTornadoCfgs = nullptr;
     float savedScale = 0.0f;
-    bool savedDisasters = true;
+    testsupport::DisastersMode disasters{true};
 };
 
 } // namespace QNL::disastertest

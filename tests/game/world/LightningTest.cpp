@@ -2,6 +2,7 @@
 // event 21, the bolt's mesh, flash and thunder through the sound engine, the fire it may
 // start, the saved timer and the mesh limit.
 #include "tests/game/world/LiveWorldTestSupport.h"
+#include "tests/support/DisastersMode.h"
 #include "tests/support/LevelDocuments.h"
 #include "tests/support/StopChecks.h"
 
@@ -49,12 +50,10 @@ protected:
         setFloat("lightningChance", 100.0f);
         setFloat("lightningFireChance", 100.0f);
         Game::instance().getGameInfo().ecosystemTimeCoeficient = 1.0f;
-        Game::instance().getGameInfo().startGameInfo.disastersModeActive = true;
         weather(35, 20.0f);
         lightningFlash = 0.0f;
     }
     ~LightningTest() override {
-        Game::instance().getGameInfo().startGameInfo.disastersModeActive = true;
         SoundEngine::destroyInstance();
         plat::testing::resetConfig();
     }
@@ -94,6 +93,8 @@ protected:
             }
         return n;
     }
+
+    testsupport::DisastersMode disasters{true};
 };
 
 TEST_F(LightningTest, StrikeCheckNeedsWarmRainAndPassesByTheWeightedChance) {

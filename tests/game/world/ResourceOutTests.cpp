@@ -7,11 +7,10 @@
 #include "WorldTestSupport.h"
 #include "tests/support/LandscapeTestSupport.h"
 #include "tests/support/NavigationTestSupport.h"
+#include "tests/support/DisastersMode.h"
 
 #include <game/app/CrashReporter.h>
 #include <game/config/ResourceConfig.h>
-#include <game/config/StartGameInfo.h>
-#include <game/world/Game.h>
 #include <game/world/ResourceOut.h>
 
 #include <engine/lua/LuaStackValue.h>
@@ -51,15 +50,10 @@ protected:
                               {L"models/berries.prefab", 4.0f}};
         testsupport::setLandHeights(65, pileTestHeights());
         testsupport::buildMapNavigation();
-        // A tornado that a step may start brings a model of its own into the scene.
-        StartGameInfo& start = Game::instance().getGameInfo().startGameInfo;
-        savedDisasters = start.disastersModeActive;
-        start.disastersModeActive = false;
     }
 
     ~ResourceOutTest() override {
         GameConfig::getInstance()->resourceCfgs = savedResources;
-        Game::instance().getGameInfo().startGameInfo.disastersModeActive = savedDisasters;
     }
 
     void resource(const std::string& name, const std::wstring& prefab) {
@@ -91,7 +85,8 @@ protected:
 
     ResourceCfgs resources;
     ResourceCfgs* savedResources = nullptr;
-    bool savedDisasters = true;
+    // A tornado that a step may start brings a model of its own into the scene.
+    testsupport::DisastersMode noDisasters{false};
 };
 
 TEST_F(ResourceOutTest, aPileGrowsInDuringItsFirstHalfSecondAndThenKeepsItsSize) {
