@@ -78,8 +78,6 @@ uint32_t startInGameFrame(uint32_t frameTimeMs) {
     GameMap* map = GameMap::getInstance();
     if (PathAgentManager* agents = map->getPathAgentManager())
         agents->updateGrid();
-    // The village's stock, recounted by the scripts once a game second.
-    Game::instance().getGameInfo().updateStored(gameStepMs);
     map->findtOccupiedPoints();
     // The input step lets the camera move also while only a script pauses the game.
     guardedStep(QNL_HERE, [frameTimeMs] { doInput(frameTimeMs); });

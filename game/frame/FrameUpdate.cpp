@@ -151,7 +151,7 @@ void screenFrame(const boost::shared_ptr<RenderDevice>& device) {
 
 // The in-game frame: its start (clock, agents, input), the sun parameters and the cameras,
 // the sun and the sound, the first jobs, the tools, the path finder, the skeletons and the
-// grass, the user interface, the world passes, then the world update and the simulation,
+// grass, the village's stock, the user interface, the world passes, then the world update and the simulation,
 // which run on the workers while the frame draws the GUI and presents.
 void gameFrame() {
     const uint32_t frameMs = static_cast<uint32_t>(GameTime::getInstance()->getFrameTime());
@@ -177,6 +177,8 @@ void gameFrame() {
     const std::shared_ptr<AsyncJob> updateTools = startSkeletonUpdates(cameras.visibilityCameras, gameStepMs);
     startGrassTrampling(gameStepMs);
     startUndergrowthUpdates(*view);
+    // The village's stock, recounted by the scripts once a game second.
+    guardedStep(QNL_HERE, [gameStepMs] { Game::instance().getGameInfo().updateStored(gameStepMs); });
     beginRenderFrame(device);
     joinSkeletonUpdates();
     guardedStep(QNL_HERE, [frameMs] { updateUI(frameMs); });
@@ -190,8 +192,10 @@ void gameFrame() {
     // The rain-occlusion map and the cascades redrawn this frame: culled and sorted on the
     // workers, drawn further on.
     FrameShadowJobs shadows;
-    const D3DXVECTOR3 eye = view->getPosition();
-    guardedStep(QNL_HERE, [&] { makeRainOcclusionJobs(shadows, cameras, eye, device); });
+    // Centred on the point the current camera looks at, not on the view's eye.
+    const CameraBase* current = Game::instance().getCameraManager().getCamera();
+    const D3DXVECTOR3 lookedAt = current ? current->getLookTo() : view->getPosition();
+    guardedStep(QNL_HERE, [&] { makeRainOcclusionJobs(shadows, cameras, lookedAt, device); });
     guardedStep(QNL_HERE, [&shadows, &cameras, &device] { postShadowCascadeJobs(shadows, cameras, device); });
     MainViewQueue mainView;
     guardedStep(QNL_HERE, [&mainView, view] { postMainViewSort(mainView, view); });
@@ -213,7 +217,8 @@ void gameFrame() {
         heightMap.updateGPUForFrame(device);
     });
     // The shadow maps first: they need the terrain's heights on the GPU.
-    guardedStep(QNL_HERE, [&shadows] {
+    guardedStep(QNL_HERE, [&shadows, &device] {
+        device->setDepthStencilState(DepthLessWrite, 0);
         runRainOcclusionJob(shadows);
         runShadowCascadeJobs(shadows, 0, 3);
     });
