@@ -355,28 +355,27 @@ void levelCreateThread() {
 }
 
 void prepareToGameStart() {
-    int state = 0;
-    guardedStep(QNL_HERE, "prepareToGameStart()", [&state] {
-        state = getGameState();
+    guardedStep(QNL_HERE, "prepareToGameStart()", [] {
+        const int state = getGameState();
         if (lastObservedState == 0)
             lastObservedState = state;
-    });
-    if (state == lastObservedState)
-        return;
-    if (state != GAME_STATE_GAME) {
+        if (state == lastObservedState)
+            return;
+        if (state != GAME_STATE_GAME) {
+            lastObservedState = state;
+            return;
+        }
+        const bool newLevel = lastObservedState == GAME_STATE_CREATING;
+        preparationTimes.started = std::chrono::steady_clock::now();
+        QLOG(0) << "Start prepare to game";
+        guardedStep(QNL_HERE, "prepareToGameStart(checkImagesetsToLoad)",
+                    [] { GUI::Manager::getInstance()->checkImagesetsToLoad(); });
+        prepareLevelForPlay(newLevel);
+        QLOG(0) << "End prepare to game";
+        preparationTimes.ended = std::chrono::steady_clock::now();
+        ++preparations;
         lastObservedState = state;
-        return;
-    }
-    const bool newLevel = lastObservedState == GAME_STATE_CREATING;
-    preparationTimes.started = std::chrono::steady_clock::now();
-    QLOG(0) << "Start prepare to game";
-    guardedStep(QNL_HERE, "prepareToGameStart(checkImagesetsToLoad)",
-                [] { GUI::Manager::getInstance()->checkImagesetsToLoad(); });
-    guardedStep(QNL_HERE, [newLevel] { prepareLevelForPlay(newLevel); });
-    QLOG(0) << "End prepare to game";
-    preparationTimes.ended = std::chrono::steady_clock::now();
-    ++preparations;
-    lastObservedState = state;
+    });
 }
 
 bool inGamePhaseDue() { return getGameState() == GAME_STATE_GAME && lastObservedState == GAME_STATE_GAME; }
