@@ -457,6 +457,17 @@ std::shared_ptr<Building> GameMap::findBuilding(uint32_t id) const {
     return findSharedByUid(roads_, id);
 }
 
+std::shared_ptr<Building> GameMap::findBuildingLocked(uint32_t id) const {
+    // One list mutex at a time, neither held while the other is taken.
+    {
+        std::lock_guard<std::mutex> lock(buildingsListMutex_);
+        if (std::shared_ptr<Building> building = findSharedByUid(buildings_, id))
+            return building;
+    }
+    std::lock_guard<std::mutex> lock(roadsListMutex_);
+    return findSharedByUid(roads_, id);
+}
+
 Building* GameMap::getBuilding(uint32_t id) const {
     if (Building* building = findByUid(buildings_, id))
         return building;

@@ -457,6 +457,9 @@ public:
     std::shared_ptr<Building> findBuilding(uint32_t id) const;
     // As findBuilding, without taking a share of the building.
     Building* getBuilding(uint32_t id) const;
+    // As findBuilding, each list searched under its list mutex: for the frame, which looks
+    // the selection up while the step files buildings and roads in and takes them out.
+    std::shared_ptr<Building> findBuildingLocked(uint32_t id) const;
 
     // Queues a creation for the next merge; answers the configuration name.
     std::string createLiveObjectOnUpdate(uint32_t kind, const std::string& name, bool male, uint32_t age,
@@ -1411,6 +1414,9 @@ private:
     std::array<float, 6> technologies_{1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f};
     mutable std::mutex lootMutex_;
     std::vector<LootDesc> lootDescs_;
+    // Insertions into and removals from roads_ alone, held for no call out: the frame's
+    // selection lookup searches the list while the step runs.
+    mutable std::mutex roadsListMutex_;
     ObjectList<Building> roads_;
     // Insertions into and removals from buildings_ alone, held for no call out: the main
     // thread's hit test walks the list while the step runs.

@@ -52,7 +52,10 @@ void GameMap::removeRoadEntry(const std::shared_ptr<Building>& road) {
     guardedStep(QNL_HERE, "GameMap.realRemoveBuildings(road)", [&] {
         const auto at = std::find(roads_.begin(), roads_.end(), road);
         if (at != roads_.end()) {
-            roads_.erase(at);
+            {
+                std::lock_guard<std::mutex> lock(roadsListMutex_);
+                roads_.erase(at);
+            }
             updateProfessionsCount();
             return;
         }

@@ -18,6 +18,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <mutex>
 
 
 namespace QNL {
@@ -43,6 +44,7 @@ bool isStoneRoad(const Building& road) {
 void GameMap::addRoad(std::shared_ptr<Building> road) {
     if (!road)
         return;
+    std::lock_guard<std::mutex> lock(roadsListMutex_);
     const auto at =
         std::upper_bound(roads_.begin(), roads_.end(), road->getUID(),
                          [](uint32_t uid, const std::shared_ptr<Building>& b) { return uid < b->getUID(); });

@@ -224,7 +224,8 @@ void renderPostEfects(const Camera& sceneCamera) {
     guardedStep(QNL_HERE, "SelectionID", [&] {
         if (selectedId == 0)
             return;
-        selected = map->findBuilding(selectedId);
+        // Beside the step: the lists are searched under their mutexes.
+        selected = map->findBuildingLocked(selectedId);
         if (selected && postsequence::actionRadiusOf(selected.get()) <= postsequence::minRadius)
             selected.reset();
     });
