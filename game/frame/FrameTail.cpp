@@ -253,7 +253,10 @@ void finishFrame(const boost::shared_ptr<RenderDevice>& device, FrameSimulationJ
         jobs.present->wait();
     frameSimulationWaitUs = static_cast<uint64_t>(
         std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - waitStart).count());
-    GameMap::getInstance()->deleteIconsObjects();
+    GameMap* map = GameMap::getInstance();
+    // The buildings the frame held beside the step may die now; their icons go with the rest.
+    map->releaseKeptBuildings();
+    map->deleteIconsObjects();
     jobs.present.reset();
     jobs.store.reset();
     jobs.events.reset();

@@ -49,6 +49,7 @@
 #include <filesystem>
 #include <mutex>
 #include <system_error>
+#include <vector>
 
 namespace QNL {
 
@@ -140,8 +141,10 @@ void GameMap::releaseObjectIcons() {
 }
 
 void GameMap::addIconsObject(IconsObject* icons) {
-    if (icons)
-        iconsObjects_.push_back(icons);
+    if (!icons)
+        return;
+    std::lock_guard<std::mutex> lock(iconsObjectsMutex_);
+    iconsObjects_.push_back(icons);
 }
 
 void GameMap::releaseIconsObject(IconsObject* icons) {
@@ -154,9 +157,30 @@ void GameMap::releaseIconsObject(IconsObject* icons) {
 }
 
 void GameMap::deleteIconsObjects() {
-    for (IconsObject* icons : iconsObjects_)
+    std::vector<IconsObject*> deleted;
+    {
+        std::lock_guard<std::mutex> lock(iconsObjectsMutex_);
+        deleted.swap(iconsObjects_);
+    }
+    for (IconsObject* icons : deleted)
         delete icons;
-    iconsObjects_.clear();
+}
+
+void GameMap::keepUntilAfterStep(std::shared_ptr<Building> building) {
+    if (!building)
+        return;
+    std::lock_guard<std::mutex> lock(keptBuildingsMutex_);
+    keptBuildings_.push_back(std::move(building));
+}
+
+void GameMap::releaseKeptBuildings() {
+    std::vector<std::shared_ptr<Building>> released;
+    {
+        std::lock_guard<std::mutex> lock(keptBuildingsMutex_);
+        released.swap(keptBuildings_);
+    }
+    // A dying building calls out (scripts, listeners, the icon list): outside the lock.
+    released.clear();
 }
 
 void GameMap::createAbilities() {

@@ -180,6 +180,12 @@ public:
     // is no map. Null is ignored.
     static void releaseIconsObject(IconsObject* icons);
     void deleteIconsObjects();
+    // A share of a building the frame holds beside the step, kept until releaseKeptBuildings
+    // after the step: a building the step removes meanwhile never dies on the frame's thread
+    // beside it. Null is ignored.
+    void keepUntilAfterStep(std::shared_ptr<Building> building);
+    // Drops the kept shares; a building whose last share goes dies here.
+    void releaseKeptBuildings();
 
     // ---- prefab brushes (GameMap_Brushes.cpp) ----
     // A placed decoration: map x, height and map y (water decorations: world x, height and
@@ -1394,7 +1400,13 @@ private:
     // Serialises the creation and removal of brushes.
     std::mutex sceneMutex_;
     std::vector<std::unique_ptr<AbilityScript>> abilities_;
+    // The step's deaths hand icons over beside the frame: held around each push and the
+    // taking of the list only (a leaf lock).
+    std::mutex iconsObjectsMutex_;
     std::vector<IconsObject*> iconsObjects_;
+    // Held around the pushes and the taking of the list only (a leaf lock).
+    std::mutex keptBuildingsMutex_;
+    std::vector<std::shared_ptr<Building>> keptBuildings_;
     mutable std::mutex liveObjectNewMutex_;
     std::vector<LiveObjectCreateRequest> liveObjectNew_;
     // Pushes to newAnimals_, removals from animals_ and wildAnimals_.

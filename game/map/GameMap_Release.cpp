@@ -203,6 +203,7 @@ void GameMap::releaseMap() {
         guardedStep(QNL_HERE, "GameMap.releaseMap(roads)", [this] { releaseInOrder(roads_); });
         guardedStep(QNL_HERE, "GameMap.releaseMap(building remove)", [this] {
             releaseInOrder(buildingRemove_);
+            releaseKeptBuildings();
             // The objects that carried icons are gone and handed them to the map.
             deleteIconsObjects();
         });

@@ -224,8 +224,10 @@ void renderPostEfects(const Camera& sceneCamera) {
     guardedStep(QNL_HERE, "SelectionID", [&] {
         if (selectedId == 0)
             return;
-        // Beside the step: the lists are searched under their mutexes.
+        // Beside the step: the lists are searched under their mutexes, and the share is kept
+        // past the step, so a building the step removes never dies on this thread.
         selected = map->findBuildingLocked(selectedId);
+        map->keepUntilAfterStep(selected);
         if (selected && postsequence::actionRadiusOf(selected.get()) <= postsequence::minRadius)
             selected.reset();
     });

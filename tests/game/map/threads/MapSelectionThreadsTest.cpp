@@ -1,6 +1,9 @@
 // The frame looks the selected object up among the map's buildings and roads while the step,
-// on a worker, files buildings and roads in and takes them out.
+// on a worker, files buildings and roads in and takes them out; a building the step removes
+// while the frame holds it dies after the step, never on the frame's thread beside it.
 #include "tests/game/world/LiveWorldTestSupport.h"
+
+#include <game/world/IconsObject.h>
 
 #include <atomic>
 #include <memory>
@@ -71,8 +74,13 @@ protected:
 
     // What the frame's selection stage does beside the step.
     std::shared_ptr<Building> frameLookup(uint32_t uid) { return map().findBuildingLocked(uid); }
+    // The end of the frame's stages: its share of the selection is kept past the step.
+    void frameEnd(std::shared_ptr<Building> selection) { map().keepUntilAfterStep(std::move(selection)); }
     // What the frame does once it has waited for the step.
-    void afterStep() { map().deleteIconsObjects(); }
+    void afterStep() {
+        map().releaseKeptBuildings();
+        map().deleteIconsObjects();
+    }
 
     BuildingConfig house, road;
     Deaths deaths;
@@ -106,6 +114,61 @@ TEST_F(MapSelectionThreadsTest, theSelectionIsLookedUpWhileTheStepChangesTheList
     EXPECT_EQ(found, lookups);
     EXPECT_EQ(map().getBuildings().size(), 1u);
     EXPECT_EQ(map().getRoads().size(), 1u);
+}
+
+TEST_F(MapSelectionThreadsTest, aSelectedBuildingTheStepRemovesDiesAfterTheStep) {
+    const int64_t icons = IconsObject::liveCount.load();
+    constexpr int rounds = 50;
+    for (int round = 0; round < rounds; ++round) {
+        std::shared_ptr<Building> selected = make(house, 20, 20);
+        selected->getIcons();
+        map().addBuilding(selected);
+        const uint32_t uid = selected->getUID();
+        map().queueBuildingRemoval(selected);
+        selected.reset();
+        std::atomic<bool> held{false}, removed{false};
+        deaths.stepping = true;
+        std::thread step([&] {
+            while (!held)
+                std::this_thread::yield();
+            // The frame's share of the selection is its last one from here on.
+            map().realRemoveBuildings();
+            removed = true;
+            stepChanges();
+        });
+        std::shared_ptr<Building> selection = frameLookup(uid);
+        EXPECT_NE(selection, nullptr);
+        held = true;
+        while (!removed)
+            std::this_thread::yield();
+        EXPECT_EQ(frameLookup(uid), nullptr);
+        // Beside the rest of the step; no lock of the frame's orders it against the step's.
+        frameEnd(std::move(selection));
+        step.join();
+        deaths.stepping = false;
+        afterStep();
+    }
+    EXPECT_EQ(deaths.besideStep.load(), 0) << "no building dies on the frame's thread beside the step";
+    EXPECT_EQ(deaths.total.load(), rounds * 13);
+    EXPECT_EQ(IconsObject::liveCount.load(), icons) << "every icon set is deleted after its step";
+    EXPECT_TRUE(map().getBuildings().empty());
+}
+
+TEST_F(MapSelectionThreadsTest, iconSetsHandedOverOnTwoThreadsAreAllDeleted) {
+    const int64_t icons = IconsObject::liveCount.load();
+    const auto handOver = [this] {
+        for (int i = 0; i < 200; ++i) {
+            const std::shared_ptr<CountedBuilding> building = make(house, 20, 20);
+            building->getIcons();
+            building->releaseIcons();
+        }
+    };
+    std::thread step(handOver);
+    handOver();
+    step.join();
+    EXPECT_EQ(IconsObject::liveCount.load(), icons + 400);
+    map().deleteIconsObjects();
+    EXPECT_EQ(IconsObject::liveCount.load(), icons);
 }
 
 } // namespace
