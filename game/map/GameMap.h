@@ -153,6 +153,14 @@ public:
 
     // The map's buildings sorted by UID (roads are not among them).
     const ObjectList<Building>& getBuildings() const { return buildings_; }
+    // visit(const Building&) for each building, under the list lock that the step takes around
+    // its insertions and erases: for a walk beside the step. visit calls out to nothing and
+    // takes no other lock of the map.
+    template <class Visit> void forEachBuildingLocked(Visit&& visit) const {
+        std::lock_guard<std::mutex> lock(buildingsListMutex_);
+        for (const std::shared_ptr<Building>& building : buildings_)
+            visit(*building);
+    }
     // The buildings, in list order, whose work status shares a bit with the mask.
     ObjectList<Building> getBuildingsWithStatus(uint32_t mask) const;
     // The roads sorted by UID.

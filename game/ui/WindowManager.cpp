@@ -837,6 +837,10 @@ void WindowManager::updateMiniMapTexture(const Landscape* landscape) {
             userMap = GameMap::getInstance()->getUserMap(miniMapUserMap);
         std::fill(imageBuffer.begin(), imageBuffer.end(), uint8_t(0));
         const unsigned n = landscape->getLandSize();
+        // The redraw may run beside the step, which edits heights under the land's edit lock
+        // and adds and removes buildings under the map's list lock. Lock order: the picture
+        // lock, then one of the two alone.
+        std::unique_lock<std::mutex> edits = landscape->lockEdits();
         for (int row = 0; row < miniMapSide; ++row) {
             for (int column = 0; column < miniMapSide; ++column) {
                 const int x = static_cast<int>((static_cast<unsigned>(column) * n) >> 7);
@@ -858,16 +862,17 @@ void WindowManager::updateMiniMapTexture(const Landscape* landscape) {
                 setPixel(column, row, storedPixel(r, g, b));
             }
         }
+        edits.unlock();
         const int step = static_cast<int>(n >> 7);
         if (GameMap::hasInstance() && step > 0) {
-            for (const auto& building : GameMap::getInstance()->getBuildings()) {
-                const BuildingArea& area = building->area;
+            GameMap::getInstance()->forEachBuildingLocked([this, step](const Building& building) {
+                const BuildingArea& area = building.area;
                 for (int y = area.y0; y <= area.y1; y += step)
                     for (int x = area.x0; x <= area.x1; x += step)
                         if (area.containCell(x, y) && x / step >= 0 && x / step < miniMapSide &&
                             y / step >= 0 && y / step < miniMapSide)
                             setPixel(x / step, y / step, packPixel(0, 255, 0, 255));
-            }
+            });
         }
         if (step > 0) {
             const uint32_t line =

@@ -154,7 +154,8 @@ public:
     int mapPreviewX = 0;
     int mapPreviewY = 0;
     // The minimap of the level's landscape (guarded, "WindowManager.updateMiniMapTexture");
-    // nothing without one.
+    // nothing without one. It reads the heights under the land's edit lock and the buildings
+    // under the map's list lock, so that it may run beside the step; the land must outlive it.
     void updateMiniMapTexture(const Landscape* landscape);
     // The minimap's user map (a named byte grid of the map, drawn in its own colours instead
     // of the terrain; empty: the terrain) and its view: the camera's eye and the two points
