@@ -78,7 +78,8 @@ void jobMinimapUpdate(MinimapCamera camera);
 // Makes and posts "MinimapUpdate" with its copy; main thread only. The frame does not wait
 // for it: the job held before is awaited first, so two never run at once.
 std::shared_ptr<AsyncJob> postMinimapUpdate(const Camera& view, const CameraBase* gameCamera, bool firstPerson);
-// Waits for the held minimap job and drops it: before the window manager goes.
+// Waits for the held minimap job and drops it (main thread): before the window manager goes
+// and before the map is released (GameMap::waitForWorkInFlight).
 void waitMinimapUpdate();
 
 // The body of "FallingTransforms" (the argument is not used).

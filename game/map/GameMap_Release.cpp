@@ -75,6 +75,9 @@ void GameMap::waitForWorkInFlight() {
     if (const std::shared_ptr<AsyncJob> frameEnd = getFrameUpdateEndJob())
         frameEnd->wait();
     waitPathFinderUpdate();
+    // The last frame's minimap job, which nothing in the frame waits for, redraws from the
+    // land and the buildings that the release frees.
+    waitMinimapUpdate();
 }
 
 void GameMap::releaseMap() {

@@ -1,10 +1,12 @@
 // The minimap job on a worker holds its own copy of the view: the frame may move its view
 // camera and a mode change may delete the game camera right after posting it. The singletons
-// go only once the last frame's job is done: it asks for the window manager on its worker.
+// go only once the last frame's job is done: it asks for the window manager on its worker;
+// nor does a level start release the map before it.
 #include "game/app/Singletons.h"
 #include "game/frame/FrameJobs.h"
 #include "game/frame/FrameStart.h"
 #include "game/input/CameraCity.h"
+#include "game/map/GameMap.h"
 #include "game/ui/WindowManager.h"
 
 #include <engine/jobs/JobTemplates.h>
@@ -72,6 +74,42 @@ TEST(MinimapJobThreads, theSingletonsGoOnlyAfterTheLastFramesJob) {
     EXPECT_FALSE(shutdownDone) << "the singletons went while the minimap job was queued";
     // A job run after the singletons went made a window manager of its own on its worker.
     EXPECT_FALSE(QNL::WindowManager::hasInstance());
+    QNL::WindowManager::destroyInstance();
+}
+
+TEST(MinimapJobThreads, aLevelStartWaitsForTheLastFramesJobBeforeTheMapGoes) {
+    QNL::TaskManager* tasks = QNL::TaskManager::getInstance();
+    // One worker, held by a job until released: the frame's minimap job waits behind it.
+    tasks->limitWorkers(1);
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    std::promise<void> holding;
+    auto holder = std::make_shared<QNL::AsynJobRunFunc<std::shared_future<void>>>(
+        "holder",
+        [&holding](std::shared_future<void> go) {
+            holding.set_value();
+            go.wait();
+        },
+        released);
+    tasks->addTask(holder);
+    holding.get_future().wait();
+    QNL::WindowManager::getInstance();
+    QNL::Camera view;
+    QNL::setFrameView(view, D3DXVECTOR3(64.0f, 40.0f, 20.0f), D3DXVECTOR3(64.0f, 0.0f, 60.0f), 1280, 720);
+    std::shared_ptr<QNL::AsyncJob> job = QNL::postMinimapUpdate(view, nullptr, true);
+    // The worker goes on a little later; the wait must outlast the job, whose redraw reads the
+    // land and the buildings that the level thread's release frees next.
+    std::thread worker([&release] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        release.set_value();
+    });
+    QNL::GameMap::waitForWorkInFlight();
+    const bool jobDone = job->isDone();
+    worker.join();
+    job->wait();
+    holder->wait();
+    tasks->limitWorkers(0);
+    EXPECT_TRUE(jobDone) << "the release could start while the minimap job was queued";
     QNL::WindowManager::destroyInstance();
 }
 
