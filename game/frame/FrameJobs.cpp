@@ -169,12 +169,11 @@ MinimapView minimapViewOf(const MinimapCamera& camera) {
 }
 
 void jobMinimapUpdate(MinimapCamera camera) {
+    WindowMiniMap* miniMap = WindowManager::getInstance()->getMiniMapWindow();
+    if (!miniMap)
+        return;
     const MinimapView view = minimapViewOf(camera);
-    WindowManager* windows = WindowManager::getInstance();
-    if (WindowMiniMap* miniMap = windows->getMiniMapWindow())
-        miniMap->setCameraView(view.eye, view.left, view.right);
-    else
-        windows->setMiniMapView(view.eye, view.left, view.right);
+    miniMap->setCameraView(view.eye, view.left, view.right);
 }
 
 std::shared_ptr<AsyncJob> postMinimapUpdate(const Camera& view, const CameraBase* gameCamera, bool firstPerson) {

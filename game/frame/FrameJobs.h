@@ -73,7 +73,8 @@ struct MinimapView {
 };
 MinimapCamera copyMinimapCamera(const Camera& view, const CameraBase* gameCamera, bool firstPerson);
 MinimapView minimapViewOf(const MinimapCamera& camera);
-// The body of "MinimapUpdate": the view handed to the window manager's minimap.
+// The body of "MinimapUpdate": the view handed to the window manager's minimap window;
+// nothing without one.
 void jobMinimapUpdate(MinimapCamera camera);
 // Makes and posts "MinimapUpdate" with its copy; main thread only. The frame does not wait
 // for it: the job held before is awaited first, so two never run at once.

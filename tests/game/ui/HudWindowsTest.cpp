@@ -4,14 +4,18 @@
 #include "tests/support/InGameFrameSupport.h"
 
 #include <engine/core/StringUtils.h>
+#include <engine/scene/Camera.h>
 #include <game/actions/ActionManager.h>
 #include <game/buildings/Building.h>
 #include <game/config/BuildingConfig.h>
 #include <game/config/ResourceConfig.h>
 #include <game/frame/EventSystem.h>
+#include <game/frame/FrameJobs.h>
+#include <game/frame/FrameStart.h>
 #include <game/frame/GameFlow.h>
 #include <game/frame/UpdateUI.h>
 #include <game/input/CameraBase.h>
+#include <game/input/CameraCity.h>
 #include <game/input/CameraManager.h>
 #include <game/map/GameMap.h>
 #include <game/script/ShareToScripts.h>
@@ -31,6 +35,7 @@
 #include <pugixml.hpp>
 
 #include <deque>
+#include <memory>
 #include <string>
 #include <utility>
 
@@ -487,6 +492,28 @@ TEST_F(MiniMapTest, theCrosshairFollowsTheViewWithinTheLand) {
     miniMap()->update(16);
     EXPECT_FLOAT_EQ(miniMap()->getVerticalLine()->getXPosition().d_offset, 0.0f);
     EXPECT_FLOAT_EQ(miniMap()->getHorizontalLine()->getYPosition().d_offset, 0.0f);
+}
+
+// The frame's minimap job hands the window the view of its own frame, though the next frame
+// moves the view camera and a mode change deletes the game camera while it may be queued.
+TEST_F(MiniMapTest, theFramesJobHandsTheWindowItsFramesViewAfterTheCamerasChanged) {
+    auto view = std::make_unique<QNL::Camera>();
+    QNL::setFrameView(*view, D3DXVECTOR3(64.0f, 40.0f, 20.0f), D3DXVECTOR3(64.0f, 0.0f, 60.0f), 1280, 720);
+    auto city = std::make_unique<QNL::CameraCity>(nullptr);
+    city->currCamDist = 25.0f;
+    const QNL::MinimapView expected = QNL::minimapViewOf(QNL::copyMinimapCamera(*view, city.get(), false));
+    QNL::postMinimapUpdate(*view, city.get(), false);
+    QNL::setFrameView(*view, D3DXVECTOR3(0.0f, 5.0f, 0.0f), D3DXVECTOR3(1.0f, 0.0f, 1.0f), 1280, 720);
+    city.reset();
+    view.reset();
+    QNL::waitMinimapUpdate();
+    EXPECT_EQ(miniMap()->getEyePoint(), expected.eye);
+    D3DXVECTOR3 eye, left, right;
+    manager()->getMiniMapView(eye, left, right);
+    EXPECT_EQ(eye, expected.eye);
+    EXPECT_EQ(left, expected.left);
+    EXPECT_EQ(right, expected.right);
+    EXPECT_TRUE(manager()->isMiniMapUploadPending()) << "the view moved: the picture is redrawn";
 }
 
 TEST_F(MiniMapTest, aBurningBuildingGetsAnIconOnceASecondAndAPressOnItMovesTheCamera) {
