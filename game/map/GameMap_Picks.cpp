@@ -28,6 +28,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <memory>
 #include <mutex>
 #include <vector>
 
@@ -206,8 +207,8 @@ bool rayIntersectsBox(const D3DXVECTOR3& origin, const D3DXVECTOR3& direction, c
 
 bool GameMap::rayHitsLiveObject(const D3DXVECTOR3& origin, const D3DXVECTOR3& end, const LiveObject& object,
                                 float maxDistanceSquared, Hit& out) const {
-    // Held for the test: the object may change its character meanwhile.
-    const std::shared_ptr<SkeletalCharacter> character = object.getCharacter();
+    // Held for the test: the step may give the object a new character meanwhile.
+    const std::shared_ptr<SkeletalCharacter> character = object.shareCharacter();
     if (!character)
         return false;
     D3DXVECTOR3 point;

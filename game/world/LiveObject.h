@@ -358,6 +358,11 @@ public:
     // Name of the character's current animation; empty without one.
     std::string getCurrentAnimationName() const;
     const std::shared_ptr<SkeletalCharacter>& getCharacter() const { return character_; }
+    // A copy of the character handle, safe beside the step's skeleton change (any thread).
+    std::shared_ptr<SkeletalCharacter> shareCharacter() const {
+        std::lock_guard<std::mutex> lock(characterMutex_);
+        return character_;
+    }
     void changePrefab(const std::string& prefab);
     void removeAllModels();
     void attachModel(const std::string& key, const std::string& model);
@@ -472,6 +477,9 @@ protected:
     AiTaskQueue taskQueue_;
     std::string skeletonName_;
     std::shared_ptr<SkeletalCharacter> character_;
+    // Guards the replacement of character_ against shareCharacter. A leaf lock, taken after
+    // the map's list locks and skeletonsMutex_; held only for the copy or the assignment.
+    mutable std::mutex characterMutex_;
     std::vector<LiveObstacle> obstacles_;
     uint32_t obstacleTimer_ = 0;
     mutable std::mutex textHintMutex_;

@@ -14,7 +14,9 @@
 #include <engine/scene/CharacterDescription.h>
 #include <engine/scene/SkeletalCharacter.h>
 
+#include <memory>
 #include <mutex>
+#include <utility>
 
 namespace QNL {
 
@@ -44,9 +46,15 @@ void LiveObject::initSkeleton(const std::string& name) {
         std::unique_ptr<SkeletalCharacter> character = loadCharFromConfig(widen("anim/" + name + ".xml"));
         if (!character)
             QLOG_STOP << "Can't create new skeletal " << name;
-        character_ = AnimationManager::getInstance()->createCharacter(character.release());
-        character_->setAnimationCallback(nullptr);
-        character_->setBoundingSphere(getSphereCenter(), getSphereRadius());
+        // Readied before it is published: the frame's focus test may copy it at once.
+        std::shared_ptr<SkeletalCharacter> made = AnimationManager::getInstance()->createCharacter(character.release());
+        made->setAnimationCallback(nullptr);
+        made->setBoundingSphere(getSphereCenter(), getSphereRadius());
+        std::shared_ptr<SkeletalCharacter> replaced;
+        {
+            std::lock_guard<std::mutex> lock(characterMutex_);
+            replaced = std::exchange(character_, std::move(made));
+        }
         if (animation.empty())
             return;
         if (once)
