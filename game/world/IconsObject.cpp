@@ -14,6 +14,10 @@
 #include <CEGUI/CEGUI.h>
 
 #include <cmath>
+#include <mutex>
+#include <string>
+#include <utility>
+#include <vector>
 
 namespace QNL {
 
@@ -64,9 +68,36 @@ bool IconsObject::isMouseOverShownIcon() const {
 
 void IconsObject::setIconTooltip(uint32_t index, const std::string& text) {
     checkIndex(index, "set icon tooltip");
+    // May come from a worker while the main thread draws the GUI: the window takes the text
+    // at the main thread's next update.
+    std::lock_guard<std::mutex> lock(tooltipsMutex);
     icons[index].tooltip = text;
-    if (icons[index].window)
-        icons[index].window->setTooltipText(localize(text));
+    icons[index].tooltipPending = true;
+    tooltipsPending.store(true);
+}
+
+void IconsObject::applyTooltips() {
+    if (!tooltipsPending.exchange(false))
+        return;
+    std::vector<std::pair<CEGUI::Window*, std::string>> changed;
+    {
+        std::lock_guard<std::mutex> lock(tooltipsMutex);
+        for (Icon& icon : icons) {
+            if (!icon.tooltipPending)
+                continue;
+            icon.tooltipPending = false;
+            // A window made later takes the text when it is made.
+            if (icon.window)
+                changed.emplace_back(icon.window, icon.tooltip);
+        }
+    }
+    for (const auto& [window, text] : changed)
+        window->setTooltipText(localize(text));
+}
+
+std::string IconsObject::tooltipOf(uint32_t index) const {
+    std::lock_guard<std::mutex> lock(tooltipsMutex);
+    return icons[index].tooltip;
 }
 
 CEGUI::Window* IconsObject::createIcon(uint32_t index, const std::string& tooltip) {
@@ -105,6 +136,7 @@ void IconsObject::hideAll() {
 void IconsObject::update(float nearDistance, float farDistance, int mode, const D3DXVECTOR3& anchor, float lift) {
     const Camera* camera = renderView ? renderView->getCamera() : nullptr;
     if (!camera) {
+        applyTooltips();
         hideAll();
         return;
     }
@@ -113,6 +145,7 @@ void IconsObject::update(float nearDistance, float farDistance, int mode, const 
 
 void IconsObject::update(float nearDistance, float farDistance, int mode, const D3DXVECTOR3& anchor, float lift,
                          const Camera& camera) {
+    applyTooltips();
     if (mode == modeHide) {
         hideAll();
         return;
@@ -142,7 +175,7 @@ void IconsObject::update(float nearDistance, float farDistance, int mode, const 
             continue;
         ++shownCount;
         if (!icons[i].window)
-            icons[i].window = createIcon(i, icons[i].tooltip);
+            icons[i].window = createIcon(i, tooltipOf(i));
     }
     if (shownCount == 0) {
         hideAll();

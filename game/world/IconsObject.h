@@ -4,9 +4,9 @@
 // above it and fades them with the camera's distance; a left click on an icon while the city
 // tool is active selects the owner.
 //
-// Threads: the windows are made, moved and destroyed on the main thread; showIcon and
-// isIconShown only touch the flag and may come from workers. Owners hand their object to the
-// map, which deletes it.
+// Threads: the windows are made, moved, given their tooltips and destroyed on the main
+// thread; showIcon and isIconShown only touch the flag and setIconTooltip only the kept text,
+// so they may come from workers. Owners hand their object to the map, which deletes it.
 #pragma once
 
 #include "game/world/BaseObject.h"
@@ -16,6 +16,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -38,7 +39,9 @@ public:
     struct Icon {
         CEGUI::Window* window = nullptr;
         bool shown = false;
+        // Under tooltipsMutex; pending until update gives it to the window.
         std::string tooltip;
+        bool tooltipPending = false;
     };
 
     IconsObject(ObjectUID owner, const IconSet& set);
@@ -50,7 +53,7 @@ public:
     bool isIconShown(uint32_t index) const;
     // A shown icon whose window holds the mouse cursor now (main thread).
     bool isMouseOverShownIcon() const;
-    // Localized into the window at once when it exists.
+    // Kept at once; localized into the window (when it exists) at the next update.
     void setIconTooltip(uint32_t index, const std::string& text);
     // Places, fades, shows and hides the icons for the current render camera.
     void update(float nearDistance, float farDistance, int mode, const D3DXVECTOR3& anchor, float lift);
@@ -66,11 +69,17 @@ public:
 private:
     void checkIndex(uint32_t index, const char* operation) const;
     void hideAll();
+    // Gives the windows the tooltips set since the last update (main thread).
+    void applyTooltips();
+    std::string tooltipOf(uint32_t index) const;
     bool onClick(const CEGUI::EventArgs& args);
 
     ObjectUID owner;
     std::vector<Icon> icons;
     const IconSet* set;
+    // Guards the icons' tooltip texts and marks; a leaf lock, no GUI call is made under it.
+    mutable std::mutex tooltipsMutex;
+    std::atomic<bool> tooltipsPending{false};
 };
 
 } // namespace QNL

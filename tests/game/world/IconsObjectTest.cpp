@@ -122,7 +122,11 @@ TEST_F(IconsObjectTest, tooltipsComeFromTheSetUntilSet) {
     EXPECT_EQ(icons.getIcon(0).window->getTooltipText(), "own text");
     // The set's text in the game's language: the shipped one when an earlier test loaded it.
     EXPECT_EQ(icons.getIcon(1).window->getTooltipText(), localize("@building_Full@"));
+    // Kept at once, given to the window at the next update.
     icons.setIconTooltip(1, "later");
+    EXPECT_EQ(icons.getIcon(1).tooltip, "later");
+    EXPECT_EQ(icons.getIcon(1).window->getTooltipText(), localize("@building_Full@"));
+    icons.update(1.0f, 2.0f, IconsObject::modeShow, D3DXVECTOR3(0.0f, 0.0f, 0.5f), 0.0f, camera);
     EXPECT_EQ(icons.getIcon(1).window->getTooltipText(), "later");
     EXPECT_TRUE(icons.isIconShown(1));
 }
