@@ -77,7 +77,8 @@ void IconsObject::setIconTooltip(uint32_t index, const std::string& text) {
 }
 
 void IconsObject::applyTooltips() {
-    if (!tooltipsPending.exchange(false))
+    // Most frames have nothing new: a plain load spares the exchange.
+    if (!tooltipsPending.load(std::memory_order_relaxed) || !tooltipsPending.exchange(false))
         return;
     std::vector<std::pair<CEGUI::Window*, std::string>> changed;
     {
