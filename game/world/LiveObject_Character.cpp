@@ -47,9 +47,11 @@ void LiveObject::initSkeleton(const std::string& name) {
         if (!character)
             QLOG_STOP << "Can't create new skeletal " << name;
         // Readied before it is published: the frame's focus test may copy it at once.
-        std::shared_ptr<SkeletalCharacter> made = AnimationManager::getInstance()->createCharacter(character.release());
+        std::shared_ptr<SkeletalCharacter> made =
+            AnimationManager::getInstance()->createCharacter(character.release());
         made->setAnimationCallback(nullptr);
         made->setBoundingSphere(getSphereCenter(), getSphereRadius());
+        // The old character goes after the lock is let go.
         std::shared_ptr<SkeletalCharacter> replaced;
         {
             std::lock_guard<std::mutex> lock(characterMutex_);
