@@ -24,6 +24,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <engine/core/RandomStream.h>
+#include <mutex>
 
 namespace QNL {
 
@@ -43,6 +44,14 @@ constexpr const wchar_t* smokeSpareTextureFile = L"textures/Smoke01-diffa.DDS";
 
 // Serialises the creation of emitters and the loading of the shared gradients.
 std::mutex emitterMutex;
+
+// The map's emitter mutex, under which the particle pass draws the buildings' emitters
+// beside the step; nothing to hold without a map.
+std::unique_lock<std::mutex> fireLockMapEmitters() {
+    if (!GameMap::hasInstance())
+        return std::unique_lock<std::mutex>();
+    return std::unique_lock<std::mutex>(GameMap::getInstance()->getEmitterMutex());
+}
 
 // A percentage from 0.00 to 100.00 in steps of 0.01.
 float fireChanceRoll() {
@@ -321,6 +330,9 @@ void Building::ensureEmiterLoaded() {
 }
 
 void Building::deleteEmitter() {
+    // Not while the particle pass draws it. Never called under the map's building-list lock,
+    // which the pass takes inside the emitter mutex.
+    const std::unique_lock<std::mutex> lock = fireLockMapEmitters();
     delete emitter;
     emitter = nullptr;
     emitterMode = 0;

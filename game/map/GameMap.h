@@ -1354,6 +1354,7 @@ private:
     // --- particles: the dust emitter and the buildings' emitters (GameMap_Emitters.cpp) ---
     // Lock order: emitterMutex_, then dustEmitterMutex_ (inside initBuildEmitter), then an
     // emitter's own lock.
+    // The particle pass takes buildingsListMutex_ inside emitterMutex_ for its walk.
 public:
     // Makes the dust emitter and its volume on first use ("cfg/grad/tornado.xml" for its
     // motion, "cfg/grad/ground.xml" for its colour, "textures/Dust-diffa.dds").
@@ -1378,6 +1379,9 @@ public:
     void renderEmitters(RenderDevice& device, const Camera& camera);
     // Null until the first burst.
     Emitter* getDustEmitter() const { return dustEmitter_.get(); }
+    // Held by the particle pass while it draws the buildings' emitters: a building's emitter
+    // is deleted under it. Never taken under buildingsListMutex_.
+    std::mutex& getEmitterMutex() const { return emitterMutex_; }
     // The last rectangle burst and the bursts' totals.
     struct DustEmission {
         int x0 = 0, y0 = 0, x1 = 0, y1 = 0;

@@ -223,19 +223,24 @@ void GameMap::bindParticleShaders(RenderDevice& device, bool depth) {
 }
 
 void GameMap::renderEmitters(RenderDevice& device, const Camera& camera) {
+    // Beside the step. Lock order: emitterMutex_, then buildingsListMutex_. The step inserts
+    // and erases buildings under the list lock and deletes their emitters under emitterMutex_.
     std::lock_guard<std::mutex> lock(emitterMutex_);
     const Frustum frustum = camera.frustum;
     const D3DXVECTOR3 eye = camera.eye;
     std::vector<std::pair<float, Emitter*>> visible;
-    for (const std::shared_ptr<Building>& building : buildings_) {
-        Emitter* emitter = building->emitter;
-        if (!emitter || emitter->getParticleCount() == 0)
-            continue;
-        const EmitterBounds box = emitter->getBounds();
-        if (!Frustum::intersectsBox(frustum, box.boxMin, box.boxMax))
-            continue;
-        const D3DXVECTOR3 d = emitter->position - eye;
-        visible.emplace_back(d.x * d.x + d.y * d.y + d.z * d.z, emitter);
+    {
+        std::lock_guard<std::mutex> list(buildingsListMutex_);
+        for (const std::shared_ptr<Building>& building : buildings_) {
+            Emitter* emitter = building->emitter;
+            if (!emitter || emitter->getParticleCount() == 0)
+                continue;
+            const EmitterBounds box = emitter->getBounds();
+            if (!Frustum::intersectsBox(frustum, box.boxMin, box.boxMax))
+                continue;
+            const D3DXVECTOR3 d = emitter->position - eye;
+            visible.emplace_back(d.x * d.x + d.y * d.y + d.z * d.z, emitter);
+        }
     }
     std::sort(visible.begin(), visible.end(),
               [](const std::pair<float, Emitter*>& l, const std::pair<float, Emitter*>& r) {
