@@ -24,7 +24,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <engine/core/RandomStream.h>
+#include <memory>
 #include <mutex>
+#include <utility>
 
 namespace QNL {
 
@@ -45,8 +47,8 @@ constexpr const wchar_t* smokeSpareTextureFile = L"textures/Smoke01-diffa.DDS";
 // Serialises the creation of emitters and the loading of the shared gradients.
 std::mutex emitterMutex;
 
-// The map's emitter mutex, under which the particle pass draws the buildings' emitters
-// beside the step; nothing to hold without a map.
+// The map's emitter mutex, under which the particle pass reads the buildings' emitters and
+// draws them beside the step; nothing to hold without a map.
 std::unique_lock<std::mutex> fireLockMapEmitters() {
     if (!GameMap::hasInstance())
         return std::unique_lock<std::mutex>();
@@ -230,13 +232,17 @@ void fireSwitchOff(Emitter* emitter, int32_t& mode) {
 
 void fireShowAt(Emitter& emitter, const Pivot& pivot, float bornRate, const std::vector<EmitterParam>& colours,
                 const D3DXVECTOR3& speed, const D3DXVECTOR3& speedVariation) {
+    std::shared_ptr<EmitVolume> volume = std::make_shared<EmitVolumeCube>(pivot.size.x, pivot.size.y, pivot.size.z);
+    Gradient colour = fireGradientOf(colours);
+    // The particle pass reads and draws the emitter beside the step, under its lock.
+    std::lock_guard<std::mutex> lock(emitter.lock);
     emitter.enabled = 1;
     emitter.position = pivot.position;
-    emitter.volume = std::make_shared<EmitVolumeCube>(pivot.size.x, pivot.size.y, pivot.size.z);
+    emitter.volume = std::move(volume);
     emitter.setBornRate(bornRate);
     emitter.particleSize = 4.0f;
     emitter.particleSizeVariation = 1.0f;
-    emitter.lifetimeColor = fireGradientOf(colours);
+    emitter.lifetimeColor = std::move(colour);
     emitter.speed = speed;
     emitter.speedVariation = speedVariation;
 }
@@ -325,6 +331,8 @@ void Building::ensureEmiterLoaded() {
         size.points.push_back(CurvePoint{1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 0});
         size.bake();
         made->lifetimeSize = size;
+        // Lock order: the creation mutex, then the map's emitter mutex.
+        const std::unique_lock<std::mutex> published = fireLockMapEmitters();
         emitter = made.release();
     });
 }

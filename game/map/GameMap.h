@@ -1354,7 +1354,8 @@ private:
     // --- particles: the dust emitter and the buildings' emitters (GameMap_Emitters.cpp) ---
     // Lock order: emitterMutex_, then dustEmitterMutex_ (inside initBuildEmitter), then an
     // emitter's own lock.
-    // The particle pass takes buildingsListMutex_ inside emitterMutex_ for its walk.
+    // The particle pass takes buildingsListMutex_ inside emitterMutex_ for its walk, and an
+    // emitter's own lock inside both.
 public:
     // Makes the dust emitter and its volume on first use ("cfg/grad/tornado.xml" for its
     // motion, "cfg/grad/ground.xml" for its colour, "textures/Dust-diffa.dds").
@@ -1380,7 +1381,7 @@ public:
     // Null until the first burst.
     Emitter* getDustEmitter() const { return dustEmitter_.get(); }
     // Held by the particle pass while it draws the buildings' emitters: a building's emitter
-    // is deleted under it. Never taken under buildingsListMutex_.
+    // is published and deleted under it. Never taken under buildingsListMutex_.
     std::mutex& getEmitterMutex() const { return emitterMutex_; }
     // The last rectangle burst and the bursts' totals.
     struct DustEmission {

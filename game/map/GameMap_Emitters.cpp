@@ -223,8 +223,9 @@ void GameMap::bindParticleShaders(RenderDevice& device, bool depth) {
 }
 
 void GameMap::renderEmitters(RenderDevice& device, const Camera& camera) {
-    // Beside the step. Lock order: emitterMutex_, then buildingsListMutex_. The step inserts
-    // and erases buildings under the list lock and deletes their emitters under emitterMutex_.
+    // Beside the step. Lock order: emitterMutex_, buildingsListMutex_, an emitter's own lock.
+    // The step inserts and erases buildings under the list lock, publishes and deletes their
+    // emitters under emitterMutex_ and sets an emitter's fields under its own lock.
     std::lock_guard<std::mutex> lock(emitterMutex_);
     const Frustum frustum = camera.frustum;
     const D3DXVECTOR3 eye = camera.eye;
@@ -233,7 +234,10 @@ void GameMap::renderEmitters(RenderDevice& device, const Camera& camera) {
         std::lock_guard<std::mutex> list(buildingsListMutex_);
         for (const std::shared_ptr<Building>& building : buildings_) {
             Emitter* emitter = building->emitter;
-            if (!emitter || emitter->getParticleCount() == 0)
+            if (!emitter)
+                continue;
+            std::lock_guard<std::mutex> fields(emitter->lock);
+            if (emitter->getParticleCount() == 0)
                 continue;
             const EmitterBounds box = emitter->getBounds();
             if (!Frustum::intersectsBox(frustum, box.boxMin, box.boxMax))
