@@ -108,13 +108,21 @@ void GameMap::addBuilding(std::shared_ptr<Building> building) {
 }
 
 void GameMap::removeBuilding(const Building* building) {
+    // Dropped after the lock: a last share runs the building's destructor, which calls out
+    // (its script, the emitter mutex).
+    std::vector<std::shared_ptr<Building>> removed;
     {
         std::lock_guard<std::mutex> lock(buildingsListMutex_);
-        buildings_.erase(
-            std::remove_if(buildings_.begin(), buildings_.end(),
-                           [building](const std::shared_ptr<Building>& b) { return b.get() == building; }),
-            buildings_.end());
+        for (auto at = buildings_.begin(); at != buildings_.end();) {
+            if (at->get() != building) {
+                ++at;
+                continue;
+            }
+            removed.push_back(std::move(*at));
+            at = buildings_.erase(at);
+        }
     }
+    removed.clear();
     hazardMapUpdateFlag_ = true;
 }
 
