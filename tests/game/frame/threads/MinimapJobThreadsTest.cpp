@@ -22,6 +22,38 @@
 
 namespace minimapjobtest {
 
+// The task manager's one worker, held by a job until released: a job posted meanwhile waits
+// behind it.
+class HeldWorker {
+public:
+    HeldWorker() {
+        tasks()->limitWorkers(1);
+        std::promise<void> holding;
+        holder_ = std::make_shared<QNL::AsynJobRunFunc<std::shared_future<void>>>(
+            "holder",
+            [&holding](std::shared_future<void> go) {
+                holding.set_value();
+                go.wait();
+            },
+            released_);
+        tasks()->addTask(holder_);
+        holding.get_future().wait();
+    }
+    void release() { release_.set_value(); }
+    // Waits for the holder and gives the task manager all its workers back.
+    void finish() {
+        holder_->wait();
+        tasks()->limitWorkers(0);
+    }
+
+private:
+    static QNL::TaskManager* tasks() { return QNL::TaskManager::getInstance(); }
+
+    std::promise<void> release_;
+    std::shared_future<void> released_ = release_.get_future().share();
+    std::shared_ptr<QNL::AsyncJob> holder_;
+};
+
 TEST(MinimapJobThreads, withoutAMinimapWindowTheJobHandsNothingOverAfterTheCamerasChanged) {
     auto view = std::make_unique<QNL::Camera>();
     QNL::setFrameView(*view, D3DXVECTOR3(64.0f, 40.0f, 20.0f), D3DXVECTOR3(64.0f, 0.0f, 60.0f), 1280, 720);
@@ -46,22 +78,8 @@ TEST(MinimapJobThreads, withoutAMinimapWindowTheJobHandsNothingOverAfterTheCamer
 }
 
 TEST(MinimapJobThreads, theSingletonsGoOnlyAfterTheLastFramesJob) {
-    QNL::TaskManager* tasks = QNL::TaskManager::getInstance();
-    // One worker, held by a job until released: the frame's minimap job, posted once the
-    // holder runs, waits behind it.
-    tasks->limitWorkers(1);
-    std::promise<void> release;
-    std::shared_future<void> released = release.get_future().share();
-    std::promise<void> holding;
-    auto holder = std::make_shared<QNL::AsynJobRunFunc<std::shared_future<void>>>(
-        "holder",
-        [&holding](std::shared_future<void> go) {
-            holding.set_value();
-            go.wait();
-        },
-        released);
-    tasks->addTask(holder);
-    holding.get_future().wait();
+    // The frame's minimap job, posted once the holder runs, waits behind it.
+    HeldWorker worker;
     QNL::Camera view;
     QNL::setFrameView(view, D3DXVECTOR3(64.0f, 40.0f, 20.0f), D3DXVECTOR3(64.0f, 0.0f, 60.0f), 1280, 720);
     std::shared_ptr<QNL::AsyncJob> job = QNL::postMinimapUpdate(view, nullptr, true);
@@ -69,11 +87,10 @@ TEST(MinimapJobThreads, theSingletonsGoOnlyAfterTheLastFramesJob) {
     // The game's shutdown on its own thread; given time, it would finish before the job runs.
     std::future<void> shutdown = std::async(std::launch::async, [] { QNL::deleteSingletons(); });
     const bool shutdownDone = shutdown.wait_for(std::chrono::milliseconds(300)) == std::future_status::ready;
-    release.set_value();
+    worker.release();
     shutdown.wait();
     job->wait();
-    holder->wait();
-    tasks->limitWorkers(0);
+    worker.finish();
     EXPECT_FALSE(shutdownDone) << "the singletons went while the minimap job was queued";
     // A job run after the singletons went made a window manager of its own on its worker.
     EXPECT_FALSE(QNL::WindowManager::hasInstance());
@@ -81,37 +98,23 @@ TEST(MinimapJobThreads, theSingletonsGoOnlyAfterTheLastFramesJob) {
 }
 
 TEST(MinimapJobThreads, aLevelStartWaitsForTheLastFramesJobBeforeTheMapGoes) {
-    QNL::TaskManager* tasks = QNL::TaskManager::getInstance();
-    // One worker, held by a job until released: the frame's minimap job waits behind it.
-    tasks->limitWorkers(1);
-    std::promise<void> release;
-    std::shared_future<void> released = release.get_future().share();
-    std::promise<void> holding;
-    auto holder = std::make_shared<QNL::AsynJobRunFunc<std::shared_future<void>>>(
-        "holder",
-        [&holding](std::shared_future<void> go) {
-            holding.set_value();
-            go.wait();
-        },
-        released);
-    tasks->addTask(holder);
-    holding.get_future().wait();
+    // The frame's minimap job waits behind the held worker.
+    HeldWorker worker;
     QNL::WindowManager::getInstance();
     QNL::Camera view;
     QNL::setFrameView(view, D3DXVECTOR3(64.0f, 40.0f, 20.0f), D3DXVECTOR3(64.0f, 0.0f, 60.0f), 1280, 720);
     std::shared_ptr<QNL::AsyncJob> job = QNL::postMinimapUpdate(view, nullptr, true);
     // The worker goes on a little later; the wait must outlast the job, whose redraw reads the
     // land and the buildings that the level thread's release frees next.
-    std::thread worker([&release] {
+    std::thread later([&worker] {
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        release.set_value();
+        worker.release();
     });
     QNL::GameMap::waitForWorkInFlight();
     const bool jobDone = job->isDone();
-    worker.join();
+    later.join();
     job->wait();
-    holder->wait();
-    tasks->limitWorkers(0);
+    worker.finish();
     EXPECT_TRUE(jobDone) << "the release could start while the minimap job was queued";
     QNL::WindowManager::destroyInstance();
 }
