@@ -357,9 +357,8 @@ public:
     static constexpr float farShadingDistanceSq = 147456.0f;
 
     // ---- grass and the radius ring (the terrain passes) ----
-    // The world renderer's wind texture, bound to the grass as "windNormal".
-    RefPtr<Texture> windTexture;
-    // Draws the grass blocks of the grass quality around the camera; "Off" returns at once.
+    // Draws the grass blocks of the grass quality around the camera, with the world renderer's
+    // wind texture as "windNormal"; "Off" returns at once.
     // grassMap: the map's byte map "grassHeight", N * N.
     void renderGrass(const boost::shared_ptr<RenderDevice>& device, const Camera* camera,
                      const std::vector<uint8_t>* grassMap);

@@ -15,6 +15,7 @@
 #include "game/render/RenderStates.h"
 #include "game/render/WaterCover.h"
 #include "game/render/WaterPlane.h"
+#include "game/render/WorldRenderer.h"
 #include "engine/material/GeometryShader.h"
 #include "engine/material/PixelShader.h"
 #include "engine/render/BlendState.h"
@@ -112,7 +113,7 @@ void Landscape::renderGrass(const boost::shared_ptr<RenderDevice>& device, const
         const std::pair<const char*, RefPtr<Texture>> textures[] = {
             {"texHeight", getHeightMap().getHeightTexture()}, {"texGrassHeight", grassHeightTexture},
             {"texPigment", pigmentTexture},                    {"texRGBNoise", noiseTexture},
-            {"windNormal", windTexture}};
+            {"windNormal", rendererResources.windTexture}};
         device->setRasterState(cullNoneState);
         for (const auto& [name, texture] : textures)
             device->BindVSTexture(vs->getResourceSlot(name).BindPoint, texture);

@@ -11,6 +11,7 @@
 #include <game/render/RenderStates.h>
 #include <game/render/SplatRule.h>
 #include <game/render/UndergrowthLayer.h>
+#include <game/render/WorldRenderer.h>
 #include <game/terrain/HeightMap.h>
 #include <game/ui/WindowOptions.h>
 #include <game/world/GameTime.h>
@@ -32,6 +33,7 @@
 
 #include <plat/d3dxmath.h>
 #include <plat/testing/config.h>
+#include <plat/testing/gfx.h>
 #include <plat/testing/shader.h>
 #include <plat/testing/vfs.h>
 #include <plat/trove.h>
@@ -499,6 +501,24 @@ TEST_F(LandscapeCapture, grassGrowsNearTheCameraOnlyWhenItsQualityIsOn) {
         }
     EXPECT_GT(changed, bare.size() / 20);
     EXPECT_GT(green, changed * 3 / 4);
+}
+
+TEST_F(LandscapeCapture, theGrassBendsWithTheWorldRenderersWindTexture) {
+    lookFrom(D3DXVECTOR3(64.0f, 4.0f, 40.0f), D3DXVECTOR3(64.0f, 2.5f, 48.0f));
+    QNL::grassQuality = 1;
+    const QNL::RefPtr<QNL::Texture> saved = QNL::rendererResources.windTexture;
+    QNL::rendererResources.windTexture = graphics().LoadTexture(L"textures/wind-nma.dds", true);
+    ASSERT_TRUE(QNL::rendererResources.windTexture);
+    plat::testing::gfx::clearJournal();
+    const std::vector<uint32_t> shipped = frame(0);
+    for (const std::string& line : plat::testing::gfx::journal())
+        EXPECT_EQ(line.find("windNormal"), std::string::npos) << line;
+    // Another wind, another lean of the blades.
+    QNL::rendererResources.windTexture = graphics().LoadTexture(L"textures/RGBNoise.png", true);
+    ASSERT_TRUE(QNL::rendererResources.windTexture);
+    const std::vector<uint32_t> other = frame(1);
+    QNL::rendererResources.windTexture = saved;
+    EXPECT_GT(differingPixels(shipped, other), shipped.size() / 100);
 }
 
 } // namespace landcapture
