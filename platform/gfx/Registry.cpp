@@ -5,9 +5,11 @@
 
 #include "plat/testing/gfx.h"
 
+#include <cstddef>
 #include <cstdio>
 #include <cstdlib>
 #include <mutex>
+#include <string>
 #include <vector>
 
 namespace plat::gfx {
@@ -19,6 +21,10 @@ std::atomic<long long> presentTotal{0};
 std::atomic<long long> latencyOverride{-1};
 std::atomic<HRESULT> removed{S_OK};
 
+// A warning repeated each frame would otherwise grow the journal for as long as the game
+// runs: it keeps its first lines, the ones that name the first fault.
+constexpr size_t journalLimit = 4096;
+
 std::mutex journalLock;
 std::vector<std::string>& journalLines() {
     static auto* lines = new std::vector<std::string>;
@@ -28,7 +34,8 @@ std::vector<std::string>& journalLines() {
 void append(const std::string& line) {
     {
         std::lock_guard<std::mutex> lock(journalLock);
-        journalLines().push_back(line);
+        if (journalLines().size() < journalLimit)
+            journalLines().push_back(line);
     }
     if (plat::base::config::get("BRK_PLATFORM_VERBOSE") == "1")
         std::fprintf(stderr, "%s\n", line.c_str());

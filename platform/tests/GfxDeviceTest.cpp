@@ -555,6 +555,23 @@ TEST_F(GfxDevice, InvalidMapsAreRefused) {
     tg::clearJournal();
 }
 
+TEST_F(GfxDevice, AWarningRepeatedEveryFrameKeepsTheJournalBounded) {
+    Ref<ID3D11Texture2D> staging;
+    auto readable = textureDesc(4, 4, DXGI_FORMAT_R8G8B8A8_UNORM, D3D11_USAGE_STAGING, 0, D3D11_CPU_ACCESS_READ);
+    ASSERT_EQ(device->CreateTexture2D(&readable, nullptr, staging.out()), S_OK);
+    D3D11_MAPPED_SUBRESOURCE mapped{};
+    EXPECT_EQ(context->Map(staging, 0, D3D11_MAP_WRITE, 0, &mapped), E_INVALIDARG);
+    for (int i = 0; i < 5000; ++i)
+        context->Unmap(staging, 0); // not mapped
+    const std::vector<std::string> lines = tg::journal();
+    EXPECT_EQ(lines.size(), 4096u);
+    EXPECT_EQ(lines.front().find("Unmap"), std::string::npos) << lines.front(); // the first fault stays
+    tg::clearJournal();
+    context->Unmap(staging, 0);
+    EXPECT_EQ(tg::journal().size(), 1u);
+    tg::clearJournal();
+}
+
 namespace {
 
 struct ClearCase {

@@ -23,7 +23,7 @@ void setLatency(unsigned presents);
 // Back to the BRK_D3D_LATENCY setting (1 when unset).
 void useLatencySetting();
 
-// Error and warning lines of the device, oldest first.
+// Error and warning lines of the device, oldest first: the first 4,096 since the last clear.
 std::vector<std::string> journal();
 void clearJournal();
 
