@@ -2,7 +2,7 @@
 // a jittered 64 x 64 grid. The vertex shader places each point on the terrain and sizes it by
 // the cell's grass height; the geometry shader (GS) makes a bent blade facing the camera; the
 // pixel shader cuts the blade image out (ALPHA: by its alpha channel).
-// bladeParams: x blade height per full grass byte, y blade width, z wind bend.
+// bladeParams: x blade width, y blade height per full grass byte, z wind bend.
 // Blades thinner than about a pixel would alias into stripes and rings: a blade shrinks away
 // as the distance makes its smaller side thinner than bladeFadePixels on the screen, and the
 // ground's own filtered texture shows there.
@@ -70,15 +70,15 @@ Blade vs_main(uint id : SV_VertexID)
     if (all(window >= 0) && all(window < 256))
         grass = texGrassHeight.Load(int3(window, 0));
     float3 root = float3(p.x, heightAt(p), p.y);
-    // Blades thin out towards the ring's edge so that the rings blend, and shrink away where
-    // they would be thinner than a pixel.
-    float fade = saturate(1.5 - distance(root.xz, cameraPos.xz) / (7.0 * blockSize.x));
+    // Blades shrink away before the ring's edge (its last blocks reach 7.7 block sizes out), so
+    // that the rings blend, and where they would be thinner than a pixel.
+    float fade = saturate((6.5 - distance(root.xz, cameraPos.xz) / blockSize.x) * 0.5);
     float thinPixels = min(bladeParams.x, bladeParams.y) * pixelsPerUnit(distance(root, cameraPos.xyz));
     fade *= smoothstep(bladeFadePixels.x, bladeFadePixels.y, thinPixels);
     Blade b;
-    b.base = float4(root, grass * bladeParams.x * (0.6 + 0.8 * noise.z) * fade);
+    b.base = float4(root, grass * bladeParams.y * (0.6 + 0.8 * noise.z) * fade);
     float2 wind = windNormal.SampleLevel(samplerLinearWrap, p / 96.0, 0).xy * 2.0 - 1.0;
-    b.bend = float4(wind.x * bladeParams.z, bladeParams.y, wind.y * bladeParams.z, floor(noise.w * 3.99));
+    b.bend = float4(wind.x * bladeParams.z, bladeParams.x, wind.y * bladeParams.z, floor(noise.w * 3.99));
     float3 pigment = texPigment.SampleLevel(samplerLinearClamp, p / landSize.x, 0).rgb;
     b.colour = float4(pigment * (0.8 + 0.4 * noise.y), 1.0);
     return b;

@@ -503,6 +503,47 @@ TEST_F(LandscapeCapture, grassGrowsNearTheCameraOnlyWhenItsQualityIsOn) {
     EXPECT_GT(green, changed * 3 / 4);
 }
 
+TEST_F(LandscapeCapture, grassBladesStandUpFromTheGround) {
+    // Level, 0.4 above the plateau's flat top: the ground lies wholly below the picture's
+    // middle row, so what grass adds above it stands taller than the eye.
+    lookFrom(D3DXVECTOR3(112.0f, 40.4f, 60.0f), D3DXVECTOR3(112.0f, 40.4f, 70.0f));
+    const std::vector<uint32_t> bare = frame(0);
+    QNL::grassQuality = 1;
+    const std::vector<uint32_t> grown = frame(1);
+    ASSERT_EQ(bare.size(), grown.size());
+    const size_t upperHalf = bare.size() / 2;
+    size_t raised = 0;
+    for (size_t i = 0; i < upperHalf; ++i)
+        raised += difference(rgbOf(bare[i]), rgbOf(grown[i])) > 24;
+    EXPECT_GT(raised, upperHalf / 50);
+}
+
+TEST_F(LandscapeCapture, theCoarsestGrassRingFadesOutBeforeItsEdge) {
+    // A narrow view along the diagonal from 30 above the meadow; the share of the ground
+    // points `reach` cells away (across the middle of the view) whose pixel the grass changes.
+    // High grass draws its 16-cell blocks out to 112 cells.
+    int index = 0;
+    const D3DXVECTOR3 eye(8.0f, 32.5f, 8.0f);
+    const auto changedAt = [&](float reach) {
+        const float along = 8.0f + reach / std::sqrt(2.0f);
+        lookFrom(eye, D3DXVECTOR3(along, groundHeight(int(along), int(along)), along));
+        camera->setPerspective(15.0f, float(viewWidth) / viewHeight, 0.5f);
+        QNL::grassQuality = 0;
+        const std::vector<uint32_t> bare = frame(index++);
+        QNL::grassQuality = 3;
+        const std::vector<uint32_t> grown = frame(index++);
+        int changed = 0, all = 0;
+        for (float turn = -0.05f; turn <= 0.05f; turn += 0.002f, ++all) {
+            const float angle = 0.78539816f + turn;
+            const float x = eye.x + reach * std::cos(angle), y = eye.z + reach * std::sin(angle);
+            changed += difference(at(bare, x, y), at(grown, x, y)) > 24;
+        }
+        return double(changed) / double(all);
+    };
+    EXPECT_GT(changedAt(50.0f), 0.3);
+    EXPECT_LT(changedAt(105.0f), 0.05);
+}
+
 TEST_F(LandscapeCapture, theGrassBendsWithTheWorldRenderersWindTexture) {
     lookFrom(D3DXVECTOR3(64.0f, 4.0f, 40.0f), D3DXVECTOR3(64.0f, 2.5f, 48.0f));
     QNL::grassQuality = 1;
