@@ -203,6 +203,11 @@ class Camera;
 // alpha blending.
 void renderPostEfects(const Camera& sceneCamera);
 
+// The step "Lightning" draws: the first `indices` of "Lightning IB" as points, each made a
+// strip to the next point of its bolt, added to the bound target; fade is the share of the
+// bolt's show time left, depth the scene depth that hides it.
+void drawLightning(RenderDevice& device, uint32_t indices, float fade, const RefPtr<Texture>& depth);
+
 // The ring "Radius" draws: the placed building's, else the tool's, else the selected
 // building's, each only when its radius is above 0.0001.
 struct RadiusRingChoice {

@@ -185,6 +185,30 @@ Building* placedBuildingOf(const Action* tool) {
     return nullptr;
 }
 
+void drawLightning(RenderDevice& device, uint32_t indices, float fade, const RefPtr<Texture>& depth) {
+    const RendererResources& r = rendererResources;
+    if (indices == 0 || !r.lightningPS || !r.lightningVB)
+        return;
+    device.setDepthStencilState(DepthLessWrite, 0);
+    device.setBlendState(BlendAdditive);
+    device.setVertexShader(r.lightningVS);
+    device.setPixelShader(r.lightningPS);
+    device.setGeometryShader(r.lightningGS);
+    device.bindVertexBuffer(0, r.lightningVB);
+    device.bindIndexBuffer(r.lightningIB);
+    const D3DXVECTOR4 constants(fade, 0.0f, 0.0f, 0.0f);
+    device.updateBuffer(r.lightningConstID, &constants, 1);
+    device.PSBindConstants(5, r.lightningConstID);
+    device.bindPSTexture(postsequence::slotOf(r.lightningPS, "texColor"), r.lightningTexture);
+    device.bindPSTexture(postsequence::slotOf(r.lightningPS, "texDepth"), depth);
+    device.setPrimitiveTopology(D3D11_PRIMITIVE_TOPOLOGY_POINTLIST);
+    device.drawIndexed(std::min(indices, Lightning::maxIndices));
+    device.setPrimitiveTopology(D3D11_PRIMITIVE_TOPOLOGY_TRIANGLELIST);
+    device.setBlendState(BlendAlpha);
+    device.setGeometryShader(RefPtr<GeometryShader>());
+    device.bindPSTexture(postsequence::slotOf(r.lightningPS, "texDepth"), RefPtr<Texture>());
+}
+
 void renderPostEfects(const Camera& sceneCamera) {
     const boost::shared_ptr<RenderDevice> device = Graphics::getInstance()->getRenderDevice(0);
     Camera effects(renderTargets.RTResult, RefPtr<Texture>());
@@ -266,30 +290,12 @@ void renderPostEfects(const Camera& sceneCamera) {
     });
     guardedStep(QNL_HERE, "Lightning", [&] {
         const uint32_t indices = lightningIndexCount.load();
-        const RendererResources& r = rendererResources;
-        if (indices == 0 || !r.lightningPS || !r.lightningVB)
+        if (indices == 0)
             return;
-        device->setDepthStencilState(DepthLessWrite, 0);
-        device->setBlendState(BlendAdditive);
-        device->setVertexShader(r.lightningVS);
-        device->setPixelShader(r.lightningPS);
-        device->setGeometryShader(r.lightningGS);
-        device->bindVertexBuffer(0, r.lightningVB);
-        device->bindIndexBuffer(r.lightningIB);
         const uint32_t showTime = GameConfig::getInstance()->params.getUint("lightningShowTime");
         const float fade =
             showTime ? float(map->getLightning().getShowTimeLeft()) / float(showTime) : 0.0f;
-        const D3DXVECTOR4 constants(fade, 0.0f, 0.0f, 0.0f);
-        device->updateBuffer(r.lightningConstID, &constants, 1);
-        device->PSBindConstants(5, r.lightningConstID);
-        device->bindPSTexture(postsequence::slotOf(r.lightningPS, "texColor"), r.lightningTexture);
-        device->bindPSTexture(postsequence::slotOf(r.lightningPS, "texDepth"), viewDepth);
-        device->setPrimitiveTopology(D3D11_PRIMITIVE_TOPOLOGY_POINTLIST);
-        device->drawIndexed(std::min(indices, Lightning::maxIndices));
-        device->setPrimitiveTopology(D3D11_PRIMITIVE_TOPOLOGY_TRIANGLELIST);
-        device->setBlendState(BlendAlpha);
-        device->setGeometryShader(RefPtr<GeometryShader>());
-        device->bindPSTexture(postsequence::slotOf(r.lightningPS, "texDepth"), RefPtr<Texture>());
+        drawLightning(*device, indices, fade, viewDepth);
     });
     guardedStep(QNL_HERE, "Markers", [&] {
         const std::vector<DecalVertex>& records = decals;
