@@ -6,10 +6,12 @@
 // The G-buffer's third target holds each surface's material: (specular strength, specular
 // power, glow, 1). sunDir is the direction the sunlight travels (downward by day).
 // Lit colour = albedo * ((ambient + sky) * occlusion + sun colour * max(0, N.L) * shadow
-// + point lights + glow) + sun colour * specular * shadow, sky being a quarter of the blurred
-// sky cube around the normal; where nothing was drawn (depth 1) the albedo target
-// is taken as it is. The shadow comes from the first of the four cascades (near, middle, far,
-// faraway) that holds the pixel: a few comparison taps, turned by the noise texture.
+// * (1 + caustics) + point lights + glow) + sun colour * specular * shadow, sky being a quarter
+// of the blurred sky cube around the normal; where nothing was drawn (depth 1) the albedo
+// target is taken as it is. The shadow comes from the first of the four cascades (near, middle, far,
+// faraway) that holds the pixel: a few comparison taps, turned by the noise texture. Ground
+// under the water level also takes the caustics the waves focus there ("texCaustics", two
+// layers drifting apart, strongest just under the surface), in the sun's light and shadow.
 
 #include "engineConstants.hlsli"
 #include "sunParams.hlsli"
@@ -23,12 +25,30 @@ Texture2D<float> texSSAO : register(t4);
 Texture2D texLights : register(t5);
 TextureCube texSky : register(t6);
 TextureCube texSkyAmbent : register(t7);
+Texture2D texCaustics : register(t8);
+SamplerState samplerLinearWrap : register(s0);
 SamplerState samplerLinearClamp : register(s3);
 
 // The blurred cube's level of a wide cone around the normal (2 x 2 texels a face), and its share
 // in the ambient light.
 static const float skyAmbentLevel = 5.0;
 static const float skyAmbentShare = 0.25;
+
+// The water's level, as the water pass has it.
+static const float waterLevel = 0.0;
+
+// The caustics' share of the sunlight at a world point. Their drift repeats every 600 seconds
+// by whole tiles, so the time wraps there without a jump.
+float caustics(float3 p)
+{
+    const float below = waterLevel - p.y;
+    if (below <= 0.0)
+        return 0.0;
+    const float seconds = float(asuint(g_EngineParam.x) % 600000u) * 0.001;
+    const float a = texCaustics.SampleLevel(samplerLinearWrap, p.xz / 9.0 + float2(0.02, 0.015) * seconds, 0).r;
+    const float b = texCaustics.SampleLevel(samplerLinearWrap, p.xz / 7.0 - float2(0.015, 0.01) * seconds, 0).r;
+    return 1.5 * min(a, b) * saturate(below * 2.0) * saturate(1.0 - below / 6.0);
+}
 
 struct LightVertex
 {
@@ -70,7 +90,7 @@ float4 ps_main(LightVertex input) : SV_Target
 #endif
     float3 sky = texSkyAmbent.SampleLevel(samplerLinearClamp, normal, skyAmbentLevel).rgb;
     float3 ambient = ambientColor.rgb + sky * skyAmbentShare;
-    float3 light = ambient * occlusion + sunColor.rgb * (sunSide * shadow) + material.z;
+    float3 light = ambient * occlusion + sunColor.rgb * (sunSide * shadow) * (1.0 + caustics(worldPoint)) + material.z;
 #ifdef ENABLED_OMNI
     light += texLights.Load(pixel).rgb;
 #endif

@@ -23,8 +23,10 @@
 #include <engine/post/PostEffectFXAA.h>
 #include <engine/post/PostEffectHDR.h>
 #include <engine/render/RenderView.h>
+#include <engine/scene/Camera.h>
 #include <engine/scene/Sky.h>
 
+#include <plat/d3dxmath.h>
 #include <plat/testing/shader.h>
 
 #include <gtest/gtest.h>
@@ -280,6 +282,66 @@ TEST_F(PostChain, SunLightFillsTheResultAsTheReferenceSays) {
             }
         EXPECT_EQ(wrong, 0u);
     }
+}
+
+// Lit from straight above, a flat grey ground whose points lie above and under the water
+// level: with white caustics each point under it takes 1.5 times the sunlight more, fading in
+// over its first half unit of depth and out towards 6 down; above it nothing changes.
+TEST_F(PostChain, GroundUnderTheWaterTakesTheCausticsInTheSunsLight) {
+    QNL::loadSunLightShaders();
+    QNL::ssaoEnabled = 0;
+    QNL::pointLightsEnabled = 0;
+    QNL::RenderTargetSet& t = QNL::renderTargets;
+    fill(t.RTAlbedo, [](int, int) { return Rgba{0.5f, 0.5f, 0.5f, 1.0f}; });
+    fill(t.RTNormals, [](int, int) { return Rgba{0.5f, 1.0f, 0.5f, 1.0f}; });
+    fill(t.RTGlow, [](int, int) { return Rgba{0.0f, 1.0f, 0.0f, 1.0f}; });
+    context()->ClearDepthStencilView(QNL::renderView->depthStencilView(), D3D11_CLEAR_DEPTH | D3D11_CLEAR_STENCIL,
+                                     0.9f, 0);
+    QNL::Camera* camera = QNL::renderView->getCamera();
+    camera->lookAt(D3DXVECTOR3(0.0f, 2.0f, -10.0f), D3DXVECTOR3(0.0f, -2.0f, 10.0f), D3DXVECTOR3(0, 1, 0));
+    camera->setPerspective(60.0f, float(viewWidth) / viewHeight, 0.5f);
+    QNL::sunParams.sunDir = D3DXVECTOR4(0.0f, -1.0f, 0.0f, 0.0f);
+    QNL::sunParams.sunColor = D3DXVECTOR4(1.0f, 1.0f, 1.0f, 1.0f);
+    QNL::sunParams.ambientColor = D3DXVECTOR4(0.0f, 0.0f, 0.0f, 1.0f);
+    QNL::uploadSunParams(device());
+    const QNL::RefPtr<QNL::Texture> saved = QNL::rendererResources.waterCausticsTexture;
+    const auto litWith = [&](uint8_t caustics) {
+        const std::vector<uint8_t> texels(16 * 16 * 4, caustics);
+        const D3D11_SUBRESOURCE_DATA data{texels.data(), 16 * 4, 0};
+        QNL::rendererResources.waterCausticsTexture = graphics().CreateTexture(
+            textureDescription(16, 16, DXGI_FORMAT_R8G8B8A8_UNORM, D3D11_BIND_SHADER_RESOURCE), &data);
+        QNL::renderSunLight();
+        return read(t.RTResult);
+    };
+    const std::vector<Rgba> plain = litWith(0), lit = litWith(255);
+    QNL::rendererResources.waterCausticsTexture = saved;
+    ASSERT_EQ(lit.size(), size_t(viewWidth) * viewHeight);
+    D3DXMATRIX inverse;
+    D3DXMatrixInverse(&inverse, nullptr, &camera->viewProjection);
+    int above = 0, under = 0, wrong = 0;
+    for (int y = 0; y < viewHeight; ++y)
+        for (int x = 0; x < viewWidth; ++x) {
+            D3DXVECTOR3 world;
+            const D3DXVECTOR3 clip((x + 0.5f) / viewWidth * 2.0f - 1.0f, 1.0f - (y + 0.5f) / viewHeight * 2.0f, 0.9f);
+            D3DXVec3TransformCoord(&world, &clip, &inverse);
+            const float below = -world.y;
+            if (std::fabs(below) < 0.05f)
+                continue; // too near the level for the depth's rounding
+            const float share = below <= 0.0f ? 0.0f
+                                              : 1.5f * std::min(1.0f, below * 2.0f) *
+                                                    std::max(0.0f, std::min(1.0f, 1.0f - below / 6.0f));
+            const size_t i = size_t(y) * viewWidth + x;
+            (below < 0.0f ? above : under)++;
+            for (int c = 0; c < 3; ++c) {
+                const float expected = plain[i][c] * (1.0f + share);
+                if (std::fabs(lit[i][c] - expected) > 2e-3f + 4e-3f * expected && wrong++ < 5)
+                    ADD_FAILURE() << "pixel " << x << "," << y << " at " << below << " under the water: "
+                                  << lit[i][c] << " expected " << expected;
+            }
+        }
+    EXPECT_EQ(wrong, 0);
+    EXPECT_GT(above, 0);
+    EXPECT_GT(under, 0);
 }
 
 // The exposure settles where the screen shows the picture a little darker than its middle
