@@ -6,6 +6,7 @@
 #include "tests/support/DamagedPacks.h"
 #include "tests/support/GuiTestSupport.h"
 
+#include <game/app/Brackenmoor.h>
 #include <game/render/RenderStates.h>
 #include <game/render/WorldRenderer.h>
 #include <game/world/Lightning.h>
