@@ -3,9 +3,10 @@
 // the cell's grass height; the geometry shader (GS) makes a bent blade facing the camera; the
 // pixel shader cuts the blade image out (ALPHA: by its alpha channel).
 // bladeParams: x blade width, y blade height per full grass byte, z wind bend.
-// Blades thinner than about a pixel would alias into stripes and rings: a blade shrinks away
-// as the distance makes its smaller side thinner than bladeFadePixels on the screen, and the
-// ground's own filtered texture shows there.
+// Blades thinner than about a pixel would alias into stripes and rings, and each would cost a
+// rasteriser its triangles for hardly a pixel: a blade shrinks away as the distance makes its
+// smaller side thinner than bladeFadePixels on the screen, and the ground's own filtered
+// texture shows there.
 
 #include "engineConstants.hlsli"
 
@@ -29,7 +30,7 @@ Texture2D texRGBNoise : register(t3);
 Texture2D windNormal : register(t4);
 Texture2DArray texDiffuse : register(t5);
 
-static const float2 bladeFadePixels = float2(0.5, 1.5);
+static const float2 bladeFadePixels = float2(1.0, 2.0);
 
 // Screen pixels per world unit at the distance, for the camera of the pass. An orthographic
 // pass (the shadow cascades) fades the blades as a 1080-line view of 43 degrees does, so that
