@@ -8,10 +8,11 @@
 // Lit colour = albedo * ((ambient + sky) * occlusion + sun colour * max(0, N.L) * shadow
 // * (1 + caustics) + point lights + glow) + sun colour * specular * shadow, sky being a quarter
 // of the blurred sky cube around the normal; where nothing was drawn (depth 1) the albedo
-// target is taken as it is. The shadow comes from the first of the four cascades (near, middle, far,
-// faraway) that holds the pixel: a few comparison taps, turned by the noise texture. Ground
-// under the water level also takes the caustics the waves focus there ("texCaustics", two
-// layers drifting apart, strongest just under the surface), in the sun's light and shadow.
+// target is taken as it is. The shadow comes from the first of the four cascades (near,
+// middle, far, faraway) that holds the pixel: a few comparison taps, turned by the noise
+// texture. Ground under the water level also takes the caustics the waves focus there
+// ("texCaustics", two layers drifting apart, strongest just under the surface), in the sun's
+// light and shadow.
 
 #include "engineConstants.hlsli"
 #include "sunParams.hlsli"
@@ -45,8 +46,9 @@ float caustics(float3 p)
     if (below <= 0.0)
         return 0.0;
     const float seconds = float(asuint(g_EngineParam.x) % 600000u) * 0.001;
-    const float a = texCaustics.SampleLevel(samplerLinearWrap, p.xz / 9.0 + float2(0.02, 0.015) * seconds, 0).r;
-    const float b = texCaustics.SampleLevel(samplerLinearWrap, p.xz / 7.0 - float2(0.015, 0.01) * seconds, 0).r;
+    const float2 drift = float2(0.02, 0.015) * seconds, across = float2(-0.015, -0.01) * seconds;
+    const float a = texCaustics.SampleLevel(samplerLinearWrap, p.xz / 9.0 + drift, 0).r;
+    const float b = texCaustics.SampleLevel(samplerLinearWrap, p.xz / 7.0 + across, 0).r;
     return 1.5 * min(a, b) * saturate(below * 2.0) * saturate(1.0 - below / 6.0);
 }
 
@@ -90,7 +92,8 @@ float4 ps_main(LightVertex input) : SV_Target
 #endif
     float3 sky = texSkyAmbent.SampleLevel(samplerLinearClamp, normal, skyAmbentLevel).rgb;
     float3 ambient = ambientColor.rgb + sky * skyAmbentShare;
-    float3 light = ambient * occlusion + sunColor.rgb * (sunSide * shadow) * (1.0 + caustics(worldPoint)) + material.z;
+    float3 direct = sunColor.rgb * (sunSide * shadow) * (1.0 + caustics(worldPoint));
+    float3 light = ambient * occlusion + direct + material.z;
 #ifdef ENABLED_OMNI
     light += texLights.Load(pixel).rgb;
 #endif

@@ -65,8 +65,9 @@ protected:
             if (k < 4)
                 indices.insert(indices.end(), {uint32_t(k), uint32_t(k + 1)});
         }
-        device()->updateBuffer(QNL::rendererResources.lightningVB, vertices.data(), unsigned(vertices.size()));
-        device()->updateBuffer(QNL::rendererResources.lightningIB, indices.data(), unsigned(indices.size()));
+        const QNL::RendererResources& r = QNL::rendererResources;
+        device()->updateBuffer(r.lightningVB, vertices.data(), unsigned(vertices.size()));
+        device()->updateBuffer(r.lightningIB, indices.data(), unsigned(indices.size()));
     }
     void TearDown() override {
         QNL::releaseRender();
