@@ -208,6 +208,11 @@ void renderPostEfects(const Camera& sceneCamera);
 // bolt's show time left, depth the scene depth that hides it.
 void drawLightning(RenderDevice& device, uint32_t indices, float fade, const RefPtr<Texture>& depth);
 
+// The step "Markers" draws: each record a box of two units around its point (rows 0-3 its
+// world matrix, 4-7 the inverse), the marker texture laid from above on the scene depth inside
+// it, in batches of 512 through "Decals VB".
+void drawMarkers(RenderDevice& device, const std::vector<DecalVertex>& records, const RefPtr<Texture>& depth);
+
 // The ring "Radius" draws: the placed building's, else the tool's, else the selected
 // building's, each only when its radius is above 0.0001.
 struct RadiusRingChoice {

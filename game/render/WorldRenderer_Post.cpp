@@ -209,6 +209,28 @@ void drawLightning(RenderDevice& device, uint32_t indices, float fade, const Ref
     device.bindPSTexture(postsequence::slotOf(r.lightningPS, "texDepth"), RefPtr<Texture>());
 }
 
+void drawMarkers(RenderDevice& device, const std::vector<DecalVertex>& records, const RefPtr<Texture>& depth) {
+    const RendererResources& r = rendererResources;
+    if (records.empty() || !r.colorDecalPS || !r.decalsVB)
+        return;
+    device.setDepthStencilState(DepthDisabled, 2);
+    device.setVertexShader(r.colorDecalVS);
+    device.setPixelShader(r.colorDecalPS);
+    device.setGeometryShader(r.colorDecalGS);
+    device.bindPSTexture(postsequence::slotOf(r.colorDecalPS, "texDepth"), depth);
+    device.bindPSTexture(postsequence::slotOf(r.colorDecalPS, "texDiffuse"), r.markerTexture);
+    device.bindVertexBuffer(0, r.decalsVB);
+    device.setPrimitiveTopology(D3D11_PRIMITIVE_TOPOLOGY_POINTLIST);
+    for (size_t offset = 0; offset < records.size(); offset += 512) {
+        const unsigned batch = unsigned(std::min<size_t>(512, records.size() - offset));
+        device.updateBuffer(r.decalsVB, records.data() + offset, batch);
+        device.draw(batch);
+    }
+    device.setPrimitiveTopology(D3D11_PRIMITIVE_TOPOLOGY_TRIANGLELIST);
+    device.setGeometryShader(RefPtr<GeometryShader>());
+    device.bindPSTexture(postsequence::slotOf(r.colorDecalPS, "texDepth"), RefPtr<Texture>());
+}
+
 void renderPostEfects(const Camera& sceneCamera) {
     const boost::shared_ptr<RenderDevice> device = Graphics::getInstance()->getRenderDevice(0);
     Camera effects(renderTargets.RTResult, RefPtr<Texture>());
@@ -297,28 +319,7 @@ void renderPostEfects(const Camera& sceneCamera) {
             showTime ? float(map->getLightning().getShowTimeLeft()) / float(showTime) : 0.0f;
         drawLightning(*device, indices, fade, viewDepth);
     });
-    guardedStep(QNL_HERE, "Markers", [&] {
-        const std::vector<DecalVertex>& records = decals;
-        const RendererResources& r = rendererResources;
-        if (records.empty() || !r.colorDecalPS || !r.decalsVB)
-            return;
-        device->setDepthStencilState(DepthDisabled, 2);
-        device->setVertexShader(r.colorDecalVS);
-        device->setPixelShader(r.colorDecalPS);
-        device->setGeometryShader(r.colorDecalGS);
-        device->bindPSTexture(postsequence::slotOf(r.colorDecalPS, "texDepth"), viewDepth);
-        device->bindPSTexture(postsequence::slotOf(r.colorDecalPS, "texDiffuse"), r.markerTexture);
-        device->bindVertexBuffer(0, r.decalsVB);
-        device->setPrimitiveTopology(D3D11_PRIMITIVE_TOPOLOGY_POINTLIST);
-        for (size_t offset = 0; offset < records.size(); offset += 512) {
-            const unsigned batch = unsigned(std::min<size_t>(512, records.size() - offset));
-            device->updateBuffer(r.decalsVB, records.data() + offset, batch);
-            device->draw(batch);
-        }
-        device->setPrimitiveTopology(D3D11_PRIMITIVE_TOPOLOGY_TRIANGLELIST);
-        device->setGeometryShader(RefPtr<GeometryShader>());
-        device->bindPSTexture(postsequence::slotOf(r.colorDecalPS, "texDepth"), RefPtr<Texture>());
-    });
+    guardedStep(QNL_HERE, "Markers", [&] { drawMarkers(*device, decals, viewDepth); });
     guardedStep(QNL_HERE, "Rain", [&] {
         GameTime* time = GameTime::getInstance();
         const int32_t fall = time->getRainFallPositive();

@@ -1,6 +1,7 @@
-// The step "Lightning" on the headless device, captured as presented: a bolt in front of the
-// camera shows as a bright strip along its points, dims as its show time runs out and hides
-// behind the scene's depth.
+// The steps "Lightning" and "Markers" on the headless device, captured as presented: a bolt in
+// front of the camera shows as a bright strip along its points, dims as its show time runs out
+// and hides behind the scene's depth; a marker lies as a ring on the scene's surface around its
+// point.
 #include "tests/engine/render/RenderTestSupport.h"
 #include "tests/support/CapturedFrames.h"
 #include "tests/support/DamagedPacks.h"
@@ -31,7 +32,7 @@
 #include <utility>
 #include <vector>
 
-namespace lightningcapture {
+namespace effectscapture {
 
 constexpr int width = 96, height = 72;
 
@@ -39,7 +40,7 @@ int brightness(uint32_t pixel) {
     return int(pixel & 0xFF) + int((pixel >> 8) & 0xFF) + int((pixel >> 16) & 0xFF);
 }
 
-class LightningCapture : public rendertest::RenderTest {
+class EffectsCapture : public rendertest::RenderTest {
 protected:
     void SetUp() override {
         RenderTest::SetUp();
@@ -81,10 +82,20 @@ protected:
 
     // One frame of the bolt over black, the scene depth cleared to sceneDepth.
     std::vector<uint32_t> frame(int index, float fade, float sceneDepth) {
+        lookFrom(D3DXVECTOR3(0.0f, 10.0f, 0.0f), D3DXVECTOR3(0.0f, 10.0f, 30.0f), D3DXVECTOR3(0, 1, 0));
+        return frame(index, sceneDepth, [&] {
+            QNL::drawLightning(*device(), uint32_t(indices.size()), fade, view->getDepthStencil());
+        });
+    }
+    void lookFrom(const D3DXVECTOR3& eye, const D3DXVECTOR3& at, const D3DXVECTOR3& up) {
+        QNL::Camera* camera = view->getCamera();
+        camera->lookAt(eye, at, up);
+        camera->setPerspective(60.0f, float(width) / height, 0.5f);
+    }
+    // One frame over black of what draw adds, the scene depth cleared to sceneDepth.
+    template <class Draw> std::vector<uint32_t> frame(int index, float sceneDepth, Draw draw) {
         const boost::shared_ptr<QNL::RenderDevice>& rd = device();
         QNL::Camera* camera = view->getCamera();
-        camera->lookAt(D3DXVECTOR3(0.0f, 10.0f, 0.0f), D3DXVECTOR3(0.0f, 10.0f, 30.0f), D3DXVECTOR3(0, 1, 0));
-        camera->setPerspective(60.0f, float(width) / height, 0.5f);
         view->clear(rd, D3DXVECTOR4(0, 0, 0, 1));
         view->applyCamera(rd, camera);
         {
@@ -95,7 +106,7 @@ protected:
             ID3D11RenderTargetView* target = view->backBufferView();
             context->OMSetRenderTargets(1, &target, nullptr);
         }
-        QNL::drawLightning(*rd, uint32_t(indices.size()), fade, view->getDepthStencil());
+        draw();
         EXPECT_EQ(view->present(0), S_OK);
         return testsupport::readCapturedFrame("captures", index).pixels;
     }
@@ -110,11 +121,38 @@ protected:
         return {bolt, beside};
     }
 
+    // The picture's pixel where the camera sees the world point.
+    uint32_t pixelAt(const std::vector<uint32_t>& picture, const D3DXVECTOR3& point) const {
+        D3DXVECTOR3 clip;
+        D3DXVec3TransformCoord(&clip, &point, &view->getCamera()->viewProjection);
+        const int x = std::clamp(int((clip.x * 0.5f + 0.5f) * width), 0, width - 1);
+        const int y = std::clamp(int((0.5f - clip.y * 0.5f) * height), 0, height - 1);
+        return picture.at(size_t(y) * width + size_t(x));
+    }
+    // The depth the camera gives the world point.
+    float depthOf(const D3DXVECTOR3& point) const {
+        D3DXVECTOR3 clip;
+        D3DXVec3TransformCoord(&clip, &point, &view->getCamera()->viewProjection);
+        return clip.z;
+    }
+
     QNL::RefPtr<QNL::RenderView> view;
     std::vector<uint32_t> indices;
 };
 
-TEST_F(LightningCapture, theBoltShowsAlongItsPointsAndDimsWithItsShowTime) {
+// A marker's record: its world matrix, a translation to the point, and the inverse.
+QNL::DecalVertex markerAt(const D3DXVECTOR3& point) {
+    QNL::DecalVertex record{};
+    const D3DXVECTOR4 axes[3] = {{1.0f, 0.0f, 0.0f, 0.0f}, {0.0f, 1.0f, 0.0f, 0.0f},
+                                 {0.0f, 0.0f, 1.0f, 0.0f}};
+    for (int row = 0; row < 3; ++row)
+        record.v[row] = record.v[4 + row] = axes[row];
+    record.v[3] = D3DXVECTOR4(point.x, point.y, point.z, 1.0f);
+    record.v[7] = D3DXVECTOR4(-point.x, -point.y, -point.z, 1.0f);
+    return record;
+}
+
+TEST_F(EffectsCapture, theBoltShowsAlongItsPointsAndDimsWithItsShowTime) {
     const auto [struck, besideStruck] = boltAndBeside(frame(0, 1.0f, 1.0f));
     EXPECT_GT(struck, 300);
     EXPECT_EQ(besideStruck, 0);
@@ -124,8 +162,40 @@ TEST_F(LightningCapture, theBoltShowsAlongItsPointsAndDimsWithItsShowTime) {
     EXPECT_EQ(besideFading, 0);
 }
 
-TEST_F(LightningCapture, theSceneInFrontHidesTheBolt) {
+TEST_F(EffectsCapture, theSceneInFrontHidesTheBolt) {
     EXPECT_EQ(boltAndBeside(frame(0, 1.0f, 0.0f)).first, 0);
 }
 
-} // namespace lightningcapture
+// From 6 above, looking straight down at flat ground: the marker texture's ring (0.81 of the
+// box's half size out) shows around the marker's point, and nothing at the point itself or
+// outside the box.
+TEST_F(EffectsCapture, aMarkerLiesAsARingOnTheGroundAroundItsPoint) {
+    lookFrom(D3DXVECTOR3(0.0f, 6.0f, 0.0f), D3DXVECTOR3(0.0f, 0.0f, 0.0f), D3DXVECTOR3(0, 0, 1));
+    const std::vector<QNL::DecalVertex> markers = {markerAt(D3DXVECTOR3(0.5f, 0.0f, -0.5f))};
+    const std::vector<uint32_t> picture = frame(0, depthOf(D3DXVECTOR3(0, 0, 0)), [&] {
+        device()->setBlendState(QNL::BlendAlpha);
+        QNL::drawMarkers(*device(), markers, view->getDepthStencil());
+    });
+    for (const D3DXVECTOR3 onRing : {D3DXVECTOR3(1.31f, 0, -0.5f), D3DXVECTOR3(0.5f, 0, 0.31f),
+                                     D3DXVECTOR3(-0.31f, 0, -0.5f), D3DXVECTOR3(0.5f, 0, -1.31f)})
+        EXPECT_GT(brightness(pixelAt(picture, onRing)), 300) << onRing.x << "," << onRing.z;
+    for (const D3DXVECTOR3 off :
+         {D3DXVECTOR3(0.5f, 0, -0.5f), D3DXVECTOR3(2.0f, 0, -0.5f), D3DXVECTOR3(-1.5f, 0, 1.0f)})
+        EXPECT_EQ(brightness(pixelAt(picture, off)), 0) << off.x << "," << off.z;
+}
+
+TEST_F(EffectsCapture, aMarkerWhoseBoxMissesTheGroundLaysNothing) {
+    lookFrom(D3DXVECTOR3(0.0f, 6.0f, 0.0f), D3DXVECTOR3(0.0f, 0.0f, 0.0f), D3DXVECTOR3(0, 0, 1));
+    const std::vector<QNL::DecalVertex> markers = {markerAt(D3DXVECTOR3(0.0f, 2.5f, 0.0f))};
+    const std::vector<uint32_t> picture = frame(0, depthOf(D3DXVECTOR3(0, 0, 0)), [&] {
+        device()->setBlendState(QNL::BlendAlpha);
+        QNL::drawMarkers(*device(), markers, view->getDepthStencil());
+    });
+    ASSERT_FALSE(picture.empty());
+    int brightest = 0;
+    for (const uint32_t pixel : picture)
+        brightest = std::max(brightest, brightness(pixel));
+    EXPECT_EQ(brightest, 0);
+}
+
+} // namespace effectscapture
