@@ -24,18 +24,6 @@ struct DecalIn
     float4 unused : TEXCOORD8;
 };
 
-struct DecalOut
-{
-    float4 world0 : TEXCOORD0;
-    float4 world1 : TEXCOORD1;
-    float4 world2 : TEXCOORD2;
-    float4 world3 : TEXCOORD3;
-    float4 inverse0 : TEXCOORD4;
-    float4 inverse1 : TEXCOORD5;
-    float4 inverse2 : TEXCOORD6;
-    float4 inverse3 : TEXCOORD7;
-};
-
 struct DecalPixel
 {
     float4 position : SV_Position;
@@ -45,23 +33,15 @@ struct DecalPixel
     float4 inverse3 : TEXCOORD3;
 };
 
-DecalOut vs_main(DecalIn input)
+// The record goes on to the geometry stage as it is.
+DecalIn vs_main(DecalIn input)
 {
-    DecalOut output;
-    output.world0 = input.world0;
-    output.world1 = input.world1;
-    output.world2 = input.world2;
-    output.world3 = input.world3;
-    output.inverse0 = input.inverse0;
-    output.inverse1 = input.inverse1;
-    output.inverse2 = input.inverse2;
-    output.inverse3 = input.inverse3;
-    return output;
+    return input;
 }
 
 #ifdef GS
 [maxvertexcount(4)]
-void gs_main(point DecalOut input[1], inout TriangleStream<DecalPixel> stream)
+void gs_main(point DecalIn input[1], inout TriangleStream<DecalPixel> stream)
 {
     const float4x4 world = float4x4(input[0].world0, input[0].world1, input[0].world2, input[0].world3);
     const float3 centre = mul(float4(0.0, 0.0, 0.0, 1.0), world).xyz;
