@@ -541,8 +541,10 @@ inline void playAtTopSpeed(Player& player, uint32_t seconds, const std::function
     player.pressKey("1");
 }
 
-// The in-game menu with Escape.
+// The in-game menu with Escape, once a season's autosave that runs has ended: the menu does
+// not open during a save.
 inline QNL::WindowMenu* openInGameMenu(Player& player) {
+    EXPECT_TRUE(player.passUntil([] { return !QNL::saveJob; }, 4000)) << "a save still runs";
     player.pressKey("Escape");
     QNL::WindowMenu* menu = windows()->getMenuWindow();
     EXPECT_TRUE(menu->getRoot()->isEffectiveVisible());

@@ -2157,8 +2157,12 @@ void NewGameXvfb::saveAndLoadAgain() {
     pavement.reset();
     pastures.clear();
     WindowMenu* menu = WindowManager::getInstance()->getMenuWindow();
+    // The menu does not open while a save runs: a season's autosave started in the last
+    // round's frames ends first.
+    ASSERT_TRUE(passUntil([] { return !saveJob; })) << "a save still runs";
     showInGameMenu();
     mainLoopPass();
+    ASSERT_TRUE(menu->getRoot()->isVisible());
     click(menu->getRoot()->getChild("Save"));
     WindowLevel* level = menu->getLevelWindow();
     ASSERT_NE(level, nullptr);
@@ -2182,6 +2186,7 @@ void NewGameXvfb::saveAndLoadAgain() {
 
     showInGameMenu();
     mainLoopPass();
+    ASSERT_TRUE(menu->getRoot()->isVisible());
     click(menu->getRoot()->getChild("Load"));
     ASSERT_TRUE(level->isLoadMode());
     // The list takes a row a frame, newest first, and a row added after the player's pick may
