@@ -45,7 +45,7 @@ void gs_main(point DecalIn input[1], inout TriangleStream<DecalPixel> stream)
 {
     const float4x4 world = float4x4(input[0].world0, input[0].world1, input[0].world2, input[0].world3);
     const float3 centre = mul(float4(0.0, 0.0, 0.0, 1.0), world).xyz;
-    // The box's sphere, a little wider so that its outline in perspective stays inside.
+    // The box's corner sphere, half as wide again for axes that are not at right angles.
     const float reach = length(mul(float4(1.0, 1.0, 1.0, 0.0), world).xyz) * 1.5;
     const float3 toEye = CameraVector - centre;
     const float distanceToEye = length(toEye);

@@ -41,11 +41,13 @@ struct DropPixel
     float alpha : TEXCOORD1;
 };
 
-// The drop's place in the box around the camera after falling for the engine's time.
+// The drop's place in the box around the camera after falling for the engine's time (speed
+// in boxes a second; the time wraps every 600 s to keep its fraction exact).
 float3 dropPlace(float3 unit, float speed)
 {
+    const float seconds = float(asuint(g_EngineParam.x) % 600000u) * 0.001;
     float3 p = unit;
-    p.y = frac(p.y - g_EngineParam.x * speed);
+    p.y = frac(p.y - seconds * speed);
     return CameraVector + (p - 0.5) * boxSize;
 }
 

@@ -213,6 +213,12 @@ void drawLightning(RenderDevice& device, uint32_t indices, float fade, const Ref
 // it, in batches of 512 through "Decals VB".
 void drawMarkers(RenderDevice& device, const std::vector<DecalVertex>& records, const RefPtr<Texture>& depth);
 
+// The step "Rain" draws: the first `drops` of "Rain VB" as rain streaks (rain) or snow flakes,
+// falling through a box around the camera with the engine's time; drops under what `occlude`
+// saw from above (its square in `occludeSquare`) and behind the scene depth are not drawn.
+void drawWeather(RenderDevice& device, bool rain, uint32_t drops, const RefPtr<Texture>& depth,
+                 const RefPtr<Texture>& occlude, const RefPtr<DataBuffer>& occludeSquare);
+
 // The ring "Radius" draws: the placed building's, else the tool's, else the selected
 // building's, each only when its radius is above 0.0001.
 struct RadiusRingChoice {

@@ -209,6 +209,31 @@ void drawLightning(RenderDevice& device, uint32_t indices, float fade, const Ref
     device.bindPSTexture(postsequence::slotOf(r.lightningPS, "texDepth"), RefPtr<Texture>());
 }
 
+void drawWeather(RenderDevice& device, bool rain, uint32_t drops, const RefPtr<Texture>& depth,
+                 const RefPtr<Texture>& occlude, const RefPtr<DataBuffer>& occludeSquare) {
+    const RendererResources& r = rendererResources;
+    const RefPtr<VertexShader>& vs = rain ? r.rainVS : r.snowVS;
+    const RefPtr<GeometryShader>& gs = rain ? r.rainGS : r.snowGS;
+    const RefPtr<PixelShader>& ps = rain ? r.rainPS : r.snowPS;
+    if (drops == 0 || !r.rainVB || !vs || !gs || !ps)
+        return;
+    device.setVertexShader(vs);
+    device.setGeometryShader(gs);
+    device.setPixelShader(ps);
+    device.bindPSTexture(postsequence::slotOf(ps, "texDepth"), depth);
+    device.BindGSTexture(postsequence::slotOf(gs, "texOcclude"), occlude);
+    device.GSBindConstants(postsequence::slotOf(gs, "occludeParams"), occludeSquare);
+    if (Sky::hasInstance())
+        device.bindPSTexture(15, Sky::getInstance()->m_skyCubeBlurred);
+    device.bindVertexBuffer(0, r.rainVB);
+    device.GSBindConstants(4, r.sunParamsConstID);
+    device.setPrimitiveTopology(D3D11_PRIMITIVE_TOPOLOGY_POINTLIST);
+    device.draw(std::min(drops, rainDropCount));
+    device.setPrimitiveTopology(D3D11_PRIMITIVE_TOPOLOGY_TRIANGLELIST);
+    device.setGeometryShader(RefPtr<GeometryShader>());
+    device.bindPSTexture(postsequence::slotOf(ps, "texDepth"), RefPtr<Texture>());
+}
+
 void drawMarkers(RenderDevice& device, const std::vector<DecalVertex>& records, const RefPtr<Texture>& depth) {
     const RendererResources& r = rendererResources;
     if (records.empty() || !r.colorDecalPS || !r.decalsVB)
@@ -323,30 +348,9 @@ void renderPostEfects(const Camera& sceneCamera) {
     guardedStep(QNL_HERE, "Rain", [&] {
         GameTime* time = GameTime::getInstance();
         const int32_t fall = time->getRainFallPositive();
-        const RendererResources& r = rendererResources;
-        if (fall <= 0 || !r.rainVB)
-            return;
-        const bool rain = time->getTemperature() > 0.0f;
-        const RefPtr<VertexShader>& vs = rain ? r.rainVS : r.snowVS;
-        const RefPtr<GeometryShader>& gs = rain ? r.rainGS : r.snowGS;
-        const RefPtr<PixelShader>& ps = rain ? r.rainPS : r.snowPS;
-        if (!vs || !gs || !ps)
-            return;
-        device->setVertexShader(vs);
-        device->setGeometryShader(gs);
-        device->setPixelShader(ps);
-        device->bindPSTexture(postsequence::slotOf(ps, "texDepth"), viewDepth);
-        device->BindGSTexture(postsequence::slotOf(gs, "texOcclude"), renderTargets.RainOccludeTex);
-        device->GSBindConstants(postsequence::slotOf(gs, "occludeParams"), renderTargets.OccludeMaskParams);
-        if (Sky::hasInstance())
-            device->bindPSTexture(15, Sky::getInstance()->m_skyCubeBlurred);
-        device->bindVertexBuffer(0, r.rainVB);
-        device->GSBindConstants(4, r.sunParamsConstID);
-        device->setPrimitiveTopology(D3D11_PRIMITIVE_TOPOLOGY_POINTLIST);
-        device->draw(rainDropsFor(fall));
-        device->setPrimitiveTopology(D3D11_PRIMITIVE_TOPOLOGY_TRIANGLELIST);
-        device->setGeometryShader(RefPtr<GeometryShader>());
-        device->bindPSTexture(postsequence::slotOf(ps, "texDepth"), RefPtr<Texture>());
+        if (fall > 0)
+            drawWeather(*device, time->getTemperature() > 0.0f, rainDropsFor(fall), viewDepth,
+                        renderTargets.RainOccludeTex, renderTargets.OccludeMaskParams);
     });
 
     // The image pair: each effect reads the current image and writes the spare one.

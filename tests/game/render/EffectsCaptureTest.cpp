@@ -1,7 +1,7 @@
-// The steps "Lightning" and "Markers" on the headless device, captured as presented: a bolt in
-// front of the camera shows as a bright strip along its points, dims as its show time runs out
-// and hides behind the scene's depth; a marker lies as a ring on the scene's surface around its
-// point.
+// The steps "Lightning", "Markers" and "Rain" on the headless device, captured as presented: a
+// bolt in front of the camera shows as a bright strip along its points, dims as its show time
+// runs out and hides behind the scene's depth; a marker lies as a ring on the scene's surface
+// around its point; snow falls with the engine's time.
 #include "tests/engine/render/RenderTestSupport.h"
 #include "tests/support/CapturedFrames.h"
 #include "tests/support/DamagedPacks.h"
@@ -28,6 +28,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <filesystem>
 #include <utility>
 #include <vector>
@@ -196,6 +197,36 @@ TEST_F(EffectsCapture, aMarkerWhoseBoxMissesTheGroundLaysNothing) {
     for (const uint32_t pixel : picture)
         brightest = std::max(brightest, brightness(pixel));
     EXPECT_EQ(brightest, 0);
+}
+
+// Snow seen by a still camera at two engine times half a second apart: the flakes have moved.
+// The occlusion square lies far off, so that no flake is sheltered.
+TEST_F(EffectsCapture, snowFallsWithTheEnginesTime) {
+    lookFrom(D3DXVECTOR3(0.0f, 10.0f, 0.0f), D3DXVECTOR3(0.0f, 10.0f, 30.0f), D3DXVECTOR3(0, 1, 0));
+    const QNL::RefPtr<QNL::DataBuffer> square = QNL::Graphics::getInstance()->CreateConstantBuffer(16);
+    const D3DXVECTOR4 farOff(1.0e5f, 1.0e5f, 128.0f, -128.0f);
+    device()->updateBuffer(square, &farOff, 1);
+    const auto snowAt = [&](int index, uint32_t ms) {
+        float bits = 0.0f;
+        std::memcpy(&bits, &ms, sizeof bits);
+        device()->SetEngineParams(0, D3DXVECTOR4(bits, 0.0f, 0.0f, 0.0f));
+        return frame(index, 1.0f, [&] {
+            device()->setBlendState(QNL::BlendAlpha);
+            QNL::drawWeather(*device(), false, 20000, view->getDepthStencil(), QNL::RefPtr<QNL::Texture>(), square);
+        });
+    };
+    const std::vector<uint32_t> first = snowAt(0, 1000);
+    const std::vector<uint32_t> again = snowAt(1, 1000);
+    const std::vector<uint32_t> later = snowAt(2, 1500);
+    ASSERT_EQ(first.size(), size_t(width * height));
+    ASSERT_EQ(later.size(), first.size());
+    const int lit = int(std::count_if(first.begin(), first.end(), [](uint32_t p) { return brightness(p) > 0; }));
+    EXPECT_GT(lit, width * height / 50);
+    EXPECT_EQ(again, first);
+    int moved = 0;
+    for (size_t i = 0; i < first.size(); ++i)
+        moved += first[i] != later[i];
+    EXPECT_GT(moved, lit / 4);
 }
 
 } // namespace effectscapture
