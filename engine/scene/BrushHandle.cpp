@@ -5,10 +5,17 @@
 #include "engine/scene/SceneCulling.h"
 #include "engine/scene/TriMesh.h"
 
+#include <cfloat>
+
 namespace QNL {
+
+// A copy of a handle may outlive its brush (a script keeps one): its id then has no slot, and
+// the operations leave the block alone.
 
 void BrushHandle::setTransform(const D3DXMATRIX& world) const {
     const uint16_t s = slot();
+    if (s == SceneBlocks::none)
+        return;
     block->worlds[s] = world;
     InstanceRecord& record = block->instances[s];
     for (int row = 0; row < 3; ++row)
@@ -21,16 +28,22 @@ void BrushHandle::setTransform(const D3DXMATRIX& world) const {
 }
 
 void BrushHandle::setInstanceParams(const D3DXVECTOR4& params) const {
+    const uint16_t s = slot();
+    if (s == SceneBlocks::none)
+        return;
     const float values[4] = {params.x, params.y, params.z, params.w};
-    floatToHalf4(block->instances[slot()].parameters, values);
+    floatToHalf4(block->instances[s].parameters, values);
 }
 
 void BrushHandle::setMask(uint32_t mask) const {
-    block->masks[slot()] = mask;
+    const uint16_t s = slot();
+    if (s != SceneBlocks::none)
+        block->masks[s] = mask;
 }
 
 ModelPrefab* BrushHandle::getPrefab() const {
-    return block->prefabs[slot()];
+    const uint16_t s = slot();
+    return s == SceneBlocks::none ? nullptr : block->prefabs[s];
 }
 
 const TriMesh& BrushHandle::getMeshBox() const {
@@ -38,15 +51,20 @@ const TriMesh& BrushHandle::getMeshBox() const {
 }
 
 float BrushHandle::getModelSize() const {
-    return getPrefab()->getModelSize();
+    const ModelPrefab* prefab = getPrefab();
+    return prefab ? prefab->getModelSize() : 0.0f;
 }
 
 const D3DXMATRIX& BrushHandle::getWorldMatrix() const {
-    return block->worlds[slot()];
+    static const D3DXMATRIX none(0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0);
+    const uint16_t s = slot();
+    return s == SceneBlocks::none ? none : block->worlds[s];
 }
 
 const D3DXVECTOR4& BrushHandle::getBoundingSphere() const {
-    return block->spheres[slot()];
+    static const D3DXVECTOR4 none(FLT_MAX, FLT_MAX, FLT_MAX, 0.0f);
+    const uint16_t s = slot();
+    return s == SceneBlocks::none ? none : block->spheres[s];
 }
 
 void BrushHandle::addToRenderQueue(const Camera& camera, RenderQueue& queue) const {

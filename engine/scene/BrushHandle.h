@@ -1,8 +1,8 @@
 // The handle of one scene brush: its block, its id inside the block and the block's index
 // in the scene's table (0xFFFF in either for none). Map objects own their brushes through
 // it; it does not own the brush: the owner removes the brush through the scene and then
-// resets its handle. The operations take no lock (see SceneBlocks) and do not check that
-// the id is in use.
+// resets its handle. The operations take no lock (see SceneBlocks); on an id no longer in use
+// the setters do nothing and the getters answer no prefab, a zero matrix and a sphere nowhere.
 #pragma once
 
 #include "engine/scene/SceneBlocks.h"
@@ -24,6 +24,8 @@ public:
     BrushHandle(SceneBlocks* block, uint16_t id, uint16_t blockIndex) : block(block), id(id), blockIndex(blockIndex) {}
 
     bool isValid() const { return block && id != SceneBlocks::none && blockIndex != SceneBlocks::none; }
+    // Valid, and its id still holds a brush of the block.
+    bool inUse() const { return isValid() && block->indexOfBrush(id) != SceneBlocks::none; }
     // Stores the world matrix, refreshes the instance record's matrix rows and translation
     // (its parameters stay) and the bounds. Owners hide a brush with an all-zero matrix.
     void setTransform(const D3DXMATRIX& world) const;

@@ -20,7 +20,8 @@ void LightObject::attach(const D3DXVECTOR3& offset, const BrushHandle& brush) {
 }
 
 bool LightObject::followAttachment() {
-    if (!attachment || !attachment->brush.isValid())
+    // A removed brush has no matrix: the light stays where it last was.
+    if (!attachment || !attachment->brush.inUse())
         return false;
     D3DXVec3TransformCoord(&position, &attachment->offset, &attachment->brush.getWorldMatrix());
     return true;

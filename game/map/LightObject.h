@@ -34,7 +34,7 @@ public:
     void attach(const D3DXVECTOR3& offset, const BrushHandle& brush);
     const LightAttachment* getAttachment() const { return attachment.get(); }
     // An attached light takes the offset carried through its brush's world matrix; false (and
-    // nothing changed) without an attachment or with an empty brush handle.
+    // nothing changed) without an attachment or when its brush is gone.
     bool followAttachment();
 
     D3DXVECTOR3 position{0.0f, 0.0f, 0.0f};

@@ -628,8 +628,8 @@ int luaMapLoadPrefab(GameMap* map, std::string& prefab, const D3DXVECTOR3& posit
 }
 
 void luaMapSetBrushTransform(GameMap*, BrushHandle& brush, const glm::mat4& matrix) {
-    // A prefab that failed to load gave the script an empty handle.
-    if (!brush.isValid())
+    // A prefab that failed to load gave the script an empty handle; a removed brush has none.
+    if (!brush.inUse())
         return;
     D3DXMATRIX world;
     std::memcpy(&world._11, &matrix[0][0], sizeof(float) * 16);

@@ -13,7 +13,9 @@
 
 #include <cfloat>
 #include <cmath>
+#include <cstring>
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -74,6 +76,27 @@ TEST_F(SceneBlocksTest, removingTheOnlyBrushLeavesAnEmptyBlock) {
     EXPECT_EQ(block->indexOfBrush(0), none);
     EXPECT_EQ(block->slotToId[0], none);
     EXPECT_EQ(block->prefabs[0], nullptr);
+}
+
+// A script may keep a copy of a handle after its brush is removed: the copy leaves the block
+// alone and answers no prefab, a zero matrix and a sphere nowhere.
+TEST_F(SceneBlocksTest, aHandleOfARemovedBrushLeavesTheBlockAlone) {
+    const std::vector<uint16_t> ids = add(2);
+    const QNL::BrushHandle gone = handle(ids[0]);
+    handle(ids[1]).setTransform(D3DXMATRIX(1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 5, 0, 5, 1));
+    block->removeBrush(ids[0]);
+    std::vector<unsigned char> before(sizeof(QNL::SceneBlocks));
+    std::memcpy(before.data(), block.get(), before.size());
+    EXPECT_FALSE(gone.inUse());
+    EXPECT_TRUE(handle(ids[1]).inUse());
+    gone.setTransform(D3DXMATRIX(2, 0, 0, 0, 0, 2, 0, 0, 0, 0, 2, 0, 9, 9, 9, 1));
+    gone.setInstanceParams(D3DXVECTOR4(1, 2, 3, 4));
+    gone.setMask(0x7);
+    EXPECT_EQ(std::memcmp(before.data(), block.get(), before.size()), 0);
+    EXPECT_EQ(gone.getPrefab(), nullptr);
+    EXPECT_EQ(gone.getModelSize(), 0.0f);
+    EXPECT_EQ(gone.getWorldMatrix(), D3DXMATRIX(0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0));
+    EXPECT_EQ(gone.getBoundingSphere().x, FLT_MAX);
 }
 
 TEST_F(SceneBlocksTest, badIdsAndRepeatedRemovalsStop) {

@@ -80,4 +80,24 @@ TEST_F(MapLightsTest, anAttachedLightFollowsTheLatestBrushItWasGiven) {
     map().removeBrush(second);
 }
 
+// Its brush removed, whether others still fill the block or the block went back to the pool,
+// an attached light stays where it last was.
+TEST_F(MapLightsTest, aLightWhoseBrushIsRemovedStaysWhereItWas) {
+    BrushHandle kept = map().loadPrefab(std::wstring(L"models/lamp.prefab"), D3DXVECTOR3(10, 0, 10));
+    BrushHandle removed = map().loadPrefab(std::wstring(L"models/lamp.prefab"), D3DXVECTOR3(20, 0, 30));
+    ASSERT_TRUE(kept.isValid());
+    ASSERT_EQ(removed.block, kept.block);
+    const ObjectUID uid = addPlain();
+    ASSERT_TRUE(map().attachLight(uid, removed, D3DXVECTOR3(0, 1, 0)));
+    map().updateAttachedLights();
+    EXPECT_EQ(map().getLight(uid)->position, D3DXVECTOR3(20, 1, 30));
+    map().removeBrush(removed);
+    map().updateAttachedLights();
+    EXPECT_EQ(map().getLight(uid)->position, D3DXVECTOR3(20, 1, 30));
+    // The block's last brush goes too.
+    map().removeBrush(kept);
+    map().updateAttachedLights();
+    EXPECT_EQ(map().getLight(uid)->position, D3DXVECTOR3(20, 1, 30));
+}
+
 } // namespace
