@@ -51,6 +51,9 @@ void LiveObject::initSkeleton(const std::string& name) {
             AnimationManager::getInstance()->createCharacter(character.release());
         made->setAnimationCallback(nullptr);
         made->setBoundingSphere(getSphereCenter(), getSphereRadius());
+        // The frame may pose it before the object's next update (a script's call between
+        // frames or while paused): an update without time makes it ready for that.
+        made->update(0.0f);
         // The old character goes after the lock is let go.
         std::shared_ptr<SkeletalCharacter> replaced;
         {

@@ -706,6 +706,17 @@ TEST_F(LiveObjectTest, aNewSkeletonReplaysTheAnimationThatPlayedOnce) {
     EXPECT_FLOAT_EQ(animal->getSkeleton()->getBoundsRadius(), grazer.sphereRadius);
 }
 
+// A script may change the skeleton between frames or while the game is paused: the frame
+// poses the new character before the object's next update.
+TEST_F(LiveObjectTest, aNewSkeletonCanBePosedBeforeTheObjectsNextUpdate) {
+    auto animal = makeAnimal(grazer, 5.0f, 5.0f, 5, true);
+    animal->initSkeleton("beast");
+    auto* character = const_cast<SkeletalCharacter*>(animal->getSkeleton());
+    ASSERT_NE(character, nullptr);
+    ASSERT_TRUE(character->isUpdated());
+    EXPECT_TRUE(character->updatePose());
+}
+
 using LiveObjectStopTest = LiveObjectTest;
 
 TEST_F(LiveObjectStopTest, aMissingCharacterDescriptionStops) {
