@@ -385,6 +385,9 @@ private:
     // The kind each cell last got from setRoadType (under mutex).
     std::vector<uint8_t> roadKinds;
     std::vector<uint32_t> roadLists[4];
+    // setRoadType without the layers, under mutex: the cell's vertex leaves every road set, its
+    // four corners join the kind's, and the kind is kept; false for a border cell.
+    bool markRoadCell(int x, int y, uint8_t kind);
     mutable std::mutex editMutex;
 };
 

@@ -143,9 +143,18 @@ void Landscape::setLayerRect(int32_t x0, int32_t y0, int32_t x1, int32_t y1, uin
 
 void Landscape::setRoadType(int x, int y, uint8_t kind) {
     std::lock_guard<std::mutex> lock(mutex);
+    if (!markRoadCell(x, y, kind))
+        return;
+    updateRoadLayer(x, y);
+    updateRoadLayer(x + 1, y);
+    updateRoadLayer(x, y + 1);
+    updateRoadLayer(x + 1, y + 1);
+}
+
+bool Landscape::markRoadCell(int x, int y, uint8_t kind) {
     const int n = size;
     if (!(x > 0 && x < n - 1 && y > 0 && y < n - 1))
-        return;
+        return false;
     const size_t v = static_cast<size_t>(x) + static_cast<size_t>(y) * n;
     for (CellBits* bits : {&roadCells, &stoneRoadCells, &plannedRoadCells, &plannedStoneRoadCells})
         (*bits)[v >> 5] &= ~(1u << (v & 31));
@@ -165,10 +174,7 @@ void Landscape::setRoadType(int x, int y, uint8_t kind) {
     roadKinds[v] = set ? kind : 0;
     if (set)
         roadLists[kind - 1].push_back(static_cast<uint32_t>(v));
-    updateRoadLayer(x, y);
-    updateRoadLayer(x + 1, y);
-    updateRoadLayer(x, y + 1);
-    updateRoadLayer(x + 1, y + 1);
+    return true;
 }
 
 void Landscape::clearRoadTypes() {

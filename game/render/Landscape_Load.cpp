@@ -10,6 +10,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <mutex>
+#include <utility>
 
 namespace QNL {
 
@@ -35,10 +37,10 @@ int32_t copyBlock(LandscapeBlockSource& data, uint32_t key, std::vector<Element>
     return 0;
 }
 
-// A road block: the road array's own bits, or the save's one 32-bit kind per cell (any kind
-// other than 0 marks the cell).
-int32_t copyRoadBlock(LandscapeBlockSource& data, uint32_t key, CellBits& target, size_t cells, int32_t noData,
-                      int32_t badSize) {
+// A road block: the road array's own bits, copied over target; or the save's one 32-bit kind
+// per cell, x + y * N, returned in kinds for the caller to mark.
+int32_t copyRoadBlock(LandscapeBlockSource& data, uint32_t key, CellBits& target, size_t cells,
+                      std::vector<uint32_t>& kinds, int32_t noData, int32_t badSize) {
     std::vector<uint8_t> bytes;
     if (!data.waitData(key, bytes))
         return noData;
@@ -48,13 +50,8 @@ int32_t copyRoadBlock(LandscapeBlockSource& data, uint32_t key, CellBits& target
     }
     if (bytes.size() != cells * sizeof(uint32_t))
         return badSize;
-    std::fill(target.begin(), target.end(), 0u);
-    for (size_t cell = 0; cell < cells && cell / 32 < target.size(); ++cell) {
-        uint32_t kind = 0;
-        std::memcpy(&kind, &bytes[cell * sizeof(uint32_t)], sizeof(kind));
-        if (kind != 0)
-            target[cell / 32] |= 1u << (cell % 32);
-    }
+    kinds.resize(cells);
+    std::memcpy(kinds.data(), bytes.data(), bytes.size());
     return 0;
 }
 
@@ -72,10 +69,23 @@ int32_t Landscape::load(LandscapeBlockSource& data) {
     int32_t result = 0;
 
     guardedStep(QNL_HERE, "Landscape.load(roads)", [&] {
-        result = copyRoadBlock(data, KEY_DATA_ROADS, roadCells, cells, loadNoRoads, loadBadRoads);
+        std::vector<uint32_t> roadKindsSaved, stoneKindsSaved;
+        result = copyRoadBlock(data, KEY_DATA_ROADS, roadCells, cells, roadKindsSaved, loadNoRoads, loadBadRoads);
         if (result == 0)
-            result = copyRoadBlock(data, KEY_DATA_STONE_ROADS, stoneRoadCells, cells, loadNoStoneRoads,
-                                   loadBadStoneRoads);
+            result = copyRoadBlock(data, KEY_DATA_STONE_ROADS, stoneRoadCells, cells, stoneKindsSaved,
+                                   loadNoStoneRoads, loadBadStoneRoads);
+        if (result != 0)
+            return;
+        // Each saved kind marks its cell as the road edit did; a value that is no kind marks
+        // the block's own (road, stone road).
+        const std::pair<const std::vector<uint32_t>*, uint8_t> saved[2] = {{&roadKindsSaved, 1},
+                                                                           {&stoneKindsSaved, 2}};
+        std::lock_guard<std::mutex> lock(mutex);
+        for (const auto& [kinds, own] : saved)
+            for (size_t cell = 0; cell < kinds->size(); ++cell)
+                if (const uint32_t kind = (*kinds)[cell])
+                    markRoadCell(static_cast<int>(cell % size), static_cast<int>(cell / size),
+                                 kind <= 4 ? static_cast<uint8_t>(kind) : own);
     });
     if (result != 0)
         return result;

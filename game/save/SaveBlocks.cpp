@@ -65,13 +65,13 @@ void produceInfo(GameMap& map, SaveBlock& block) {
     block.data = block.text.data();
 }
 
-// One 4-byte value a cell, x + y * N: the cell's road kind from the wanted set. The cell
-// lists are taken now, the grid is spread out when the block is handed over.
+// One 4-byte value a cell, x + y * N: the cell's road kind, built or planned, of the plain
+// roads (1, 3) or the stone roads (2, 4). The cell lists are taken now, the grid is spread out
+// when the block is handed over.
 void produceRoads(GameMap& map, bool stone, SaveBlock& block) {
     const uint32_t n = map.getLandSize();
     std::vector<std::pair<uint8_t, std::vector<uint32_t>>> kinds;
-    // Kinds 3 and 4 are the stone roads.
-    static const uint8_t roadKinds[2][2] = {{1, 2}, {3, 4}};
+    static const uint8_t roadKinds[2][2] = {{1, 3}, {2, 4}};
     if (Landscape* landscape = map.getLandscape())
         for (const uint8_t kind : roadKinds[stone ? 1 : 0])
             kinds.emplace_back(kind, landscape->getRoadCells(kind));

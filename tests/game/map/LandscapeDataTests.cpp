@@ -592,6 +592,46 @@ TEST_F(LandscapeDataTest, aCurrentSaveRestoresRoadsHeightsAndLayers) {
     EXPECT_EQ(*land.oreDeposits, std::vector<uint8_t>(32 * 32, 0));
 }
 
+// Saves of one 32-bit kind a cell: each kind marks its cell's four corners, whichever of the
+// two blocks holds it (older saves kept the plain and stone built roads in the first and the
+// planned ones in the second).
+TEST_F(LandscapeDataTest, savedRoadKindsMarkTheirCellsWhicheverBlockHoldsThem) {
+    const uint32_t split[2][2][2] = {{{1, 3}, {2, 4}}, {{1, 2}, {3, 4}}};
+    for (const auto& blocks : split) {
+        SCOPED_TRACE(blocks[1][0]);
+        Landscape& land = makeLand(32);
+        SavedBlocks save = currentSave();
+        const uint32_t keys[2] = {Landscape::KEY_DATA_ROADS, Landscape::KEY_DATA_STONE_ROADS};
+        for (int b = 0; b < 2; ++b) {
+            std::vector<uint32_t> kinds(32 * 32, 0);
+            for (const uint32_t kind : blocks[b])
+                kinds[(4 * kind) + 5 * 32] = kind;
+            save.put(keys[b], kinds);
+        }
+        ASSERT_EQ(land.load(save), Landscape::loadOk);
+        const struct {
+            int x;
+            CellBits Landscape::*set;
+            uint8_t kind, layer;
+        } cells[] = {{4, &Landscape::roadCells, 1, 17},
+                     {8, &Landscape::stoneRoadCells, 2, 19},
+                     {12, &Landscape::plannedRoadCells, 3, 16},
+                     {16, &Landscape::plannedStoneRoadCells, 4, 18}};
+        for (const auto& c : cells) {
+            SCOPED_TRACE(int(c.kind));
+            EXPECT_EQ(land.getRoadType(c.x, 5), c.kind);
+            EXPECT_EQ(land.getRoadCells(c.kind), (std::vector<uint32_t>{uint32_t(c.x + 5 * 32)}));
+            for (const auto& corner : {std::pair<int, int>{c.x, 5}, {c.x + 1, 5}, {c.x, 6}, {c.x + 1, 6}}) {
+                const size_t i = size_t(corner.first) + size_t(corner.second) * 32;
+                EXPECT_TRUE(((land.*c.set)[i / 32] >> (i % 32)) & 1u);
+                EXPECT_EQ(land.getLayer(corner.first, corner.second), c.layer);
+            }
+        }
+        EXPECT_EQ(land.getLayer(20, 20), 9);
+        EXPECT_FALSE(land.layerMapChanged);
+    }
+}
+
 TEST_F(LandscapeDataTest, loadAnswersTheResultCodeOfTheFirstBadBlock) {
     const struct {
         const char* name;

@@ -247,6 +247,11 @@ TEST_F(LevelLoadTest, ASettlementSavedLoadedAndSavedAgainWritesTheSameDocuments)
     map().earthquake.timer = 1234;
     // A level is played with its abilities, which the load creates again.
     map().createAbilities();
+    // Cells of each road kind, built and planned, plain and stone, beside each other: the land's
+    // road blocks and ground layers come back as they were.
+    for (uint8_t kind = 1; kind <= 4; ++kind)
+        map().getLandscape()->setRoadType(50 + 2 * kind, 56, kind);
+    map().getLandscape()->setRoadType(59, 56, 2);
 
     saveMap("trip");
     pugi::xml_document levelA, infoA;
