@@ -67,14 +67,19 @@ void Landscape::setCellHeight(int x, int y, float height) {
 }
 
 void Landscape::extrudeRect(int32_t x0, int32_t y0, int32_t x1, int32_t y1, float delta, float low, float high) {
+    // Clipped to a cell beyond each edge: the cells outside are skipped anyway, and the derived
+    // maps' rectangle reaches one cell further without overflowing.
+    const int32_t n = size;
+    x0 = std::max(x0, -1);
+    y0 = std::max(y0, -1);
+    x1 = std::min(x1, n);
+    y1 = std::min(y1, n);
     {
         std::lock_guard<std::mutex> lock(editMutex);
         std::vector<float>& heights = heightMap->getHeights();
         const int width = heightMap->getSize();
-        for (int32_t y = y0; y <= y1; ++y)
-            for (int32_t x = x0; x <= x1; ++x) {
-                if (x < 0 || y < 0 || x >= width || y >= width)
-                    continue;
+        for (int32_t y = std::max(y0, 0); y <= std::min(y1, width - 1); ++y)
+            for (int32_t x = std::max(x0, 0); x <= std::min(x1, width - 1); ++x) {
                 float& h = heights[static_cast<size_t>(x) + static_cast<size_t>(y) * width];
                 h = std::min(std::max(h + delta, low), high);
                 heightMap->heightsChanged = true;

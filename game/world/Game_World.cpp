@@ -10,7 +10,9 @@
 
 #include <engine/scene/Sky.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 
 namespace QNL {
 
@@ -129,8 +131,13 @@ void Game::damageUnderwaterBuildings(uint32_t amount) {
 
 void Game::extrudeLand(int x, int y, int width, int length, float delta, float min, float max) {
     GameMap* map = GameMap::getInstance();
-    const int x1 = x + width - 1;
-    const int y1 = y + length - 1;
+    // A script's rectangle, kept within a cell of the map: no end overflows, and cells outside
+    // are not walked.
+    const int64_t n = map->getLandSize();
+    const auto clip = [n](int64_t v) { return static_cast<int>(std::min<int64_t>(std::max<int64_t>(v, -1), n)); };
+    const int x1 = clip(int64_t(x) + width - 1), y1 = clip(int64_t(y) + length - 1);
+    x = clip(x);
+    y = clip(y);
     map->changeLandscapeHeight(x, y, x1, y1, delta, min, max);
     if (map->getLandscape())
         map->getHeightMap().restartDistanceField = true;

@@ -18,6 +18,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <fstream>
 #include <functional>
@@ -481,6 +482,12 @@ TEST_F(LandscapeDataTest, heightEditsClampSkipOutsideCellsAndRaiseTheUploadFlags
     land.extrudeRect(-1, -1, 1, 1, 5.0f, 8.0f, 2.0f);
     EXPECT_EQ(land.getCellHeight(0, 0), 2.0f) << "low above high stores high";
     EXPECT_EQ(land.getCellHeight(2, 0), 1.0f);
+    // A rectangle to the ends of the integers takes the map's cells in it, and returns.
+    land.extrudeRect(INT32_MIN, 4, 0, INT32_MAX, 1.0f, -100.0f, 100.0f);
+    EXPECT_EQ(land.getCellHeight(0, 4), 2.0f);
+    EXPECT_EQ(land.getCellHeight(0, land.getLandSize() - 1), 2.0f);
+    EXPECT_EQ(land.getCellHeight(1, 4), 1.0f);
+    EXPECT_EQ(land.getCellHeight(0, 3), 1.0f);
     EXPECT_TRUE(map.restartDistanceField);
     map.restartDistanceField = false;
     // Values are consumed row by row, also by cells outside the map.

@@ -18,6 +18,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <cstdint>
 #include <cstdlib>
 
 #include <deque>
@@ -446,6 +447,11 @@ TEST_F(GameTest, ExtrudedLandRefreshesPassability) {
     // The sunk house is queued for removal.
     EXPECT_EQ(map->getBuildingsRemovingCount(), 1u);
     game().extrudeLand(2, 2, 3, 2, 30.0f, -15.0f, 5.0f);
+    EXPECT_TRUE(map->isCellPassable(2, 2));
+    // A script's rectangle far wider than the map, its ends beyond the integers' range, raises
+    // the whole map and returns.
+    game().extrudeLand(-100000, -100000, INT32_MAX, INT32_MAX, 1.0f, -15.0f, 5.0f);
+    EXPECT_FLOAT_EQ(map->getTerrainHeight(10.0f, 10.0f), 1.0f);
     EXPECT_TRUE(map->isCellPassable(2, 2));
 }
 
