@@ -2,6 +2,7 @@
 
 #include "game/buildings/Building.h"
 #include "game/map/GameMap.h"
+#include "game/render/RenderTargets.h"
 #include "game/render/TiledLights.h"
 #include "game/render/UndergrowthLayer.h"
 
@@ -312,6 +313,7 @@ void releaseRender() {
     state.renderConfigLoaded = false;
     releaseUndergrowth();
     releaseRenderStates();
+    releaseRenderTargets();
     {
         std::lock_guard<std::mutex> lock(overlaysMutex);
         for (auto& entry : overlays) {

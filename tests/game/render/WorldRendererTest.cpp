@@ -9,6 +9,7 @@
 #include <game/render/AmbientOcclusionPass.h>
 #include <game/render/BladeGrassRender.h>
 #include <game/render/Landscape.h>
+#include <game/render/RenderTargets.h>
 #include <game/render/TiledLights.h>
 #include <game/render/WorldRenderer.h>
 #include <game/world/Lightning.h>
@@ -247,8 +248,11 @@ TEST_F(RendererData, InitRenderMakesTheWorldResourcesOnceAfterTheSettings) {
     QNL::initRender();
     EXPECT_EQ(r.rainPS.get(), rain);
     EXPECT_EQ(r.rainVB.get(), drops);
+    // The screen's targets go too, so that the graphics root can free them at shutdown.
+    QNL::renderTargets.RTAlbedo = QNL::renderTargets.LightsResult = r.markerTexture;
     QNL::releaseRender();
     EXPECT_FALSE(r.rainPS || r.rainVB || r.quadIB || r.colorDecalVS || QNL::csDepthReduction || QNL::noiseTexture);
+    EXPECT_FALSE(QNL::renderTargets.RTAlbedo || QNL::renderTargets.LightsResult);
 }
 
 // The renderer's shaders that a level thread starts ahead on the workers are the ones
