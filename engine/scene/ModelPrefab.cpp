@@ -13,6 +13,8 @@
 #include <algorithm>
 #include <cfloat>
 #include <memory>
+#include <stdexcept>
+#include <string>
 
 namespace QNL {
 
@@ -22,6 +24,17 @@ namespace {
 
 constexpr int firstMaterialId = 1;
 constexpr int lastMaterialId = static_cast<int>(PrefabMaterials::slotCount);
+
+// An element's "res" as a wide path; text that is not UTF-8 (a mod's file saved in another
+// encoding) is logged with the prefab and read as empty, which loads nothing.
+std::wstring resPath(const pugi::xml_node& element, const std::string& prefab) {
+    try {
+        return utf8ToWide(element.attribute("res").value());
+    } catch (const std::range_error&) {
+        QLOG(3) << "prefab [" << prefab << "]: the " << element.name() << " res is not UTF-8 text, read as empty";
+        return std::wstring();
+    }
+}
 
 } // namespace
 
@@ -56,14 +69,14 @@ void ModelPrefab::loadLevels(const pugi::xml_node& model,
     const bool skinned = static_cast<bool>(skeleton);
     Graphics* graphics = Graphics::getInstance();
     guardedStep(QNL_HERE, [&] {
-        RefPtr<TriMesh> mesh = graphics->LoadTriMesh(utf8ToWide(model.attribute("res").value()), skeleton);
+        RefPtr<TriMesh> mesh = graphics->LoadTriMesh(resPath(model, narrowName()), skeleton);
         addLod(0.0f, mesh, loadMaterials(model, skinned));
     });
     guardedStep(QNL_HERE, [&] {
         for (const pugi::xml_node& lod : model.children("lod")) {
             PrefabMaterials materials;
             RefPtr<TriMesh> mesh;
-            const std::wstring res = utf8ToWide(lod.attribute("res").value());
+            const std::wstring res = resPath(lod, narrowName());
             if (!res.empty()) {
                 mesh = graphics->LoadTriMesh(res, skeleton);
                 if (mesh)
@@ -100,7 +113,7 @@ PrefabMaterials ModelPrefab::loadMaterials(const pugi::xml_node& element, bool s
                 continue;
             }
             materials[static_cast<size_t>(id - 1)] = Graphics::getInstance()->LoadMaterial(
-                skinned ? 1 : 0, true, utf8ToWide(mat.attribute("res").value()));
+                skinned ? 1 : 0, true, resPath(mat, narrowName()));
         }
     });
     return materials;

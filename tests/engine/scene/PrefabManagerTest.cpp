@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <string>
 
 namespace {
 
@@ -176,6 +177,18 @@ TEST_F(PrefabManagerTest, aRefusedModelLeavesItsLevelWithoutAMesh) {
     EXPECT_TRUE(damaged->lods[0].lodMesh);
     EXPECT_FALSE(damaged->lods[1].lodMesh);
     EXPECT_TRUE(rendertest::logHas("LoadTriMesh(models/cut.mdl) FAILED: no mesh"));
+    // A mod's prefab saved in another encoding: a path that is no UTF-8 loads nothing.
+    QNL::ModelPrefab* latin1 = prefab("models/latin1.prefab", "<model res='models/mod\xE9le.mdl'>"
+                                                              "<lod res='models/near\xE9.mdl' distance='10'/>"
+                                                              "<mat id='1' res='materials/\xE9.mtl'/></model>");
+    ASSERT_TRUE(latin1);
+    ASSERT_EQ(latin1->lodCount, 2u);
+    EXPECT_FALSE(latin1->lods[0].lodMesh);
+    EXPECT_FALSE(latin1->lods[1].lodMesh);
+    for (const char* element : {"model", "lod"})
+        EXPECT_TRUE(rendertest::logHas(std::string("prefab [models/latin1.prefab]: the ") + element +
+                                       " res is not UTF-8 text, read as empty"))
+            << element;
 }
 
 TEST_F(PrefabManagerTest, prefabsMadeInCodeJoinTheCacheUntilReleased) {
