@@ -121,8 +121,15 @@ void gs_main(point PointOut input[1], inout TriangleStream<LandOut> stream)
     distinct.w = at3 == 3 ? layers.w : distinct.w;
     count += at3 == count ? 1 : 0;
     uint slots = (at1 << 2) | (at2 << 4) | (at3 << 6) | (count << 8);
-    [unroll] for (uint k = 0; k < 4; ++k)
+    // The cell splits along the diagonal its quad-orientation bit names, as the grounds laid
+    // over it do: from (x, y) to (x+1, y+1) where the heights differ more across the other one
+    // (inner cells only), else from (x+1, y) to (x, y+1).
+    const bool inner = all(cell >= uint2(1, 1)) && all(cell < uint2(LAND_WIDTH - 1, LAND_WIDTH - 1));
+    const bool split = inner && abs(world[2].y - world[1].y) > abs(world[0].y - world[3].y);
+    const uint splitOrder[4] = { 1, 3, 0, 2 };
+    [unroll] for (uint j = 0; j < 4; ++j)
     {
+        const uint k = split ? splitOrder[j] : j;
         LandOut output;
         output.world = world[k];
         output.position = clip[k];

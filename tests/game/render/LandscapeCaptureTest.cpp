@@ -418,6 +418,34 @@ TEST_F(LandscapeCapture, aWaterPatchTheLandLeavesAfterAnEditIsDrawnAgain) {
     EXPECT_GT(difference(at(before, 54.0f, 78.0f), at(dug, 54.0f, 78.0f)), 30);
 }
 
+// A meadow cell dug under the water but for one corner (x, y + 1) raised high: the heights
+// differ more across (x + 1, y)-(x, y + 1), so the cell splits along (x, y)-(x + 1, y + 1), as a
+// building's ground laid over it does, and its half away from the raised corner lies flat
+// under the water. Seen from straight above, a point of that half shows the water as a point
+// that both splits put under it does, not the meadow.
+TEST_F(LandscapeCapture, aCellSplitsAlongTheDiagonalItsOrientationBitNames) {
+    const int x = 50, y = 70;
+    land->setHeightRect(x, y, x + 1, y + 1, {-1.0f, -1.0f, 7.0f, -1.0f});
+    ASSERT_TRUE(land->getQuadOrientation(x, y));
+    const D3DXVECTOR3 flatHalf(x + 0.75f, 0.0f, y + 0.5f);
+    camera->lookAt(flatHalf + D3DXVECTOR3(0.0f, 10.0f, 0.0f), flatHalf, D3DXVECTOR3(0, 0, 1));
+    camera->setPerspective(60.0f, float(viewWidth) / viewHeight, 0.5f);
+    const std::vector<uint32_t> picture = frame(0);
+    const auto seen = [&](const D3DXVECTOR3& world) {
+        D3DXVECTOR3 clip;
+        D3DXVec3TransformCoord(&clip, &world, &camera->viewProjection);
+        const int px = int((clip.x * 0.5f + 0.5f) * viewWidth), py = int((0.5f - clip.y * 0.5f) * viewHeight);
+        return rgbOf(picture.at(size_t(std::clamp(py, 0, viewHeight - 1)) * viewWidth + std::clamp(px, 0, viewWidth - 1)));
+    };
+    // Under the water with either diagonal (0.6 below it with the other one), and the meadow.
+    const Rgb water = seen(D3DXVECTOR3(x + 0.9f, 0.0f, y + 0.05f));
+    const Rgb meadow = seen(D3DXVECTOR3(x + 3.5f, groundHeight(x + 3, y), y + 0.5f));
+    ASSERT_GT(difference(water, meadow), 30);
+    // With the other diagonal this point would lie 1 above the water.
+    const Rgb centre = seen(flatHalf);
+    EXPECT_LT(difference(centre, water), difference(centre, meadow));
+}
+
 TEST_F(LandscapeCapture, theCellsTheTerrainLeavesOutWouldHaveCoveredNoPixel) {
     // The geometry shader that emits every cell it is given.
     const QNL::RefPtr<QNL::GeometryShader> culling = land->landGS;
