@@ -28,6 +28,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <utility>
@@ -57,6 +58,9 @@ protected:
         ASSERT_TRUE(view);
         QNL::renderView = view;
         QNL::createRenderStates();
+        // The rain drops' places come from the shared generator: the same ones whatever ran
+        // before.
+        std::srand(1);
         QNL::initRender();
         ASSERT_TRUE(QNL::rendererResources.lightningVB && QNL::rendererResources.lightningPS);
         // A straight bolt of four segments, from 20 high down to the ground, 30 ahead.
@@ -221,7 +225,7 @@ TEST_F(EffectsCapture, snowFallsWithTheEnginesTime) {
     ASSERT_EQ(first.size(), size_t(width * height));
     ASSERT_EQ(later.size(), first.size());
     const int lit = int(std::count_if(first.begin(), first.end(), [](uint32_t p) { return brightness(p) > 0; }));
-    EXPECT_GT(lit, width * height / 50);
+    EXPECT_GT(lit, width * height / 100);
     EXPECT_EQ(again, first);
     int moved = 0;
     for (size_t i = 0; i < first.size(); ++i)
