@@ -12,10 +12,12 @@
 #include "game/ui/WindowManager.h"
 #include "game/world/Game.h"
 
+#include <engine/core/Log.h>
 #include <engine/core/MathUtils.h>
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 
 namespace QNL {
 
@@ -161,9 +163,26 @@ void notifyCameraMoved() {
 
 namespace {
 
+// A knot's time in whole milliseconds. A script's negative or non-number time is 0 and one past the
+// range the last millisecond, where the plain conversion is undefined.
+uint32_t knotTime(float time) {
+    constexpr float kLast = 4294967040.0f; // the largest float below 2^32
+    if (!(time > 0.0f)) {
+        if (time != 0.0f) {
+            QLOG(3) << "camera path time " << time << " is not a time, taken as 0";
+        }
+        return 0;
+    }
+    if (time > kLast) {
+        QLOG(3) << "camera path time " << time << " is too large, taken as " << kLast;
+        return static_cast<uint32_t>(kLast);
+    }
+    return static_cast<uint32_t>(time);
+}
+
 PathPoint makePathPoint(float time, float x, float y, float z, float tx, float ty, float tz) {
     PathPoint point;
-    point.time = static_cast<uint32_t>(time);
+    point.time = knotTime(time);
     point.position = D3DXVECTOR3(x, y, z);
     point.inControl = D3DXVECTOR3(x - tx, y - ty, z - tz);
     point.outControl = D3DXVECTOR3(x + tx, y + ty, z + tz);

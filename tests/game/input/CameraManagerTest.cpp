@@ -2,6 +2,7 @@
 // camera's paths, the ignore flags and moving the camera to a map point.
 #include "CameraTestSupport.h"
 #include "tests/support/LandscapeTestSupport.h"
+#include "tests/support/LogMessages.h"
 
 #include <game/actions/Action.h>
 #include <game/actions/ActionController.h>
@@ -12,7 +13,11 @@
 #include <game/input/CameraCity.h>
 #include <game/input/CameraScript.h>
 
+#include <engine/core/Log.h>
 #include <engine/core/MathUtils.h>
+
+#include <cstdint>
+#include <limits>
 
 using cameratest::CameraFixture;
 using cameratest::setParam;
@@ -211,6 +216,39 @@ TEST_F(CameraModes, AnimationPlaysBothPathsAndReturnsToTheCity) {
     manager().animationTime = 0;
     manager().animationUpdate(100);
     EXPECT_EQ(manager().animationTime, 0u);
+}
+
+// A script's time that is no time in milliseconds: a defined knot and a line in the log, where the
+// plain conversion was undefined (a negative time kept the game in the script mode for weeks).
+TEST_F(CameraModes, KnotTimesOutsideTheMillisecondRangeAreClampedAndLogged) {
+    ASSERT_TRUE(QNL::openLogFile());
+    const float inf = std::numeric_limits<float>::infinity();
+    const struct {
+        float time;
+        uint32_t knot;
+        const char* logged;
+    } cases[] = {
+        {-1.0f, 0u, "camera path time -1 is not a time, taken as 0"},
+        {std::numeric_limits<float>::quiet_NaN(), 0u, "camera path time nan is not a time, taken as 0"},
+        {-inf, 0u, "camera path time -inf is not a time, taken as 0"},
+        {inf, 4294967040u, "camera path time inf is too large, taken as 4.29497e+09"},
+        {1e12f, 4294967040u, "camera path time 1e+12 is too large, taken as 4.29497e+09"},
+        {4294967040.0f, 4294967040u, nullptr},
+        {0.0f, 0u, nullptr},
+        {2.9f, 2u, nullptr},
+    };
+    for (const auto& c : cases) {
+        manager().animationClear();
+        manager().animationAddPoint(c.time, 0, 0, 0, 0, 0, 0);
+        manager().animationAddViewPoint(c.time, 0, 0, 0, 0, 0, 0);
+        EXPECT_EQ(manager().positionPath[0].time, c.knot) << c.time;
+        EXPECT_EQ(manager().viewPointPath[0].time, c.knot) << c.time;
+        manager().animationPrepare();
+        EXPECT_EQ(manager().animationEndTime, c.knot) << c.time;
+        if (c.logged)
+            EXPECT_TRUE(testsupport::logHas(c.logged)) << c.logged;
+    }
+    EXPECT_FALSE(testsupport::logContains("camera path time 2.9"));
 }
 
 TEST_F(CameraModes, AnimationWithoutPrepareDoesNothing) {
