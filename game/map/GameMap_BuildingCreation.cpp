@@ -23,6 +23,7 @@
 #include <engine/core/Log.h>
 
 #include <algorithm>
+#include <cmath>
 #include <string>
 
 namespace QNL {
@@ -91,6 +92,12 @@ std::shared_ptr<Building> GameMap::createBuilding(const std::string& name, const
                                                   const std::vector<TerramorphingCell>* terramorphing,
                                                   const pugi::xml_node* node, uint32_t version) {
     std::shared_ptr<Building> building;
+    // A place or an angle that is no number (a script's) has a footprint without bounds.
+    if (!std::isfinite(position.x) || !std::isfinite(position.y) || !std::isfinite(angle)) {
+        QLOG(3) << "ERROR! Can't create building [" << name << "] at [" << position.x << ", " << position.y
+                << "] angle " << angle << ": not a number";
+        return building;
+    }
     guardedStep(QNL_HERE, "GameMap.createBuilding", [&] {
         building = newBuilding(name, position, angle, width, length, uid);
         if (!building)

@@ -137,6 +137,11 @@ bool GameMap::loadBuildings(const pugi::xml_node& level, LevelLoadProgress* load
                 loaded = refuseEntry(b, name, "no size");
                 return;
             }
+            // An angle that is no number would turn the footprint into a rectangle without bounds.
+            if (!std::isfinite(footprint.angle)) {
+                loaded = refuseEntry(b, name, "bad angle");
+                return;
+            }
             D3DXVECTOR2 centre;
             if (!readCentre(*this, b, config, footprint, landSize_, centre))
                 continue;
@@ -190,6 +195,10 @@ bool GameMap::loadBuildings(const pugi::xml_node& level, LevelLoadProgress* load
                 continue;
             const float angle =
                 b.attribute("ang") ? b.attribute("ang").as_float(0.0f) : quarterTurnAngle(b.attribute("an").as_int(0));
+            if (!std::isfinite(angle)) {
+                loaded = refuseEntry(b, name, "bad angle");
+                return;
+            }
             createBuilding(name, position, angle, b.attribute("w").as_int(0), b.attribute("l").as_int(0),
                            readObjectUID(object, "u"), nullptr, &b, version);
             addProgress(loading, 1);

@@ -12,7 +12,9 @@
 #include <tolua++.h>
 
 #include <algorithm>
+#include <cmath>
 #include <deque>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -149,6 +151,13 @@ TEST_F(MapWorldApiTest, aWrongNameOrAPlaceOffTheMapGivesNilWithOneWarning) {
     EXPECT_EQ(map().luaCreateBuilding("House", -3.0f, 20.5f, 0.0f, 0, 0, 0), nullptr);
     EXPECT_EQ(map().luaFindRoad(80, 3), nullptr);
     EXPECT_EQ(logCount("is outside the map"), outside + 2);
+    // An angle that is no number has a footprint without bounds: refused before it is made.
+    const size_t noNumber = logCount(": not a number");
+    for (const float angle : {std::nanf(""), std::numeric_limits<float>::infinity()})
+        EXPECT_EQ(map().luaCreateBuilding("House", 20.5f, 20.5f, angle, 0, 0, 0), nullptr) << angle;
+    EXPECT_EQ(map().addConstructedBuilding("House", 20.5f, 20.5f, -std::numeric_limits<float>::infinity(), 0, 0),
+              nullptr);
+    EXPECT_EQ(logCount(": not a number"), noNumber + 3);
     EXPECT_TRUE(map().getBuildings().empty());
     EXPECT_TRUE(eventsOf(9).empty());
 }
