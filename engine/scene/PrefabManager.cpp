@@ -1,5 +1,6 @@
 #include "engine/scene/PrefabManager.h"
 
+#include "engine/core/FS.h"
 #include "engine/core/Guarded.h"
 #include "engine/core/WideToNarrow.h"
 
@@ -43,6 +44,17 @@ void PrefabManager::setMeshMaker(MeshMaker maker) {
 bool PrefabManager::hasMeshMaker() const {
     std::lock_guard<std::mutex> lock(mutex);
     return static_cast<bool>(meshMaker);
+}
+
+bool PrefabManager::canMake(const std::wstring& name) {
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        const auto found = find(name);
+        if (meshMaker || (found != cache.end() && (*found)->prefabName == name))
+            return true;
+    }
+    int error = 0;
+    return FS::getFileSize(name, &error) != 0;
 }
 
 ModelPrefab* PrefabManager::addPrefab(const std::wstring& name, RefPtr<TriMesh> mesh) {

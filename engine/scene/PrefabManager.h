@@ -38,6 +38,9 @@ public:
     void setMeshMaker(MeshMaker maker);
     // Whether prefabs are made by a mesh maker instead of from their files.
     bool hasMeshMaker() const;
+    // Whether a request for the name finds a prefab rather than stopping: it is cached, a mesh
+    // maker makes it, or its file is there and not empty.
+    bool canMake(const std::wstring& name);
     // Destroys every cached prefab, releasing its meshes and materials: for the end of a
     // graphics device's life (tests), when no brush or batch refers to them any more.
     void releasePrefabs();

@@ -11,8 +11,10 @@
 #include <engine/core/Guarded.h>
 #include <engine/core/Log.h>
 #include <engine/core/StringUtils.h>
+#include <engine/scene/PrefabManager.h>
 
 #include <cmath>
+#include <string>
 
 namespace QNL {
 
@@ -40,7 +42,13 @@ int checkStatics(const pugi::xml_node& level, uint32_t landSize) {
                 return GameMap::loadCodeBadValue;
             }
     }
-    for (const pugi::xml_node o : level.child("staticsWater").children("o"))
+    for (const pugi::xml_node o : level.child("staticsWater").children("o")) {
+        // A model the save names but the game lacks (a removed mod's) would stop the load.
+        const std::string name = o.attribute("n").as_string("");
+        if (!name.empty() && !o.children("p").empty() && !PrefabManager::getInstance()->canMake(utf8ToWide(name))) {
+            QLOG(3) << "ERROR! Can't load [staticsWater]: prefab not found [" << name << "]";
+            return GameMap::loadCodeUnknownConfig;
+        }
         for (const pugi::xml_node p : o.children("p"))
             for (const char* key : {"x", "y", "z", "a"})
                 if (!std::isfinite(p.attribute(key).as_float(0.0f))) {
@@ -48,6 +56,7 @@ int checkStatics(const pugi::xml_node& level, uint32_t landSize) {
                             << "]";
                     return GameMap::loadCodeBadValue;
                 }
+    }
     return 0;
 }
 

@@ -14,6 +14,8 @@
 #include <game/map/LevelLoadProgress.h>
 #include <game/world/BaseObject.h>
 
+#include <engine/scene/PrefabManager.h>
+
 #include <pugixml.hpp>
 
 #include <cstring>
@@ -265,6 +267,9 @@ TEST_F(LevelSectionLoadTest, damagedSectionsEndInALoadErrorCodeNeverInAStop) {
         {"building id beyond 32 bits", attribute("buildings/b[@n='Shed']/gO/@u", "4294967296"), 4},
         {"building off the land", attribute("buildings/b[@n='Shed']/gO/@x", "-80"), 0},
         {"building position no number", attribute("buildings/b[@n='Hut']/gO/@y", "nan"), 0},
+        {"building angle no number", attribute("buildings/b[@n='Hut']/@ang", "nan"), 4},
+        {"building angle without bounds", attribute("buildings/b[@n='Shed']/@ang", "inf"), 4},
+        {"road angle without bounds", attribute("buildings/b[@n='Road']/@ang", "-inf"), 4},
         {"building of a kind no longer known", attribute("buildings/b[@n='Shed']/@n", "Castle"), 0},
         {"store statistic index 18", attribute("steamStats/s[1]/@i", "18"), GameMap::loadCodeBadValue},
         {"store statistic index at the top", attribute("steamStats/s[2]/@i", "4294967295"), GameMap::loadCodeBadValue},
@@ -294,6 +299,15 @@ TEST_F(LevelSectionLoadTest, damagedSectionsEndInALoadErrorCodeNeverInAStop) {
     freshMap();
     EXPECT_EQ(map().loadSteamStats(damaged), GameMap::loadCodeBadValue);
     EXPECT_EQ(map().steamStats, std::vector<int32_t>(GameMap::steamStatCount, 0));
+
+    // A water model the game lacks (a removed mod's) ends in a code, where loading it stopped the
+    // game. The models read from files from here on; the level's own are made already.
+    damaged.reset(level);
+    damaged.select_node("staticsWater/o/@n").attribute().set_value("models/none.prefab");
+    freshMap();
+    QNL::PrefabManager::getInstance()->setMeshMaker(nullptr);
+    EXPECT_EQ(loadSections(damaged), GameMap::loadCodeUnknownConfig);
+    releaseBuildingIcons();
 }
 
 TEST_F(LevelSectionLoadTest, aTruncatedLevelLoadsAsFarAsItGoesOrFails) {
