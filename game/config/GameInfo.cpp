@@ -43,6 +43,18 @@ void GameInfo::checkLandSize() {
     }
 }
 
+void GameInfo::followLandSize() {
+    const uint32_t size = startGameInfo.landSize;
+    if (size == 0)
+        return;
+    if (isValidLandSize(size)) {
+        checkLandSize();
+        return;
+    }
+    const float scale = 1024.0f / static_cast<float>(size);
+    ecosystemTimeCoeficient = scale * scale;
+}
+
 void GameInfo::setStartGameInfo(const StartGameInfo& info) {
     startGameInfo = info;
     checkLandSize();

@@ -13,6 +13,9 @@ namespace QNL {
 class GameInfo {
 public:
     void checkLandSize();
+    // The ecosystem's pace for the land size: checkLandSize's for the sizes it accepts, and for a
+    // prepared map's other sizes the same rule in proportion to the area, (1024 / size)^2.
+    void followLandSize();
     void setStartGameInfo(const StartGameInfo& info);
     const StartGameInfo& getStartGameInfo() const { return startGameInfo; }
     StartGameInfo& getStartGameInfo() { return startGameInfo; }

@@ -66,9 +66,7 @@ int GameMap::initMap(LandscapeBlockSource& data, uint32_t landSize) {
         QLOG(0) << "initMap";
         GameInfo& info = Game::instance().getGameInfo();
         info.startGameInfo.landSize = landSize;
-        // A prepared map's size keeps the ecosystem's pace (see the custom map's initMap).
-        if (landSize == 512 || landSize == 1024 || landSize == 2048)
-            info.checkLandSize();
+        info.followLandSize();
         startMapInitialization();
         const size_t side = landSize;
         bool fishes = false;

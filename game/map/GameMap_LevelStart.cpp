@@ -109,10 +109,8 @@ int GameMap::initMap(UserMap& userMap, bool hasInitialBuildings) {
         QLOG(0) << "initMap with custom map";
         GameInfo& info = Game::instance().getGameInfo();
         info.startGameInfo.landSize = userMap.getSize();
-        // The shipped sizes set the ecosystem's pace; the height file's reader has accepted
-        // the others (small prepared maps), which keep the pace they had.
-        if (userMap.getSize() == 512 || userMap.getSize() == 1024 || userMap.getSize() == 2048)
-            info.checkLandSize();
+        // The height file's reader also accepts other sizes (small prepared maps).
+        info.followLandSize();
         startMapInitialization();
         HeightMap& heightMap = getHeightMap();
         heightMap.loadMap(userMap);

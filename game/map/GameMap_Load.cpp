@@ -178,8 +178,9 @@ int GameMap::loadLevelSteps(const pugi::xml_document& level, const pugi::xml_doc
             game.setStartGameInfo(start);
             return;
         }
-        // A prepared map's size keeps the ecosystem's pace, as its creation does.
+        // A prepared map's size: the ecosystem's pace in proportion to its area.
         game.startGameInfo = start;
+        game.followLandSize();
         GameTime::getInstance()->climatType = start.climatType;
         GameTime::emptyTemperatureCache();
     });

@@ -53,6 +53,21 @@ TEST(GameInfo, LandSizeGivesTheTimeCoefficient) {
     EXPECT_STOPS_WITH(info.checkLandSize(), "ERROR! incorrect landscape size: 1000 (Land size should be 512, 1024 or 2048)");
 }
 
+// A prepared map's other size paces the ecosystem by its area, whatever ran before it; left at
+// the first game's 0, every period was 1 ms.
+TEST(GameInfo, APreparedMapsSizePacesTheEcosystemByItsArea) {
+    const std::pair<uint32_t, float> sizes[] = {{256, 16.0f}, {768, 16.0f / 9.0f}, {512, 4.0f},
+                                                {1024, 1.0f}, {2048, 0.25f}, {1536, 4.0f / 9.0f}};
+    for (const float before : {0.0f, 4.0f, 0.25f})
+        for (const auto& [size, coefficient] : sizes) {
+            GameInfo info;
+            info.ecosystemTimeCoeficient = before;
+            info.startGameInfo.landSize = size;
+            info.followLandSize();
+            EXPECT_FLOAT_EQ(info.ecosystemTimeCoeficient, coefficient) << size << " after " << before;
+        }
+}
+
 TEST_F(GameInfoTest, LimitsStoredAmountsAndAvailability) {
     writeFile("cfg/limits.csv", "name,max\nfood,150000000\nmaterials,99999999\nequipment,0\n");
     startGame();

@@ -90,6 +90,8 @@ TEST_F(LevelStartTest, TheSameSeedGivesTheSameResourcesAndAnimals) {
     std::srand(7);
     ASSERT_TRUE(testsupport::createLevelServed());
     EXPECT_EQ(map().getLandSize(), 64);
+    // (1024 / 64)^2: the ecosystem's periods in proportion to the land's area.
+    EXPECT_FLOAT_EQ(QNL::Game::instance().getGameInfo().getEcosystemTimeCoeficient(), 256.0f);
     EXPECT_EQ(map().getStartPoint().x, 32);
     EXPECT_EQ(map().getStartPoint().y, 30);
     const std::vector<std::string> first = contents();
