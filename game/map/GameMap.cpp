@@ -259,12 +259,13 @@ void GameMap::getLevelData(pugi::xml_document* level, pugi::xml_document* info) 
         pugi::xml_node root = *level;
         const GameInfo& gameInfo = Game::instance().getGameInfo();
         // A source mined out or cleared away in the last step waits for the next world update
-        // to leave its grid; saved, it would stand there again after the load.
+        // to leave its grid; saved, it would stand there again after the load. One made in the
+        // last step (a planted tree) waits to join its grid, and is saved with it.
         const auto saveGrid = [this, &root](const char* name, const std::unique_ptr<ResourceGridBase>& grid,
                                             bool small) {
             pugi::xml_node section = root.append_child(name);
             if (grid)
-                grid->save(section, getQueuedGridRemovals(small));
+                grid->save(section, getQueuedGridRemovals(small), getWaitingResourceSources(small));
         };
         guardedStep(QNL_HERE, "GameMap.getLevelData(res_grid)",
                     [&] { saveGrid("res_grid", bigResourceGrid, false); });
@@ -317,7 +318,7 @@ void GameMap::getLevelData(pugi::xml_document* level, pugi::xml_document* info) 
         const StartGameInfo& start = Game::instance().getGameInfo().getStartGameInfo();
         node.append_attribute("game_type") = static_cast<uint32_t>(start.gameType);
         node.append_attribute("difficult") = start.difficult;
-        node.append_attribute("city_name") = start.cityName.c_str();
+        node.append_attribute("city_name") = savedText(start.cityName).c_str();
         unsigned ages[3] = {};
         for (const std::shared_ptr<Human>& human : citizens_)
             ++ages[std::min<uint32_t>(human->getAgeCategory(), 2)];
@@ -333,9 +334,9 @@ void GameMap::getLevelData(pugi::xml_document* level, pugi::xml_document* info) 
         mods.append_attribute("n") = static_cast<unsigned>(list.size());
         for (const ModInfo& mod : list) {
             pugi::xml_node m = mods.append_child("m");
-            m.append_attribute("id") = mod.id.c_str();
-            m.append_attribute("gameVersion") = mod.gameVersion.c_str();
-            m.append_attribute("modVersion") = mod.modVersion.c_str();
+            m.append_attribute("id") = savedText(mod.id).c_str();
+            m.append_attribute("gameVersion") = savedText(mod.gameVersion).c_str();
+            m.append_attribute("modVersion") = savedText(mod.modVersion).c_str();
         }
     });
 }

@@ -714,8 +714,12 @@ public:
     void addNewResourceSourcesToGrid(bool small);
     void clearNewResourceSources();
     size_t getNewResourceSourceCount() const;
+    // The new sources not yet handed to a grid, of the small classes (small) or of the others.
+    std::vector<const GameResourceSource*> getWaitingResourceSources(bool small) const;
     size_t getGrowingResourceCount() const;
     size_t getNewGrowingResourceCount() const;
+    // The queued growing resources that have not joined the growing ones yet.
+    std::vector<const GameGrowingResource*> getWaitingGrowingResources() const;
     // The minimum distances to the neighbouring sources (queued ones too) are kept.
     bool checkResourceSpacing(const D3DXVECTOR2& position, const ResourceSourceConfig& config);
     // Queue a source's UID for removal from its grid; false when it is queued already.

@@ -170,9 +170,26 @@ size_t GameMap::getNewResourceSourceCount() const {
                       [](const std::unique_ptr<GameResourceSource>& s) { return !!s; }));
 }
 
+std::vector<const GameResourceSource*> GameMap::getWaitingResourceSources(bool small) const {
+    std::lock_guard<std::mutex> lock(resourceSourcesNewMutex_);
+    std::vector<const GameResourceSource*> waiting;
+    for (const std::unique_ptr<GameResourceSource>& source : resourceSourcesNew_)
+        if (source && resourceClassIsSmall(source->getResourceClass()) == small)
+            waiting.push_back(source.get());
+    return waiting;
+}
+
 size_t GameMap::getGrowingResourceCount() const {
     std::lock_guard<std::mutex> lock(growingSmallMutex_);
     return resourcesGrowingSmall_.size();
+}
+
+std::vector<const GameGrowingResource*> GameMap::getWaitingGrowingResources() const {
+    std::lock_guard<std::mutex> lock(growingSmallNewMutex_);
+    std::vector<const GameGrowingResource*> waiting;
+    for (const std::unique_ptr<GameGrowingResource>& growing : resourcesGrowingSmallNew_)
+        waiting.push_back(growing.get());
+    return waiting;
 }
 
 size_t GameMap::getNewGrowingResourceCount() const {

@@ -68,7 +68,13 @@ bool isXmlName(const std::string& text) {
 void saveGrowingResources(const GameMap& map, pugi::xml_node& document) {
     pugi::xml_node section = document.append_child("small_grow_res_grid");
     std::map<std::string, pugi::xml_node> groups;
-    for (const std::unique_ptr<GameGrowingResource>& growing : map.getGrowingResources()) {
+    // Those queued in the last step too, which join the growing ones at the next step.
+    std::vector<const GameGrowingResource*> listed;
+    for (const std::unique_ptr<GameGrowingResource>& growing : map.getGrowingResources())
+        listed.push_back(growing.get());
+    const std::vector<const GameGrowingResource*> waiting = map.getWaitingGrowingResources();
+    listed.insert(listed.end(), waiting.begin(), waiting.end());
+    for (const GameGrowingResource* growing : listed) {
         const ResourceSourceConfig* config = growing->getCfg();
         if (!config)
             continue;

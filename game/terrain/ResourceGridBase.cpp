@@ -318,12 +318,19 @@ void ResourceGridBase::load(const pugi::xml_node& node, std::atomic<int32_t>& co
     }
 }
 
-void ResourceGridBase::save(pugi::xml_node& node, UIDList leftOut) const {
+void ResourceGridBase::save(pugi::xml_node& node, UIDList leftOut,
+                            const std::vector<const GameResourceSource*>& waiting) const {
     std::sort(leftOut.begin(), leftOut.end());
+    std::vector<const GameResourceSource*> sources;
+    sources.reserve(resources.size() + waiting.size());
+    for (const GameResourceSource& source : resources)
+        sources.push_back(&source);
+    sources.insert(sources.end(), waiting.begin(), waiting.end());
     // Sources of one kind mostly follow each other: the last kind's group is kept.
     const ResourceSourceConfig* lastConfig = nullptr;
     pugi::xml_node group;
-    for (const GameResourceSource& source : resources) {
+    for (const GameResourceSource* listed : sources) {
+        const GameResourceSource& source = *listed;
         const ResourceSourceConfig* config = source.getCfg();
         if (!config || std::binary_search(leftOut.begin(), leftOut.end(), source.getUID()))
             continue;

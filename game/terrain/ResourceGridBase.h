@@ -76,9 +76,11 @@ public:
     // documents); accept picks the configurations this grid takes.
     void load(const pugi::xml_node& node, std::atomic<int32_t>& counter, uint32_t version,
               const std::function<bool(const ResourceSourceConfig&)>& accept);
-    // Writes one "res" group per configuration, one "r" per source, in id order; the sources
+    // Writes one "res" group per configuration, one "r" per source, in id order, then the
+    // waiting sources (queued to join the grid at its next update) in their order; the sources
     // in leftOut (queued for the grid's next removal step) are not written.
-    void save(pugi::xml_node& node, UIDList leftOut = {}) const;
+    void save(pugi::xml_node& node, UIDList leftOut = {},
+              const std::vector<const GameResourceSource*>& waiting = {}) const;
 
     // The growth step of every source at the current temperature.
     void updateResources(uint32_t amount);

@@ -21,6 +21,7 @@
 #include <cstring>
 #include <functional>
 #include <map>
+#include <set>
 #include <sstream>
 #include <string>
 #include <tuple>
@@ -216,6 +217,35 @@ TEST_F(LevelSectionLoadTest, aLevelOfTheWriterComesBackThroughTheSectionLoaders)
         again.child(section).print(after, "", pugi::format_raw);
         EXPECT_EQ(after.str(), before.str()) << section;
     }
+    releaseBuildingIcons();
+}
+
+// A save between a step and the next world update: the sources made in the step (a planted
+// tree, a grown bush, a sown herb) still wait to join their grids and lists, and come back.
+TEST_F(LevelSectionLoadTest, sourcesMadeInTheLastStepAreSavedWhileTheyWaitForTheirGrids) {
+    place("rock", 8.0f, 9.0f);
+    map().addNewResource(D3DXVECTOR2(5.5f, 5.25f), "tree", 0, 0.0f);
+    map().addNewResource(D3DXVECTOR2(12.0f, 3.0f), "bush", 1, 0.0f);
+    map().addNewResource(D3DXVECTOR2(30.0f, 31.0f), "herb", 0, 0.0f);
+    ASSERT_EQ(map().getNewResourceSourceCount(), 2u);
+    ASSERT_EQ(map().getNewGrowingResourceCount(), 1u);
+    map().getLevelData(&level, nullptr);
+    releaseBuildingIcons();
+    freshMap();
+    ASSERT_EQ(loadSections(level), 0);
+
+    const MapRecord loaded = record();
+    const auto names = [](const auto& sources) {
+        std::multiset<std::string> out;
+        for (const auto& [uid, source] : sources)
+            out.insert(std::get<0>(source));
+        return out;
+    };
+    EXPECT_EQ(names(loaded.big), (std::multiset<std::string>{"rock", "tree"}));
+    EXPECT_EQ(names(loaded.small), (std::multiset<std::string>{"bush"}));
+    ASSERT_EQ(loaded.growing.size(), 1u);
+    EXPECT_EQ(std::get<1>(loaded.growing[0]), "herb");
+    EXPECT_FLOAT_EQ(std::get<2>(loaded.growing[0]), 30.0f);
     releaseBuildingIcons();
 }
 

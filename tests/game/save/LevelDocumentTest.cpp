@@ -6,6 +6,7 @@
 #include "game/map/GameMap.h"
 #include "game/save/LevelSections.h"
 #include "game/script/GameLuaMachine.h"
+#include "game/store/ModInfo.h"
 #include "game/ui/WindowLogs.h"
 #include "game/world/Ability.h"
 #include "game/world/Game.h"
@@ -158,6 +159,25 @@ TEST_F(LevelDocumentTest, sectionsWriteTheMapsBookkeepingInTheirOrder) {
     // "main" sits between "saddle_animals" and "abilities".
     EXPECT_STREQ(document.child("main").previous_sibling().name(), "saddle_animals");
     EXPECT_STREQ(document.child("main").next_sibling().name(), "abilities");
+}
+
+// The preview document's texts go through the same rule as the level's: a name that is no UTF-8
+// (a script's or a mod's in another encoding) is saved as "*error*", not with its bytes dropped.
+TEST_F(LevelDocumentTest, theInfoDocumentsTextsThatAreNoUtf8AreSavedAsError) {
+    StartGameInfo start;
+    start.cityName = "Caf\xE9";
+    info().setStartGameInfo(start);
+    startScripts("{}");
+    scriptMachine->mods = {ModInfo("m\xE9", "1.0", "\xFF")};
+    pugi::xml_document document;
+    map().getLevelData(nullptr, &document);
+    const pugi::xml_node node = document.child("info");
+    EXPECT_STREQ(node.attribute("city_name").value(), "*error*");
+    const pugi::xml_node m = node.child("mod_info").child("m");
+    EXPECT_STREQ(m.attribute("id").value(), "*error*");
+    EXPECT_STREQ(m.attribute("gameVersion").value(), "1.0");
+    EXPECT_STREQ(m.attribute("modVersion").value(), "*error*");
+    scriptMachine->mods.clear();
 }
 
 TEST_F(LevelDocumentTest, everyAvailabilityFlagComesBackFromALoad) {
