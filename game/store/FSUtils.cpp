@@ -44,25 +44,38 @@ bool test(const std::wstring& path, const char* operation, F&& check) {
 enum class EntryKind { Folder, File, Link };
 
 // The entries of one kind in root/sub, by their own type: a symbolic link inside is never
-// taken for what it points at, so no listing leads out of the folder listed.
-void appendEntries(const std::wstring& root, const std::wstring& sub, EntryKind kind, std::vector<std::wstring>& list) {
+// taken for what it points at, so no listing leads out of the folder listed. A name with a
+// backslash is left out, as the paths built from it would read it as a separator (a folder
+// named "..\.." would lead out). False when an entry was left out or the listing failed.
+bool appendEntries(const std::wstring& root, const std::wstring& sub, EntryKind kind, std::vector<std::wstring>& list) {
     const std::wstring at = joinPath(root, sub);
     if (!isDirectory(at))
-        return;
+        return true;
+    bool whole = true;
     std::error_code ec;
     fs::directory_iterator it(native(at), ec);
     for (; !ec && it != fs::directory_iterator(); it.increment(ec)) {
         const fs::file_status status = it->symlink_status(ec);
         if (ec)
             break;
+        const std::string name = it->path().filename().string();
+        if (name.find('\\') != std::string::npos) {
+            QLOG(2) << "Filesystem error: an entry name with a backslash is left out: \"" << wideToUtf8(at) << "/"
+                    << name << "\"";
+            whole = false;
+            continue;
+        }
         const bool wanted = kind == EntryKind::Folder ? fs::is_directory(status)
                             : kind == EntryKind::File ? fs::is_regular_file(status)
                                                       : fs::is_symlink(status);
         if (wanted)
-            list.push_back(joinPath(sub, utf8ToWide(it->path().filename().generic_string())));
+            list.push_back(joinPath(sub, utf8ToWide(name)));
     }
-    if (ec)
+    if (ec) {
         logError(ec, "directory_iterator", at);
+        return false;
+    }
+    return whole;
 }
 
 bool isLink(const std::wstring& path) {
@@ -241,7 +254,14 @@ bool copyDirectory(const std::wstring& from, const std::wstring& to) {
         return false;
     }
     const std::vector<std::wstring> oldFolders = listDirectory(to, true);
-    const std::vector<std::wstring> newFolders = listDirectory(from, true);
+    // A source not listed whole gives no mirror: the caller sees the failure and tries again.
+    bool wholeFolders = true, wholeFiles = true;
+    const std::vector<std::wstring> newFolders = listDirectory(from, true, &wholeFolders);
+    const std::vector<std::wstring> files = listFiles(from, true, &wholeFiles);
+    if (!wholeFolders || !wholeFiles) {
+        QLOG(2) << "Can't copy directory " << wideToUtf8(from) << ": its listing is not whole";
+        return false;
+    }
     for (const std::wstring& folder : newFolders) {
         const std::wstring target = to + L"/" + folder;
         if (!isDirectory(target) && !createDirectory(target)) {
@@ -249,7 +269,7 @@ bool copyDirectory(const std::wstring& from, const std::wstring& to) {
             return false;
         }
     }
-    for (const std::wstring& file : listFiles(from, true)) {
+    for (const std::wstring& file : files) {
         if (!copyFile(from + L"/" + file, to + L"/" + file, true)) {
             QLOG(2) << "Can't copy file " << wideToUtf8(to);
             return false;
@@ -263,23 +283,30 @@ bool copyDirectory(const std::wstring& from, const std::wstring& to) {
     return true;
 }
 
-std::vector<std::wstring> listDirectory(const std::wstring& root, bool recursive) {
+std::vector<std::wstring> listDirectory(const std::wstring& root, bool recursive, bool* whole) {
     std::vector<std::wstring> list;
-    appendEntries(root, std::wstring(), EntryKind::Folder, list);
+    bool all = appendEntries(root, std::wstring(), EntryKind::Folder, list);
     if (recursive)
         for (size_t i = 0; i < list.size(); ++i) {
             const std::wstring sub = list[i];
-            appendEntries(root, sub, EntryKind::Folder, list);
+            all = appendEntries(root, sub, EntryKind::Folder, list) && all;
         }
+    if (whole)
+        *whole = all;
     return list;
 }
 
-std::vector<std::wstring> listFiles(const std::wstring& root, bool recursive) {
+std::vector<std::wstring> listFiles(const std::wstring& root, bool recursive, bool* whole) {
     std::vector<std::wstring> list;
-    appendEntries(root, std::wstring(), EntryKind::File, list);
-    if (recursive)
-        for (const std::wstring& folder : listDirectory(root, true))
-            appendEntries(root, folder, EntryKind::File, list);
+    bool all = appendEntries(root, std::wstring(), EntryKind::File, list);
+    if (recursive) {
+        bool folders = true;
+        for (const std::wstring& folder : listDirectory(root, true, &folders))
+            all = appendEntries(root, folder, EntryKind::File, list) && all;
+        all = all && folders;
+    }
+    if (whole)
+        *whole = all;
     return list;
 }
 

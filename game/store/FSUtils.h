@@ -32,10 +32,12 @@ bool removeDirectory(const std::wstring& folder);
 // Makes `to` a mirror of `from`.
 bool copyDirectory(const std::wstring& from, const std::wstring& to);
 
-// Relative paths ("/"-joined) of the sub-folders, breadth first when recursive.
-std::vector<std::wstring> listDirectory(const std::wstring& root, bool recursive);
+// Relative paths ("/"-joined) of the sub-folders, breadth first when recursive. *whole (when
+// given) tells whether every entry was listed: false after a listing error or a name with a
+// backslash, which is left out.
+std::vector<std::wstring> listDirectory(const std::wstring& root, bool recursive, bool* whole = nullptr);
 // Relative paths of the regular files: the root's first, then each folder's in listing order.
-std::vector<std::wstring> listFiles(const std::wstring& root, bool recursive);
+std::vector<std::wstring> listFiles(const std::wstring& root, bool recursive, bool* whole = nullptr);
 
 std::wstring joinPath(const std::wstring& first, const std::wstring& second);
 

@@ -4,7 +4,12 @@
 
 #include <tests/support/LogMessages.h>
 
+#include <engine/core/Log.h>
+
 #include <algorithm>
+#include <filesystem>
+#include <string>
+#include <vector>
 
 using namespace QNL;
 using namespace storetest;
@@ -102,6 +107,42 @@ TEST(FSUtils, SymbolicLinksInsideAModAreNeverFollowed) {
     fs::create_directory_symlink(fs::absolute("outside"), "mods/linked");
     EXPECT_FALSE(FSUtils::copyDirectory(L"copy", L"mods/linked"));
     EXPECT_FALSE(fs::exists("outside/a"));
+}
+
+// A name with a backslash is an ordinary name here, but the paths built from it would take it
+// for a separator: an item's folder "..\\.." would lead the copy out of the item, and two that
+// lead back into it would never end the listing. They are left out, and the copy fails.
+TEST(FSUtils, NamesWithABackslashAreLeftOutAndTheCopyFails) {
+    ASSERT_TRUE(QNL::openLogFile());
+    writeText("store/secret.txt", "secret");
+    writeText("store/items/7/own.txt", "own");
+    for (const char* name : {"..\\..", "..\\7", ".\\..\\7"})
+        fs::create_directories(fs::path("store/items/7") / name);
+    writeText("store/items/7/sub/a\\..\\..\\..\\b.txt", "b");
+
+    bool whole = true;
+    EXPECT_EQ(FSUtils::listDirectory(L"store/items/7", true, &whole), (std::vector<std::wstring>{L"sub"}));
+    EXPECT_FALSE(whole);
+    whole = true;
+    EXPECT_EQ(FSUtils::listFiles(L"store/items/7", true, &whole), (std::vector<std::wstring>{L"own.txt"}));
+    EXPECT_FALSE(whole);
+    EXPECT_TRUE(testsupport::logContains("Filesystem error: an entry name with a backslash is left out"));
+
+    fs::create_directories("mods");
+    EXPECT_FALSE(FSUtils::copyDirectory(L"store/items/7", L"mods/7"));
+    EXPECT_FALSE(fs::exists("mods/7/own.txt"));
+    EXPECT_FALSE(fs::exists("secret.txt"));
+    EXPECT_FALSE(fs::exists("mods/secret.txt"));
+    EXPECT_FALSE(fs::exists("b.txt"));
+    EXPECT_EQ(readText("store/secret.txt"), "secret");
+
+    // A whole listing says so.
+    whole = false;
+    FSUtils::listFiles(L"store/items/7/sub", true, &whole);
+    EXPECT_TRUE(whole == false);
+    whole = false;
+    FSUtils::listFiles(L"store/secret.txt", true, &whole);
+    EXPECT_TRUE(whole);
 }
 
 } // namespace fsutilstest_cases
