@@ -9,6 +9,7 @@
 #include <engine/core/StringUtils.h>
 
 #include <algorithm>
+#include <atomic>
 
 namespace QNL {
 
@@ -106,14 +107,17 @@ void LanguageManager::addString(const std::wstring& key, const std::wstring& tex
     keyTable[full] = LocalizedText{text, fallback};
 }
 
-void replaceAll(std::wstring& text, const std::wstring& key, const std::wstring& value) {
+bool replaceAll(std::wstring& text, const std::wstring& key, const std::wstring& value, size_t limit) {
     if (key.empty())
-        return;
+        return true;
     size_t pos = text.find(key);
     while (pos != std::wstring::npos && pos < text.size()) {
+        if (value.size() > key.size() && text.size() - key.size() + value.size() > limit)
+            return false;
         text.replace(pos, key.size(), value);
         pos = text.find(key, pos + value.size());
     }
+    return true;
 }
 
 std::wstring LanguageManager::localize(const std::wstring& text) const {
@@ -123,7 +127,14 @@ std::wstring LanguageManager::localize(const std::wstring& text) const {
     for (int pass = 0; pass < maxLocalizePasses; ++pass) {
         const std::wstring before = result;
         for (const auto& [key, entry] : keyTable)
-            replaceAll(result, key, entry.text);
+            if (!replaceAll(result, key, entry.text, std::max(maxLocalizedLength, text.size()))) {
+                static std::atomic<bool> logged{false};
+                if (!logged.exchange(true)) {
+                    QLOG(2) << "localize: the translations of [" << wideToUtf8(text.substr(0, 64))
+                            << "] keep growing past " << maxLocalizedLength << " characters; left as they stand";
+                }
+                return before;
+            }
         if (result == before || result.find(L'@') == std::wstring::npos)
             break;
     }

@@ -4,6 +4,7 @@
 
 #include <CEGUI/String.h>
 
+#include <cstddef>
 #include <map>
 #include <string>
 
@@ -30,10 +31,16 @@ public:
 
     // The passes of localize() stop here when translations keep expanding into each other.
     static constexpr int maxLocalizePasses = 32;
+    // A pass that would make the text longer than this (a translation holding its own key twice
+    // doubles it every pass) is not taken: the text stays as the pass before left it.
+    static constexpr size_t maxLocalizedLength = 1u << 16;
 };
 
 std::string getLanguageCode(int index);
-void replaceAll(std::wstring& text, const std::wstring& key, const std::wstring& value);
+// Replaces every key in the text by the value, left to right; false (the text partly replaced)
+// when the text would grow past limit characters.
+bool replaceAll(std::wstring& text, const std::wstring& key, const std::wstring& value,
+                size_t limit = std::wstring::npos);
 CEGUI::String toGuiString(const std::wstring& text);
 std::wstring fromGuiString(const CEGUI::String& text);
 

@@ -148,6 +148,24 @@ TEST(LanguageManager, LocalizeReplacesKeys) {
     EXPECT_NE(looped.find(L"<<"), std::wstring::npos);
 }
 
+// Translations that hold their own key twice, alone or through each other, double the text every
+// pass: the passes end at a bounded length, with the text of the last whole pass.
+TEST(LanguageManager, TranslationsThatKeepDoublingStopAtABoundedLength) {
+    LanguageManager m = managerWith("en");
+    m.addString(L"k", L"@k@@k@", false);
+    m.addString(L"a", L"-@b@@b@", false);
+    m.addString(L"b", L"@a@", false);
+    for (const wchar_t* text : {L"@k@", L"x @a@ y"}) {
+        const std::wstring result = m.localize(text);
+        EXPECT_LE(result.size(), LanguageManager::maxLocalizedLength) << wideToUtf8(text);
+        EXPECT_GT(result.size(), LanguageManager::maxLocalizedLength / 8) << wideToUtf8(text);
+    }
+    // A text longer than the bound is itself still translated.
+    const std::wstring longText = std::wstring(LanguageManager::maxLocalizedLength, L'.') + L"@b@";
+    m.addString(L"b", L"B", false);
+    EXPECT_EQ(m.localize(longText), std::wstring(LanguageManager::maxLocalizedLength, L'.') + L"B");
+}
+
 TEST(LanguageManager, LanguageCodesAndGuiStrings) {
     EXPECT_EQ(getLanguageCode(0), "de");
     EXPECT_EQ(getLanguageCode(4), "pt-Br");
