@@ -60,7 +60,8 @@ void GameConfig::destroyInstance() {
 }
 
 GameConfig::GameConfig() {
-    loadCfgTables();
+    // A table the reader refuses (a bad escape in a mod's row) stops with its reason in the log.
+    guardedStep(QNL_HERE, "GameConfig.loadCfgTables", [this] { loadCfgTables(); });
 }
 
 void GameConfig::loadCfgTables() {

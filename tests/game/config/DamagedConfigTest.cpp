@@ -213,6 +213,9 @@ TEST_F(DamagedConfigTest, BrokenCfgTablesStopOrLoadNothing) {
         {{"cfg/firstPersonCameraSettings.csv",
           "animation,height offset,forward offset,angle x min,angle x max,angle y fixate on task\ndefault,1,0,0,0,yes\n"},
          "Error! CheckedCast to bool data: [yes]"},
+        // A Windows path in a mod's row: the reader's escape error names itself before the stop.
+        {{"cfg/professionKit.csv", "Profession,Bone,Prefab\nsmith,a,models\\tools\\x.prefab\n"},
+         "Exception at [GameConfig.loadCfgTables=>runtime_error] reason:[unknown escape sequence]"},
     };
     for (const auto& [file, message] : cases) {
         writeFile(file.first, file.second);
