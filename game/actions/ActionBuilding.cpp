@@ -1,5 +1,6 @@
 #include "game/actions/ActionBuilding.h"
 
+#include "game/actions/ActionRoad.h"
 #include "game/actions/ActionUtils.h"
 #include "game/actions/BuildingPlaceCheck.h"
 #include "game/buildings/Building.h"
@@ -127,9 +128,10 @@ void ActionBuilding::clearPreview() {
 }
 
 void ActionBuilding::installController() {
-    setController(std::make_unique<ActionControllerPoint>(1))->onPreview = [this](ActionController& c) {
-        updatePreview(c);
-    };
+    auto next = std::make_unique<ActionControllerPoint>(1);
+    keepCursor(controller.get(), *next);
+    next->onPreview = [this](ActionController& c) { updatePreview(c); };
+    setController(std::move(next));
 }
 
 void ActionBuilding::activate() {

@@ -16,6 +16,7 @@
 
 #include <deque>
 #include <string>
+#include <utility>
 #include <vector>
 
 using namespace QNL;
@@ -31,11 +32,14 @@ class TestBuildingTool : public ActionBuilding {
 public:
     explicit TestBuildingTool(const std::string& names) : ActionBuilding(names) {}
     bool isHotkeyHeld(size_t index) const override { return index == 0 ? rotateHeld : gridHeld; }
-    bool pickGround(const ActionController&, D3DXVECTOR2& out) const override {
+    bool pickGround(const ActionController& c, D3DXVECTOR2& out) const override {
+        pickedAt = {c.cursorX, c.cursorY};
         out = cursor;
         return overLand;
     }
     D3DXVECTOR2 cursor{20.5f, 20.5f};
+    // The client pixel of the controller's cursor at the last pick.
+    mutable std::pair<int, int> pickedAt{-1, -1};
     bool overLand = true;
     bool rotateHeld = false;
     bool gridHeld = false;
@@ -131,6 +135,22 @@ TEST_F(BuildingToolTest, AClickOnGoodLandQueuesTheBuildingAndKeepsTheTool) {
     manager().processAction();
     EXPECT_EQ(map().getBuildings().size(), before + 1);
     EXPECT_EQ(appliedCount(), 1);
+}
+
+TEST_F(BuildingToolTest, ThePreviewAfterAClickStaysUnderTheCursor) {
+    TestBuildingTool& tool = current("House");
+    tool.getController()->onMouseMove(nullptr, 200, 150);
+    tool.getController()->previewUpdate();
+    ASSERT_EQ(tool.pickedAt, std::make_pair(200, 150));
+    // A placed building and a refused place (off the map) alike renew the controller.
+    for (const float x : {20.5f, -50.0f}) {
+        SCOPED_TRACE(x);
+        tool.pickedAt = {-1, -1};
+        clickAt(tool, x, 20.5f);
+        manager().processAction();
+        tool.getController()->previewUpdate();
+        EXPECT_EQ(tool.pickedAt, std::make_pair(200, 150)) << "the next preview where the cursor still is";
+    }
 }
 
 TEST_F(BuildingToolTest, WaterSteepSlopesAndTheMapEdgeAreRefusedWithTheBadPlacePanel) {
