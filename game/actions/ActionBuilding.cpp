@@ -95,7 +95,6 @@ ActionBuilding::ActionBuilding(const std::string& names) : Action(1), buildingNa
 
 ActionBuilding::~ActionBuilding() {
     clearPreview();
-    actionbuilding::showUserMap(std::string());
     if (actionbuilding::guiRuns())
         GUI::Manager::getInstance()->resetCursor();
 }
@@ -123,6 +122,7 @@ void ActionBuilding::clearPreview() {
     placeOverlay.clear();
     panel.shown = false;
     previewBuilding.reset();
+    actionbuilding::showUserMap(std::string());
     ActionUtils::clearGrid();
     gridOverlay.clear();
 }

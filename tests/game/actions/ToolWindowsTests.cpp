@@ -183,7 +183,7 @@ TEST_F(ToolWindowsTest, ACursorToolShowsItsFirstPreviewUnderTheSystemCursor) {
     }
 }
 
-TEST_F(ToolWindowsTest, TheBuildingToolTintsTheMinimapWithItsUserMapUntilItEnds) {
+TEST_F(ToolWindowsTest, TheBuildingToolTintsTheMinimapWithItsUserMapUntilItTurnsOrEnds) {
     test::useShippedBuildingScripts();
     runScript("require 'scripts/buildings' require 'scripts/citizens'");
     testsupport::setLandHeights(64, std::vector<float>(64 * 64, toolview::ground));
@@ -201,13 +201,19 @@ TEST_F(ToolWindowsTest, TheBuildingToolTintsTheMinimapWithItsUserMapUntilItEnds)
         house.mapName = name;
         miniMap->setUserMap("left over");
         updateHeatMapTexture(std::vector<uint8_t>(64 * 64, 1), 64);
-        manager().setAction(std::make_unique<ActionBuilding>("House"));
+        auto* tool = new ActionBuilding("House");
+        manager().setAction(std::unique_ptr<Action>(tool));
         EXPECT_EQ(miniMap->getUserMap(), name);
         // Its values go to the terrain's overlay; without one the overlay keeps what it had.
         uint16_t size = 0;
         const std::vector<uint8_t> overlay = heatMapValues(size);
         EXPECT_EQ(size, 64);
         EXPECT_EQ(overlay, *name ? *fertility : std::vector<uint8_t>(64 * 64, 1));
+        // A turn of the building clears its preview, and the minimap's user map with it.
+        tool->rotate();
+        tool->update(16);
+        EXPECT_FLOAT_EQ(tool->angle, 1.5707964f);
+        EXPECT_EQ(miniMap->getUserMap(), "") << "turned";
         manager().resetAction();
         EXPECT_EQ(miniMap->getUserMap(), "") << "the placing is over";
     }
