@@ -79,11 +79,10 @@ void showUserMap(const std::string& name) {
 std::vector<std::string> splitBuildingNames(const std::string& names) {
     std::vector<std::string> out;
     size_t start = 0;
-    while (start <= names.size()) {
+    while (start < names.size()) {
         const size_t comma = names.find(',', start);
         const size_t end = comma == std::string::npos ? names.size() : comma;
-        if (end > start)
-            out.push_back(names.substr(start, end - start));
+        out.push_back(names.substr(start, end - start));
         if (comma == std::string::npos)
             break;
         start = comma + 1;

@@ -324,10 +324,11 @@ TEST_F(BuildingToolTest, ASecondaryClickEndsTheToolAndTheDefaultToolFollows) {
     EXPECT_EQ(events[0].text, "0");
 }
 
-TEST_F(BuildingToolTest, NameListsSkipEmptyPieces) {
+TEST_F(BuildingToolTest, NameListsKeepEmptyPiecesButNoneAfterATrailingComma) {
     using Names = std::vector<std::string>;
-    EXPECT_EQ(splitBuildingNames("House,,Barn"), (Names{"House", "Barn"}));
-    EXPECT_EQ(splitBuildingNames(",House,"), (Names{"House"}));
+    EXPECT_EQ(splitBuildingNames("House,,Barn"), (Names{"House", "", "Barn"}));
+    EXPECT_EQ(splitBuildingNames(",House,"), (Names{"", "House"}));
+    EXPECT_EQ(splitBuildingNames("House,,"), (Names{"House", ""}));
     EXPECT_EQ(splitBuildingNames(""), Names{});
     EXPECT_EQ(splitBuildingNames("Well"), (Names{"Well"}));
 }
