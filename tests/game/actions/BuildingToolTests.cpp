@@ -11,6 +11,8 @@
 #include <game/config/GameConfig.h>
 #include <game/render/WorldRenderer.h>
 #include <game/terrain/BuildPlaceChecker.h>
+#include <game/ui/Hotkey.h>
+#include <game/ui/HotkeyTable.h>
 
 #include <tolua++.h>
 
@@ -331,6 +333,39 @@ TEST_F(BuildingToolTest, NameListsKeepEmptyPiecesButNoneAfterATrailingComma) {
     EXPECT_EQ(splitBuildingNames("House,,"), (Names{"House", ""}));
     EXPECT_EQ(splitBuildingNames(""), Names{});
     EXPECT_EQ(splitBuildingNames("Well"), (Names{"Well"}));
+}
+
+TEST_F(BuildingToolTest, TheHelpLinesNameTheRotateAndGridKeys) {
+    const std::vector<Hotkey>& keys = HotkeyTable::getInstance()->current;
+    ASSERT_GE(keys.size(), 2u);
+    const auto display = [&keys](size_t i) {
+        return Hotkey::getDisplayText(keys[i].key, keys[i].shift, keys[i].alt, keys[i].control);
+    };
+    ASSERT_FALSE(display(0).empty());
+    ASSERT_FALSE(display(1).empty());
+    auto& house = const_cast<BuildingConfig&>(GameConfig::getInstance()->getBuildingCfg("House"));
+    const bool shipped = house.buildCellsOrientation;
+    for (const bool alongCells : {false, true}) {
+        SCOPED_TRACE(alongCells);
+        house.buildCellsOrientation = alongCells;
+        TestBuildingTool& tool = current("House");
+        const struct Line {
+            const char* image;
+            const char* text;
+            std::string key;
+        } lines[] = {{"GameSkin1/ButtonHelp_left", "@help_action_bld@", ""},
+                     {"GameSkin1/ButtonHelp_n", "@help_action_rotate@", display(0)},
+                     {"GameSkin1/ButtonHelp_right", "@help_action_cancel@", ""},
+                     {"GameSkin1/ButtonHelp_n", "@help_action_grid@", display(1)}};
+        // A building that lies along the cells anyway has no grid line.
+        ASSERT_EQ(tool.help.size(), alongCells ? 3u : 4u);
+        for (size_t i = 0; i < tool.help.size(); ++i) {
+            EXPECT_EQ(tool.help[i].image, lines[i].image) << i;
+            EXPECT_EQ(tool.help[i].text, lines[i].text) << i;
+            EXPECT_EQ(tool.help[i].key, lines[i].key) << i;
+        }
+    }
+    house.buildCellsOrientation = shipped;
 }
 
 TEST_F(BuildingToolTest, TheRemovalToolDemolishesTheClickedBuilding) {
