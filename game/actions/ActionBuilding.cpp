@@ -1,5 +1,6 @@
 #include "game/actions/ActionBuilding.h"
 
+#include "game/actions/ActionRoad.h"
 #include "game/actions/ActionUtils.h"
 #include "game/actions/BuildingPlaceCheck.h"
 #include "game/buildings/Building.h"
@@ -78,11 +79,10 @@ void showUserMap(const std::string& name) {
 std::vector<std::string> splitBuildingNames(const std::string& names) {
     std::vector<std::string> out;
     size_t start = 0;
-    while (start <= names.size()) {
+    while (start < names.size()) {
         const size_t comma = names.find(',', start);
         const size_t end = comma == std::string::npos ? names.size() : comma;
-        if (end > start)
-            out.push_back(names.substr(start, end - start));
+        out.push_back(names.substr(start, end - start));
         if (comma == std::string::npos)
             break;
         start = comma + 1;
@@ -94,7 +94,6 @@ ActionBuilding::ActionBuilding(const std::string& names) : Action(1), buildingNa
 
 ActionBuilding::~ActionBuilding() {
     clearPreview();
-    actionbuilding::showUserMap(std::string());
     if (actionbuilding::guiRuns())
         GUI::Manager::getInstance()->resetCursor();
 }
@@ -122,14 +121,16 @@ void ActionBuilding::clearPreview() {
     placeOverlay.clear();
     panel.shown = false;
     previewBuilding.reset();
+    actionbuilding::showUserMap(std::string());
     ActionUtils::clearGrid();
     gridOverlay.clear();
 }
 
 void ActionBuilding::installController() {
-    setController(std::make_unique<ActionControllerPoint>(1))->onPreview = [this](ActionController& c) {
-        updatePreview(c);
-    };
+    auto next = std::make_unique<ActionControllerPoint>(1);
+    keepCursor(controller.get(), *next);
+    next->onPreview = [this](ActionController& c) { updatePreview(c); };
+    setController(std::move(next));
 }
 
 void ActionBuilding::activate() {

@@ -41,7 +41,8 @@ public:
     static constexpr const char* depositColour = "FF00FF00";
     static constexpr const char* overlayName = "buildingPlace";
 
-    // names: building configuration names separated by commas (empty pieces are skipped).
+    // names: building configuration names separated by commas (an empty piece between two
+    // commas is kept as a name; a trailing comma adds none).
     explicit ActionBuilding(const std::string& names = std::string());
     ~ActionBuilding() override;
 
@@ -102,7 +103,8 @@ private:
     void logPlacement(const Building& building);
 };
 
-// The pieces of a comma-separated name list, empty pieces skipped.
+// The pieces of a comma-separated name list, each as it is; nothing after a trailing comma
+// and nothing for an empty text.
 std::vector<std::string> splitBuildingNames(const std::string& names);
 
 } // namespace QNL

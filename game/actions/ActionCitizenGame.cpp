@@ -1,5 +1,6 @@
 #include "game/actions/ActionCitizenGame.h"
 
+#include "game/app/Brackenmoor.h"
 #include "game/buildings/Building.h"
 #include "game/citizens/Human.h"
 #include "game/map/GameMap.h"
@@ -13,9 +14,12 @@ namespace QNL {
 namespace {
 
 constexpr uint32_t citizenHelpPeriodMs = 300;
-// The GUI button that performs; the GUI swaps the buttons for left-handed players already.
-constexpr int citizenPerformButton = 0;
-constexpr int citizenPickupButton = 1;
+
+// The GUI button of the physical left mouse button (the GUI swaps the buttons for left-handed
+// players): it performs, the other one picks up, whatever the hand setting.
+int citizenPerformButton() {
+    return mouseRightHanded ? 0 : 1;
+}
 
 } // namespace
 
@@ -59,9 +63,10 @@ bool ActionCitizenGame::process() {
     const auto* clicks = dynamic_cast<const ActionControllerAnyClick*>(controller.get());
     if (!clicks || !clicks->completed)
         return false;
-    useFirstPerson(clicks->button != citizenPerformButton);
+    const int performButton = citizenPerformButton();
+    useFirstPerson(clicks->button != performButton);
     // The other button opens the pick-up window for the building in front of the citizen.
-    if (pickupBuilding != 0 && clicks->button == citizenPickupButton && GameMap::hasInstance() &&
+    if (pickupBuilding != 0 && clicks->button == 1 - performButton && GameMap::hasInstance() &&
         WindowManager::hasInstance())
         if (Building* source = GameMap::getInstance()->getBuilding(pickupBuilding))
             if (WindowManager::getInstance()->showInventoryPickup(source, Game::instance().getWorkerControlled()))

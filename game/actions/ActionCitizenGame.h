@@ -1,8 +1,9 @@
 // The resting tool of first-person citizen mode: the tool the action manager installs by
 // default. Every 300 ms it asks what the controlled citizen can do in front of it, for the
-// mouse-button help; a primary click performs that action, another button only asks again
-// and opens the pick-up window for the building the citizen could take from. The answer
-// fills the window manager's big help.
+// mouse-button help; a click of the physical left button performs that action (for either
+// hand setting), another button only asks again, and the physical right button opens the
+// pick-up window for the building the citizen could take from. The answer fills the window
+// manager's big help.
 #pragma once
 
 #include "game/actions/Action.h"

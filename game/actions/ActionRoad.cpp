@@ -61,8 +61,10 @@ bool newDragCells(const ActionController& controller, int32_t& lastX, int32_t& l
 }
 
 void keepCursor(const ActionController* from, ActionController& to) {
-    if (!from)
+    if (!from) {
+        ActionUtils::getClientCursor(to.cursorX, to.cursorY);
         return;
+    }
     to.cursorX = from->cursorX;
     to.cursorY = from->cursorY;
 }

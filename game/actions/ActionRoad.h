@@ -82,7 +82,8 @@ bool cursorCellOf(const ActionController& controller, int32_t& x, int32_t& y);
 // cell. False off the land or on the cell of the last call.
 bool newDragCells(const ActionController& controller, int32_t& lastX, int32_t& lastY, int32_t& sx, int32_t& sy,
                   int32_t& x, int32_t& y);
-// A fresh controller of the same kind keeps the cursor of the one it replaces.
+// A fresh controller keeps the cursor of the one it replaces; the first one of a tool starts
+// where the system cursor is, so that the first preview shows under it.
 void keepCursor(const ActionController* from, ActionController& to);
 // Gives the tool a fresh dragged-area controller (keeping the cursor) that calls back for the
 // preview and when its points change.

@@ -1,6 +1,7 @@
 #include "game/actions/ActionTerramorphing.h"
 
 #include "game/actions/ActionControllerArea3D.h"
+#include "game/actions/ActionSizableBuilding.h"
 #include "game/actions/ActionUtils.h"
 #include "game/actions/TerramorphingOverlay.h"
 #include "game/buildings/TerramorphingCell.h"
@@ -226,7 +227,7 @@ void ActionTerramorphing::showAreaInfo(const CellRect& area, uint32_t work, cons
     const int32_t w = area.x1 - area.x0 + 1, l = area.y1 - area.y0 + 1;
     const uint32_t cells = static_cast<uint32_t>(std::max(1, w * l));
     const uint32_t perBuilder = terrainshaping::param("terramorphingCellsPerBuilder");
-    panel.builders = std::max<uint32_t>(perBuilder == 0 ? 1u : cells / perBuilder, 1u);
+    panel.builders = ActionSizableBuilding::unitsForCells(cells, perBuilder);
     panel.width = w;
     panel.length = l;
     panel.work = work;

@@ -33,6 +33,13 @@ bool inUnconfiguredBuilding(int32_t x, int32_t y) {
             return true;
     return false;
 }
+
+// The system cursor converted to the main window's client pixels; false when there is no main
+// window to convert with (the point then stays in screen pixels).
+bool readClientCursor(POINT& point) {
+    GetCursorPos(&point);
+    return ScreenToClient(mainWindow, &point) != FALSE;
+}
 } // namespace actionutils
 
 void collectGrid(std::vector<OverlayVertex>& out, const D3DXVECTOR2& from, const D3DXVECTOR2& to,
@@ -89,10 +96,18 @@ void clearOverlay(const std::string& name) {
     removeOverlay(name);
 }
 
+bool getClientCursor(int& x, int& y) {
+    POINT point{};
+    if (!actionutils::readClientCursor(point))
+        return false;
+    x = static_cast<int>(point.x);
+    y = static_cast<int>(point.y);
+    return true;
+}
+
 bool getCursorPoint(D3DXVECTOR2& out) {
     POINT point{};
-    GetCursorPos(&point);
-    ScreenToClient(mainWindow, &point);
+    actionutils::readClientCursor(point);
     return ActionController::pickPoint(static_cast<int>(point.x), static_cast<int>(point.y), out);
 }
 

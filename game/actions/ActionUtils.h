@@ -36,6 +36,9 @@ void showOverlay(const std::string& name, const std::vector<OverlayVertex>& vert
                  const wchar_t* texture = overlayTexture);
 void clearOverlay(const std::string& name);
 
+// The system cursor in the main window's client pixels; false (x, y unchanged) without a
+// main window.
+bool getClientCursor(int& x, int& y);
 // The landscape point under the mouse cursor (world x, z); false when there is none.
 bool getCursorPoint(D3DXVECTOR2& out);
 // The same truncated to a cell.

@@ -11,11 +11,14 @@
 #include <game/config/GameConfig.h>
 #include <game/render/WorldRenderer.h>
 #include <game/terrain/BuildPlaceChecker.h>
+#include <game/ui/Hotkey.h>
+#include <game/ui/HotkeyTable.h>
 
 #include <tolua++.h>
 
 #include <deque>
 #include <string>
+#include <utility>
 #include <vector>
 
 using namespace QNL;
@@ -31,11 +34,14 @@ class TestBuildingTool : public ActionBuilding {
 public:
     explicit TestBuildingTool(const std::string& names) : ActionBuilding(names) {}
     bool isHotkeyHeld(size_t index) const override { return index == 0 ? rotateHeld : gridHeld; }
-    bool pickGround(const ActionController&, D3DXVECTOR2& out) const override {
+    bool pickGround(const ActionController& c, D3DXVECTOR2& out) const override {
+        pickedAt = {c.cursorX, c.cursorY};
         out = cursor;
         return overLand;
     }
     D3DXVECTOR2 cursor{20.5f, 20.5f};
+    // The client pixel of the controller's cursor at the last pick.
+    mutable std::pair<int, int> pickedAt{-1, -1};
     bool overLand = true;
     bool rotateHeld = false;
     bool gridHeld = false;
@@ -131,6 +137,22 @@ TEST_F(BuildingToolTest, AClickOnGoodLandQueuesTheBuildingAndKeepsTheTool) {
     manager().processAction();
     EXPECT_EQ(map().getBuildings().size(), before + 1);
     EXPECT_EQ(appliedCount(), 1);
+}
+
+TEST_F(BuildingToolTest, ThePreviewAfterAClickStaysUnderTheCursor) {
+    TestBuildingTool& tool = current("House");
+    tool.getController()->onMouseMove(nullptr, 200, 150);
+    tool.getController()->previewUpdate();
+    ASSERT_EQ(tool.pickedAt, std::make_pair(200, 150));
+    // A placed building and a refused place (off the map) alike renew the controller.
+    for (const float x : {20.5f, -50.0f}) {
+        SCOPED_TRACE(x);
+        tool.pickedAt = {-1, -1};
+        clickAt(tool, x, 20.5f);
+        manager().processAction();
+        tool.getController()->previewUpdate();
+        EXPECT_EQ(tool.pickedAt, std::make_pair(200, 150)) << "the next preview where the cursor still is";
+    }
 }
 
 TEST_F(BuildingToolTest, WaterSteepSlopesAndTheMapEdgeAreRefusedWithTheBadPlacePanel) {
@@ -304,12 +326,46 @@ TEST_F(BuildingToolTest, ASecondaryClickEndsTheToolAndTheDefaultToolFollows) {
     EXPECT_EQ(events[0].text, "0");
 }
 
-TEST_F(BuildingToolTest, NameListsSkipEmptyPieces) {
+TEST_F(BuildingToolTest, NameListsKeepEmptyPiecesButNoneAfterATrailingComma) {
     using Names = std::vector<std::string>;
-    EXPECT_EQ(splitBuildingNames("House,,Barn"), (Names{"House", "Barn"}));
-    EXPECT_EQ(splitBuildingNames(",House,"), (Names{"House"}));
+    EXPECT_EQ(splitBuildingNames("House,,Barn"), (Names{"House", "", "Barn"}));
+    EXPECT_EQ(splitBuildingNames(",House,"), (Names{"", "House"}));
+    EXPECT_EQ(splitBuildingNames("House,,"), (Names{"House", ""}));
     EXPECT_EQ(splitBuildingNames(""), Names{});
     EXPECT_EQ(splitBuildingNames("Well"), (Names{"Well"}));
+}
+
+TEST_F(BuildingToolTest, TheHelpLinesNameTheRotateAndGridKeys) {
+    const std::vector<Hotkey>& keys = HotkeyTable::getInstance()->current;
+    ASSERT_GE(keys.size(), 2u);
+    const auto display = [&keys](size_t i) {
+        return Hotkey::getDisplayText(keys[i].key, keys[i].shift, keys[i].alt, keys[i].control);
+    };
+    ASSERT_FALSE(display(0).empty());
+    ASSERT_FALSE(display(1).empty());
+    auto& house = const_cast<BuildingConfig&>(GameConfig::getInstance()->getBuildingCfg("House"));
+    const bool shipped = house.buildCellsOrientation;
+    for (const bool alongCells : {false, true}) {
+        SCOPED_TRACE(alongCells);
+        house.buildCellsOrientation = alongCells;
+        TestBuildingTool& tool = current("House");
+        const struct Line {
+            const char* image;
+            const char* text;
+            std::string key;
+        } lines[] = {{"GameSkin1/ButtonHelp_left", "@help_action_bld@", ""},
+                     {"GameSkin1/ButtonHelp_n", "@help_action_rotate@", display(0)},
+                     {"GameSkin1/ButtonHelp_right", "@help_action_cancel@", ""},
+                     {"GameSkin1/ButtonHelp_n", "@help_action_grid@", display(1)}};
+        // A building that lies along the cells anyway has no grid line.
+        ASSERT_EQ(tool.help.size(), alongCells ? 3u : 4u);
+        for (size_t i = 0; i < tool.help.size(); ++i) {
+            EXPECT_EQ(tool.help[i].image, lines[i].image) << i;
+            EXPECT_EQ(tool.help[i].text, lines[i].text) << i;
+            EXPECT_EQ(tool.help[i].key, lines[i].key) << i;
+        }
+    }
+    house.buildCellsOrientation = shipped;
 }
 
 TEST_F(BuildingToolTest, TheRemovalToolDemolishesTheClickedBuilding) {

@@ -10,9 +10,14 @@
 #include "tests/support/ScriptValues.h"
 
 #include <game/actions/ActionCitizenBow.h>
+#include <game/actions/ActionCitizenGame.h>
 #include <game/actions/ActionCitizenTreePlanting.h>
 #include <game/actions/ActionManager.h>
+#include <game/app/Brackenmoor.h>
+#include <game/config/ConfigDifficult.h>
 #include <game/config/DiscoveryConfig.h>
+#include <game/config/GameConfig.h>
+#include <game/config/ResourceConfig.h>
 #include <game/input/CameraBase.h>
 #include <game/input/CameraManager.h>
 #include <game/input/GameInput.h>
@@ -302,6 +307,46 @@ TEST_F(ShippedCitizenToolsTest, ThePlantingKeyStartsTreePlantingThatPlantsWhereT
     click(false);
     manager().processAction();
     EXPECT_NE(manager().getAction(), tool) << "the other button ends it";
+}
+
+// The physical left button performs what the citizen can do in front of it, the right one only
+// asks, for either hand setting (the GUI numbers the buttons after the hand).
+TEST_F(ShippedCitizenToolsTest, TheFirstPersonToolPerformsOnThePhysicalLeftButtonForEitherHand) {
+    runScript("drops = 0 function Citizen:playerDropResource() drops = drops + 1 end");
+    GameConfig* config = GameConfig::getInstance();
+    ResourceCfgs* shippedResources = config->resourceCfgs;
+    ResourceCfgs resources;
+    resources["wood"].name = "wood";
+    resources["wood"].weight = 1;
+    config->resourceCfgs = &resources;
+    // The first-person view looks from the citizen.
+    CameraManager::getInstance()->reset();
+    CameraBase* camera = Game::instance().getCameraManager().getCamera();
+    ASSERT_NE(camera, nullptr);
+    camera->setPos(D3DXVECTOR3(28.0f, groundHeight + 1.5f, 32.0f));
+    camera->update(16);
+    for (const bool rightHanded : {true, false}) {
+        SCOPED_TRACE(rightHanded);
+        mouseRightHanded = rightHanded;
+        const int leftButton = rightHanded ? 0 : 1;
+        manager().setDefaultAction();
+        auto* tool = dynamic_cast<ActionCitizenGame*>(manager().getAction());
+        ASSERT_NE(tool, nullptr);
+        citizen->setResourceCount("wood", 1);
+        const double before = number("drops");
+        const auto click = [tool](int button) {
+            static_cast<ActionControllerAnyClick&>(*tool->getController()).onGuiMouseDown(nullptr, 0, 0, button);
+            EXPECT_TRUE(tool->process());
+        };
+        click(1 - leftButton);
+        EXPECT_EQ(tool->helpAction, 8) << "open ground before a citizen with a load";
+        EXPECT_EQ(number("drops"), before) << "the right button only asks";
+        click(leftButton);
+        EXPECT_EQ(number("drops"), before + 1) << "the left button drops";
+        citizen->clearStorage();
+    }
+    mouseRightHanded = true;
+    config->resourceCfgs = shippedResources;
 }
 
 // The range circle of the planting tool stands where the camera is.

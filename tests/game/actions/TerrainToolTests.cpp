@@ -8,11 +8,14 @@
 #include <game/actions/ActionManager.h>
 #include <game/actions/ActionTerramorphing.h>
 #include <game/actions/TerramorphingOverlay.h>
+#include <game/config/GameConfig.h>
+#include <game/config/GameParams.h>
 #include <game/render/WorldRenderer.h>
 #include <game/terrain/BuildPlaceChecker.h>
 #include <game/terrain/HeightTransform.h>
 #include "tests/game/actions/CursorCellTool.h"
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -342,6 +345,30 @@ TEST_F(TerrainToolTest, TheShapeAreaIsAtLeastFourCellsAndAtMostTheSizeLimit) {
     tool.getController()->points.clear();
     const CellRect single = tool.makeArea(5, 6);
     EXPECT_TRUE(single.x0 == 5 && single.x1 == 5 && single.y0 == 6 && single.y1 == 6);
+}
+
+TEST_F(TerrainToolTest, TheShapePanelCountsTheBuildersRoundedUp) {
+    const std::vector<std::string>& names = GameParams::uintNames;
+    const size_t at = static_cast<size_t>(
+        std::find(names.begin(), names.end(), "terramorphingCellsPerBuilder") - names.begin());
+    std::vector<uint32_t>& values = GameConfig::getInstance()->params.uintValues;
+    ASSERT_LT(at, values.size());
+    const uint32_t shipped = values[at];
+    // A 4 x 4 area: 16 cells.
+    const struct Case {
+        uint32_t perBuilder, builders;
+    } cases[] = {{10, 2}, {16, 1}, {5, 4}, {3, 6}, {100, 1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.perBuilder);
+        values[at] = c.perBuilder;
+        TestShapeTool& tool = current<TestShapeTool>(ActionTerramorphing::Up);
+        dragArea(tool, 10, 10, 13, 13);
+        ASSERT_TRUE(tool.panel.shown);
+        EXPECT_EQ(tool.panel.width, 4);
+        EXPECT_EQ(tool.panel.length, 4);
+        EXPECT_EQ(tool.panel.builders, c.builders);
+    }
+    values[at] = shipped;
 }
 
 TEST_F(TerrainToolTest, TheShapeToolRaisesAnAreaThatBuildersThenLevel) {

@@ -16,7 +16,11 @@
 #include <game/actions/ActionCityGame.h>
 #include <game/actions/ActionDefault.h>
 #include <game/actions/ActionManager.h>
+#include <game/actions/ActionPavement.h>
+#include <game/actions/ActionPavementRemove.h>
+#include <game/actions/ActionPriority.h>
 #include <game/actions/ActionRoad.h>
+#include <game/actions/ActionRoadRemove.h>
 #include <game/app/Brackenmoor.h>
 #include <game/config/BuildingConfig.h>
 #include <game/config/GameConfig.h>
@@ -137,7 +141,49 @@ TEST_F(ToolWindowsTest, TheRoadPanelIsShownWithoutTakingThePressThatStartsADrag)
     EXPECT_EQ(guitest::context().getModalWindow(), nullptr);
 }
 
-TEST_F(ToolWindowsTest, TheBuildingToolTintsTheMinimapWithItsUserMapUntilItEnds) {
+TEST_F(ToolWindowsTest, ACursorToolShowsItsFirstPreviewUnderTheSystemCursor) {
+    test::useShippedBuildingScripts();
+    runScript("require 'scripts/buildings' require 'scripts/citizens'");
+    testsupport::setLandHeights(64, std::vector<float>(64 * 64, toolview::ground));
+    testsupport::buildOpenNavigation();
+    TopDownView view;
+    const int x = TopDownView::px(12), y = TopDownView::py(20);
+    POINT screen{x, y};
+    ClientToScreen(mainWindow, &screen);
+    SetCursorPos(screen.x, screen.y);
+    const struct Case {
+        const char* tool;
+        std::function<Action*()> make;
+    } cases[] = {{"ActionRoad", [] { return new ActionRoad("Road"); }},
+                 {"ActionRoadRemove", [] { return new ActionRoadRemove(); }},
+                 {"ActionPriority", [] { return new ActionPriority(); }},
+                 {"ActionPavement", [] { return new ActionPavement(1); }},
+                 {"ActionPavementRemove", [] { return new ActionPavementRemove(); }},
+                 {"ActionBuilding", [] { return new ActionBuilding("House"); }}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.tool);
+        // Made current with no mouse move yet: the tool's controller starts at the cursor.
+        Action* tool = c.make();
+        manager().setAction(std::unique_ptr<Action>(tool));
+        ASSERT_NE(tool->getController(), nullptr);
+        EXPECT_EQ(tool->getController()->cursorX, x);
+        EXPECT_EQ(tool->getController()->cursorY, y);
+        // The frame's preview of the road and the building tools stands there.
+        if (auto* road = dynamic_cast<ActionRoad*>(tool)) {
+            tool->getController()->previewUpdate();
+            EXPECT_EQ(road->lastCellX, 12);
+            EXPECT_EQ(road->lastCellY, 20);
+        }
+        if (auto* building = dynamic_cast<ActionBuilding*>(tool)) {
+            tool->getController()->previewUpdate();
+            ASSERT_NE(building->getPreviewBuilding(), nullptr);
+            EXPECT_NEAR(building->lastX, 12.5f, 0.6f);
+            EXPECT_NEAR(building->lastZ, 20.5f, 0.6f);
+        }
+    }
+}
+
+TEST_F(ToolWindowsTest, TheBuildingToolTintsTheMinimapWithItsUserMapUntilItTurnsOrEnds) {
     test::useShippedBuildingScripts();
     runScript("require 'scripts/buildings' require 'scripts/citizens'");
     testsupport::setLandHeights(64, std::vector<float>(64 * 64, toolview::ground));
@@ -155,13 +201,19 @@ TEST_F(ToolWindowsTest, TheBuildingToolTintsTheMinimapWithItsUserMapUntilItEnds)
         house.mapName = name;
         miniMap->setUserMap("left over");
         updateHeatMapTexture(std::vector<uint8_t>(64 * 64, 1), 64);
-        manager().setAction(std::make_unique<ActionBuilding>("House"));
+        auto* tool = new ActionBuilding("House");
+        manager().setAction(std::unique_ptr<Action>(tool));
         EXPECT_EQ(miniMap->getUserMap(), name);
         // Its values go to the terrain's overlay; without one the overlay keeps what it had.
         uint16_t size = 0;
         const std::vector<uint8_t> overlay = heatMapValues(size);
         EXPECT_EQ(size, 64);
         EXPECT_EQ(overlay, *name ? *fertility : std::vector<uint8_t>(64 * 64, 1));
+        // A turn of the building clears its preview, and the minimap's user map with it.
+        tool->rotate();
+        tool->update(16);
+        EXPECT_FLOAT_EQ(tool->angle, 1.5707964f);
+        EXPECT_EQ(miniMap->getUserMap(), "") << "turned";
         manager().resetAction();
         EXPECT_EQ(miniMap->getUserMap(), "") << "the placing is over";
     }
