@@ -65,6 +65,17 @@ MaskIgnoreGuiElement::MaskIgnoreGuiElement(CEGUI::Window* window) : MaskIgnoreRe
     width = static_cast<int>(size.d_width);
     height = static_cast<int>(size.d_height);
     refresh();
+    windowGone_ = window_->subscribeEvent(CEGUI::Window::EventDestructionStarted, [this](const CEGUI::EventArgs&) {
+        window_ = nullptr;
+        width = 0;
+        height = 0;
+        return true;
+    });
+}
+
+MaskIgnoreGuiElement::~MaskIgnoreGuiElement() {
+    if (windowGone_.isValid())
+        windowGone_->disconnect();
 }
 
 void MaskIgnoreGuiElement::refresh() {

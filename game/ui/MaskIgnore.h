@@ -3,6 +3,8 @@
 // member lets it. Main thread and script threads; no lock.
 #pragma once
 
+#include <CEGUI/Event.h>
+
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -69,14 +71,18 @@ protected:
     int left, top, width, height;
 };
 
-// The rectangle of a GUI window (not owned; the mask goes before it): its size as built, its
-// place followed on every refresh.
+// The rectangle of a GUI window (not owned): its size as built, its place followed on every
+// refresh. A window destroyed while followed is forgotten and the mask then lets nothing through.
 class MaskIgnoreGuiElement : public MaskIgnoreRect {
 public:
     explicit MaskIgnoreGuiElement(CEGUI::Window* window);
+    ~MaskIgnoreGuiElement() override;
+    MaskIgnoreGuiElement(const MaskIgnoreGuiElement&) = delete;
+    MaskIgnoreGuiElement& operator=(const MaskIgnoreGuiElement&) = delete;
     void refresh() override;
 
 private:
+    CEGUI::Event::Connection windowGone_;
     CEGUI::Window* window_;
 };
 

@@ -96,6 +96,8 @@ void addUILog(const std::wstring& text, unsigned kind, unsigned colour, const D3
         logs->addLog(wideToUtf16(text), static_cast<int>(kind), static_cast<int>(colour), position, uid);
 }
 
+// By widget class, not by look: the shipped looks name their edit box "GameSkin1/Editbox", and
+// spinners and combo boxes type into one of their own.
 bool isEditboxActive() {
     GUI::Manager* gui = GUI::Manager::getInstance();
     CEGUI::Window* root = gui->getGuiContext() ? gui->getRootWindow() : nullptr;

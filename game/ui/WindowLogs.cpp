@@ -28,6 +28,7 @@
 #include <CEGUI/widgets/ToggleButton.h>
 #include <pugixml.hpp>
 
+#include <algorithm>
 #include <atomic>
 #include <sstream>
 
@@ -201,10 +202,16 @@ WindowLogs::Entry WindowLogs::entryAt(size_t slot) {
     return toEntry(slots_[slot % maxEntries]);
 }
 
+size_t WindowLogs::newestWalkLength() const {
+    // Only a full ring wraps: a loaded head below its count stops the walk at slot 0.
+    return count_ == maxEntries ? count_ : std::min(count_, head_);
+}
+
 std::vector<size_t> WindowLogs::shownSlots() {
     std::lock_guard<std::mutex> lock(lock_);
     std::vector<size_t> result;
-    for (size_t i = 0; i < count_ && result.size() < maxShown; ++i) {
+    const size_t walk = newestWalkLength();
+    for (size_t i = 0; i < walk && result.size() < maxShown; ++i) {
         const size_t slot = (head_ + maxEntries - 1 - i) % maxEntries;
         if ((slots_[slot].kind & filterMask_) != 0)
             result.push_back(slot);
@@ -333,7 +340,8 @@ CEGUI::Window* WindowLogs::panelRoot() const {
 std::vector<std::pair<size_t, WindowLogs::Entry>> WindowLogs::shownEntries() {
     std::lock_guard<std::mutex> lock(lock_);
     std::vector<std::pair<size_t, Entry>> result;
-    for (size_t i = 0; i < count_ && result.size() < maxShown; ++i) {
+    const size_t walk = newestWalkLength();
+    for (size_t i = 0; i < walk && result.size() < maxShown; ++i) {
         const size_t slot = (head_ + maxEntries - 1 - i) % maxEntries;
         if ((slots_[slot].kind & filterMask_) != 0)
             result.emplace_back(slot, toEntry(slots_[slot]));

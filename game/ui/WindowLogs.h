@@ -129,6 +129,8 @@ private:
     bool onPanelHidden(const CEGUI::EventArgs& args);
     // The shown lines with their slots, copied under one lock.
     std::vector<std::pair<size_t, Entry>> shownEntries();
+    // How many slots the newest-first walk from the head may visit; the lock is held.
+    size_t newestWalkLength() const;
 
     struct Slot {
         unsigned colour = LOG_COLOR_NORMAL;

@@ -1,6 +1,7 @@
 // The first-person bar, the inventory pick-up window, the tutorial's help panel and
 // highlights and the worker popups, over the shipped layouts and a small map of their own.
 #include "MenuTestSupport.h"
+#include "tests/support/InGameFrameSupport.h"
 
 #include <game/actions/ActionCitizenGame.h>
 #include <game/actions/ActionCitizenTreePlanting.h>
@@ -20,6 +21,7 @@
 
 #include <CEGUI/ImageManager.h>
 #include <CEGUI/widgets/Slider.h>
+#include <tolua++.h>
 
 #include <fstream>
 #include <limits>
@@ -476,6 +478,24 @@ TEST_F(InGameWindowsTest, aPopupShowsItsTimeOverItsCitizenAndGoesWithACameraMove
     manager()->updateWorkersPopup(16);
     EXPECT_EQ(manager()->getWorkerPopupsCount(), 0u);
     EXPECT_FALSE(manager()->cameraMoved);
+}
+
+TEST_F(InGameWindowsTest, theScriptCallThatShowsAPopupGivesItsDescriptionBack) {
+    auto citizen = addCitizen(5.0f, 5.0f);
+    testsupport::defineMapFrameCallbacks();
+    lua_State* L = QNL::GameLuaMachine::getInstance()->getMainState();
+    tolua_pushusertype(L, citizen.get(), "Human");
+    lua_setglobal(L, "popupCitizen");
+    ASSERT_EQ(luaL_dostring(L, "return getWindowManager():addWorkerPopup('hi', popupCitizen, 1000, 0, 0)"), 0)
+        << lua_tostring(L, -1);
+    EXPECT_STREQ(lua_tostring(L, -1), "hi");
+    lua_settop(L, 0);
+    luaL_dostring(L, "popupCitizen = nil");
+    EXPECT_EQ(manager()->getWorkerPopupsCount(), 1u);
+    manager()->cameraMoved = true;
+    manager()->updateWorkersPopup(16);
+    EXPECT_EQ(manager()->getWorkerPopupsCount(), 0u);
+    testsupport::releaseMapFrameCallbacks();
 }
 
 } // namespace ingamewindowstest

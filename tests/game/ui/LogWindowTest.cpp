@@ -187,6 +187,34 @@ TEST(LogWindowSave, aDamagedHeadOrCountEmptiesTheRing) {
     }
 }
 
+// A saved head below a count short of 600: the list goes back from the head to slot 0 and
+// does not wrap round to the slots behind it.
+TEST(LogWindowSave, aLoadedRingNotFullShowsNoLineBehindSlotZero) {
+    WindowLogs source;
+    for (int n = 0; n < 600; ++n)
+        source.addLog(line(n), LOG_INFO, LOG_COLOR_NORMAL);
+    const struct {
+        const char *head, *count;
+        size_t size;
+        std::vector<size_t> newest;
+    } cases[] = {
+        {"5", "10", 5, {4, 3, 2, 1, 0}},
+        {"10", "5", 5, {9, 8, 7, 6, 5}},
+        {"2", "600", WindowLogs::maxShown, {1, 0, 599, 598}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.head) + " " + c.count);
+        pugi::xml_document document;
+        ASSERT_TRUE(document.load_string(savedWith(source, c.head, c.count).c_str()));
+        WindowLogs logs;
+        logs.load(document.child("logs"));
+        const std::vector<size_t> shown = logs.shownSlots();
+        ASSERT_EQ(shown.size(), c.size);
+        EXPECT_EQ(std::vector<size_t>(shown.begin(), shown.begin() + static_cast<std::ptrdiff_t>(c.newest.size())),
+                  c.newest);
+    }
+}
+
 TEST(LogWindowSave, theSelectionIsSlotZeroWhenMissingAndNoneWhenOutOfRange) {
     const struct {
         const char* selected;

@@ -606,4 +606,27 @@ TEST_F(ScreensTest, theInputMaskLetsClicksThroughItsElementLessABorder) {
     EXPECT_TRUE(manager->isMouseClickValid(client(250), client(320)));
 }
 
+// A script that closes the element before resetting the mask: the frames after it neither read
+// the gone window nor keep letting clicks through where it was.
+TEST_F(ScreensTest, theInputMaskForgetsAnElementDestroyedUnderIt) {
+    CEGUI::WindowManager& windows = CEGUI::WindowManager::getSingleton();
+    CEGUI::Window* target = windows.createWindow("DefaultWindow", "maskGoneTarget");
+    target->setArea(CEGUI::URect(CEGUI::UDim(0, 200), CEGUI::UDim(0, 300), CEGUI::UDim(0, 300), CEGUI::UDim(0, 340)));
+    layer("script")->addChild(target);
+    WindowManager* manager = WindowManager::getInstance();
+    QNL::Game& game = QNL::Game::instance();
+    game.deactivateMask = 0;
+    const float scale = GUI::Manager::getInstance()->getScale();
+    const auto client = [scale](int gui) { return static_cast<int>(static_cast<float>(gui) * scale + 0.5f); };
+    manager->addMaskIgnoreGuiElement(target);
+    manager->updateInstructionWindows(16);
+    EXPECT_TRUE(manager->isMouseClickValid(client(250), client(320)));
+    windows.destroyWindow(target);
+    windows.cleanDeadPool();
+    manager->updateInstructionWindows(16);
+    EXPECT_TRUE(manager->hasMaskIgnore()) << "the restriction stays until the script ends it";
+    EXPECT_FALSE(manager->isMouseClickValid(client(250), client(320)));
+    manager->resetMaskIgnore();
+}
+
 } // namespace screensscriptlookups
