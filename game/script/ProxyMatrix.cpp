@@ -1,5 +1,7 @@
 #include "game/script/ProxyMatrix.h"
 
+#include <engine/core/Log.h>
+
 #include <glm/geometric.hpp>
 #include <glm/gtc/matrix_transform.hpp>
 
@@ -99,6 +101,26 @@ D3DXVECTOR3 ProxyMatrix::transform(const D3DXVECTOR3& p) const {
 
 D3DXVECTOR3 ProxyMatrix::getPosition() const {
     return D3DXVECTOR3(m_mat[3][0], m_mat[3][1], m_mat[3][2]);
+}
+
+namespace {
+
+bool insideMatrix(const char* call, unsigned c, unsigned r) {
+    if (c < 4 && r < 4)
+        return true;
+    QLOG(2) << "ProxyMatrix." << call << ": cell [" << c << ", " << r << "] is outside the matrix";
+    return false;
+}
+
+} // namespace
+
+float ProxyMatrix::get(unsigned c, unsigned r) const {
+    return insideMatrix("get", c, r) ? m_mat[c][r] : 0.0f;
+}
+
+void ProxyMatrix::set(unsigned c, unsigned r, float value) {
+    if (insideMatrix("set", c, r))
+        m_mat[c][r] = value;
 }
 
 void ProxyMatrix::reset() {

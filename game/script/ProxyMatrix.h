@@ -34,8 +34,10 @@ public:
     void translate(float x, float y, float z);
     D3DXVECTOR3 transform(const D3DXVECTOR3& p) const;
     D3DXVECTOR3 getPosition() const;
-    float get(unsigned c, unsigned r) const { return m_mat[c][r]; }
-    void set(unsigned c, unsigned r, float value) { m_mat[c][r] = value; }
+    // Column c, row r, each 0 to 3; a script's cell outside the matrix reads 0 and takes
+    // nothing (logged).
+    float get(unsigned c, unsigned r) const;
+    void set(unsigned c, unsigned r, float value);
     void reset();
 
     glm::mat4 m_mat;

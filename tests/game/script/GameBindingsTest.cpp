@@ -211,6 +211,11 @@ TEST_F(GameBindingsTest, MatricesTranslateAndRotateInTheirOrder) {
         EXPECT_EQ(eval(std::string("v3s(") + chunk + ")"), expected);
     }
     EXPECT_EQ(eval("ProxyMatrix:translation(1, 2, 3):get(3, 0), ProxyMatrix(1, 2, 3):get(2, 2)"), "1|1");
+    // A cell outside the matrix reads 0 and takes nothing, where it wrote past the matrix.
+    EXPECT_EQ(eval("(function() local m = ProxyMatrix:translation(1, 2, 3) m:set(4, 0, 9) m:set(0, 4, 9) "
+                   "m:set(-1, 0, 9) local s = 0 for c = 0, 3 do for r = 0, 3 do s = s + m:get(c, r) end end "
+                   "return m:get(4, 0), m:get(0, 7), m:get(-1, 0), s end)()"),
+              "0|0|0|10");
 }
 
 TEST_F(GameBindingsTest, TheCameraManagerKeepsIgnoreFlagsAndFlightPoints) {
@@ -227,6 +232,13 @@ TEST_F(GameBindingsTest, IntegerPointsAndRectanglesComputeByTruncation) {
         {"p2s(Pos2Dint(1, 2) + Pos2Dint(3, 4)), p2s(Pos2Dint(1, 2) - Pos2Dint(3, 4))", "4,6|-2,-2"},
         {"p2s(Pos2Dint(3, -1) * 2.9), p2s(Pos2Dint(5.9, -5.9))", "6,-2|5,-5"},
         {"err(function() return Pos2Dint(4, 4) / 0.5 end)", "Pos2Dint divided by zero"},
+        // Beyond 32 bits the results wrap round; -2^31 / -1 trapped and ended the game.
+        // (-2^31 is made at run time: as a constant of the chunk it would key Lua's own constant table.)
+        {"(function() local low = -2147483647 low = low - 1 "
+         "return p2s(Pos2Dint(low, 6) / -1), p2s(Pos2Dint(low, 6) / 1), "
+         "p2s(Pos2Dint(2147483647, low) + Pos2Dint(1, -1)), p2s(Pos2Dint(low, 0) - Pos2Dint(1, 0)) end)()",
+         "-2147483648,-6|-2147483648,6|-2147483648,2147483647|2147483647,0"},
+        {"p2s(Pos2Dint(2147483647, 65536) * 2)", "-2,131072"},
         {"Rect2Dint(1, 1, 1, 1):isEmpty(), Rect2Dint(2, 1, 1, 1):isEmpty(), v2(Rect2Dint(1, 1, 1, 1):center())",
          "false|true|1.5,1.5"},
         {"Rect2Dint(Pos2Dint(0, 0), Pos2Dint(2, 2)):isIntersected(Rect2Dint(2, 2, 5, 5)), "
