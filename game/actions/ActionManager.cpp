@@ -19,7 +19,7 @@ void ActionManager::setAction(std::unique_ptr<Action> tool) {
         (void)tool.release();
         return;
     }
-    action.reset();
+    dropCurrent();
     action = std::move(tool);
     action->activate();
     addEvent(17, std::to_string(action->type));
@@ -47,23 +47,45 @@ void ActionManager::setDefaultAction() {
     }
 }
 
-void ActionManager::processAction() {
-    if (!action)
+void ActionManager::dropCurrent() {
+    if (stepRunning_ && action)
+        retired_.push_back(std::move(action));
+    action.reset();
+}
+
+template <class Step> void ActionManager::runStep(Step&& step) {
+    if (!action || stepRunning_) {
+        if (action)
+            step(*action);
         return;
-    if (action->process() && GameMap::hasInstance())
-        GameMap::getInstance()->onActionProcess(action->type);
+    }
+    Action& running = *action;
+    stepRunning_ = true;
+    struct Done {
+        ActionManager& manager;
+        ~Done() {
+            manager.stepRunning_ = false;
+            manager.retired_.clear();
+        }
+    } done{*this};
+    step(running);
+}
+
+void ActionManager::processAction() {
+    runStep([](Action& tool) {
+        if (tool.process() && GameMap::hasInstance())
+            GameMap::getInstance()->onActionProcess(tool.type);
+    });
     if (action && action->finished)
         setDefaultAction();
 }
 
 void ActionManager::updateAction(uint32_t ms) {
-    if (action)
-        action->update(ms);
+    runStep([ms](Action& tool) { tool.update(ms); });
 }
 
 void ActionManager::onUpdateSkeleton() {
-    if (action)
-        action->onUpdateSkeleton();
+    runStep([](Action& tool) { tool.onUpdateSkeleton(); });
 }
 
 Action* ActionManager::frameUpdate(uint32_t ms, const SourceLocation& at) {

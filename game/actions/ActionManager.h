@@ -7,6 +7,7 @@
 #include "game/actions/Action.h"
 
 #include <memory>
+#include <vector>
 
 namespace QNL {
 
@@ -26,8 +27,8 @@ public:
     // The script form: takes ownership of tool unless it is null or the current tool.
     void setAction(Action* tool);
     // Deletes the current tool and leaves none (no event).
-    void resetAction() { action.reset(); }
-    void clear() { action.reset(); }
+    void resetAction() { dropCurrent(); }
+    void clear() { dropCurrent(); }
     // The resting tool of the game mode: city ActionCityGame, citizen ActionCitizenGame,
     // script ActionDefault; any other mode keeps the current tool.
     void setDefaultAction();
@@ -43,6 +44,16 @@ public:
     Action* frameUpdate(uint32_t ms, const SourceLocation& at);
 
     std::unique_ptr<Action> action;
+
+private:
+    // The current tool goes; while one of its own steps runs (whose script may replace or reset
+    // it) it is kept until that step returns.
+    void dropCurrent();
+    // Runs a step of the current tool, which stays alive until the step returns.
+    template <class Step> void runStep(Step&& step);
+
+    bool stepRunning_ = false;
+    std::vector<std::unique_ptr<Action>> retired_;
 };
 
 } // namespace QNL

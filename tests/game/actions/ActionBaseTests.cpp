@@ -90,6 +90,47 @@ TEST_F(ActionManagerTest, SetActionActivatesAndAnnouncesAndRefusesNullAndTheCurr
     EXPECT_EQ(manager.getAction()->getName(), "CountingTool");
 }
 
+// A tool's own step whose script resets or replaces the tool (an onCreate that ends a one-time
+// placement): the tool lives until its step returns, and goes then.
+class SelfReplacingTool : public CountingTool {
+public:
+    SelfReplacingTool(ActionManager& manager, bool replace) : manager(manager), replace(replace) {}
+    bool process() override {
+        if (replace)
+            manager.setAction(std::make_unique<CountingTool>(9));
+        else
+            manager.resetAction();
+        // The step goes on with its own members, as the placing tools do after their script.
+        liveDuringStep = Action::liveCount();
+        return true;
+    }
+    void update(uint32_t) override { manager.resetAction(); updates.push_back(type); }
+    ActionManager& manager;
+    bool replace;
+    uint64_t liveDuringStep = 0;
+};
+
+TEST_F(ActionManagerTest, AToolThatItsOwnStepReplacesLivesUntilTheStepReturns) {
+    for (const bool replace : {false, true}) {
+        const uint64_t before = Action::liveCount();
+        auto* tool = new SelfReplacingTool(manager, replace);
+        manager.setAction(std::unique_ptr<Action>(tool));
+        manager.processAction();
+        EXPECT_EQ(Action::liveCount(), before + (replace ? 1 : 0)) << replace;
+        if (replace) {
+            ASSERT_NE(manager.getAction(), nullptr);
+            EXPECT_EQ(manager.getAction()->type, 9u);
+        } else {
+            EXPECT_EQ(manager.getAction(), nullptr);
+        }
+        manager.resetAction();
+    }
+    auto* tool = new SelfReplacingTool(manager, false);
+    manager.setAction(std::unique_ptr<Action>(tool));
+    manager.updateAction(16);
+    EXPECT_EQ(manager.getAction(), nullptr);
+}
+
 TEST_F(ActionManagerTest, TheDefaultToolFollowsTheGameMode) {
     struct Case {
         int32_t mode;
