@@ -12,6 +12,10 @@
 #include <cstdlib>
 #include <filesystem>
 #include <limits>
+#include <mutex>
+#include <string>
+#include <utility>
+#include <vector>
 
 namespace QNL {
 
@@ -147,6 +151,8 @@ std::string GameConfig::getRandomGeneratedAnimal() const {
 }
 
 std::string GameConfig::getNextMusicTrack(const std::string& current) {
+    // The sound kit's thread asks while a level start may load the list again.
+    std::lock_guard<std::mutex> lock(soundtracksMutex_);
     if (soundtracks.empty())
         for (int i = 1; i <= 8; ++i)
             soundtracks.push_back("sounds/music/BKM_atmosphere_0" + std::to_string(i) + ".ogg");
@@ -295,10 +301,12 @@ bool GameConfig::loadSoundtracks() {
     LuaTableReader reader("soundtracksConfig", configLuaState());
     if (!openConfigTable(reader))
         return false;
-    soundtracks.clear();
+    std::vector<std::string> loaded;
     while (reader.nextEntry())
-        soundtracks.push_back(reader.getField("soundtrack").toString(""));
-    QLOG(0) << "Loaded " << soundtracks.size() << " soundtracks";
+        loaded.push_back(reader.getField("soundtrack").toString(""));
+    QLOG(0) << "Loaded " << loaded.size() << " soundtracks";
+    std::lock_guard<std::mutex> lock(soundtracksMutex_);
+    soundtracks = std::move(loaded);
     return true;
 }
 

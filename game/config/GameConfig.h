@@ -124,6 +124,8 @@ public:
     std::vector<std::string> femaleNames;
     std::vector<std::string> settlementTitles;
     std::vector<std::string> soundtracks;
+    // Guards soundtracks between the level start's load and the sound kit's thread.
+    std::mutex soundtracksMutex_;
     std::vector<std::string> wildAnimals;
     std::map<int32_t, std::vector<std::string>> foodsByVitamin;
     std::vector<std::string> foods;
