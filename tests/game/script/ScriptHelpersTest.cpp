@@ -1,4 +1,5 @@
 #include "GameLuaTestSupport.h"
+#include "tests/support/LogMessages.h"
 
 #include <engine/core/Log.h>
 #include <game/config/GameConfig.h>
@@ -83,6 +84,21 @@ TEST_F(ScriptHelpersTest, StopwatchTipsLanguageAndStatistics) {
     EXPECT_TRUE(Steam::getInstance()->statsPending);
     EXPECT_EQ(Steam::getInstance()->storeDelay, 0);
     EXPECT_EQ(eval("tostring(getMainLayer())"), "nil");
+}
+
+// Without a window or spinner object the GUI functions neither touch memory nor stop: the
+// window test answers false with its log line, the spinner functions raise a script error.
+TEST_F(ScriptHelpersTest, GuiFunctionsWithoutTheirWidgetAnswerSafely) {
+    openLogFile();
+    for (const char* argument : {"nil", "42", "'text'", "{}"}) {
+        SCOPED_TRACE(argument);
+        EXPECT_EQ(eval(std::string("tostring(isWindowActive(") + argument + "))"), "false");
+        EXPECT_TRUE(testsupport::logHas("window->isActive() cause unknown error"));
+        EXPECT_EQ(eval(std::string("select(2, pcall(getSpinnerCurrentValueDouble, ") + argument + "))"),
+                  "getSpinnerCurrentValueDouble: a spinner expected");
+        EXPECT_EQ(eval(std::string("select(2, pcall(setSpinnerMaxValueDouble, ") + argument + ", 5))"),
+                  "setSpinnerMaxValueDouble: a spinner expected");
+    }
 }
 
 TEST_F(ScriptHelpersTest, LocalizationFilesLoadWithTheirPrefix) {
