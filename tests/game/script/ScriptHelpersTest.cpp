@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cfloat>
 #include <cmath>
 #include <csignal>
 #include <list>
@@ -204,6 +205,23 @@ TEST(ProxyMatrix, TransformsComposeOnTheLeft) {
     turn.rotateDirection(D3DXVECTOR3(1, 0, 0), D3DXVECTOR3(0, 1, 0));
     const D3DXVECTOR3 turned = turn.transform(D3DXVECTOR3(2, 0, 0));
     EXPECT_NEAR(turned.y, 2, 1e-5);
+}
+
+// Octave counts beyond any use (a script's math.huge, counts past the int range) end after
+// the octaves a float can still tell apart, with a value in the scaled range.
+TEST(SimplexNoise, HugeOctaveCountsEndWithTheValueOfTheLastUsefulOctave) {
+    const float useful = scaledOctaveNoise2d(64, 0.5f, 1, 0, 1, 1, 1);
+    EXPECT_NEAR(useful, 0.5f, 0.5f);
+    for (float octaves : {HUGE_VALF, 3.0e9f, 2147483648.f, 1.0e30f, FLT_MAX}) {
+        SCOPED_TRACE(octaves);
+        EXPECT_FLOAT_EQ(scaledOctaveNoise2d(octaves, 0.5f, 1, 0, 1, 1, 1), useful);
+    }
+}
+
+TEST_F(ScriptHelpersTest, ScriptNoiseWithAHugeOctaveCountReturns) {
+    EXPECT_EQ(eval("tostring(scaledOctaveNoise2d(math.huge, .5, 1, 0, 1, 1, 1) == "
+                   "scaledOctaveNoise2d(64, .5, 1, 0, 1, 1, 1))"),
+              "true");
 }
 
 TEST(SimplexNoise, KnownValuesAndScaling) {
