@@ -15,6 +15,7 @@ public:
     int width() const { return width_; }
     int height() const { return height_; }
     int index(int x, int y) const { return x + y * width_; }
+    bool contains(int x, int y) const { return x >= 0 && y >= 0 && x < width_ && y < height_; }
     T& value(int x, int y) { return cells_[static_cast<size_t>(index(x, y))]; }
     const T& value(int x, int y) const { return cells_[static_cast<size_t>(index(x, y))]; }
     void setValue(int x, int y, T v) { cells_[static_cast<size_t>(index(x, y))] = v; }

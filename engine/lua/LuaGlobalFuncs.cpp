@@ -8,6 +8,7 @@
 #include <tolua++.h>
 
 #include <cctype>
+#include <cstdio>
 #include <istream>
 #include <ostream>
 #include <sstream>
@@ -48,6 +49,26 @@ int listFolder(lua_State* L, bool folders) {
     return 1;
 }
 
+// The text as the inside of a single-quoted Lua string on one line: quotes, backslashes and
+// control bytes escaped, so a folder name can never end the string or add code.
+std::string quotedInLuaString(const std::string& text) {
+    std::string quoted;
+    for (const char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (c == '\'' || c == '\\') {
+            quoted += '\\';
+            quoted += c;
+        } else if (byte < 32 || byte == 127) {
+            char escape[8];
+            snprintf(escape, sizeof escape, "\\%03u", static_cast<unsigned>(byte));
+            quoted += escape;
+        } else {
+            quoted += c;
+        }
+    }
+    return quoted;
+}
+
 } // namespace
 
 std::string normalizeScriptPath(std::string text) {
@@ -82,7 +103,7 @@ int luaScriptLoader(lua_State* L) {
         const size_t slash = path.find('/', length);
         if (slash == std::string::npos)
             continue;
-        text = "setfenv(1, bkm['" + path.substr(length, slash - length) + "']); " + text;
+        text = "setfenv(1, bkm['" + quotedInLuaString(path.substr(length, slash - length)) + "']); " + text;
     }
     const std::string chunkName = "@" + path;
     if (luaL_loadbuffer(L, text.data(), text.size(), chunkName.c_str()) != 0) {

@@ -228,9 +228,14 @@ int LuaMachine::luaErrorHandler(lua_State* L) {
     const std::string message = std::string("Lua Error:") + (text ? text : "") + "\n";
     QLOG(0) << message;
     QLOG(0) << "Lua stack:\n" << dumpLuaStack(L);
+    // A broken print must not raise a second error here: that would skip the stop below.
     lua_getglobal(L, "print");
     lua_pushstring(L, message.c_str());
-    lua_call(L, 1, 0);
+    if (lua_pcall(L, 1, 0, 0) != 0) {
+        const char* failure = lua_tostring(L, -1);
+        QLOG(0) << "print failed: " << (failure ? failure : "");
+        lua_pop(L, 1);
+    }
     QLOG_STOP << "Lua error";
     return 0;
 }

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
+#include <cstdint>
 #include <stdexcept>
 
 namespace QNL {
@@ -18,6 +19,10 @@ namespace {
 std::string zoneName(GameLuaObject* building) {
     return std::to_string(building->getUID());
 }
+
+// The longest period a chart shows in full; a longer one covers the days since the start of
+// the game, or this many days while the game is younger.
+constexpr int64_t longestChartPeriod = 100000;
 
 } // namespace
 
@@ -103,7 +108,8 @@ std::vector<float> drawBuildingStatistic(GameLuaObject* building, int period, co
         labelStep = 200;
     }
     const int64_t today = static_cast<int64_t>(GameTime::getInstance()->time / GameTime::dayMs);
-    const int64_t start = today - period;
+    const int64_t days = std::min<int64_t>(period, std::max(today, longestChartPeriod));
+    const int64_t start = today - days;
     const int64_t from = start - start % step;
     const int64_t count = today / step - from / step;
     std::map<std::string, std::vector<float>> series =

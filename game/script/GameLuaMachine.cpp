@@ -122,6 +122,7 @@ void GameLuaMachine::destroy() {
         if (GUI::Manager::getInstance()->getRootWindow() && system && system->getScriptingModule())
             system->setScriptingModule(nullptr);
         releaseGuiModule();
+        releaseThreadRefs();
         guiState = nullptr;
         threadStates.clear();
         {
@@ -130,6 +131,17 @@ void GameLuaMachine::destroy() {
         }
         LuaMachine::destroy();
     });
+}
+
+void GameLuaMachine::releaseThreadRefs() {
+    if (L_) {
+        LuaMutexGuard lock(L_);
+        luaL_unref(L_, LUA_REGISTRYINDEX, guiStateRef_);
+        for (int ref : threadStateRefs_)
+            luaL_unref(L_, LUA_REGISTRYINDEX, ref);
+    }
+    guiStateRef_ = LUA_NOREF;
+    threadStateRefs_.clear();
 }
 
 void GameLuaMachine::registerGlobals(lua_State* L) {
@@ -156,8 +168,14 @@ void GameLuaMachine::serviceMainThreadRequest() {
 
 void GameLuaMachine::initGuiScriptingModule() {
     guardedStep(QNL_HERE, "GameLuaMachine.initGuiScriptingModule", [&] {
-        guiState = lua_newthread(L_);
-        lua_setglobal(L_, "ceguiThread");
+        {
+            LuaMutexGuard lock(L_);
+            luaL_unref(L_, LUA_REGISTRYINDEX, guiStateRef_);
+            guiState = lua_newthread(L_);
+            lua_pushvalue(L_, -1);
+            guiStateRef_ = luaL_ref(L_, LUA_REGISTRYINDEX);
+            lua_setglobal(L_, "ceguiThread");
+        }
         CEGUI::LuaScriptModule* module = &CEGUI::LuaScriptModule::create(guiState);
         CEGUI::System* system = CEGUI::System::getSingletonPtr();
         if (system)
@@ -289,6 +307,8 @@ void GameLuaMachine::startNewGameSession(std::string scenarioName, std::string s
             for (unsigned i = 0; i <= n; ++i) {
                 lua_pushinteger(L_, static_cast<lua_Integer>(i));
                 threadStates.push_back(lua_newthread(L_));
+                lua_pushvalue(L_, -1);
+                threadStateRefs_.push_back(luaL_ref(L_, LUA_REGISTRYINDEX));
                 lua_settable(L_, -3);
             }
             lua_setglobal(L_, "_threads");

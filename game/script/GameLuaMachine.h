@@ -69,11 +69,17 @@ public:
 private:
     // The calling thread's own script thread, made and kept in the registry on first use.
     lua_State* callerState() const;
+    // Registry references that keep the GUI and worker threads alive whatever scripts do
+    // with the globals "ceguiThread" and "_threads"; released when the threads are dropped.
+    void releaseThreadRefs();
 
     // Script threads of the threads that are not workers, by native thread; emptied with the
     // state. The mutex is never held while the state lock is taken.
     mutable std::mutex callerStatesMutex_;
     mutable std::map<std::thread::id, lua_State*> callerStates_;
+
+    int guiStateRef_ = LUA_NOREF;
+    std::vector<int> threadStateRefs_;
 };
 
 } // namespace QNL

@@ -33,9 +33,19 @@ uint64_t steadyNanoseconds() {
             .count());
 }
 
+// The native pointer of a script object; null for anything that is not a full userdata.
 void* boxedPointer(lua_State* L, int index) {
+    if (lua_type(L, index) != LUA_TUSERDATA)
+        return nullptr;
     void** box = static_cast<void**>(lua_touserdata(L, index));
     return box ? *box : nullptr;
+}
+
+CEGUI::Spinner* spinnerArgument(lua_State* L, const char* function) {
+    auto* spinner = static_cast<CEGUI::Spinner*>(boxedPointer(L, 1));
+    if (!spinner)
+        luaL_error(L, "%s: a spinner expected", function);
+    return spinner;
 }
 
 int getMainLayer(lua_State* L) {
@@ -48,15 +58,20 @@ int getMainLayer(lua_State* L) {
 }
 
 int isWindowActive(lua_State* L) {
+    auto* window = static_cast<CEGUI::Window*>(boxedPointer(L, 1));
     bool active = false;
-    try {
-        auto* window = static_cast<CEGUI::Window*>(boxedPointer(L, 1));
-        active = window->isActive();
-    } catch (...) {
-        QLOG(1) << "window->isActive() cause unknown error";
-        active = false;
+    bool tested = false;
+    if (window) {
+        try {
+            active = window->isActive();
+            tested = true;
+        } catch (...) {
+        }
     }
-    lua_pushboolean(L, active);
+    if (!tested) {
+        QLOG(1) << "window->isActive() cause unknown error";
+    }
+    lua_pushboolean(L, tested && active);
     return 1;
 }
 
@@ -165,13 +180,13 @@ int getTips(lua_State* L) {
 }
 
 int getSpinnerCurrentValueDouble(lua_State* L) {
-    auto* spinner = static_cast<CEGUI::Spinner*>(boxedPointer(L, 1));
+    CEGUI::Spinner* spinner = spinnerArgument(L, "getSpinnerCurrentValueDouble");
     lua_pushnumber(L, spinner->getCurrentValue());
     return 1;
 }
 
 int setSpinnerMaxValueDouble(lua_State* L) {
-    auto* spinner = static_cast<CEGUI::Spinner*>(boxedPointer(L, 1));
+    CEGUI::Spinner* spinner = spinnerArgument(L, "setSpinnerMaxValueDouble");
     spinner->setMaximumValue(lua_tonumber(L, 2));
     return 0;
 }

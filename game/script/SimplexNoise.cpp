@@ -1,5 +1,6 @@
 #include "game/script/SimplexNoise.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace QNL {
@@ -43,6 +44,10 @@ int fastfloor(float v) {
         return 0;
     return v > 0 ? static_cast<int>(v) : static_cast<int>(v) - 1;
 }
+
+// Past this many octaves the frequency has left the lattice range (and a float's precision),
+// so further octaves add nothing; the bound also keeps a huge count from looping for ever.
+constexpr float largestOctaveCount = 64.f;
 
 float dot2(const int* g, float x, float y) {
     return static_cast<float>(g[0]) * x + static_cast<float>(g[1]) * y;
@@ -146,7 +151,8 @@ float rawNoise3d(float x, float y, float z) {
 
 float octaveNoise2d(float octaves, float persistence, float scale, float x, float y) {
     float total = 0.f, frequency = scale, amplitude = 1.f, amplitudeSum = 0.f;
-    for (int i = 0; static_cast<float>(i) < octaves; ++i) {
+    const float terms = std::min(octaves, largestOctaveCount);
+    for (int i = 0; static_cast<float>(i) < terms; ++i) {
         total += rawNoise2d(x * frequency, y * frequency) * amplitude;
         frequency *= 2.f;
         amplitudeSum += amplitude;

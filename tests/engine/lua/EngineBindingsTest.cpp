@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 int tolua_ENGINE_open(lua_State* L);
 
 using namespace QNL;
@@ -71,6 +73,30 @@ TEST_F(EngineBindingsTest, GridsConvertTheirCellsByType) {
     EXPECT_EQ(eval("bytes:width('x')"), "4");
     EXPECT_NE(eval("bytes:index(1, 2, 'x')").find("error: "), std::string::npos);
     EXPECT_NE(eval("Array2D_uint8_t_.width(nil)").find("invalid 'self' in function 'width'"), std::string::npos);
+}
+
+// A cell outside the grid neither wraps into the next row nor reaches past the cells: a
+// write there changes nothing and a read gives 0.
+TEST_F(EngineBindingsTest, GridCellsOutsideAreLeftAloneAndReadZero) {
+    Array2D<uint8_t> bytes(4, 3);
+    Array2D<float> floats(4, 3);
+    expose("bytes", &bytes, "Array2D<uint8_t>");
+    expose("floats", &floats, "Array2D<float>");
+    bytes.setValue(0, 1, 7);
+    bytes.setValue(3, 0, 9);
+    floats.setValue(0, 1, 0.5f);
+    const std::vector<uint8_t> before = bytes.cells();
+    const std::vector<float> floatsBefore = floats.cells();
+    for (const char* cell : {"4, 0", "-1, 1", "4, 2", "0, 3", "0, -1", "3, 3", "-100000, 0", "0, 100000"}) {
+        SCOPED_TRACE(cell);
+        eval(std::string("bytes:setValue(") + cell + ", 1)");
+        eval(std::string("floats:setValue(") + cell + ", 2)");
+        EXPECT_EQ(eval(std::string("bytes:value(") + cell + ")"), "0");
+        EXPECT_EQ(eval(std::string("floats:value(") + cell + ")"), "0");
+    }
+    EXPECT_EQ(bytes.cells(), before);
+    EXPECT_EQ(floats.cells(), floatsBefore);
+    EXPECT_EQ(eval("bytes:value(0, 1) .. ',' .. bytes:value(3, 0)"), "7,9");
 }
 
 TEST_F(EngineBindingsTest, CsvReaderAnswersFromItsTable) {

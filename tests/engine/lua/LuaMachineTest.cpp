@@ -224,6 +224,25 @@ TEST(LuaMachineDeath, ScriptErrorLogsMessageStackAndStops) {
     EXPECT_EQ(log.find("STOP"), std::string::npos);
 }
 
+TEST(LuaMachineDeath, ScriptErrorStopsEvenWhenPrintIsBroken) {
+    for (const char* broken : {"print = nil", "function print() error('print broke') end"}) {
+        SCOPED_TRACE(broken);
+        EXPECT_EXIT(
+            {
+                openLogFile();
+                LuaMachine machine;
+                machine.doString(broken);
+                machine.doString("function bad() error('x') end");
+                machine.call("bad");
+            },
+            testing::KilledBySignal(SIGABRT), "");
+        const std::string log = test::readFile("log.log");
+        EXPECT_NE(log.find("Lua Error:[string \"function bad() error('x') end\"]:1: x\n"), std::string::npos) << log;
+        EXPECT_NE(log.find("\tLua error\t["), std::string::npos) << log;
+        EXPECT_EQ(log.find("error in error handling"), std::string::npos) << log;
+    }
+}
+
 TEST(LuaMachineDeath, ChunkThatDoesNotCompileLogsItsMessageAlone) {
     EXPECT_EXIT(
         {

@@ -78,6 +78,26 @@ TEST_F(LuaModuleTest, ModAndScenarioScriptsRunInTheirEnvironment) {
     EXPECT_EQ(evalString("return value"), "global");
 }
 
+// A mod folder's name is quoted into the environment prefix: quotes and brackets in it
+// neither break the chunk nor add code to it.
+TEST_F(LuaModuleTest, ModFolderNamesWithQuotesNameTheirEnvironment) {
+    machine.doString("bkm = {} value = 'global'");
+    for (const std::string id : {"a'b", "bob's isle", "x']) value = ('out"}) {
+        SCOPED_TRACE(id);
+        writeFile("mods/" + id + "/init.lua", "value = 'mod' return 1");
+        lua_getglobal(L, "bkm");
+        lua_newtable(L);
+        lua_setfield(L, -2, id.c_str());
+        lua_settop(L, 0);
+        lua_pushstring(L, ("mods/" + id + "/init").c_str());
+        lua_setglobal(L, "path");
+        lua_pushstring(L, id.c_str());
+        lua_setglobal(L, "id");
+        EXPECT_EQ(evalString("return require(path)"), "1");
+        EXPECT_EQ(evalString("return bkm[id].value .. value"), "modglobal");
+    }
+}
+
 TEST_F(LuaModuleTest, LoaderAnswersNothingForAMissingFile) {
     machine.doString("return scriptLoader('nothing/here')");
     EXPECT_EQ(lua_gettop(L), 0);

@@ -10,6 +10,8 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <cstdint>
+#include <vector>
 
 using namespace QNL;
 
@@ -102,6 +104,34 @@ TEST_F(BuildingStatisticTest, SeriesAreGroupedAndColouredByTheFilterSequence) {
         "getChartColor(0, 1).x");
     EXPECT_STREQ(lua_tostring(L, -1), "5wood1");
     lua_settop(L, 0);
+    deinitBuildingStatistic(&mill);
+}
+
+// A period longer than the game's history draws the history there is: the same chart as a
+// period of exactly the days played so far, with nothing reserved for days before the start.
+TEST_F(BuildingStatisticTest, AHugePeriodChartsTheHistoryThatExists) {
+    Mill mill;
+    initBuildingStatistic(&mill);
+    const uint64_t today = 200000;
+    GameTime::getInstance()->time = today * GameTime::dayMs;
+    GameStatistics* stats = GameStatistics::getInstance();
+    stats->addRecord(mill.getUID(), stats->getResourceId("wood"), 100, 4, 0, 1);
+    stats->addRecord(mill.getUID(), stats->getResourceId("wood"), today - 10, 7, 0, 1);
+    ChartsTexture* atlas = ChartsTexture::getInstance();
+    auto canvas = [&] {
+        std::vector<uint8_t> pixels;
+        for (int y = 0; y < ChartsTexture::height; ++y)
+            for (int x = 0; x < ChartsTexture::width; ++x)
+                pixels.insert(pixels.end(), atlas->pixel(x, y), atlas->pixel(x, y) + 4);
+        return pixels;
+    };
+    const std::vector<float> history = drawBuildingStatistic(&mill, static_cast<int>(today), "resources", "", false);
+    const std::vector<uint8_t> historyPixels = canvas();
+    for (int period : {1000000000, 2147483647}) {
+        SCOPED_TRACE(period);
+        EXPECT_EQ(drawBuildingStatistic(&mill, period, "resources", "", false), history);
+        EXPECT_EQ(canvas(), historyPixels);
+    }
     deinitBuildingStatistic(&mill);
 }
 

@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <vector>
 #include <memory>
 
 using namespace QNL;
@@ -119,5 +120,37 @@ TEST(GameScriptThreads, GuiModuleCallWaitsWhileAnotherThreadHoldsTheLock) {
     lua_settop(L, 0);
     GameLuaMachine::destroyInstance();
     EXPECT_EQ(CEGUI::System::getSingleton().getScriptingModule(), nullptr);
+    CEGUI::NullRenderer::destroySystem();
+}
+
+// The worker and GUI script threads stay alive when the scripts drop the globals that name
+// them: a worker's callback and a GUI call afterwards still run on live threads.
+TEST(GameScriptThreads, ThreadsSurviveScriptsDroppingTheirGlobals) {
+    CEGUI::NullRenderer::bootstrapSystem();
+    test::writeFile("scripts/main.lua", threadsScript);
+    GameLuaMachine::processorCountOverride = 2;
+    GameLuaMachine& machine = *GameLuaMachine::getInstance();
+    test::startSession(machine);
+    machine.doString("_threads = nil ceguiThread = nil guiRan = false collectgarbage('collect') "
+                     "for i = 1, 1000 do local t = {i, tostring(i)} end collectgarbage('collect')");
+    Farm farm;
+    std::vector<int> answers;
+    std::thread worker([&] {
+        for (int t : {0, 1, 2}) {
+            currentWorkerIndex = t;
+            answers.push_back(farm.luaCall("produce", 20, t).toInt(-1));
+        }
+        currentWorkerIndex = -1;
+    });
+    worker.join();
+    EXPECT_EQ(answers, (std::vector<int>{40, 41, 42}));
+    auto* module = dynamic_cast<CEGUI::LuaScriptModule*>(CEGUI::System::getSingleton().getScriptingModule());
+    ASSERT_NE(module, nullptr);
+    module->executeString("guiRan = true");
+    lua_State* L = machine.getMainState();
+    lua_getglobal(L, "guiRan");
+    EXPECT_TRUE(lua_toboolean(L, -1));
+    lua_settop(L, 0);
+    GameLuaMachine::destroyInstance();
     CEGUI::NullRenderer::destroySystem();
 }

@@ -1,4 +1,5 @@
 #include "GameLuaTestSupport.h"
+#include "tests/support/LogMessages.h"
 
 #include <engine/core/Log.h>
 #include <game/config/GameConfig.h>
@@ -13,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cfloat>
 #include <cmath>
 #include <csignal>
 #include <list>
@@ -83,6 +85,21 @@ TEST_F(ScriptHelpersTest, StopwatchTipsLanguageAndStatistics) {
     EXPECT_TRUE(Steam::getInstance()->statsPending);
     EXPECT_EQ(Steam::getInstance()->storeDelay, 0);
     EXPECT_EQ(eval("tostring(getMainLayer())"), "nil");
+}
+
+// Without a window or spinner object the GUI functions neither touch memory nor stop: the
+// window test answers false with its log line, the spinner functions raise a script error.
+TEST_F(ScriptHelpersTest, GuiFunctionsWithoutTheirWidgetAnswerSafely) {
+    openLogFile();
+    for (const char* argument : {"nil", "42", "'text'", "{}"}) {
+        SCOPED_TRACE(argument);
+        EXPECT_EQ(eval(std::string("tostring(isWindowActive(") + argument + "))"), "false");
+        EXPECT_TRUE(testsupport::logHas("window->isActive() cause unknown error"));
+        EXPECT_EQ(eval(std::string("select(2, pcall(getSpinnerCurrentValueDouble, ") + argument + "))"),
+                  "getSpinnerCurrentValueDouble: a spinner expected");
+        EXPECT_EQ(eval(std::string("select(2, pcall(setSpinnerMaxValueDouble, ") + argument + ", 5))"),
+                  "setSpinnerMaxValueDouble: a spinner expected");
+    }
 }
 
 TEST_F(ScriptHelpersTest, LocalizationFilesLoadWithTheirPrefix) {
@@ -188,6 +205,23 @@ TEST(ProxyMatrix, TransformsComposeOnTheLeft) {
     turn.rotateDirection(D3DXVECTOR3(1, 0, 0), D3DXVECTOR3(0, 1, 0));
     const D3DXVECTOR3 turned = turn.transform(D3DXVECTOR3(2, 0, 0));
     EXPECT_NEAR(turned.y, 2, 1e-5);
+}
+
+// Octave counts beyond any use (a script's math.huge, counts past the int range) end after
+// the octaves a float can still tell apart, with a value in the scaled range.
+TEST(SimplexNoise, HugeOctaveCountsEndWithTheValueOfTheLastUsefulOctave) {
+    const float useful = scaledOctaveNoise2d(64, 0.5f, 1, 0, 1, 1, 1);
+    EXPECT_NEAR(useful, 0.5f, 0.5f);
+    for (float octaves : {HUGE_VALF, 3.0e9f, 2147483648.f, 1.0e30f, FLT_MAX}) {
+        SCOPED_TRACE(octaves);
+        EXPECT_FLOAT_EQ(scaledOctaveNoise2d(octaves, 0.5f, 1, 0, 1, 1, 1), useful);
+    }
+}
+
+TEST_F(ScriptHelpersTest, ScriptNoiseWithAHugeOctaveCountReturns) {
+    EXPECT_EQ(eval("tostring(scaledOctaveNoise2d(math.huge, .5, 1, 0, 1, 1, 1) == "
+                   "scaledOctaveNoise2d(64, .5, 1, 0, 1, 1, 1))"),
+              "true");
 }
 
 TEST(SimplexNoise, KnownValuesAndScaling) {
