@@ -78,6 +78,16 @@ bool appendEntries(const std::wstring& root, const std::wstring& sub, EntryKind 
     return whole;
 }
 
+// The regular files of root, then those of each of its folders listed already; whole tells
+// whether every listing was whole.
+std::vector<std::wstring> filesIn(const std::wstring& root, const std::vector<std::wstring>& folders, bool& whole) {
+    std::vector<std::wstring> list;
+    whole = appendEntries(root, std::wstring(), EntryKind::File, list);
+    for (const std::wstring& folder : folders)
+        whole = appendEntries(root, folder, EntryKind::File, list) && whole;
+    return list;
+}
+
 bool isLink(const std::wstring& path) {
     std::error_code ec;
     return fs::is_symlink(fs::symlink_status(native(path), ec));
@@ -257,7 +267,7 @@ bool copyDirectory(const std::wstring& from, const std::wstring& to) {
     // A source not listed whole gives no mirror: the caller sees the failure and tries again.
     bool wholeFolders = true, wholeFiles = true;
     const std::vector<std::wstring> newFolders = listDirectory(from, true, &wholeFolders);
-    const std::vector<std::wstring> files = listFiles(from, true, &wholeFiles);
+    const std::vector<std::wstring> files = filesIn(from, newFolders, wholeFiles);
     if (!wholeFolders || !wholeFiles) {
         QLOG(2) << "Can't copy directory " << wideToUtf8(from) << ": its listing is not whole";
         return false;
@@ -297,16 +307,11 @@ std::vector<std::wstring> listDirectory(const std::wstring& root, bool recursive
 }
 
 std::vector<std::wstring> listFiles(const std::wstring& root, bool recursive, bool* whole) {
-    std::vector<std::wstring> list;
-    bool all = appendEntries(root, std::wstring(), EntryKind::File, list);
-    if (recursive) {
-        bool folders = true;
-        for (const std::wstring& folder : listDirectory(root, true, &folders))
-            all = appendEntries(root, folder, EntryKind::File, list) && all;
-        all = all && folders;
-    }
+    bool folders = true, files = true;
+    const std::vector<std::wstring> list =
+        filesIn(root, recursive ? listDirectory(root, true, &folders) : std::vector<std::wstring>(), files);
     if (whole)
-        *whole = all;
+        *whole = folders && files;
     return list;
 }
 
