@@ -54,9 +54,11 @@ void ActionManager::dropCurrent() {
 }
 
 template <class Step> void ActionManager::runStep(Step&& step) {
-    if (!action || stepRunning_) {
-        if (action)
-            step(*action);
+    if (!action)
+        return;
+    // A step inside another (a script's call) runs under the outer one's keeping.
+    if (stepRunning_) {
+        step(*action);
         return;
     }
     Action& running = *action;

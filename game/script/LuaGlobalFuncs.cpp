@@ -58,20 +58,15 @@ int getMainLayer(lua_State* L) {
 }
 
 int isWindowActive(lua_State* L) {
-    auto* window = static_cast<CEGUI::Window*>(boxedPointer(L, 1));
-    bool active = false;
-    bool tested = false;
-    if (window) {
+    if (auto* window = static_cast<CEGUI::Window*>(boxedPointer(L, 1))) {
         try {
-            active = window->isActive();
-            tested = true;
+            lua_pushboolean(L, window->isActive());
+            return 1;
         } catch (...) {
         }
     }
-    if (!tested) {
-        QLOG(1) << "window->isActive() cause unknown error";
-    }
-    lua_pushboolean(L, tested && active);
+    QLOG(1) << "window->isActive() cause unknown error";
+    lua_pushboolean(L, false);
     return 1;
 }
 
