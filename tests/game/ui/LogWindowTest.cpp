@@ -6,6 +6,7 @@
 
 #include <pugixml.hpp>
 
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -19,16 +20,21 @@ std::u16string line(int n) {
     return std::u16string(text.begin(), text.end());
 }
 
-// A "logs" node as the level writer makes it, with head and count replaced.
-std::string savedWith(WindowLogs& logs, const char* head, const char* count) {
-    pugi::xml_document document;
-    pugi::xml_node node = document.append_child("logs");
-    logs.save(node);
+// A ring loaded from the "logs" text the level writer makes of source, with head and count
+// replaced.
+std::unique_ptr<WindowLogs> loadedWith(WindowLogs& source, const char* head, const char* count) {
+    pugi::xml_document saved;
+    pugi::xml_node node = saved.append_child("logs");
+    source.save(node);
     node.attribute("i").set_value(head);
     node.attribute("c").set_value(count);
     std::ostringstream out;
-    document.save(out);
-    return out.str();
+    saved.save(out);
+    pugi::xml_document document;
+    EXPECT_TRUE(document.load_string(out.str().c_str()));
+    auto logs = std::make_unique<WindowLogs>();
+    logs->load(document.child("logs"));
+    return logs;
 }
 
 
@@ -173,10 +179,8 @@ TEST(LogWindowSave, aDamagedHeadOrCountEmptiesTheRing) {
         source.addLog(line(n), LOG_INFO, LOG_COLOR_NORMAL);
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.head) + " " + c.count);
-        pugi::xml_document document;
-        ASSERT_TRUE(document.load_string(savedWith(source, c.head, c.count).c_str()));
-        WindowLogs logs;
-        logs.load(document.child("logs"));
+        const std::unique_ptr<WindowLogs> loaded = loadedWith(source, c.head, c.count);
+        WindowLogs& logs = *loaded;
         EXPECT_EQ(logs.count(), c.keptCount);
         EXPECT_LT(logs.head(), WindowLogs::maxEntries);
         // Every slot the ring now reads or writes lies inside it.
@@ -204,10 +208,8 @@ TEST(LogWindowSave, aLoadedRingNotFullShowsNoLineBehindSlotZero) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.head) + " " + c.count);
-        pugi::xml_document document;
-        ASSERT_TRUE(document.load_string(savedWith(source, c.head, c.count).c_str()));
-        WindowLogs logs;
-        logs.load(document.child("logs"));
+        const std::unique_ptr<WindowLogs> loaded = loadedWith(source, c.head, c.count);
+        WindowLogs& logs = *loaded;
         const std::vector<size_t> shown = logs.shownSlots();
         ASSERT_EQ(shown.size(), c.size);
         EXPECT_EQ(std::vector<size_t>(shown.begin(), shown.begin() + static_cast<std::ptrdiff_t>(c.newest.size())),
