@@ -97,15 +97,20 @@ void CameraBase::load(const pugi::xml_node& node) {
     pugi::xml_attribute distAttr = node.attribute(distName);
     if (!distAttr)
         distAttr = node.attribute(distNameCyrillic);
+    // A value that is no number (a damaged save) reads as 0, as a missing one does.
+    const auto read = [](const pugi::xml_attribute& attribute) {
+        const float value = attribute.as_float(0.0f);
+        return std::isfinite(value) ? value : 0.0f;
+    };
     const float minDist = GameConfig::getInstance()->params.getFloat("cameraDistanceMin");
-    dist = std::max(distAttr.as_float(0.0f), minDist);
+    dist = std::max(read(distAttr), minDist);
     currCamDist = dist;
-    currentAngleX = node.attribute("camera_angle_x").as_float(0.0f);
-    currentAngleY = node.attribute("camera_angle_y").as_float(0.0f);
-    angleX = node.attribute("camera_angle_x2").as_float(0.0f);
-    angleY = node.attribute("camera_angle_y2").as_float(0.0f);
-    posX = node.attribute("camera_pos_x").as_float(0.0f);
-    posZ = node.attribute("camera_pos_z").as_float(0.0f);
+    currentAngleX = read(node.attribute("camera_angle_x"));
+    currentAngleY = read(node.attribute("camera_angle_y"));
+    angleX = read(node.attribute("camera_angle_x2"));
+    angleY = read(node.attribute("camera_angle_y2"));
+    posX = read(node.attribute("camera_pos_x"));
+    posZ = read(node.attribute("camera_pos_z"));
     rotate(0.0f, 0.0f);
     clampToTerrain(false);
 }

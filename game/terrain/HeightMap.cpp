@@ -310,7 +310,8 @@ bool HeightMap::intersectRay(const D3DXVECTOR3& from, const D3DXVECTOR3& to, D3D
 
 float HeightMap::getHeight(float x, float y) const {
     const float last = static_cast<float>(size) - 1.0f;
-    if (x < 0.0f || y < 0.0f || x >= last || y >= last)
+    // Written so that a point that is no number is off the land too.
+    if (!(x >= 0.0f && y >= 0.0f && x < last && y < last))
         return -10.0f;
     const int ix = static_cast<int>(x);
     const int iy = static_cast<int>(y);

@@ -5,6 +5,7 @@
 #include "tests/game/world/LiveWorldTestSupport.h"
 #include "tests/support/LogMessages.h"
 #include "tests/support/SavedBlocks.h"
+#include "tests/support/XmlAttributePlaces.h"
 
 #include <game/frame/Coroutines.h>
 #include <game/frame/GameFlow.h>
@@ -50,6 +51,10 @@ using namespace QNL;
 
 namespace levelloadsavetest {
 
+using testsupport::AttributePlace;
+using testsupport::attributeAt;
+using testsupport::attributePlaces;
+using testsupport::isNumber;
 using testsupport::loggedInOrder;
 
 size_t loggedStarting(const std::string& start) {
@@ -448,18 +453,42 @@ TEST_F(LevelLoadTest, EveryBlockCutOrOversizedEndsInALoadErrorAndLeavesTheOtherS
     map().releaseMap();
 }
 
-// Every name a save holds, in every section of a played settlement's level document, replaced
-// by one no configuration knows: each load either ends with a load code or reads the rest with
-// a warning, and never stops the game.
-TEST_F(LevelLoadTest, AnUnknownNameInAnySectionEndsTheLoadWithACodeOrIsLeftOutWithAWarning) {
-    map().createLandscape(64, 0, 0);
-    testsupport::buildMapNavigation();
+// The tests' kinds in the configuration's place while it lives.
+class KindsInUse {
+public:
+    KindsInUse() : config_(*GameConfig::getInstance()), buildings_(config_.buildingCfgs), animals_(config_.animalCfgs) {
+        kinds.use(config_);
+    }
+    ~KindsInUse() {
+        config_.buildingCfgs = buildings_;
+        config_.animalCfgs = animals_;
+    }
+    KindsInUse(const KindsInUse&) = delete;
+    KindsInUse& operator=(const KindsInUse&) = delete;
     HutKinds kinds;
-    GameConfig* config = GameConfig::getInstance();
-    BuildingCfgs* savedBuildings = config->buildingCfgs;
-    AnimalCfgs* savedAnimals = config->animalCfgs;
-    kinds.use(*config);
-    {
+
+private:
+    GameConfig& config_;
+    BuildingCfgs* buildings_;
+    AnimalCfgs* animals_;
+};
+
+// A played settlement of the 64 land, its level and information documents and the blocks the
+// writer would serve, kept in memory; each load of a damaged copy runs on a thread of its own
+// while this one answers the scripts' main-thread calls, as the level-load thread does.
+class DamagedLevelTest : public LevelLoadTest {
+protected:
+    DamagedLevelTest() {
+        progress_.onStep = [this](const char* step) {
+            if (std::string(step) == "reinitStuff")
+                kinds_.kinds.use(*GameConfig::getInstance());
+        };
+    }
+    // A home, a site, a citizen on a saddled horse with a disease, abilities and user maps.
+    void playAndSave() {
+        map().createLandscape(64, 0, 0);
+        testsupport::buildMapNavigation();
+        GameConfig* config = GameConfig::getInstance();
         std::shared_ptr<Building> home, site;
         placeHomeAndSite(home, site);
         ASSERT_TRUE(home && site);
@@ -468,7 +497,7 @@ TEST_F(LevelLoadTest, AnUnknownNameInAnySectionEndsTheLoadWithACodeOrIsLeftOutWi
         citizen->initSkeleton("beast");
         ASSERT_TRUE(standOnLand(*citizen));
         map().insertHuman(citizen);
-        auto horse = std::make_shared<Animal>(false, 5, &kinds.animals["grazer"], "born");
+        auto horse = std::make_shared<Animal>(false, 5, &kinds_.kinds.animals["grazer"], "born");
         horse->initSkeleton("beast");
         ASSERT_TRUE(standOnLand(*horse));
         map().insertAnimal(horse);
@@ -479,63 +508,60 @@ TEST_F(LevelLoadTest, AnUnknownNameInAnySectionEndsTheLoadWithACodeOrIsLeftOutWi
         map().createAbilities();
         for (const char* deposits : {"ore_deposits", "clay_deposits"})
             ASSERT_NE(map().createUserMap(deposits), nullptr);
-    }
-    pugi::xml_document levelA, infoA;
-    map().getLevelData(&levelA, &infoA);
-    // The land's blocks, and the user maps one after the other in one block, as the writer
-    // serves them.
-    testsupport::SavedBlocks blocks;
-    const size_t userMaps = static_cast<size_t>(std::distance(levelA.child("maps").begin(), levelA.child("maps").end()));
-    for (auto& [key, bytes] : landBlocks(userMaps)) {
-        std::vector<uint8_t>& into = blocks.blocks[std::min<uint32_t>(key, KEY_DATA_USER_MAP)];
-        into.insert(into.end(), bytes.begin(), bytes.end());
-    }
-    {
+        map().getLevelData(&level_, &info_);
+        // The land's blocks, and the user maps one after the other in one block, as the writer
+        // serves them.
+        const size_t userMaps = static_cast<size_t>(std::distance(level_.child("maps").begin(), level_.child("maps").end()));
+        for (auto& [key, bytes] : landBlocks(userMaps)) {
+            std::vector<uint8_t>& into = blocks_.blocks[std::min<uint32_t>(key, KEY_DATA_USER_MAP)];
+            into.insert(into.end(), bytes.begin(), bytes.end());
+        }
         SaveBlock statistics = produceSaveBlock(KEY_DATA_STATISTICS);
         if (statistics.finish)
             statistics.finish(statistics);
         const auto* data = static_cast<const uint8_t*>(statistics.data);
-        blocks.blocks[KEY_DATA_STATISTICS].assign(data, data + statistics.size);
+        blocks_.blocks[KEY_DATA_STATISTICS].assign(data, data + statistics.size);
+        map().releaseMap();
     }
-    map().releaseMap();
+    const pugi::xml_document& level() const { return level_; }
+    // The load of a copy of the level whose attribute at `place` has `value`; its result code,
+    // the map released after it.
+    int loadWith(const AttributePlace& place, const char* value) {
+        pugi::xml_document damaged;
+        damaged.reset(level_);
+        attributeAt(damaged, place) = value;
+        openLogFile();
+        std::atomic<bool> done{false};
+        int result = -1;
+        testsupport::SavedBlocks served = blocks_;
+        std::thread thread([&] {
+            result = map().loadLevel(damaged, info_, &served, progress_);
+            done = true;
+        });
+        while (!done)
+            GameLuaMachine::serviceMainThreadRequest();
+        thread.join();
+        map().releaseMap();
+        return result;
+    }
 
+private:
+    KindsInUse kinds_;
+    pugi::xml_document level_, info_;
+    testsupport::SavedBlocks blocks_;
+    LevelLoadProgress progress_;
+};
+
+// Every name a save holds, in every section of a played settlement's level document, replaced
+// by one no configuration knows: each load either ends with a load code or reads the rest with
+// a warning, and never stops the game.
+TEST_F(DamagedLevelTest, AnUnknownNameInAnySectionEndsTheLoadWithACodeOrIsLeftOutWithAWarning) {
+    playAndSave();
     // One case per section, element and attribute whose value is a name (no number).
-    struct Place {
-        std::string key;
-        std::vector<size_t> path;
-        std::string attribute;
-    };
-    std::vector<Place> places;
-    std::set<std::string> seen;
-    const std::function<void(pugi::xml_node, const std::string&, std::vector<size_t>)> walk =
-        [&](pugi::xml_node node, const std::string& at, std::vector<size_t> path) {
-            for (const pugi::xml_attribute a : node.attributes()) {
-                const std::string value = a.value();
-                char* end = nullptr;
-                std::strtod(value.c_str(), &end);
-                if (value.empty() || *end == '\0' || value == "true" || value == "false")
-                    continue;
-                const std::string key = at + "@" + a.name();
-                if (seen.insert(key).second)
-                    places.push_back({key, path, a.name()});
-            }
-            size_t index = 0;
-            for (pugi::xml_node child = node.first_child(); child; child = child.next_sibling(), ++index) {
-                if (child.type() != pugi::node_element)
-                    continue;
-                std::vector<size_t> deeper = path;
-                deeper.push_back(index);
-                walk(child, at + "/" + child.name(), deeper);
-            }
-        };
-    walk(levelA, "", {});
+    const std::vector<AttributePlace> places = attributePlaces(level(), [](const std::string& value) {
+        return !value.empty() && !isNumber(value) && value != "true" && value != "false";
+    });
     ASSERT_GE(places.size(), 5u);
-    LevelLoadProgress progress;
-    progress.onStep = [&](const char* step) {
-        if (std::string(step) != "reinitStuff")
-            return;
-        kinds.use(*config);
-    };
     // A kind, skeleton or disease none of the session's configurations brings ends the load
     // (its code); the other names are read or left out with their line. Names not listed are the
     // scripts' own (limits, availability, statistics, user maps) and load as they are.
@@ -560,30 +586,10 @@ TEST_F(LevelLoadTest, AnUnknownNameInAnySectionEndsTheLoadWithACodeOrIsLeftOutWi
         {"/abilities/a@n", {0, "Unknown ability in save [zz_unknown]"}},
     };
     std::set<std::string> met;
-    for (const Place& place : places) {
+    for (const AttributePlace& place : places) {
         SCOPED_TRACE(place.key);
-        pugi::xml_document level;
-        level.reset(levelA);
-        pugi::xml_node node = level;
-        for (size_t index : place.path) {
-            pugi::xml_node child = node.first_child();
-            for (size_t i = 0; i < index; ++i)
-                child = child.next_sibling();
-            node = child;
-        }
-        const std::string before = node.attribute(place.attribute.c_str()).value();
-        node.attribute(place.attribute.c_str()) = "zz_unknown";
-        openLogFile();
-        std::atomic<bool> done{false};
-        int result = -1;
-        testsupport::SavedBlocks served = blocks;
-        std::thread thread([&] {
-            result = map().loadLevel(level, infoA, &served, progress);
-            done = true;
-        });
-        while (!done)
-            GameLuaMachine::serviceMainThreadRequest();
-        thread.join();
+        const std::string before = attributeAt(level(), place).value();
+        const int result = loadWith(place, "zz_unknown");
         const auto expected = outcomes.find(place.key);
         if (expected == outcomes.end()) {
             EXPECT_EQ(result, 0) << "was " << before;
@@ -593,12 +599,26 @@ TEST_F(LevelLoadTest, AnUnknownNameInAnySectionEndsTheLoadWithACodeOrIsLeftOutWi
             EXPECT_TRUE(testsupport::logContains(expected->second.logged)) << expected->second.logged;
             met.insert(place.key);
         }
-        map().releaseMap();
     }
     for (const auto& [key, outcome] : outcomes)
         EXPECT_EQ(met.count(key), 1u) << key << " is no longer in the document";
-    config->buildingCfgs = savedBuildings;
-    config->animalCfgs = savedAnimals;
+}
+
+// Every number a save holds, in every section, replaced by one no writer gives: no number, below
+// 0, and beyond any 32-bit or float range. Each load ends with a load code or loads, and never
+// stops the game or reaches undefined behaviour (the sanitizers' build ends the test there).
+TEST_F(DamagedLevelTest, AnyNumberOutOfRangeInAnySectionEndsTheLoadWithACodeOrLoads) {
+    playAndSave();
+    const std::vector<AttributePlace> places = attributePlaces(level(), isNumber);
+    ASSERT_GE(places.size(), 20u);
+    const std::set<int> codes = {0, GameMap::loadNoInfo, GameMap::loadNoMain, GameMap::loadNoLandSize,
+                                 GameMap::loadBuildingsFailed, GameMap::loadNoUserMaps, GameMap::loadNoStatistics,
+                                 GameMap::loadBadLandSize, GameMap::loadUnknownConfiguration, GameMap::loadBadValue};
+    for (const AttributePlace& place : places)
+        for (const char* value : testsupport::outOfRangeNumbers) {
+            SCOPED_TRACE(place.key + " = " + value);
+            EXPECT_EQ(codes.count(loadWith(place, value)), 1u);
+        }
 }
 
 } // namespace levelloadsavetest

@@ -47,6 +47,8 @@ TEST(HeightMapSampling, BilinearInsideAndMinusTenOnTheLastRowAndColumn) {
         {0.0f, 0.0f, 0.0f},      {0.5f, 0.5f, 2.5f},   {1.0f, 2.0f, 9.0f},     {2.25f, 0.0f, 2.25f},
         {2.5f, 2.5f, 12.5f},     {3.0f, 1.0f, -10.0f}, {1.0f, 3.0f, -10.0f},   {1.0f, -0.001f, -10.0f},
         {-0.001f, 1.0f, -10.0f}, {3.0f, 3.0f, -10.0f}, {2.999f, 0.0f, 2.999f},
+        // A point that is no number is off the land.
+        {std::nanf(""), 1.0f, -10.0f}, {1.0f, std::nanf(""), -10.0f},
     };
     for (const auto& c : cases)
         EXPECT_NEAR(map->getHeight(c.x, c.y), c.expected, 1e-4f) << c.x << ", " << c.y;
