@@ -484,8 +484,9 @@ protected:
                 kinds_.kinds.use(*GameConfig::getInstance());
         };
     }
-    // A home, a site, a citizen on a saddled horse with a disease, abilities and user maps.
-    void playAndSave() {
+    // A home, a site, a citizen on a saddled horse with a disease, abilities and user maps;
+    // with `tasks`, the citizen's queue holds tasks of the kinds that save numbers.
+    void playAndSave(bool tasks = false) {
         map().createLandscape(64, 0, 0);
         testsupport::buildMapNavigation();
         GameConfig* config = GameConfig::getInstance();
@@ -505,6 +506,18 @@ protected:
         horse->setWorkerOwn(citizen.get());
         ASSERT_TRUE(config->diseaseCfgs && !config->diseaseCfgs->empty());
         citizen->setDisease(&config->diseaseCfgs->begin()->second);
+        if (tasks) {
+            citizen->addTaskWait(500);
+            citizen->addTaskWork(1000, "", "");
+            citizen->addTaskWalkTo(D3DXVECTOR3(30.0f, 0.0f, 30.0f), "", 2.0f, 100.0f);
+            citizen->addTaskDepositInventory(*home, "wood", 3);
+            citizen->addTaskRetrieveFromStorage(*home, "wood", 2);
+            citizen->addTaskRotate(D3DXVECTOR2(1.0f, 0.0f));
+            citizen->addTaskHeal(100);
+            citizen->addTaskStudy(10);
+            citizen->addTaskEat(2, "berries");
+            citizen->addTaskKill(horse.get(), 5, home.get());
+        }
         map().createAbilities();
         for (const char* deposits : {"ore_deposits", "clay_deposits"})
             ASSERT_NE(map().createUserMap(deposits), nullptr);
@@ -608,7 +621,7 @@ TEST_F(DamagedLevelTest, AnUnknownNameInAnySectionEndsTheLoadWithACodeOrIsLeftOu
 // 0, and beyond any 32-bit or float range. Each load ends with a load code or loads, and never
 // stops the game or reaches undefined behaviour (the sanitizers' build ends the test there).
 TEST_F(DamagedLevelTest, AnyNumberOutOfRangeInAnySectionEndsTheLoadWithACodeOrLoads) {
-    playAndSave();
+    playAndSave(true);
     const std::vector<AttributePlace> places = attributePlaces(level(), isNumber);
     ASSERT_GE(places.size(), 20u);
     const std::set<int> codes = {0, GameMap::loadNoInfo, GameMap::loadNoMain, GameMap::loadNoLandSize,
