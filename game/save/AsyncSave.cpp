@@ -33,7 +33,9 @@ void AsyncSave::writeStatistics(xml_memory_writer& writer) {
 void AsyncSave::sendStatistics(ShareDataServer& link) {
     xml_memory_writer writer;
     writeStatistics(writer);
-    link.writeShareData(statisticsKey, writer.buffer, writer.written);
+    if (!link.writeShareData(statisticsKey, writer.buffer, writer.written)) {
+        QLOG(2) << "ERROR! statistics [" << writer.written << "] do not fit the channel";
+    }
 }
 
 void showSaveError(const std::string& code) {

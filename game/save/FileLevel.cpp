@@ -20,6 +20,7 @@
 
 #include <chrono>
 #include <memory>
+#include <vector>
 
 namespace QNL {
 
@@ -72,13 +73,14 @@ bool loadThroughWriter(ShareDataServer& channel, const std::wstring& path, SaveF
         return end(failure);
     pugi::xml_document info;
     guardedStep(QNL_HERE, "LOAD(info)", [&] {
-        uint32_t size = 0;
-        const uint8_t* block = reader->waitData(1, size);
-        if (!block) {
+        // Copied out of the view first: the parser reads its text twice.
+        std::vector<uint8_t> block;
+        if (!reader->waitData(1, block)) {
             failure = "32";
             return;
         }
-        const pugi::xml_parse_result parsed = info.load_buffer(block, size, pugi::parse_default, pugi::encoding_utf16_le);
+        const pugi::xml_parse_result parsed =
+            info.load_buffer(block.data(), block.size(), pugi::parse_default, pugi::encoding_utf16_le);
         if (!parsed)
             failure = parseFailure("15, xml:  ", parsed);
     });

@@ -38,11 +38,6 @@ bool MapSaveData::waitData(uint32_t key, std::vector<uint8_t>& bytes) {
     const uint8_t* data = waitData(key, size);
     if (!data)
         return false;
-    // A size word beyond the mapping is the writer's fault, never a read past it.
-    if (size > SaverLink::mappingSize - SaverLink::loadDataOffset) {
-        QLOG(2) << "ERROR! key[" << key << "] answered " << size << " bytes";
-        return false;
-    }
     bytes.assign(data, data + size);
     return true;
 }

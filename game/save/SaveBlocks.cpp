@@ -214,7 +214,10 @@ uint8_t* placeSaveBlock(ShareDataServer& server, SaveBlock& block) {
         if (!block.data)
             return;
         guardedStep(QNL_HERE, "shareData(writeShareData_S)", [&] {
-            server.writeShareData(block.key, block.data, block.size);
+            if (!server.writeShareData(block.key, block.data, block.size)) {
+                QLOG(2) << "ERROR! " << block.name << " [" << block.size << "] does not fit the channel";
+                return;
+            }
             QLOG(0) << "shared success";
             end = static_cast<uint8_t*>(server.view) + SaverLink::saveDataOffset + block.size;
         });

@@ -2,6 +2,8 @@
 
 #include "game/save/XmlMemoryWriter.h"
 
+#include <engine/core/Log.h>
+
 #include <plat/text.h>
 
 namespace {
@@ -29,11 +31,14 @@ void ShareDataServer::writeWord(size_t offset, uint32_t value) {
     QNL::checkedCopy(bytes(offset), &value, sizeof value);
 }
 
-void ShareDataServer::writeShareData(uint32_t key, const void* data, uint32_t length) {
+bool ShareDataServer::writeShareData(uint32_t key, const void* data, uint32_t length) {
+    if (length > mappingSize - saveDataOffset)
+        return false;
     writeWord(saveLengthOffset, length);
     if (length > 0)
         QNL::checkedCopy(bytes(saveDataOffset), data, length);
     writeWord(saveKeyOffset, key);
+    return true;
 }
 
 void ShareDataServer::writeEndKey() {
@@ -59,7 +64,13 @@ const uint8_t* ShareDataServer::requestBlock(uint32_t key, uint32_t& size, DWORD
         *waitResult = result;
     if (result != 0)
         return nullptr;
-    size = readWord(loadLengthOffset);
+    const uint32_t length = readWord(loadLengthOffset);
+    // A length beyond the mapping is the writer's fault, never a read past it.
+    if (length > mappingSize - loadDataOffset) {
+        QLOG(2) << "ERROR! key[" << key << "] answered " << length << " bytes";
+        return nullptr;
+    }
+    size = length;
     return bytes(loadDataOffset);
 }
 

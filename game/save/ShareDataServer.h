@@ -31,8 +31,9 @@ public:
     // Creates the channel; refused while the process event exists (another channel is open).
     bool create();
 
-    // Save direction: places one block (length and bytes first, the key last).
-    void writeShareData(uint32_t key, const void* data, uint32_t length);
+    // Save direction: places one block (length and bytes first, the key last); false, with
+    // nothing written, for a block longer than the mapping holds after its words.
+    bool writeShareData(uint32_t key, const void* data, uint32_t length);
     // Save direction: the end key, written alone.
     void writeEndKey();
 

@@ -1,15 +1,20 @@
 // The level XML buffer and its writer: documents go straight into the buffer, every writer
 // starts at its beginning, and a piece that would fill its last byte is reported, not fatal.
+#include "game/save/ShareDataServer.h"
 #include "game/save/XmlMemoryWriter.h"
 
 #include "tests/support/LogMessages.h"
 
 #include <engine/core/Log.h>
 
+#include <plat/win.h>
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <csignal>
+#include <cstdint>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -97,6 +102,45 @@ TEST(CheckedCopy, aNullPointerStopsTheProgram) {
     EXPECT_EXIT(checkedCopy(&byte, nullptr, 1), testing::KilledBySignal(SIGABRT), "");
     uint32_t word = 0;
     EXPECT_EXIT(checkedReadWord(&word, nullptr), testing::KilledBySignal(SIGABRT), "");
+}
+
+// The writer's length words are checked against the mapping before anything is read or
+// written past it: a block that does not fit is no answer, or is not placed.
+TEST(ShareDataServer, lengthsBeyondTheMappingAreRefusedBothWays) {
+    openLogFile();
+    ShareDataServer server;
+    ASSERT_TRUE(server.create()) << server.error;
+    HANDLE process = OpenEventW(EVENT_ALL_ACCESS, FALSE, SaverLink::processEventName);
+    ASSERT_NE(process, nullptr);
+    auto* view = static_cast<uint8_t*>(server.view);
+    const uint32_t room = SaverLink::mappingSize - SaverLink::loadDataOffset;
+    const struct {
+        uint32_t length;
+        bool answered;
+    } answers[] = {{0, true}, {room, true}, {room + 1, false}, {0xFFFFFFFFu, false}};
+    for (const auto& a : answers) {
+        std::memcpy(view + SaverLink::loadLengthOffset, &a.length, 4);
+        // The writer's answer is already there when the game waits for it.
+        SetEvent(process);
+        uint32_t size = 7;
+        const uint8_t* block = server.requestBlock(5, size, 0);
+        EXPECT_EQ(block != nullptr, a.answered) << a.length;
+        EXPECT_EQ(size, a.answered ? a.length : 0u) << a.length;
+    }
+    EXPECT_TRUE(testsupport::logHas("ERROR! key[5] answered 4294967295 bytes"));
+
+    const std::vector<uint8_t> data(SaverLink::mappingSize - SaverLink::saveDataOffset + 1, 0xAB);
+    const uint32_t none = 0;
+    std::memcpy(view + SaverLink::saveKeyOffset, &none, 4);
+    EXPECT_FALSE(server.writeShareData(9, data.data(), static_cast<uint32_t>(data.size())));
+    uint32_t key = 1;
+    std::memcpy(&key, view + SaverLink::saveKeyOffset, 4);
+    EXPECT_EQ(key, 0u) << "nothing placed";
+    EXPECT_TRUE(server.writeShareData(9, data.data(), static_cast<uint32_t>(data.size() - 1)));
+    std::memcpy(&key, view + SaverLink::saveKeyOffset, 4);
+    EXPECT_EQ(key, 9u);
+    EXPECT_EQ(view[SaverLink::mappingSize - 1], 0xAB);
+    CloseHandle(process);
 }
 
 } // namespace
