@@ -97,7 +97,13 @@ float degToRad(float degrees) {
 
 float radToDeg360(float radians) {
     float degrees = radians * 180.0f / kPi;
-    degrees -= 360.0f * static_cast<float>(static_cast<int32_t>(degrees / 360.0f));
+    if (!std::isfinite(degrees))
+        return 0.0f;
+    const float turns = degrees / 360.0f;
+    // Beyond 32-bit turns the float holds whole turns only.
+    if (std::fabs(turns) >= 2147483648.0f)
+        return 0.0f;
+    degrees -= 360.0f * static_cast<float>(static_cast<int32_t>(turns));
     if (degrees < 0.0f)
         degrees += 360.0f;
     return degrees;

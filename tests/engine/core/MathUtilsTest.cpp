@@ -27,6 +27,8 @@ TEST(MathUtils, anglesConvertBetweenRadiansAndDegrees) {
     } cases[] = {
         {-kPi / 2, 270.0f},           {0.0f, 0.0f}, {kPi, 180.0f}, {2 * kPi + kPi / 2, 90.0f},
         {-4 * kPi - kPi / 2, 270.0f},
+        // Beyond 32-bit turns, and no number at all: 0.
+        {1e30f, 0.0f}, {-1e30f, 0.0f}, {std::nanf(""), 0.0f}, {INFINITY, 0.0f},
     };
     for (const auto& c : cases)
         EXPECT_NEAR(radToDeg360(c.radians), c.degrees, 1e-3f) << c.radians;
