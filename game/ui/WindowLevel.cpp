@@ -257,7 +257,7 @@ void WindowLevel::onUpdate() {
                 CEGUI::WindowManager::getSingleton().createWindow(zh ? windowlevel::rowTypeZh : windowlevel::rowType, ""));
             row->setSelectable(true);
             row->setUserString("slotType", "");
-            row->setUserString("file_name", wideToUtf8(info.name));
+            row->setUserString("file_name", toGuiString(info.name));
             windowlevel::setPropertyIfPresent(row, "Datetime", levelDateText(last->first));
             windowlevel::setPropertyIfPresent(row, "Year", std::to_string(levelYear(info.gameTime)));
             row->setText(toGuiString(info.title));
@@ -405,7 +405,7 @@ void WindowLevel::onSelectionChanged() {
 
 void WindowLevel::setTextOf(const char* name, const std::string& text) {
     if (CEGUI::Window* window = get(name)) {
-        window->setText(text);
+        window->setText(reinterpret_cast<const CEGUI::utf8*>(text.c_str()));
         window->show();
     }
 }

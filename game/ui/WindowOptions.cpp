@@ -509,14 +509,15 @@ void WindowOptions::wireEvents() {
 
 namespace {
 
-// A check box from its setting: the default is "1" or not; the stored flag otherwise.
+// A check box from its setting: checked when the text (the default's, or the stored one) is
+// "1"; any other stored text leaves it unchecked.
 void fillCheck(WindowOptions& window, const char* control, const char* setting, bool useDefaults) {
     CEGUI::ToggleButton* check = asCheck(window.get(control));
     if (!check) {
         return;
     }
-    const bool byDefault = UserSettings::getDefaultValue(setting) == "1";
-    check->setSelected(useDefaults ? byDefault : UserSettings::getBool(setting, byDefault));
+    const std::string byDefault = UserSettings::getDefaultValue(setting);
+    check->setSelected((useDefaults ? byDefault : UserSettings::getValue(setting, byDefault)) == "1");
 }
 
 // A combo box of values: the first item with the stored value, else the first item when

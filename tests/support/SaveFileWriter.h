@@ -4,6 +4,8 @@
 
 #include <game/save/SaveFileHeader.h>
 
+#include <engine/core/StringUtils.h>
+
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -13,10 +15,20 @@ namespace testsupport {
 
 inline void writeSaveFile(const std::string& path, const std::string& infoXml,
                           const std::string& picture = "\1\2\3\4") {
+    // The document's UTF-8 as UTF-16 little-endian units.
     std::string utf16;
-    for (const char c : infoXml) {
-        utf16 += c;
-        utf16 += '\0';
+    const auto unit = [&](uint32_t u) {
+        utf16 += static_cast<char>(u & 0xFF);
+        utf16 += static_cast<char>(u >> 8);
+    };
+    for (const wchar_t c : QNL::utf8ToWide(infoXml)) {
+        const uint32_t code = static_cast<uint32_t>(c);
+        if (code < 0x10000) {
+            unit(code);
+        } else {
+            unit(0xD800 + ((code - 0x10000) >> 10));
+            unit(0xDC00 + ((code - 0x10000) & 0x3FF));
+        }
     }
     ::SaveFileHeader header{};
     header.init();

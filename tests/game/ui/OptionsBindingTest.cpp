@@ -133,6 +133,14 @@ TEST_F(OptionsBinding, UnmatchedStoredValuesKeepOrMakeASelectionAndEmptyListsSta
     EXPECT_EQ(selectedValue("ssao_combobox"), "High");
     EXPECT_EQ(comboText("gui_scale_combobox"), "90%");
 
+    // A check box is ticked by "1" only; any other stored text leaves it clear.
+    for (const auto& [text, ticked] : {std::pair<const char*, const char*>{"1", "1"}, {"0", "0"}, {"true", "0"},
+                                       {"2", "0"}, {"1,0", "0"}}) {
+        UserSettings::setValue("VSyncEnabled", std::string(text));
+        options->fillSettings(OPTIONS_VIDEO, false);
+        EXPECT_EQ(shown(controls[1]), ticked) << text;
+    }
+
     combo("water_combobox")->clearAllSelections();
     UserSettings::setValue("WaterType", std::string("Medium"));
     combo("FXAA_combobox")->resetList();

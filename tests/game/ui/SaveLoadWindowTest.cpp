@@ -90,7 +90,7 @@ protected:
         CEGUI::ItemListbox* list = window->getList();
         for (size_t i = 0; i < list->getItemCount(); ++i)
             if (list->getItemFromIndex(i)->isUserStringDefined("file_name") &&
-                list->getItemFromIndex(i)->getUserString("file_name") == fileName)
+                list->getItemFromIndex(i)->getUserString("file_name").c_str() == fileName)
                 list->getItemFromIndex(i)->setSelected(true);
     }
 };
@@ -291,6 +291,24 @@ TEST_F(SaveLoadWindowTest, loadAndDeleteUseTheListedNameWithItsCase) {
     window->getRoot()->show();
     window->onUpdate();
     EXPECT_EQ(window->getList()->getItemCount(), 2u);
+}
+
+TEST_F(SaveLoadWindowTest, aSaveNamedBeyondAsciiShowsItsCityAndLoadsAndDeletesByItsName) {
+    QNL::WindowLevel* window = openWindow(true);
+    for (const char* name : {"M\xC3\xBCller", "\xD0\x93\xD0\xBE\xD1\x80\xD0\xBE\xD0\xB4"}) {
+        SCOPED_TRACE(name);
+        writeSave(std::string(name) + ".lvl", "Z\xC3\xBCrich", 0, 2);
+        rebuild(window);
+        ASSERT_EQ(rows(window, "file_name"), (std::vector<std::string>{name}));
+        select(window, name);
+        EXPECT_EQ(window->getSelectedFileName(), name);
+        EXPECT_STREQ(window->getRoot()->getChildRecursive("title2")->getText().c_str(), "Z\xC3\xBCrich");
+        window->acceptSelection();
+        EXPECT_EQ(QNL::wideToUtf8(QNL::Game::instance().getGameInfo().levelPath), std::string("save//") + name + ".lvl");
+        QNL::setGameState(1);
+        window->deleteSelected();
+        EXPECT_FALSE(fs::exists(std::string("save/") + name + ".lvl"));
+    }
 }
 
 TEST_F(SaveLoadWindowTest, outsideTheMenuAndTheGameALoadIsRefused) {
