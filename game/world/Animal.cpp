@@ -288,11 +288,13 @@ void Animal::planWild(bool doAction, uint32_t wait) {
 }
 
 void Animal::planInHouse(Building& house) {
-    // Slaughter.
+    // Slaughter; a house without a work resource (the pasture sets none) has no limit to check.
     if (house.getWorkerCount() >= 1 && getAge() >= config_->slaughteringAge && !isReserved() &&
-        house.getAnimalCount() > 1 && config_->slaughteringAge != 0 &&
-        !Game::instance().isResourceLimitReached(house.getWorkMode("work_res")))
-        damage(1000, 0, 0);
+        house.getAnimalCount() > 1 && config_->slaughteringAge != 0) {
+        const std::string workResource = house.getWorkMode("work_res");
+        if (workResource.empty() || !Game::instance().isResourceLimitReached(workResource))
+            damage(1000, 0, 0);
+    }
     // Feeding.
     const std::string& food = config_->eatResource;
     if (isHungry() && !food.empty()) {

@@ -251,15 +251,23 @@ TEST_F(AnimalTest, slaughterNeedsAWorkerCompanyAgeAndAnUnreachedLimit) {
         bool limitReached;
         uint32_t slaughteringAge;
         bool killed;
+        const char* workResource = "meat";
     } cases[] = {
-        {1, 1, 5, false, 3, true}, {0, 1, 5, false, 3, false}, {1, 0, 5, false, 3, false},
-        {1, 1, 2, false, 3, false}, {1, 1, 5, true, 3, false}, {1, 1, 5, false, 0, false},
+        {1, 1, 5, false, 3, true},
+        {0, 1, 5, false, 3, false},
+        {1, 0, 5, false, 3, false},
+        {1, 1, 2, false, 3, false},
+        {1, 1, 5, true, 3, false},
+        {1, 1, 5, false, 0, false},
+        // A house without a work resource (a pasture) has no limit to reach.
+        {1, 1, 5, true, 3, true, ""},
     };
     for (const auto& c : cases) {
         grazer.slaughteringAge = c.slaughteringAge;
         auto house = makeHouse(20.0f, 20.0f);
         house->workerCount = c.workers;
-        house->setWorkMode("work_res", "meat");
+        if (*c.workResource)
+            house->setWorkMode("work_res", c.workResource);
         // Meat counts towards the food limit: a full store of it reaches the limit.
         GameInfo& info = Game::instance().getGameInfo();
         info.setCategoryLimit("food", 100);
@@ -275,7 +283,8 @@ TEST_F(AnimalTest, slaughterNeedsAWorkerCompanyAgeAndAnUnreachedLimit) {
         animal->setHouse(house.get());
         animal->planTasks();
         EXPECT_EQ(animal->getHealth() == 0, c.killed)
-            << c.workers << " " << c.companions << " " << int(c.age) << " " << c.limitReached;
+            << c.workers << " " << c.companions << " " << int(c.age) << " " << c.limitReached << " ["
+            << c.workResource << "]";
     }
     Game::instance().getGameInfo().storedAmounts.clear();
 }
