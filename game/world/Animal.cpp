@@ -295,9 +295,9 @@ void Animal::planInHouse(Building& house) {
         if (workResource.empty() || !Game::instance().isResourceLimitReached(workResource))
             damage(1000, 0, 0);
     }
-    // Feeding.
+    // Feeding and drinking; a kind whose food or water gives nothing (0) takes none.
     const std::string& food = config_->eatResource;
-    if (isHungry() && !food.empty()) {
+    if (isHungry() && !food.empty() && config_->foodSatiety != 0) {
         const uint32_t need = std::max<uint32_t>((config_->satietyMax - satiety_) / config_->foodSatiety, 1);
         const uint32_t available = house.getAvailableCount(food);
         if (available > 0) {
@@ -308,8 +308,7 @@ void Animal::planInHouse(Building& house) {
             }
         }
     }
-    // Drinking.
-    if (isThirst()) {
+    if (isThirst() && config_->waterSatietyPerWater != 0) {
         const uint32_t need =
             std::max<uint32_t>((config_->waterSatietyMax - waterSatiety_) / config_->waterSatietyPerWater, 1);
         const uint32_t available = house.getAvailableCount("water");

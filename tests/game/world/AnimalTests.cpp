@@ -209,14 +209,17 @@ TEST_F(AnimalTest, feedingTakesWhatTheHouseHasUpToTheNeed) {
         uint32_t stored;
         uint32_t satietyAfter;
         uint32_t left;
+        uint32_t foodSatiety = 1000;
     } cases[] = {
-        {29900, 5, 34900, 0},   // wants 70, takes all 5
-        {97000, 3, 100000, 0},  // wants 3, takes 3
-        {97000, 2, 99000, 0},   // wants 3, gets 2
-        {99900, 3, 100000, 2},  // wants less than one unit: asks for 1, capped at the maximum
-        {29000, 0, 29000, 0},   // nothing there
+        {29900, 5, 34900, 0},    // wants 70, takes all 5
+        {97000, 3, 100000, 0},   // wants 3, takes 3
+        {97000, 2, 99000, 0},    // wants 3, gets 2
+        {99900, 3, 100000, 2},   // wants less than one unit: asks for 1, capped at the maximum
+        {29000, 0, 29000, 0},    // nothing there
+        {29000, 5, 29000, 5, 0}, // a kind (a mod's) whose food gives nothing takes none
     };
     for (const auto& c : cases) {
+        grazer.foodSatiety = c.foodSatiety;
         auto house = makeHouse(20.0f, 20.0f);
         if (c.stored)
             house->deposit({{"hay", static_cast<int32_t>(c.stored)}});
@@ -240,6 +243,18 @@ TEST_F(AnimalTest, aThirstyAnimalDrinksTheHousesWater) {
     animal->planTasks();
     EXPECT_EQ(animal->getWaterSatiety(), 23000u) << "only the unreserved three units";
     EXPECT_EQ(house->getResourceCount("water"), 7u);
+
+    // A kind (a mod's) whose water gives nothing drinks none.
+    grazer.waterSatietyPerWater = 0;
+    house->deposit({{"water", 5}});
+    auto dry = makeAnimal(grazer, 20.0f, 20.0f);
+    dry->setHouse(house.get());
+    dry->setWaterSatiety(20000);
+    dry->planTasks();
+    EXPECT_EQ(dry->getWaterSatiety(), 20000u);
+    EXPECT_EQ(house->getResourceCount("water"), 12u);
+    dry->dropHouse();
+    animal->dropHouse();
 }
 
 TEST_F(AnimalTest, slaughterNeedsAWorkerCompanyAgeAndAnUnreachedLimit) {
