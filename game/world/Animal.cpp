@@ -288,14 +288,16 @@ void Animal::planWild(bool doAction, uint32_t wait) {
 }
 
 void Animal::planInHouse(Building& house) {
-    // Slaughter.
+    // Slaughter; a house without a work resource (the pasture sets none) has no limit to check.
     if (house.getWorkerCount() >= 1 && getAge() >= config_->slaughteringAge && !isReserved() &&
-        house.getAnimalCount() > 1 && config_->slaughteringAge != 0 &&
-        !Game::instance().isResourceLimitReached(house.getWorkMode("work_res")))
-        damage(1000, 0, 0);
-    // Feeding.
+        house.getAnimalCount() > 1 && config_->slaughteringAge != 0) {
+        const std::string workResource = house.getWorkMode("work_res");
+        if (workResource.empty() || !Game::instance().isResourceLimitReached(workResource))
+            damage(1000, 0, 0);
+    }
+    // Feeding and drinking; a kind whose food or water gives nothing (0) takes none.
     const std::string& food = config_->eatResource;
-    if (isHungry() && !food.empty()) {
+    if (isHungry() && !food.empty() && config_->foodSatiety != 0) {
         const uint32_t need = std::max<uint32_t>((config_->satietyMax - satiety_) / config_->foodSatiety, 1);
         const uint32_t available = house.getAvailableCount(food);
         if (available > 0) {
@@ -306,8 +308,7 @@ void Animal::planInHouse(Building& house) {
             }
         }
     }
-    // Drinking.
-    if (isThirst()) {
+    if (isThirst() && config_->waterSatietyPerWater != 0) {
         const uint32_t need =
             std::max<uint32_t>((config_->waterSatietyMax - waterSatiety_) / config_->waterSatietyPerWater, 1);
         const uint32_t available = house.getAvailableCount("water");

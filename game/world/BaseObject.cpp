@@ -9,6 +9,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 #include <map>
 #include <sstream>
 #include <stdexcept>
@@ -21,6 +22,8 @@ std::mutex objectRegistryMutex;
 namespace {
 
 std::atomic<uint32_t> masterUid{0};
+// The top band of ids: a load does not move the counter into it.
+constexpr ObjectUID uidCounterCeiling = 0xFF000000u;
 
 // Read without the lock by every object made or ended: only the loader turns it on, and the
 // tasks that the workers make and drop by the hundred per step then take no lock.
@@ -79,7 +82,13 @@ ObjectUID readOldIdentifier(const std::string& text) {
 } // namespace
 
 ObjectUID newObjectUID() {
-    return masterUid.fetch_add(1) + 1;
+    ObjectUID id = masterUid.fetch_add(1) + 1;
+    // 0 means no object: past the top the counter starts again from 1.
+    if (id == 0) {
+        QLOG(0) << "UID counter passed its top: new ids start again from 1";
+        id = masterUid.fetch_add(1) + 1;
+    }
+    return id;
 }
 
 void resetMasterUid() {
@@ -171,8 +180,20 @@ void BaseObject::registerUid() {
             duplicateUids.insert(object->uid);
     // The counter passes every id the load holds, so that neither a renumbered object nor one
     // made after the load takes one of them (a save's "master_uid" may stand below its ids).
-    if (!seen.empty() && *seen.rbegin() > getMasterUid())
-        setMasterUid(*seen.rbegin());
+    // Ids in the top band (a damaged save's) are kept, but the counter does not go there: it
+    // would soon pass the top and start again among the loaded ids.
+    const auto band = seen.lower_bound(uidCounterCeiling);
+    const ObjectUID highest = band == seen.begin() ? 0 : *std::prev(band);
+    if (band != seen.end()) {
+        QLOG(0) << "UID " << *seen.rbegin() << " near the top of the id range: new ids continue below it";
+    }
+    if (getMasterUid() >= uidCounterCeiling) {
+        QLOG(0) << "Master UID " << getMasterUid() << " near the top of the id range: new ids continue from "
+                << highest;
+        setMasterUid(highest);
+    } else if (highest > getMasterUid()) {
+        setMasterUid(highest);
+    }
     for (ObjectUID id : duplicateUids) {
         if (id == 0)
             continue;

@@ -10,6 +10,7 @@
 #include <engine/core/Guarded.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <mutex>
 #include <engine/core/RandomStream.h>
@@ -26,6 +27,14 @@ bool isSmallClass(uint32_t resourceClass) {
 
 uint8_t randomAngle() {
     return static_cast<uint8_t>(randomNumber() & 255);
+}
+
+// The life time coefficient in sixteenths, held to what the byte holds (a mod's value may not fit).
+uint8_t lifeTimeCoefSixteenths(float coef) {
+    const float sixteenths = coef * 16.0f;
+    if (!(sixteenths > 0.0f))
+        return 0;
+    return sixteenths >= 255.0f ? 255 : static_cast<uint8_t>(sixteenths);
 }
 
 // Life time over grow time; 1 once grown, for a grow time of 0 and for small kinds.
@@ -75,7 +84,7 @@ GameResourceSource::GameResourceSource(const ResourceSourceConfig& cfg, uint32_t
     : BaseObject(0), growTime(cfg.growTime), lifeTime(life), config(&cfg),
       coldDieChance(cfg.coldDieChance), resourceClass(static_cast<uint16_t>(cfg.resourceClass)),
       minTemperature(static_cast<int8_t>(cfg.temperatureMin)), angle(randomAngle()),
-      lifeTimeCoef(static_cast<uint8_t>(cfg.lifeTimeCoef * 16.0f)) {
+      lifeTimeCoef(lifeTimeCoefSixteenths(cfg.lifeTimeCoef)) {
     if (growTime != 0)
         flags |= dirtyFlag;
     if (cfg.destroy)
@@ -160,7 +169,9 @@ float GameResourceSource::getAngle() const {
 }
 
 void GameResourceSource::setAngle(float radians) {
-    angle = static_cast<uint8_t>(static_cast<int>(radians * (256.0f / 6.283185307f)));
+    // Whole turns do not change the angle; one that is no number is taken as 0.
+    const float units = std::fmod(radians * (256.0f / 6.283185307f), 256.0f);
+    angle = std::isfinite(units) ? static_cast<uint8_t>(static_cast<int>(units)) : 0;
 }
 
 size_t GameResourceSource::getStage(uint32_t time) const {

@@ -1,5 +1,7 @@
 #include "game/world/Game.h"
 
+#include "game/script/BindingConversions.h"
+
 #include <lua.hpp>
 #include <tolua++.h>
 
@@ -35,7 +37,7 @@ int luaGameFsmState(Game* game, lua_State* L) {
 void luaGameSelectObject(Game* game, int uidIndex, bool, lua_State* L) {
     ObjectUID uid = 0;
     if (uidIndex > 0 && uidIndex <= lua_gettop(L) && lua_isnumber(L, uidIndex))
-        uid = static_cast<ObjectUID>(lua_tonumber(L, uidIndex));
+        uid = toObjectUID(L, uidIndex);
     game->selectObject(uid);
 }
 

@@ -16,6 +16,7 @@
 #include "game/world/GameTime.h"
 #include "game/world/ResourceRadiusCollector.h"
 
+#include <engine/core/Log.h>
 #include <engine/core/MathUtils.h>
 
 #include <plat/sound.h>
@@ -39,6 +40,8 @@ constexpr float twoPi = 6.2831853f;
 // Class masks of the knocked-down resources: trees and hay in the big grid, both small classes.
 constexpr uint32_t bigResourceMask = 65;
 constexpr uint32_t smallResourceMask = 40;
+// Far more than a path across the largest land needs.
+constexpr uint32_t maxPathPoints = 65536;
 
 void postTornadoLog(ObjectUID uid) {
     WindowLogs* logs = WindowLogs::getInstance();
@@ -46,6 +49,25 @@ void postTornadoLog(ObjectUID uid) {
         return;
     const std::wstring text = LanguageManager::getInstance()->localize(L"@log_tornado@");
     logs->addLog(std::u16string(text.begin(), text.end()), LOG_DISASTER, LOG_COLOR_WARNING, nullptr, uid);
+}
+
+bool isFinitePoint(const D3DXVECTOR2& point) {
+    return std::isfinite(point.x) && std::isfinite(point.y);
+}
+
+// An end beyond the land (a script's or a damaged save's) is moved to the land's edge.
+void boundToLand(D3DXVECTOR2& point) {
+    if (!GameMap::hasInstance())
+        return;
+    const float land = static_cast<float>(GameMap::getInstance()->getLandSize());
+    if (land <= 0.0f)
+        return;
+    const D3DXVECTOR2 bounded(std::clamp(point.x, 0.0f, land), std::clamp(point.y, 0.0f, land));
+    if (bounded == point)
+        return;
+    QLOG(2) << "Tornado path end (" << point.x << ", " << point.y << ") lies beyond the land: moved to ("
+            << bounded.x << ", " << bounded.y << ")";
+    point = bounded;
 }
 
 } // namespace
@@ -229,14 +251,26 @@ void Tornado::buildPath() {
     const GameParams& params = GameConfig::getInstance()->params;
     const float partLen = params.getFloat("tornadoPartLen");
     const float offsetLen = params.getFloat("tornadoOffsetLen");
-    const D3DXVECTOR2 D = endPos - startPos;
-    const float len = std::sqrt(D.x * D.x + D.y * D.y);
     if (!(partLen > 0.0f)) {
         reportBadDisasterParam("tornadoPartLen", "the tornado has no path");
         return;
     }
+    if (!isFinitePoint(startPos) || !isFinitePoint(endPos)) {
+        QLOG(2) << "Tornado path from (" << startPos.x << ", " << startPos.y << ") to (" << endPos.x << ", "
+                << endPos.y << ") is no number: the tornado has no path";
+        return;
+    }
+    boundToLand(startPos);
+    boundToLand(endPos);
+    const D3DXVECTOR2 D = endPos - startPos;
+    const float len = std::sqrt(D.x * D.x + D.y * D.y);
     if (!(len > 0.0f))
         return;
+    if ((len + partLen) / partLen > static_cast<float>(maxPathPoints)) {
+        QLOG(2) << "Tornado path of length " << len << " in parts of " << partLen
+                << " has too many points: the tornado has no path";
+        return;
+    }
     const D3DXVECTOR2 u = D / len;
     const D3DXVECTOR2 n(-u.y, u.x);
     const int o = 2 * std::max(static_cast<int>(offsetLen), 0);
@@ -256,7 +290,9 @@ void Tornado::buildPath() {
             last.outControl = last.position + c;
         }
         PathPoint next;
-        next.time = static_cast<uint32_t>(static_cast<float>(lifeTime) * s / len);
+        // The points beyond the end may pass the largest time.
+        const float time = static_cast<float>(lifeTime) * s / len;
+        next.time = time >= 4294967295.0f ? 0xFFFFFFFFu : static_cast<uint32_t>(time);
         next.position = next.inControl = next.outControl = D3DXVECTOR3(point.x, 0.0f, point.y);
         path.push_back(next);
     }

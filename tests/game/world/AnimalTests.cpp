@@ -209,14 +209,17 @@ TEST_F(AnimalTest, feedingTakesWhatTheHouseHasUpToTheNeed) {
         uint32_t stored;
         uint32_t satietyAfter;
         uint32_t left;
+        uint32_t foodSatiety = 1000;
     } cases[] = {
-        {29900, 5, 34900, 0},   // wants 70, takes all 5
-        {97000, 3, 100000, 0},  // wants 3, takes 3
-        {97000, 2, 99000, 0},   // wants 3, gets 2
-        {99900, 3, 100000, 2},  // wants less than one unit: asks for 1, capped at the maximum
-        {29000, 0, 29000, 0},   // nothing there
+        {29900, 5, 34900, 0},    // wants 70, takes all 5
+        {97000, 3, 100000, 0},   // wants 3, takes 3
+        {97000, 2, 99000, 0},    // wants 3, gets 2
+        {99900, 3, 100000, 2},   // wants less than one unit: asks for 1, capped at the maximum
+        {29000, 0, 29000, 0},    // nothing there
+        {29000, 5, 29000, 5, 0}, // a kind (a mod's) whose food gives nothing takes none
     };
     for (const auto& c : cases) {
+        grazer.foodSatiety = c.foodSatiety;
         auto house = makeHouse(20.0f, 20.0f);
         if (c.stored)
             house->deposit({{"hay", static_cast<int32_t>(c.stored)}});
@@ -240,6 +243,18 @@ TEST_F(AnimalTest, aThirstyAnimalDrinksTheHousesWater) {
     animal->planTasks();
     EXPECT_EQ(animal->getWaterSatiety(), 23000u) << "only the unreserved three units";
     EXPECT_EQ(house->getResourceCount("water"), 7u);
+
+    // A kind (a mod's) whose water gives nothing drinks none.
+    grazer.waterSatietyPerWater = 0;
+    house->deposit({{"water", 5}});
+    auto dry = makeAnimal(grazer, 20.0f, 20.0f);
+    dry->setHouse(house.get());
+    dry->setWaterSatiety(20000);
+    dry->planTasks();
+    EXPECT_EQ(dry->getWaterSatiety(), 20000u);
+    EXPECT_EQ(house->getResourceCount("water"), 12u);
+    dry->dropHouse();
+    animal->dropHouse();
 }
 
 TEST_F(AnimalTest, slaughterNeedsAWorkerCompanyAgeAndAnUnreachedLimit) {
@@ -251,15 +266,23 @@ TEST_F(AnimalTest, slaughterNeedsAWorkerCompanyAgeAndAnUnreachedLimit) {
         bool limitReached;
         uint32_t slaughteringAge;
         bool killed;
+        const char* workResource = "meat";
     } cases[] = {
-        {1, 1, 5, false, 3, true}, {0, 1, 5, false, 3, false}, {1, 0, 5, false, 3, false},
-        {1, 1, 2, false, 3, false}, {1, 1, 5, true, 3, false}, {1, 1, 5, false, 0, false},
+        {1, 1, 5, false, 3, true},
+        {0, 1, 5, false, 3, false},
+        {1, 0, 5, false, 3, false},
+        {1, 1, 2, false, 3, false},
+        {1, 1, 5, true, 3, false},
+        {1, 1, 5, false, 0, false},
+        // A house without a work resource (a pasture) has no limit to reach.
+        {1, 1, 5, true, 3, true, ""},
     };
     for (const auto& c : cases) {
         grazer.slaughteringAge = c.slaughteringAge;
         auto house = makeHouse(20.0f, 20.0f);
         house->workerCount = c.workers;
-        house->setWorkMode("work_res", "meat");
+        if (*c.workResource)
+            house->setWorkMode("work_res", c.workResource);
         // Meat counts towards the food limit: a full store of it reaches the limit.
         GameInfo& info = Game::instance().getGameInfo();
         info.setCategoryLimit("food", 100);
@@ -275,7 +298,8 @@ TEST_F(AnimalTest, slaughterNeedsAWorkerCompanyAgeAndAnUnreachedLimit) {
         animal->setHouse(house.get());
         animal->planTasks();
         EXPECT_EQ(animal->getHealth() == 0, c.killed)
-            << c.workers << " " << c.companions << " " << int(c.age) << " " << c.limitReached;
+            << c.workers << " " << c.companions << " " << int(c.age) << " " << c.limitReached << " ["
+            << c.workResource << "]";
     }
     Game::instance().getGameInfo().storedAmounts.clear();
 }

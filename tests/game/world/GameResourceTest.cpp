@@ -98,6 +98,35 @@ TEST_F(GameResourceTest, theAngleIsKeptInTwoHundredFiftySixthsOfATurn) {
     EXPECT_EQ(node.attribute("a").as_uint(), 128u);
     // A fresh source with nothing mined and no age writes only its place and angle.
     EXPECT_EQ(std::distance(node.attributes_begin(), node.attributes_end()), 4);
+
+    // Whole turns and angles below 0 wrap; one that is no number (a script's) is 0.
+    const float turn = 6.283185307f;
+    const struct {
+        float radians;
+        unsigned units;
+    } cases[] = {{turn * 64.5f / 256.0f, 64},
+                 {turn * 832.5f / 256.0f, 64},
+                 {-turn * 64.5f / 256.0f, 192},
+                 {turn * 1.0e7f, 0},
+                 {std::nanf(""), 0},
+                 {INFINITY, 0},
+                 {-INFINITY, 0},
+                 {3.0e38f, 0}};
+    for (const auto& c : cases) {
+        s->setAngle(c.radians);
+        EXPECT_NEAR(s->getAngle(), static_cast<float>(c.units) * turn / 256.0f, 1e-5f) << c.radians;
+    }
+}
+
+TEST_F(GameResourceTest, theLifeTimeCoefficientIsHeldToWhatItsByteHolds) {
+    const struct {
+        float coef, kept;
+    } cases[] = {{2.0f, 2.0f},       {0.5f, 0.5f},  {15.9375f, 15.9375f},  {16.0f, 15.9375f},
+                 {1.0e9f, 15.9375f}, {-1.0f, 0.0f}, {std::nanf(""), 0.0f}, {INFINITY, 15.9375f}};
+    for (const auto& c : cases) {
+        tree.lifeTimeCoef = c.coef;
+        EXPECT_EQ(source(0)->getLifeTimeCoef(), c.kept) << c.coef;
+    }
 }
 
 TEST_F(GameResourceTest, growthStopsAtTheLargestLifeTimeOrKillsADestroyedSource) {

@@ -465,6 +465,12 @@ TEST_F(GameTest, ScriptsReachTheGameObject) {
               "selected = g:getSelectedObject()\n"
               "kind = g:getSelectedObjectType()\n"
               "g:selectObject(nil, true)\n"
+              "g:selectObject(0/0, true)\n"
+              "nanSelection = g:getSelectedObject()\n"
+              "g:selectObject(1e300, true)\n"
+              "hugeSelection = g:getSelectedObject()\n"
+              "g:selectObject(-1, true)\n"
+              "minusSelection = g:getSelectedObject()\n"
               "g:setSelectedObject(nil)\n"
               "cleared = g:getSelectedObject()\n"
               "plantingRefused = not pcall(g.startCitizenTreePlantingAction, g, nil, 1)\n"
@@ -497,6 +503,10 @@ TEST_F(GameTest, ScriptsReachTheGameObject) {
     EXPECT_EQ(game().getSelectedObject(), 0u);
     // An id of nil is 0; tree planting takes the ability alone.
     EXPECT_EQ(global("cleared"), "nil");
+    // Ids that are no number or beyond the range select nothing; -1 reads as the unsigned id.
+    EXPECT_EQ(global("nanSelection"), "nil");
+    EXPECT_EQ(global("hugeSelection"), "nil");
+    EXPECT_EQ(global("minusSelection"), "4294967295");
     EXPECT_EQ(global("plantingRefused"), "true");
     EXPECT_EQ(game().getActionManager().getAction(), toolBefore);
     EXPECT_EQ(global("pausedByScript"), "true");

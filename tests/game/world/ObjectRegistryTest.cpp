@@ -142,6 +142,60 @@ TEST(ObjectRegistry, theCounterStartsAgainAfterAReleaseAndContinuesASave) {
     EXPECT_EQ(getMasterUid(), 301u);
 }
 
+TEST(ObjectRegistry, idsAtTheTopOfTheRangeNeverLeadToTheId0OrToSharedIds) {
+    openLogFile();
+    // Loaded ids at the top: kept, shared ones renumbered below them, new ids after the others.
+    setMasterUid(100);
+    beginUidRegistration();
+    auto a = std::make_unique<Thing>(4294967295u);
+    auto b = std::make_unique<Thing>(4294967295u);
+    auto c = std::make_unique<Thing>(4294967294u);
+    auto d = std::make_unique<Thing>(1);
+    auto e = std::make_unique<Thing>(500);
+    BaseObject::registerUid();
+    Thing made;
+    const std::vector<ObjectUID> ids{a->getUID(), b->getUID(), c->getUID(),
+                                     d->getUID(), e->getUID(), made.getUID()};
+    const std::set<ObjectUID> distinct(ids.begin(), ids.end());
+    EXPECT_EQ(distinct.size(), ids.size());
+    EXPECT_EQ(distinct.count(0), 0u);
+    EXPECT_EQ(c->getUID(), 4294967294u);
+    EXPECT_EQ(made.getUID(), 503u);
+    EXPECT_TRUE(
+        testsupport::logHas("UID 4294967295 near the top of the id range: new ids continue below it"));
+
+    // A saved counter at the top: the load takes it back to the highest id below the top band.
+    setMasterUid(4294967000u);
+    beginUidRegistration();
+    auto f = std::make_unique<Thing>(1);
+    auto g = std::make_unique<Thing>(2);
+    auto h = std::make_unique<Thing>();
+    BaseObject::registerUid();
+    EXPECT_EQ(h->getUID(), 4294967001u);
+    EXPECT_EQ(Thing().getUID(), 3u);
+    EXPECT_TRUE(
+        testsupport::logHas("Master UID 4294967001 near the top of the id range: new ids continue from 2"));
+
+    // The counter passing the top during a load: the ids it gives again are renumbered.
+    setMasterUid(4294967295u);
+    beginUidRegistration();
+    auto i = std::make_unique<Thing>(1);
+    auto j = std::make_unique<Thing>();
+    BaseObject::registerUid();
+    EXPECT_NE(j->getUID(), 0u);
+    EXPECT_NE(i->getUID(), j->getUID());
+    const ObjectUID next = Thing().getUID();
+    EXPECT_NE(next, 0u);
+    EXPECT_NE(next, i->getUID());
+    EXPECT_NE(next, j->getUID());
+
+    // A counter at the top hands out 1 next, never 0.
+    setMasterUid(4294967294u);
+    EXPECT_EQ(newObjectUID(), 4294967295u);
+    EXPECT_EQ(newObjectUID(), 1u);
+    EXPECT_TRUE(testsupport::logHas("UID counter passed its top: new ids start again from 1"));
+}
+
 TEST(ObjectRegistry, idAttributesReadAsNumbersOrOldIdentifiers) {
     openLogFile();
     pugi::xml_document document;

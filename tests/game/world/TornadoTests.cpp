@@ -368,6 +368,39 @@ TEST_F(TornadoTest, missingOrDamagedSaveValuesLoadAsZero) {
     EXPECT_EQ(t.timeout, 0u);
     t.release();
 
+    // Ends beyond the land or no number, and a life time beyond the counter's range: the path
+    // stays on the land with its times in range, or there is none and no tornado runs.
+    const float L = static_cast<float>(map().getLandSize());
+    const struct {
+        const char* xml;
+        bool running;
+    } damaged[] = {
+        {R"(<level><tor lt="1000" ltm="99999999999" sx="0" sy="2" ex="30" ey="2"/></level>)", true},
+        {R"(<level><tor lt="300" ltm="900" sx="1" sy="2" ex="1e30" ey="2"/></level>)", true},
+        {R"(<level><tor lt="300" ltm="900" sx="-1e30" sy="-5" ex="1e10" ey="1e10"/></level>)", true},
+        {R"(<level><tor lt="300" ltm="900" sx="1" sy="2" ex="nan" ey="2"/></level>)", false},
+        {R"(<level><tor lt="300" ltm="900" sx="-inf" sy="2" ex="30" ey="2"/></level>)", false},
+    };
+    for (const auto& c : damaged) {
+        pugi::xml_document bad;
+        ASSERT_TRUE(bad.load_string(c.xml));
+        Tornado loaded;
+        loaded.load(bad.child("level"));
+        EXPECT_EQ(loaded.isRunning(), c.running) << c.xml;
+        EXPECT_EQ(loaded.path.empty(), !c.running) << c.xml;
+        // Across the land's diagonal in parts of 10, and one part beyond.
+        EXPECT_LE(loaded.path.size(), static_cast<size_t>(L * 1.5f / 10.0f) + 2) << c.xml;
+        for (const PathPoint& p : loaded.path) {
+            EXPECT_GE(p.position.x, -10.0f) << c.xml;
+            EXPECT_LE(p.position.x, L + 10.0f) << c.xml;
+            EXPECT_GE(p.position.z, -10.0f) << c.xml;
+            EXPECT_LE(p.position.z, L + 10.0f) << c.xml;
+        }
+        if (!loaded.path.empty())
+            EXPECT_GE(loaded.path.back().time, loaded.path.front().time) << c.xml;
+        loaded.release();
+    }
+
     pugi::xml_document idle;
     pugi::xml_node level = idle.append_child("level");
     Tornado none;
