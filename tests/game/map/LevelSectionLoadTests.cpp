@@ -3,6 +3,7 @@
 // and damaged sections end in a load error code, never in a stop or a crash.
 #include "tests/game/map/ResourceMapTestSupport.h"
 #include "tests/support/LogMessages.h"
+#include "tests/support/XmlAttributePlaces.h"
 
 #include <game/buildings/Building.h>
 #include <game/config/BuildingConfig.h>
@@ -247,6 +248,32 @@ TEST_F(LevelSectionLoadTest, sourcesMadeInTheLastStepAreSavedWhileTheyWaitForThe
     EXPECT_EQ(std::get<1>(loaded.growing[0]), "herb");
     EXPECT_FLOAT_EQ(std::get<2>(loaded.growing[0]), 30.0f);
     releaseBuildingIcons();
+}
+
+// Every number of the sections (with a running tornado among them) in turn replaced by one no
+// writer gives: each load ends with a code or loads, never in a stop or undefined behaviour.
+TEST_F(LevelSectionLoadTest, anyNumberOutOfRangeEndsInACodeOrLoads) {
+    populateAndSave();
+    releaseBuildingIcons();
+    pugi::xml_node tor = level.child("main").append_child("tor");
+    for (const auto& [key, value] : {std::pair<const char*, const char*>{"ltm", "10000"}, {"lt", "4000"}, {"sx", "3"},
+                                     {"sy", "4"}, {"ex", "50"}, {"ey", "60"}, {"u", "900"}})
+        tor.append_attribute(key) = value;
+    const std::vector<testsupport::AttributePlace> places = testsupport::attributePlaces(level, testsupport::isNumber);
+    ASSERT_GE(places.size(), 30u);
+    for (const testsupport::AttributePlace& place : places)
+        for (const char* value : testsupport::outOfRangeNumbers) {
+            SCOPED_TRACE(place.key + " = " + value);
+            pugi::xml_document damaged;
+            damaged.reset(level);
+            testsupport::attributeAt(damaged, place) = value;
+            freshMap();
+            const int code = loadSections(damaged);
+            EXPECT_TRUE(code == 0 || code == 4 || code == GameMap::loadCodeBadValue ||
+                        code == GameMap::loadCodeUnknownConfig)
+                << code;
+            releaseBuildingIcons();
+        }
 }
 
 TEST_F(LevelSectionLoadTest, damagedSectionsEndInALoadErrorCodeNeverInAStop) {
