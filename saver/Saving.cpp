@@ -12,6 +12,7 @@
 
 #include <plat/win.h>
 
+#include <cctype>
 #include <filesystem>
 #include <ios>
 
@@ -98,7 +99,7 @@ bool saveRun(ShareDataClient& client, std::string name, uint32_t landSize, uint3
 
     if (writer.write()) {
         // One rename puts the whole file in place: at no moment is there no save, or half a one.
-        fs::rename(temporaryPath, savePath(name, false));
+        fs::rename(temporaryPath, finalSavePath(name));
     } else {
         // The game counts the next process event as a finished save: tell it first that this one failed.
         client.signalTerminate();
@@ -154,6 +155,25 @@ std::string savePath(const std::string& name, bool temporary) {
     if (name.empty())
         return std::string();
     return "save//" + name + (temporary ? ".lvltmp" : ".lvl");
+}
+
+std::string finalSavePath(const std::string& name) {
+    const std::string path = savePath(name, false);
+    std::error_code error;
+    if (path.empty() || fs::exists(path, error))
+        return path;
+    for (fs::directory_iterator it("save", error), end; !error && it != end; it.increment(error)) {
+        const std::string fileName = it->path().filename().string();
+        if (fileName.size() != name.size() + 4 || fileName.compare(0, name.size(), name) != 0 ||
+            fileName[name.size()] != '.')
+            continue;
+        std::string extension = fileName.substr(name.size() + 1);
+        for (char& c : extension)
+            c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        if (extension == "lvl" && it->is_regular_file(error))
+            return "save//" + fileName;
+    }
+    return path;
 }
 
 std::string chooseAutosaveName() {

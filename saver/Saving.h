@@ -17,6 +17,9 @@ bool takeBlock(KeyType key, const uint8_t* bytes, uint32_t length, uint32_t user
 
 // "save//" + name + ".lvltmp" (temporary) or ".lvl"; empty for an empty name.
 std::string savePath(const std::string& name, bool temporary);
+// The save file a finished save takes the place of: "save//" + name + ".lvl", or the listed
+// file of the name whose extension differs from it in case only ("Upper.LVL").
+std::string finalSavePath(const std::string& name);
 // The first missing slot "autosave1" to "autosave5", else the slot written longest ago;
 // empty when every slot's time is now or later.
 std::string chooseAutosaveName();

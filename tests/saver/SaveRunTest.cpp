@@ -240,6 +240,12 @@ TEST_F(SaveRun, theSaveNameLosesOneLeadingDashAndNeverLeavesTheSaveFolder) {
         EXPECT_FALSE(fileExists("save/sub"));
     }
     EXPECT_TRUE(logHas("ERROR! Bad save name: ..\\escape"));
+
+    // A save listed from a file whose extension differs in case is written over that file.
+    writeFile("save/Upper.LVL", Bytes{'o', 'l', 'd'});
+    EXPECT_EQ(runSave(L"-Upper 16 0", blocks).finalWait, 0);
+    EXPECT_GT(readFile("save/Upper.LVL").size(), 172u);
+    EXPECT_FALSE(fileExists("save/Upper.lvl"));
 }
 
 TEST_F(SaveRun, blocksThatCannotBeSavedFailTheSaveAndKeepTheEarlierFile) {
