@@ -32,6 +32,8 @@
 #include <CEGUI/widgets/ItemEntry.h>
 #include <CEGUI/widgets/ItemListbox.h>
 
+#include <cwctype>
+#include <string>
 
 namespace QNL {
 
@@ -62,7 +64,10 @@ void readLevelInfo(WindowLevel::LevelInfo* info, bool loadMode) {
         return;
     LevelInfoReader reader;
     if (reader.loadFileLevelInfo(info->path, nullptr)) {
-        const bool autosave = info->name.size() >= 8 && info->name.compare(0, 8, L"autosave") == 0;
+        std::wstring lower = info->name.substr(0, 8);
+        for (wchar_t& c : lower)
+            c = static_cast<wchar_t>(std::towlower(static_cast<wint_t>(c)));
+        const bool autosave = lower == L"autosave";
         if (loadMode || !autosave) {
             const pugi::xml_node node = reader.doc.child("info");
             if (node) {

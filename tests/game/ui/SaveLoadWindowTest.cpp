@@ -120,10 +120,13 @@ TEST_F(SaveLoadWindowTest, listsNewestFirstMarksAutosavesAndLeavesThemOutWhenSav
     writeSave("MyCity.lvl", "Cedar", 12000000, 2);
     writeSave("Upper.LVL", "Dogwood", 0, 5);
     writeSave("notes.lvl.bak", "Elm", 0, 1);
+    writeSave("AutoSave2.lvl", "Fir", 0, 6);
     std::ofstream("save/broken.lvl") << "no save";
     rebuild(window);
-    EXPECT_EQ(rows(window, "text"), (std::vector<std::string>{"Cedar", "Birch (autosave)", "Alder", "Dogwood"}));
-    EXPECT_EQ(rows(window, "file_name"), (std::vector<std::string>{"MyCity", "autosave1", "Oldtown", "Upper"}));
+    EXPECT_EQ(rows(window, "text"),
+              (std::vector<std::string>{"Cedar", "Birch (autosave)", "Alder", "Dogwood", "Fir (autosave)"}));
+    EXPECT_EQ(rows(window, "file_name"),
+              (std::vector<std::string>{"MyCity", "autosave1", "Oldtown", "Upper", "AutoSave2"}));
     EXPECT_EQ(window->getList()->getItemFromIndex(0)->getProperty("Year"), "2");
     // Each row holds its title line and, under it, the whole date line.
     for (size_t i = 0; i < window->getList()->getItemCount(); ++i) {
