@@ -10,6 +10,7 @@
 #include "game/config/HumanConfig.h"
 #include "game/config/ResourceConfig.h"
 #include "game/input/CameraBase.h"
+#include "game/terrain/ResourceGridBase.h"
 #include "game/world/Animal.h"
 #include "game/world/BaseObject.h"
 #include "game/world/Game.h"
@@ -266,6 +267,10 @@ void GameMap::endLoadedUidDuplicates() {
     loadliving::sortByUID(strangers_);
     loadliving::sortByUID(buildings_);
     loadliving::sortByUID(roads_);
+    // The grids' sources were renumbered where they stand.
+    for (ResourceGridBase* grid : {bigResourceGrid.get(), smallResourceGrid.get()})
+        if (grid)
+            grid->sortByUID();
     std::lock_guard<std::mutex> lock(lightsMutex);
     loadliving::sortLightsById(lights);
 }
