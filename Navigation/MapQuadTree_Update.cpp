@@ -69,11 +69,16 @@ void MapQuadTree::clearIslands(const QuadRect& rect, bool recordStatus) {
 
 void MapQuadTree::resetRect(const QuadRect& rect) {
     guardedStep(QNL_HERE, "MapQuadTree.resetRect", [&] {
-        // Cell bounds truncate towards zero.
-        const int32_t x0 = static_cast<int32_t>(rect.minX + 0.5f);
-        const int32_t y0 = static_cast<int32_t>(rect.minY + 0.5f);
-        const int32_t x1 = static_cast<int32_t>(rect.maxX - 0.5f);
-        const int32_t y1 = static_cast<int32_t>(rect.maxY - 0.5f);
+        // Cell bounds truncate towards zero; cells beyond the root restore nothing and are
+        // left out.
+        const QuadRect& land = root->rect;
+        const auto bound = [](float v, float lo, float hi) {
+            return static_cast<int32_t>(std::min(std::max(v, lo - 1.0f), hi + 1.0f));
+        };
+        const int32_t x0 = bound(rect.minX + 0.5f, land.minX, land.maxX);
+        const int32_t y0 = bound(rect.minY + 0.5f, land.minY, land.maxY);
+        const int32_t x1 = bound(rect.maxX - 0.5f, land.minX, land.maxX);
+        const int32_t y1 = bound(rect.maxY - 0.5f, land.minY, land.maxY);
         QuadRect restored = rect;
         for (int32_t y = y0; y <= y1; ++y)
             for (int32_t x = x0; x <= x1; ++x)

@@ -127,8 +127,9 @@ bool PathfindingA::update() {
 
         g_pathfinderBuildingState.store(true, std::memory_order_release);
         status = 1;
-        const int32_t x0 = zone.minX - zoneMargin, x1 = zone.maxX + zoneMargin;
-        const int32_t y0 = zone.minY - zoneMargin, y1 = zone.maxY + zoneMargin;
+        // 64 bits: a zone at the ends of the int range stays as recorded.
+        const int64_t x0 = int64_t{zone.minX} - zoneMargin, x1 = int64_t{zone.maxX} + zoneMargin;
+        const int64_t y0 = int64_t{zone.minY} - zoneMargin, y1 = int64_t{zone.maxY} + zoneMargin;
         const QuadRect strong(static_cast<float>(x0), static_cast<float>(y0), static_cast<float>(x1 + 1),
                               static_cast<float>(y1 + 1));
         const QuadRect inner(strong.minX + 0.1f, strong.minY + 0.1f, strong.maxX - 0.1f, strong.maxY - 0.1f);
@@ -204,28 +205,46 @@ D3DXVECTOR2 PathfindingA::cellPoint(int32_t x, int32_t y) {
     return D3DXVECTOR2(static_cast<float>(x) + 0.1f, static_cast<float>(y) + 0.1f);
 }
 
-void PathfindingA::splitOutline(int32_t x0, int32_t y0, int32_t x1, int32_t y1, QuadRect& merged) {
+void PathfindingA::splitOutline(int64_t x0, int64_t y0, int64_t x1, int64_t y1, QuadRect& merged) {
     QuadTree* root = quadTree->root;
-    for (int32_t y = y0; y <= y1; ++y) {
-        // Inner rows hold only their first and last cell of the ring.
-        const bool edgeRow = y == y0 || y == y1;
-        for (int32_t x = x0; x <= x1; x = (edgeRow || x == x1) ? x + 1 : x1) {
-            const D3DXVECTOR2 point = cellPoint(x, y);
-            QuadTree* leaf = root->findQuad(point);
-            if (!leaf)
-                continue;
-            merged.unite(leaf->rect);
-            // Down to the ring cell, so that no leaf crosses the border of the reset.
-            if (leaf->rect.width() >= 1.1f)
-                leaf->setZone(point, leaf->cellType, false);
+    // Ring cells beyond the tree's cells find no leaf: only those within are visited.
+    const int64_t firstX = std::max<int64_t>(x0, 0), lastX = std::min<int64_t>(x1, width);
+    const int64_t firstY = std::max<int64_t>(y0, 0), lastY = std::min<int64_t>(y1, height);
+    const auto split = [&](int64_t x, int64_t y) {
+        if (x < firstX || x > lastX)
+            return;
+        const D3DXVECTOR2 point = cellPoint(static_cast<int32_t>(x), static_cast<int32_t>(y));
+        QuadTree* leaf = root->findQuad(point);
+        if (!leaf)
+            return;
+        merged.unite(leaf->rect);
+        // Down to the ring cell, so that no leaf crosses the border of the reset.
+        if (leaf->rect.width() >= 1.1f)
+            leaf->setZone(point, leaf->cellType, false);
+    };
+    for (int64_t y = firstY; y <= lastY; ++y) {
+        if (y == y0 || y == y1) {
+            for (int64_t x = firstX; x <= lastX; ++x)
+                split(x, y);
+            continue;
         }
+        // Inner rows hold only their first and last cell of the ring.
+        split(x0, y);
+        if (x1 != x0)
+            split(x1, y);
     }
 }
 
-void PathfindingA::markCells(int32_t x0, int32_t y0, int32_t x1, int32_t y1, std::set<int64_t>& nearBuildings) {
+void PathfindingA::markCells(int64_t x0, int64_t y0, int64_t x1, int64_t y1,
+                             std::set<int64_t>& nearBuildings) {
     MapQuadTree& tree = *quadTree;
-    for (int32_t y = y0; y <= y1; ++y)
-        for (int32_t x = x0; x <= x1; ++x) {
+    // Cells beyond the tree's cells change nothing in it: only those within are visited.
+    const int32_t firstX = static_cast<int32_t>(std::max<int64_t>(x0, 0));
+    const int32_t lastX = static_cast<int32_t>(std::min<int64_t>(x1, width));
+    const int32_t firstY = static_cast<int32_t>(std::max<int64_t>(y0, 0));
+    const int32_t lastY = static_cast<int32_t>(std::min<int64_t>(y1, height));
+    for (int32_t y = firstY; y <= lastY; ++y)
+        for (int32_t x = firstX; x <= lastX; ++x) {
             const bool in = inside(x, y);
             const uint8_t type = in ? mapGrid->chunk(x, y).type : cellFree;
             if (!in || mapGrid->chunk(x, y).passable == 0)
@@ -235,8 +254,9 @@ void PathfindingA::markCells(int32_t x0, int32_t y0, int32_t x1, int32_t y1, std
             if (type != cellBuilding)
                 continue;
             // The free cells around a building cell are refined to half cells afterwards.
-            for (int32_t j = std::max(y - fineMargin, y0); j <= std::min(y + fineMargin, y1); ++j)
-                for (int32_t k = std::max(x - fineMargin, x0); k <= std::min(x + fineMargin, x1); ++k) {
+            for (int32_t j = std::max(y - fineMargin, firstY); j <= std::min(y + fineMargin, lastY); ++j)
+                for (int32_t k = std::max(x - fineMargin, firstX); k <= std::min(x + fineMargin, lastX);
+                     ++k) {
                     if ((k == x && j == y) || !inside(k, j) || mapGrid->chunk(k, j).type == cellBuilding)
                         continue;
                     nearBuildings.insert(static_cast<int64_t>(k) + static_cast<int64_t>(j) * width);

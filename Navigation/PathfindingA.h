@@ -97,9 +97,9 @@ private:
     // The point by which the quad tree addresses cell (x, y).
     static D3DXVECTOR2 cellPoint(int32_t x, int32_t y);
     // Brings the leaves on the outline ring of the zone down to cell size; merged grows by each.
-    void splitOutline(int32_t x0, int32_t y0, int32_t x1, int32_t y1, QuadRect& merged);
+    void splitOutline(int64_t x0, int64_t y0, int64_t x1, int64_t y1, QuadRect& merged);
     // Writes the zone's cells from the grid into the tree; collects the cells near building cells.
-    void markCells(int32_t x0, int32_t y0, int32_t x1, int32_t y1, std::set<int64_t>& nearBuildings);
+    void markCells(int64_t x0, int64_t y0, int64_t x1, int64_t y1, std::set<int64_t>& nearBuildings);
 
     bool inside(int32_t x, int32_t y) const { return mapGrid->inside(x, y); }
 

@@ -116,11 +116,15 @@ int GameMap::initMap(UserMap& userMap, bool hasInitialBuildings) {
         heightMap.loadMap(userMap);
         userMap.releaseData();
         LandingInfo& landing = userMap.getMapInfo().landingInfo;
-        if (std::isnan(landing.position.x) || std::isnan(landing.position.y)) {
-            // A map without a landing: searched on its heights, as the new-game window does.
-            const float radius = std::isfinite(landing.radius) && landing.radius > 0.0f
-                                     ? landing.radius
-                                     : getLandingAreaSize(hasInitialBuildings);
+        const float side = static_cast<float>(heightMap.getSize());
+        const auto onMap = [side](float v) { return v >= 0.0f && v < side; };
+        if (!onMap(landing.position.x) || !onMap(landing.position.y)) {
+            // A map without a landing (or with one off it): searched on its heights, as the
+            // new-game window does.
+            const float radius =
+                std::isfinite(landing.radius) && landing.radius > 0.0f && landing.radius <= side
+                    ? landing.radius
+                    : getLandingAreaSize(hasInitialBuildings);
             heightMap.findLandingPoint(radius, startPoint_.x, startPoint_.y);
         } else {
             startPoint_ = {static_cast<int32_t>(landing.position.x),

@@ -3,6 +3,7 @@
 // duplicate-id collection.
 #include "game/map/GameMap.h"
 #include "game/map/LevelLoadProgress.h"
+#include "game/map/LevelSectionChecks.h"
 
 #include "game/buildings/Building.h"
 #include "game/citizens/Human.h"
@@ -10,6 +11,7 @@
 #include "game/config/HumanConfig.h"
 #include "game/config/ResourceConfig.h"
 #include "game/input/CameraBase.h"
+#include "game/terrain/ResourceGridBase.h"
 #include "game/world/Animal.h"
 #include "game/world/BaseObject.h"
 #include "game/world/Game.h"
@@ -62,6 +64,17 @@ ObjectUID savedBuildingUid(const pugi::xml_node& b) {
     } catch (const std::out_of_range&) {
         return 0;
     }
+}
+
+// The id of the attribute; false (logged) for a number beyond 32 bits, whose entry is skipped.
+bool readSavedUid(const pugi::xml_node& entry, const char* name, ObjectUID& uid) {
+    if (!levelchecks::isReadableUid(entry, name)) {
+        QLOG(2) << "WARNING! bad id [" << entry.attribute(name).as_string() << "] in save entry ["
+                << entry.parent().name() << "/" << entry.name() << "]: skipped";
+        return false;
+    }
+    uid = readObjectUID(entry, name);
+    return true;
 }
 
 template <class List> void sortByUID(List& list) {
@@ -182,8 +195,11 @@ void GameMap::finishLoadedLiveObjects() {
 
 void GameMap::loadSaddleAnimals(const pugi::xml_node& level) {
     for (const pugi::xml_node w : level.child("saddle_animals").children("w")) {
-        Human* citizen = getWorker(readObjectUID(w, "uid"));
-        Animal* animal = getAnimal(readObjectUID(w, "a_uid"));
+        ObjectUID riderUid = 0, animalUid = 0;
+        if (!loadliving::readSavedUid(w, "uid", riderUid) || !loadliving::readSavedUid(w, "a_uid", animalUid))
+            continue;
+        Human* citizen = getWorker(riderUid);
+        Animal* animal = getAnimal(animalUid);
         if (!citizen || !animal)
             continue;
         if (!citizen->getSaddleAnimal() && !animal->getWorkerOwn()) {
@@ -201,11 +217,12 @@ void GameMap::loadSaddleAnimals(const pugi::xml_node& level) {
 
 void GameMap::loadLoots(const pugi::xml_node& level) {
     for (const pugi::xml_node l : level.child("loots").children("l")) {
-        const ObjectUID animal = readObjectUID(l, "o");
-        if (!getAnimal(animal))
+        ObjectUID animal = 0, collector = 0, value = 0;
+        if (!loadliving::readSavedUid(l, "o", animal) || !getAnimal(animal))
             continue;
-        const ObjectUID value = readObjectUID(l, "b");
-        addLootDesc(animal, readObjectUID(l, "a"), value);
+        if (!loadliving::readSavedUid(l, "a", collector) || !loadliving::readSavedUid(l, "b", value))
+            continue;
+        addLootDesc(animal, collector, value);
     }
 }
 
@@ -266,6 +283,10 @@ void GameMap::endLoadedUidDuplicates() {
     loadliving::sortByUID(strangers_);
     loadliving::sortByUID(buildings_);
     loadliving::sortByUID(roads_);
+    // The grids' sources were renumbered where they stand.
+    for (ResourceGridBase* grid : {bigResourceGrid.get(), smallResourceGrid.get()})
+        if (grid)
+            grid->sortByUID();
     std::lock_guard<std::mutex> lock(lightsMutex);
     loadliving::sortLightsById(lights);
 }

@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <deque>
 #include <exception>
 #include <new>
@@ -123,15 +124,22 @@ void HeightMap::loadMap(const UserMap& userMap) {
         copyTextureRegion(createHeightmapTexture(), stagingTexture, size, device);
         QLOG(0) << "copyTexture finished";
     }
-    // A map without a landing place is not levelled; its preview marks the centre.
+    // A map without a landing place is not levelled; its preview marks the centre. A landing
+    // off the map, or with a radius beyond its side, counts as none.
     const LandingInfo& landing = userMap.getMapInfo().landingInfo;
     int32_t landingX = size / 2;
     int32_t landingY = size / 2;
-    if (std::isfinite(landing.position.x) && std::isfinite(landing.position.y) &&
-        std::isfinite(landing.radius)) {
+    const float side = static_cast<float>(size);
+    const bool given = std::isfinite(landing.position.x) && std::isfinite(landing.position.y) &&
+                       std::isfinite(landing.radius);
+    if (given && landing.position.x >= 0.0f && landing.position.x < side && landing.position.y >= 0.0f &&
+        landing.position.y < side && landing.radius >= 0.0f && landing.radius <= side) {
         landingX = static_cast<int32_t>(landing.position.x);
         landingY = static_cast<int32_t>(landing.position.y);
         flattenLandingArea(landingX, landingY, static_cast<int32_t>(landing.radius));
+    } else if (given) {
+        QLOG(2) << "Error! Landing place [" << landing.position.x << ", " << landing.position.y << "] radius "
+                << landing.radius << " is off the map. Used map's center instead.";
     }
     WindowManager::getInstance()->drawMapPreview(this, landingX, landingY);
 }
@@ -221,29 +229,32 @@ bool HeightMap::checkTerritory(int32_t x, int32_t y) {
 }
 
 void HeightMap::flattenLandingArea(int32_t x, int32_t y, int32_t radius) {
-    const int32_t side = size;
-    const int32_t b = radius + 15;
+    // 64 bits and a radius held to the map's side: the disc and its sums stay in range.
+    const int64_t side = size;
+    const size_t stride = size;
+    const int64_t held = std::min<int64_t>(std::max(radius, 0), side);
+    const int64_t b = held + 15;
     float sum = 0.0f;
-    int32_t count = 0;
-    for (int32_t row = y - b; row <= y + b; ++row) {
+    int64_t count = 0;
+    for (int64_t row = int64_t{y} - b; row <= int64_t{y} + b; ++row) {
         if (row < 0 || row >= side)
             continue;
-        for (int32_t column = x - b; column <= x + b; ++column) {
+        for (int64_t column = int64_t{x} - b; column <= int64_t{x} + b; ++column) {
             sum += column < 0 || column >= side
                        ? -10.0f
-                       : heights[static_cast<size_t>(column) + static_cast<size_t>(row) * side];
+                       : heights[static_cast<size_t>(column) + static_cast<size_t>(row) * stride];
             ++count;
         }
     }
     if (count == 0)
         return;
     const float level = std::max(sum / static_cast<float>(count), 1.0f);
-    for (int32_t dy = -b; dy <= b; ++dy) {
-        const int32_t row = y + dy;
+    for (int64_t dy = -b; dy <= b; ++dy) {
+        const int64_t row = y + dy;
         if (row < 0 || row >= side)
             continue;
-        for (int32_t dx = -b; dx <= b; ++dx) {
-            const int32_t column = x + dx;
+        for (int64_t dx = -b; dx <= b; ++dx) {
+            const int64_t column = x + dx;
             if (column < 0 || column >= side || dx * dx + dy * dy >= b * b)
                 continue;
             const float dist = std::sqrt(static_cast<float>(dx * dx + dy * dy));
@@ -253,9 +264,9 @@ void HeightMap::flattenLandingArea(int32_t x, int32_t y, int32_t radius) {
                 (rawNoise2d(fx * 0.07f, fy * 0.07f) + 0.5f * rawNoise2d(fx * 0.14f, fy * 0.14f) +
                  0.25f * rawNoise2d(fx * 0.28f, fy * 0.28f)) /
                 1.75f;
-            const float t = (noise * 2.5f - 2.5f + dist - static_cast<float>(radius)) * 0.06666667f;
+            const float t = (noise * 2.5f - 2.5f + dist - static_cast<float>(held)) * 0.06666667f;
             const float u = std::min(std::max(t, 0.0f), 1.0f);
-            float& height = heights[static_cast<size_t>(column) + static_cast<size_t>(row) * side];
+            float& height = heights[static_cast<size_t>(column) + static_cast<size_t>(row) * stride];
             height = (1.0f - u) * level + u * height;
             heightsChanged = true;
         }

@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <numeric>
 #include <utility>
 #include <engine/core/RandomStream.h>
 
@@ -287,6 +288,36 @@ void ResourceGridBase::removeResources(UIDList& uids) {
             resources[write++] = resources[r];
     }
     resources.erase(resources.end() - static_cast<std::ptrdiff_t>(k), resources.end());
+}
+
+void ResourceGridBase::sortByUID() {
+    std::lock_guard<std::mutex> lock(mutex);
+    ResourceGridChange change(*this);
+    mergeWaiting();
+    const auto byUid = [](const GameResourceSource& a, const GameResourceSource& b) {
+        return a.getUID() < b.getUID();
+    };
+    if (std::is_sorted(resources.begin(), resources.end(), byUid))
+        return;
+    std::vector<uint32_t> order(resources.size());
+    std::iota(order.begin(), order.end(), 0u);
+    std::stable_sort(order.begin(), order.end(), [this](uint32_t a, uint32_t b) {
+        return resources[a].getUID() < resources[b].getUID();
+    });
+    std::vector<uint32_t> moved(order.size());
+    const SourceArray sorted = [&] {
+        SourceArray out;
+        out.reserve(order.size());
+        for (uint32_t at = 0; at < order.size(); ++at) {
+            out.push_back(resources[order[at]]);
+            moved[order[at]] = at;
+        }
+        return out;
+    }();
+    // Copied back slot by slot: the array keeps its storage.
+    std::copy(sorted.begin(), sorted.end(), resources.begin());
+    for (uint32_t& entry : searchMap)
+        entry = moved[entry];
 }
 
 GameResourceSource* ResourceGridBase::getResourceByUID(ObjectUID uid) {

@@ -63,6 +63,9 @@ public:
     // Sorts the list and removes every listed source; the list is empty afterwards. A listed
     // id twice, or one the grid does not hold, stops the program.
     void removeResources(UIDList& uids);
+    // Puts the sources back in id order (equal ids keep theirs) after their ids were changed
+    // in place; the search map keeps its order and follows the sources to their new positions.
+    void sortByUID();
     // The grid's copy, or null. Valid only until the grid changes next.
     GameResourceSource* getResourceByUID(ObjectUID uid);
     uint32_t getBucketKey(const GameResourceSource& source) const;

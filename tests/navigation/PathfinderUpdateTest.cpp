@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <functional>
 #include <memory>
 
@@ -143,6 +144,32 @@ TEST_F(PathfinderUpdate, cellsOutsideTheGridAreBlockedGroundAndNothingIsClamped)
     EXPECT_EQ(leafAt(63.5f, 1.5f), nullptr);
     EXPECT_EQ(leafAt(1.5f, 63.5f), nullptr);
     EXPECT_NE(leafAt(62.5f, 1.5f), nullptr);
+}
+
+TEST_F(PathfinderUpdate, aCellFarBeyondTheGridWidensTheZoneButOnlyTheTreesCellsAreVisited) {
+    struct Far {
+        int32_t x, y;
+    };
+    const Far corners[] = {
+        {INT32_MAX, INT32_MAX}, {INT32_MIN, INT32_MIN}, {INT32_MAX, 0}, {1 << 20, 1 << 20}};
+    for (const Far& far : corners) {
+        SCOPED_TRACE(testing::Message() << far.x << ", " << far.y);
+        for (const bool passable : {false, true}) {
+            pathfinder->setPassability(10, 10, passable);
+            pathfinder->setCellType(far.x, far.y, PathfindingA::cellRoad);
+            ASSERT_TRUE(pathfinder->update());
+            EXPECT_EQ(leafAt(10.5f, 10.5f) != nullptr, passable);
+            EXPECT_NE(leafAt(11.5f, 10.5f), nullptr);
+            EXPECT_EQ(pathfinder->getCellType(10, 10), PathfindingA::cellFree);
+            // The zone is reported as recorded, widened by three cells.
+            const QuadRect& strong = navigationErrorInfo.updateRects[NavigationErrorInfo::rectStrong];
+            pathUpdateExpectRect(strong, static_cast<float>(std::min<int64_t>(far.x, 10) - 3),
+                                 static_cast<float>(std::min<int64_t>(far.y, 10) - 3),
+                                 static_cast<float>(std::max<int64_t>(far.x, 10) + 4),
+                                 static_cast<float>(std::max<int64_t>(far.y, 10) + 4));
+            EXPECT_EQ(navigationErrorInfo.updateStatus, 14);
+        }
+    }
 }
 
 TEST_F(PathfinderUpdate, cellTypesReachTheLeavesAndBuildingCellsGetHalfCells) {

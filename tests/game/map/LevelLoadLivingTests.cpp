@@ -3,6 +3,7 @@
 // limit, loot is kept only for animals that came back.
 #include "tests/game/world/LiveWorldTestSupport.h"
 #include "tests/support/LandscapeTestSupport.h"
+#include "tests/support/LogMessages.h"
 
 #include <game/config/GameConfig.h>
 #include <game/map/LevelLoadProgress.h>
@@ -185,6 +186,41 @@ TEST_F(LevelLoadLivingTest, eachCitizenAndEachAnimalTakesOneBondTheRestClearTheC
         h->resetSaddleAnimal();
         h->clearAllTasks();
     }
+}
+
+TEST_F(LevelLoadLivingTest, ridersAndLootsWithIdsBeyond32BitsAreSkippedWithAWarning) {
+    QNL::openLogFile();
+    const auto rider = peasant(10.0f, 10.0f);
+    const auto horse = animal("grazer", 11.0f, 12.0f);
+    const std::string c = std::to_string(rider->getUID()), a = std::to_string(horse->getUID());
+    const std::string text = "<level><saddle_animals><w uid=\"9999999999\" a_uid=\"" + a + "\"/><w uid=\"" +
+                             c + "\" a_uid=\"9999999999\"/></saddle_animals><loots><l o=\"9999999999\" a=\"" +
+                             c + "\" b=\"5\"/><l o=\"" + a + "\" a=\"9999999999\" b=\"3\"/><l o=\"" + a +
+                             "\" a=\"" + c + "\" b=\"4294967296\"/></loots></level>";
+    pugi::xml_document doc;
+    ASSERT_TRUE(doc.load_string(text.c_str()));
+    map().loadSaddleAnimals(doc.child("level"));
+    map().loadLoots(doc.child("level"));
+    EXPECT_EQ(rider->getSaddleAnimal(), nullptr);
+    EXPECT_EQ(horse->getWorkerOwn(), nullptr);
+    EXPECT_TRUE(map().getLootDescs().empty());
+    EXPECT_TRUE(
+        testsupport::logHas("WARNING! bad id [9999999999] in save entry [saddle_animals/w]: skipped"));
+    EXPECT_TRUE(testsupport::logHas("WARNING! bad id [9999999999] in save entry [loots/l]: skipped"));
+    EXPECT_TRUE(testsupport::logHas("WARNING! bad id [4294967296] in save entry [loots/l]: skipped"));
+
+    // Readable entries after them still load.
+    const std::string good = "<level><saddle_animals><w uid=\"" + c + "\" a_uid=\"" + a +
+                             "\"/></saddle_animals><loots><l o=\"" + a + "\" a=\"" + c +
+                             "\" b=\"6\"/></loots></level>";
+    ASSERT_TRUE(doc.load_string(good.c_str()));
+    map().loadSaddleAnimals(doc.child("level"));
+    map().loadLoots(doc.child("level"));
+    EXPECT_EQ(rider->getSaddleAnimal(), horse.get());
+    ASSERT_EQ(map().getLootDescs().size(), 1u);
+    EXPECT_EQ(map().getLootDescs()[0].value, 6u);
+    rider->resetSaddleAnimal();
+    horse->setWorkerOwn(nullptr);
 }
 
 TEST_F(LevelLoadLivingTest, wildAnimalsStopAtTheLandsLimitDomesticOnesAllLoad) {

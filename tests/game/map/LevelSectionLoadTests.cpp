@@ -19,6 +19,7 @@
 
 #include <pugixml.hpp>
 
+#include <algorithm>
 #include <cstring>
 #include <functional>
 #include <map>
@@ -411,6 +412,57 @@ TEST_F(LevelSectionLoadTest, duplicateIdsAreRenumberedAtTheEndOfTheLoad) {
     }
     EXPECT_TRUE(testsupport::logHas("Duplicate UID detected: " + std::to_string(shed)));
     releaseBuildingIcons();
+    // An empty pass, so that no renumbered ids stay behind for the program's later tests.
+    beginUidRegistration();
+    BaseObject::registerUid();
+}
+
+TEST_F(LevelSectionLoadTest, renumberedSourcesAreFoundByTheirNewIdsAndCanBeRemoved) {
+    place("tree", 25.0f, 6.0f);
+    place("tree", 45.0f, 9.0f);
+    populateAndSave();
+    releaseBuildingIcons();
+    // Three trees of ids that nothing else holds, the hut taking the middle one as well.
+    const ObjectUID first = readMasterUid(level.child("main")) + 100;
+    std::vector<pugi::xml_node> trees;
+    for (const pugi::xpath_node r : level.select_nodes("res_grid/res[@n='tree']/r"))
+        trees.push_back(r.node());
+    ASSERT_EQ(trees.size(), 3u);
+    for (size_t i = 0; i < trees.size(); ++i)
+        trees[i].attribute("u").set_value(static_cast<unsigned>(first + i));
+    level.select_node("buildings/b[@n='Hut']/gO/@u").attribute().set_value(first + 1);
+    freshMap();
+    beginUidRegistration();
+    ASSERT_EQ(loadSections(level), 0);
+    map().endLoadedUidDuplicates();
+    releaseBuildingIcons();
+
+    ResourceGridBase& grid = *map().bigResourceGrid;
+    const ResourceGridBase::SourceArray& sources = grid.getResources();
+    EXPECT_TRUE(std::is_sorted(sources.begin(), sources.end(),
+                               [](const auto& a, const auto& b) { return a.getUID() < b.getUID(); }));
+    std::vector<ObjectUID> renumbered;
+    for (const GameResourceSource& source : sources) {
+        EXPECT_EQ(grid.getResourceByUID(source.getUID()), &source) << source.getUID();
+        EXPECT_NE(source.getUID(), first + 1);
+        if (isRegisteredObject(source.getUID()))
+            renumbered.push_back(source.getUID());
+    }
+    ASSERT_EQ(renumbered.size(), 1u);
+    // The search map still leads to every source of its cell.
+    struct Collect {
+        std::set<ObjectUID> seen;
+        void visit(GameResourceSource* source) { seen.insert(source->getUID()); }
+    } collect;
+    grid.visitRect(0.0f, 0.0f, 63.0f, 63.0f, collect);
+    EXPECT_EQ(collect.seen.size(), sources.size());
+    const size_t before = grid.getResourceCount();
+    ResourceGridBase::UIDList removal{renumbered[0]};
+    grid.removeResources(removal);
+    EXPECT_EQ(grid.getResourceCount(), before - 1);
+    EXPECT_EQ(grid.getResourceByUID(renumbered[0]), nullptr);
+    EXPECT_NE(grid.getResourceByUID(first), nullptr);
+    EXPECT_NE(grid.getResourceByUID(first + 2), nullptr);
     // An empty pass, so that no renumbered ids stay behind for the program's later tests.
     beginUidRegistration();
     BaseObject::registerUid();

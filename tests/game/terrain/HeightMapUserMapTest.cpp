@@ -193,3 +193,38 @@ TEST(UserMapLoad, TheHeightMapTakesSizeHeightsAndLevelsTheLanding) {
     EXPECT_EQ(QNL::WindowManager::getInstance()->mapPreviewY, 15);
     EXPECT_TRUE(testsupport::logHas("HeightMap::loadMap [32]"));
 }
+
+TEST(UserMapLoad, ALandingOffTheMapOrWiderThanItLevelsNothingAndPreviewsTheCentre) {
+    QNL::openLogFile();
+    userMapWrite("usermap_far_landing.raw", std::vector<float>(32 * 32, 0.25f));
+    const auto offMapWarnings = [] {
+        const std::vector<std::string> messages = testsupport::logMessages();
+        return static_cast<size_t>(std::count_if(messages.begin(), messages.end(), [](const std::string& m) {
+            return m.find("is off the map. Used map's center instead.") != std::string::npos;
+        }));
+    };
+    const struct {
+        float x, y, radius;
+    } landings[] = {{10.0f, 10.0f, 1e9f}, {1e20f, 10.0f, 4.0f}, {10.0f, 10.0f, 3e9f},
+                    {10.0f, -1.0f, 4.0f}, {32.0f, 10.0f, 4.0f}, {10.0f, 10.0f, -1.0f}};
+    for (const auto& landing : landings) {
+        SCOPED_TRACE(testing::Message() << landing.x << ", " << landing.y << " r " << landing.radius);
+        MapInfo info = userMapUnsetInfo();
+        info.scale = 1.0f;
+        info.offset = 0.0f;
+        info.landingInfo.position.x = landing.x;
+        info.landingInfo.position.y = landing.y;
+        info.landingInfo.radius = landing.radius;
+        const UserMap userMap(info, "usermap_far_landing.raw");
+        ASSERT_TRUE(userMap.isValid());
+        QNL::HeightMap map(512, 5, 2);
+        const size_t warnings = offMapWarnings();
+        map.loadMap(userMap);
+        EXPECT_EQ(offMapWarnings(), warnings + 1);
+        ASSERT_EQ(map.getHeights().size(), 32u * 32u);
+        EXPECT_TRUE(std::all_of(map.getHeights().begin(), map.getHeights().end(),
+                                [](float h) { return h == 0.25f; }));
+        EXPECT_EQ(QNL::WindowManager::getInstance()->mapPreviewX, 16);
+        EXPECT_EQ(QNL::WindowManager::getInstance()->mapPreviewY, 16);
+    }
+}
