@@ -20,7 +20,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
+#include <limits>
 #include <memory>
 
 namespace QNL {
@@ -203,6 +205,17 @@ Building* GameMap::addTerramorphingArea(int32_t type, int32_t centreX, int32_t c
                                         int32_t value, float amount) {
     if (width <= 0 || length <= 0 || !scriptCellInGrid("addTerramorphingArea", centreX, centreY))
         return nullptr;
+    // The terramorphing tool's largest side, and never more than the land: each cell is listed.
+    int32_t most = std::max<int32_t>(
+        static_cast<int32_t>(std::min<uint32_t>(GameConfig::getInstance()->params.getUint("terramorphingSizeMax"),
+                                                std::numeric_limits<int32_t>::max())),
+        1);
+    if (hasLandscape())
+        most = std::min<int32_t>(most, landSize_);
+    if (width > most || length > most) {
+        QLOG(2) << "GameMap.addTerramorphingArea: size [" << width << ", " << length << "] is above " << most;
+        return nullptr;
+    }
     CellRect rect;
     rect.x0 = static_cast<int32_t>(static_cast<float>(centreX) - static_cast<float>(width) * 0.5f);
     rect.x1 = rect.x0 + width - 1;

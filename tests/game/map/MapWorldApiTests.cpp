@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <cmath>
 #include <deque>
+#include <iterator>
 #include <limits>
 #include <string>
 #include <vector>
@@ -158,6 +159,19 @@ TEST_F(MapWorldApiTest, aWrongNameOrAPlaceOffTheMapGivesNilWithOneWarning) {
     EXPECT_EQ(map().addConstructedBuilding("House", 20.5f, 20.5f, -std::numeric_limits<float>::infinity(), 0, 0),
               nullptr);
     EXPECT_EQ(logCount(": not a number"), noNumber + 3);
+    // A side below 0 or wider than the land (64) is refused before its cells are walked.
+    const size_t badSize = logCount("GameMap.createBuilding: size [");
+    const struct {
+        const char* name;
+        int32_t width, length;
+    } sizes[] = {{"", 100000, 100000}, {"Field", -5, 100000}, {"Field", 4, -1}, {"Field", 65, 4},
+                 {"", 4, std::numeric_limits<int32_t>::max()}, {"Field", std::numeric_limits<int32_t>::min(), 4}};
+    for (const auto& size : sizes)
+        EXPECT_EQ(map().luaCreateBuilding(size.name, 20.5f, 20.5f, 0.0f, size.width, size.length, 0), nullptr)
+            << size.name << " " << size.width << " x " << size.length;
+    runScript("hugeSite = getGameMap():createBuilding('', 20.5, 20.5, 0, 100000, 100000, nil, 0)");
+    EXPECT_EQ(scriptGlobal("hugeSite"), nullptr);
+    EXPECT_EQ(logCount("GameMap.createBuilding: size ["), badSize + std::size(sizes) + 1);
     EXPECT_TRUE(map().getBuildings().empty());
     EXPECT_TRUE(eventsOf(9).empty());
 }
@@ -350,6 +364,16 @@ TEST_F(MapWorldApiTest, scriptAdditionsFinishAtOnceOrListTheAreasVertices) {
     ASSERT_FALSE(created.empty());
     EXPECT_EQ(created.back().text, "terramorphing");
     EXPECT_EQ(map().getCellType(area->area.x0, area->area.y0), PathfindingA::cellBuilding);
+    // A side above the terramorphing tool's largest lists no cell and makes no area.
+    const int32_t most = static_cast<int32_t>(GameConfig::getInstance()->params.getUint("terramorphingSizeMax"));
+    const size_t buildings = map().getBuildings().size(), tooLarge = logCount("GameMap.addTerramorphingArea: size [");
+    for (const int32_t side : {most + 1, 100000, std::numeric_limits<int32_t>::max()}) {
+        EXPECT_EQ(map().addTerramorphingArea(9, 10, 50, side, 3, 0, 1.0f), nullptr) << side;
+        EXPECT_EQ(map().addTerramorphingArea(9, 10, 50, 3, side, 0, 1.0f), nullptr) << side;
+    }
+    EXPECT_EQ(logCount("GameMap.addTerramorphingArea: size ["), tooLarge + 6);
+    EXPECT_EQ(map().getBuildings().size(), buildings);
+    EXPECT_EQ(map().createTerramorphingArea(D3DXVECTOR2(10.0f, 50.0f), 100000, 3, {}), nullptr);
 
     // The limit is N - 1.1 on the footprint's bounding box.
     EXPECT_TRUE(map().isBuildingAreaInMap(D3DXVECTOR2(61.3f, 30.0f), nullptr, 0.0f, 3, 3, nullptr));
