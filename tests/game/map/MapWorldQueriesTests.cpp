@@ -13,8 +13,11 @@
 #include <pugixml.hpp>
 
 #include <algorithm>
+#include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <functional>
+#include <limits>
 
 using namespace QNL;
 using namespace QNL::livetest;
@@ -453,6 +456,35 @@ TEST_F(MapWorldQueriesTest, lootMakesAPilePerEntryAndOnlyTheFirstGoesToTheHunter
     EXPECT_EQ(map().freeResourceOuts, (std::vector<ObjectUID>{piles[2]->getUID(), piles[3]->getUID()}))
         << "no hunter among the citizens: every pile is free";
     EXPECT_TRUE(workplace->isStorageEmpty());
+}
+
+TEST_F(MapWorldQueriesTest, lootAmountsAreAtLeastOneAndAtMostTheLargestCount) {
+    constexpr unsigned most = std::numeric_limits<uint32_t>::max();
+    const struct {
+        float factor;
+        unsigned hide, meat;
+    } cases[] = {
+        {std::nanf(""), 1, 1},
+        {-std::numeric_limits<float>::infinity(), 1, 1},
+        {0.0f, 1, 1},
+        {1e9f, 3000000000u, 2000000000u},
+        {2e9f, most, 4000000000u},
+        {1e20f, most, most},
+        {std::numeric_limits<float>::infinity(), most, most},
+    };
+    for (const auto& c : cases) {
+        const size_t before = map().getResourceOuts().size();
+        map().createLoot(D3DXVECTOR2(12.0f, 12.0f), "boar", 999999, 0, c.factor);
+        map().addQueuedResourceOuts();
+        const auto& piles = map().getResourceOuts();
+        ASSERT_EQ(piles.size(), before + 2) << c.factor;
+        EXPECT_EQ(piles[before]->getResourceCount("hide"), c.hide) << c.factor;
+        EXPECT_EQ(piles[before + 1]->getResourceCount("meat"), c.meat) << c.factor;
+    }
+    auto pen = addBuilding(&lodge, 20, 20, 21, 21);
+    map().createLootInBuilding("boar", pen->getUID(), std::nanf(""));
+    EXPECT_EQ(pen->getResourceCount("hide"), 1u);
+    EXPECT_EQ(pen->getResourceCount("meat"), 1u);
 }
 
 TEST_F(MapWorldQueriesTest, lootInABuildingIsScaledAndDeposited) {
