@@ -695,4 +695,38 @@ TEST_F(MapWorldQueriesTest, resourceSourcesOfTheClassWithinTheRadiusThatNobodyRe
     GameConfig::getInstance()->resourceSourceCfgs = nullptr;
 }
 
+TEST_F(MapWorldQueriesTest, aKindWithoutARipeAgeCountsAsJustRipeForTheRipestFirst) {
+    ResourceSourceCfgs kinds;
+    ResourceSourceConfig pine;
+    pine.name = "pine";
+    pine.resourceClass = 1;
+    pine.growTime = 1000;
+    pine.lifeTimeCoef = 1.0f;
+    pine.prefabs.resize(1);
+    pine.prefabs[0].prefab = L"models/tree/test.prefab";
+    // A coefficient below a sixteenth is stored as 0: its ripe age is 0.
+    ResourceSourceConfig sedge = pine;
+    sedge.name = "sedge";
+    sedge.lifeTimeCoef = 0.03f;
+    kinds["pine"] = pine;
+    kinds["sedge"] = sedge;
+    GameConfig::getInstance()->resourceSourceCfgs = &kinds;
+    auto woodcutter = addCitizen(30, 30);
+    ObjectUID ripest = 0;
+    for (uint32_t k = 0; k < 20; ++k) {
+        const bool zeroCoef = k % 2 == 0;
+        // The pines' ratios are 0.1 to 0.9, and 1.5 for one; the sedges' life is 0 or more.
+        const uint32_t age = zeroCoef ? (k % 4 == 0 ? 0u : 500u) : (k == 9 ? 1500u : 100u * (k / 2));
+        GameResourceSource source(zeroCoef ? sedge : pine, age);
+        source.setPos(28.0f + static_cast<float>(k % 5), 28.0f + static_cast<float>(k / 5));
+        map().bigResourceGrid->addResource(source);
+        if (k == 9)
+            ripest = source.getUID();
+    }
+    GameResourceSource* found = map().findNearestResource(woodcutter.get(), 1, 5.0f, true);
+    ASSERT_NE(found, nullptr);
+    EXPECT_EQ(found->getUID(), ripest);
+    GameConfig::getInstance()->resourceSourceCfgs = nullptr;
+}
+
 } // namespace
