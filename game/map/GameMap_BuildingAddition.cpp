@@ -20,7 +20,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
+#include <limits>
 #include <memory>
 
 namespace QNL {
@@ -45,6 +47,13 @@ std::unique_ptr<HeighTransform> makeAreaTransform(int32_t type, const CellRect& 
     default:
         return nullptr;
     }
+}
+
+// The cell of a script's coordinate, held within 2^20 cells of the origin (no number is far
+// below): far off the land either way, so every answer stays.
+int32_t additionCell(float v) {
+    constexpr float far = 1048576.0f;
+    return static_cast<int32_t>(v > -far ? std::min(v, far) : -far);
 }
 
 // The median filter's radius: half the larger side, at most 5, and 2 when smaller.
@@ -80,8 +89,7 @@ SizableLimits sizableLimits(const std::string& name) {
 
 Building* GameMap::addConstructedBuilding(const std::string& name, float x, float y, float angle, int32_t width,
                                           int32_t length) {
-    if (!scriptCellInGrid("addConstructedBuilding", static_cast<int32_t>(std::floor(x)),
-                          static_cast<int32_t>(std::floor(y))))
+    if (!scriptCellInGrid("addConstructedBuilding", additionCell(std::floor(x)), additionCell(std::floor(y))))
         return nullptr;
     const std::shared_ptr<Building> building = createBuilding(name, D3DXVECTOR2(x, y), angle, width, length);
     if (!building)
@@ -156,7 +164,7 @@ Building* GameMap::addSizebleBuilding(const std::string& name, float x1, float y
     // Per axis: the dragged length rounded up to whole cell sizes, and the rectangle from the
     // first corner towards the second, one cell beyond the length at each end.
     const auto axis = [&](float first, float second, int32_t& low, int32_t& high) {
-        const int32_t a = static_cast<int32_t>(first), b = static_cast<int32_t>(second);
+        const int32_t a = additionCell(first), b = additionCell(second);
         const int32_t d = b - a, step = d < 0 ? -1 : 1;
         const int32_t units = static_cast<int32_t>(
             std::ceil(static_cast<float>(std::abs(d) - 1) / static_cast<float>(limits.cellSize)));
@@ -203,6 +211,17 @@ Building* GameMap::addTerramorphingArea(int32_t type, int32_t centreX, int32_t c
                                         int32_t value, float amount) {
     if (width <= 0 || length <= 0 || !scriptCellInGrid("addTerramorphingArea", centreX, centreY))
         return nullptr;
+    // The terramorphing tool's largest side, and never more than the land: each cell is listed.
+    int32_t most = std::max<int32_t>(
+        static_cast<int32_t>(std::min<uint32_t>(GameConfig::getInstance()->params.getUint("terramorphingSizeMax"),
+                                                std::numeric_limits<int32_t>::max())),
+        1);
+    if (hasLandscape())
+        most = std::min<int32_t>(most, landSize_);
+    if (width > most || length > most) {
+        QLOG(2) << "GameMap.addTerramorphingArea: size [" << width << ", " << length << "] is above " << most;
+        return nullptr;
+    }
     CellRect rect;
     rect.x0 = static_cast<int32_t>(static_cast<float>(centreX) - static_cast<float>(width) * 0.5f);
     rect.x1 = rect.x0 + width - 1;

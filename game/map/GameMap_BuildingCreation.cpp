@@ -24,6 +24,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <string>
 
 namespace QNL {
@@ -37,6 +38,14 @@ constexpr uint32_t creationFlagRemoved = 0x2;
 constexpr int buildingCreatedEvent = 9;
 constexpr const char* terramorphingName = "Terramorphing";
 constexpr const char* terramorphingEventText = "terramorphing";
+// The side of the largest land a level has.
+constexpr int32_t largestLandSize = 2048;
+
+// A side below 0 or wider than the land has cells without end.
+bool sidesFitLand(int32_t width, int32_t length, uint16_t landSize) {
+    const int32_t most = landSize != 0 ? static_cast<int32_t>(landSize) : largestLandSize;
+    return width >= 0 && length >= 0 && width <= most && length <= most;
+}
 
 // The next frame in game redraws the minimap; safe from the level and worker threads.
 void requestMiniMapRedraw() {
@@ -98,6 +107,11 @@ std::shared_ptr<Building> GameMap::createBuilding(const std::string& name, const
                 << "] angle " << angle << ": not a number";
         return building;
     }
+    if (!sidesFitLand(width, length, landSize_)) {
+        QLOG(2) << "GameMap.createBuilding: size [" << width << ", " << length << "] of [" << name
+                << "] is outside the map";
+        return building;
+    }
     guardedStep(QNL_HERE, "GameMap.createBuilding", [&] {
         building = newBuilding(name, position, angle, width, length, uid);
         if (!building)
@@ -135,6 +149,10 @@ std::shared_ptr<Building> GameMap::createBuilding(const std::string& name, const
 std::shared_ptr<Building> GameMap::createTerramorphingArea(const D3DXVECTOR2& position, int32_t width, int32_t length,
                                                            const std::vector<TerramorphingCell>& cells, uint32_t uid,
                                                            const pugi::xml_node* node, uint32_t version) {
+    if (!sidesFitLand(width, length, landSize_)) {
+        QLOG(2) << "GameMap.createTerramorphingArea: size [" << width << ", " << length << "] is outside the map";
+        return nullptr;
+    }
     std::shared_ptr<Building> area = newBuilding(std::string(), position, 0.0f, width, length, uid);
     area->initBuilding();
     area->setTerramorphing(&cells);

@@ -21,10 +21,11 @@ ObjectList<Building> GameMap::getBuildingsOfKindInRadius(int32_t kind, unsigned 
 }
 
 D3DXVECTOR2 GameMap::getRandomPosInRadius(const D3DXVECTOR2& centre, float radius) const {
-    const int n = static_cast<int>(2.0f * radius);
-    // Below 0.5 no whole offset but (0, 0) could ever be inside.
-    if (n <= 0)
+    // Below 0.5 no whole offset but (0, 0) could ever be inside; a radius that is no number or
+    // whose diameter no int holds has no offset either.
+    if (!(radius >= 0.5f && radius < 1073741824.0f))
         return centre;
+    const int n = static_cast<int>(2.0f * radius);
     float dx = 0.0f, dy = 0.0f;
     do {
         dx = std::trunc(static_cast<float>(randomNumber() % n) - radius);

@@ -17,6 +17,7 @@
 #include <Navigation/QuadTreeOptimized.h>
 #include <engine/core/Guarded.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <engine/core/RandomStream.h>
@@ -126,14 +127,22 @@ bool GameMap::isResourceCellFree(const D3DXVECTOR2& position) const {
 }
 
 bool GameMap::isNearWater(float radius, const D3DXVECTOR2& position) const {
+    if (std::isnan(radius) || !std::isfinite(position.x) || !std::isfinite(position.y))
+        return false;
+    // A cell off the land counts as water. A disc wider than twice the land reaches past it from
+    // anywhere, and a place far off the land sees only cells off it: both bounds keep the answer.
+    const float reach = 2.0f * static_cast<float>(landSize_) + 4.0f;
+    radius = std::min(radius, reach);
+    const float far = 2.0f * reach;
+    const float px = std::clamp(position.x, -far, far), py = std::clamp(position.y, -far, far);
     const int r = static_cast<int>(radius);
     const float squared = radius * radius;
     for (int dx = -r; dx <= r; ++dx)
         for (int dy = -r; dy <= r; ++dy) {
             if (!(static_cast<float>(dx * dx + dy * dy) < squared))
                 continue;
-            const int vx = static_cast<int>(position.x + static_cast<float>(dx));
-            const int vy = static_cast<int>(position.y + static_cast<float>(dy));
+            const int vx = static_cast<int>(px + static_cast<float>(dx));
+            const int vy = static_cast<int>(py + static_cast<float>(dy));
             if (getCellHeight(vx, vy) <= 0.0f)
                 return true;
         }

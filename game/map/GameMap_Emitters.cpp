@@ -20,6 +20,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <sstream>
 
 namespace QNL {
@@ -109,8 +110,12 @@ void GameMap::initBuildEmitter() {
 }
 
 uint32_t GameMap::emitDustBurst(float n) {
+    // A burst that is no number has no size; one is never more than the emitter draws.
+    if (!std::isfinite(n))
+        return 0;
+    const float size = std::min(n, static_cast<float>(Emitter::maxDrawnParticles));
     uint32_t emitted = 0;
-    while (static_cast<float>(emitted) < n) {
+    while (static_cast<float>(emitted) < size) {
         dustEmitter_->emitParticle();
         ++emitted;
     }
@@ -138,7 +143,9 @@ void GameMap::emitBuildDust(float width, float length, float angle, float x, flo
 void GameMap::emitAreaDust(int x0, int y0, int x1, int y1, float intensity) {
     std::lock_guard<std::mutex> lock(emitterMutex_);
     initBuildEmitter();
-    const float w = static_cast<float>(x1 - x0 + 1), l = static_cast<float>(y1 - y0 + 1);
+    // 64 bits hold any side; the burst itself is capped.
+    const float w = static_cast<float>(static_cast<int64_t>(x1) - static_cast<int64_t>(x0) + 1);
+    const float l = static_cast<float>(static_cast<int64_t>(y1) - static_cast<int64_t>(y0) + 1);
     uint32_t emitted = 0;
     // An empty or reversed rectangle has no rate and no particle.
     if (w > 0.0f && l > 0.0f) {

@@ -12,15 +12,21 @@
 #include <engine/core/Log.h>
 
 #include <algorithm>
+#include <cstdint>
+#include <limits>
 
 namespace QNL {
 
 namespace {
 
-// trunc(amount x factor) in single precision, at least 1.
+// trunc(amount x factor) in single precision, at least 1 (also for no number) and at most the largest count.
 unsigned scaledLootAmount(int32_t amount, float factor) {
     const float scaled = static_cast<float>(amount) * factor;
-    return scaled >= 1.0f ? static_cast<unsigned>(scaled) : 1u;
+    if (!(scaled >= 1.0f))
+        return 1u;
+    if (scaled >= 4294967296.0f)
+        return std::numeric_limits<uint32_t>::max();
+    return static_cast<unsigned>(scaled);
 }
 
 // The hunter's building records the pile's amounts as made and carried out at once, in its

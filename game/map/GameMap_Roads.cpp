@@ -39,6 +39,13 @@ bool isStoneRoad(const Building& road) {
     return config && config->getName() == roadStoneName;
 }
 
+// The cell of a script's coordinate, held within 2^20 cells of the origin (no number is far
+// below): far off the land either way.
+int32_t roadScriptCell(float v) {
+    constexpr float far = 1048576.0f;
+    return static_cast<int32_t>(v > -far ? std::min(v, far) : -far);
+}
+
 } // namespace
 
 void GameMap::addRoad(std::shared_ptr<Building> road) {
@@ -157,7 +164,7 @@ bool GameMap::isRoadCellFree(int32_t x, int32_t y, bool road) const {
 }
 
 float GameMap::getTerrainHeight0(float x, float y) const {
-    return getCellHeight(static_cast<int32_t>(x), static_cast<int32_t>(y));
+    return getCellHeight(roadScriptCell(x), roadScriptCell(y));
 }
 
 bool GameMap::scriptCellInGrid(const char* call, int32_t x, int32_t y) const {
@@ -169,7 +176,7 @@ bool GameMap::scriptCellInGrid(const char* call, int32_t x, int32_t y) const {
 
 Building* GameMap::luaCreateBuilding(const std::string& name, float x, float y, float angle, int32_t width,
                                      int32_t length, uint32_t uid) {
-    if (!scriptCellInGrid("createBuilding", static_cast<int32_t>(std::floor(x)), static_cast<int32_t>(std::floor(y))))
+    if (!scriptCellInGrid("createBuilding", roadScriptCell(std::floor(x)), roadScriptCell(std::floor(y))))
         return nullptr;
     return createBuilding(name, D3DXVECTOR2(x, y), angle, width, length, uid).get();
 }

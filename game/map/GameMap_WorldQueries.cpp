@@ -143,11 +143,14 @@ std::vector<GameResourceSource*> collectFreeSources(const GameMap& map, const D3
     return collector.result;
 }
 
+// Life over the ripe age; 1 when that age is 0 or the ratio is no finite number (the sort needs
+// keys that compare).
 float ageRatio(const GameResourceSource& source) {
-    if (source.getGrowTime() == 0)
+    const float ripeAge = static_cast<float>(source.getGrowTime()) * source.getLifeTimeCoef();
+    if (!(ripeAge > 0.0f))
         return 1.0f;
-    return static_cast<float>(source.getLifeTime()) /
-           (static_cast<float>(source.getGrowTime()) * source.getLifeTimeCoef());
+    const float ratio = static_cast<float>(source.getLifeTime()) / ripeAge;
+    return std::isfinite(ratio) ? ratio : 1.0f;
 }
 
 } // namespace

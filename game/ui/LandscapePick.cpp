@@ -8,8 +8,10 @@
 #include <engine/render/RenderView.h>
 #include <engine/scene/Camera.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <utility>
 
 namespace QNL {
 
@@ -41,6 +43,27 @@ bool cellHit(const HeightMap& heights, int u, int v, const D3DXVECTOR3& from, co
     return intersectSegmentTriangle(from, to, a, b, c, point) || intersectSegmentTriangle(from, to, a, c, e, point);
 }
 
+// Narrows [first, lastStep] to the steps whose coordinate o + step x l may lie over the land (-2, last + 2),
+// with a step's margin; false when none is left.
+bool stepsOverLand(float o, float step, int last, double& first, double& lastStep) {
+    const double low = -2.0, high = static_cast<double>(last) + 2.0;
+    if (step == 0.0f) {
+        if (!(o > low && o < high))
+            return false;
+    } else {
+        double a = (low - o) / step, b = (high - o) / step;
+        if (a > b)
+            std::swap(a, b);
+        first = std::max(first, std::floor(a) - 1.0);
+        lastStep = std::min(lastStep, std::ceil(b) + 1.0);
+    }
+    return first <= lastStep;
+}
+
+bool finiteVector(const D3DXVECTOR3& v) {
+    return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
+}
+
 } // namespace
 
 bool intersectLandscapeSegment(D3DXVECTOR3& point, const Landscape* landscape, const D3DXVECTOR3& origin,
@@ -49,6 +72,8 @@ bool intersectLandscapeSegment(D3DXVECTOR3& point, const Landscape* landscape, c
         return false;
     const HeightMap& heights = landscape->getHeightMap();
     if (heights.getHeights().empty())
+        return false;
+    if (!std::isfinite(length) || !finiteVector(origin) || !finiteVector(direction))
         return false;
     const int last = static_cast<int>(heights.getSize()) - 2;
     const D3DXVECTOR3 to(origin.x + direction.x * length, origin.y + direction.y * length,
@@ -59,7 +84,17 @@ bool intersectLandscapeSegment(D3DXVECTOR3& point, const Landscape* landscape, c
         stepX /= horizontal;
         stepZ /= horizontal;
     }
-    for (uint32_t l = 0; static_cast<float>(l) <= length + 1.0f; ++l) {
+    // Steps up to length + 1, but none past the segment's horizontal end (the 3x3 cells of a step lie
+    // within 3 cells of it) and none outside the land.
+    double first = 0.0;
+    double lastStep = std::floor(static_cast<double>(length + 1.0f));
+    lastStep = std::min(lastStep, std::floor(static_cast<double>(length) * horizontal) + 4.0);
+    if (!(horizontal > 0.0f))
+        lastStep = std::min(lastStep, 0.0);
+    if (!stepsOverLand(origin.x, stepX, last, first, lastStep) ||
+        !stepsOverLand(origin.z, stepZ, last, first, lastStep))
+        return false;
+    for (int64_t l = static_cast<int64_t>(first); l <= static_cast<int64_t>(lastStep); ++l) {
         const float cx = origin.x + stepX * static_cast<float>(l);
         const float cz = origin.z + stepZ * static_cast<float>(l);
         if (!(cx > -2.0f && cz > -2.0f && cx < static_cast<float>(last) + 2.0f &&

@@ -13,6 +13,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <climits>
+#include <cmath>
 #include <filesystem>
 #include <string>
 
@@ -65,6 +67,12 @@ TEST_F(MapDust, burstsEmitTwoParticlesPerCellOfTheirBoxAndAnEmptyBoxNone) {
         {false, 0.5f, 0.5f, 0.0f, 0, 0, 0, 0, 1},
         {true, 0.0f, 0.0f, 1.5f, 5, 5, 5, 5, 3},
         {true, 0.0f, 0.0f, 0.0f, 5, 5, 5, 5, 0},
+        // A burst is never more than the emitter draws, however wide the rectangle, and one that
+        // is no number is none.
+        {true, 0.0f, 0.0f, 1.0f, INT_MIN, 0, INT_MAX, 0, Emitter::maxDrawnParticles},
+        {true, 0.0f, 0.0f, 1e30f, 0, 0, 15, 15, Emitter::maxDrawnParticles},
+        {true, 0.0f, 0.0f, INFINITY, 0, 0, 15, 15, 0},
+        {false, INFINITY, 3.0f, 0.0f, 0, 0, 0, 0, 0},
         {true, 0.0f, 0.0f, 1.0f, 2, 3, 5, 4, 16},
     };
     for (const auto& c : cases) {
@@ -80,8 +88,8 @@ TEST_F(MapDust, burstsEmitTwoParticlesPerCellOfTheirBoxAndAnEmptyBoxNone) {
     EXPECT_FALSE(emitter.enabled) << "the dust never emits by itself";
     EXPECT_EQ(emitter.bornRate, 16.0f);
     EXPECT_EQ(map().getLastDustEmission().particles, 16u);
-    EXPECT_EQ(map().getDustEmissionCount(), 3u);
-    EXPECT_EQ(map().getDustParticleCount(), 19u);
+    EXPECT_EQ(map().getDustEmissionCount(), 6u);
+    EXPECT_EQ(map().getDustParticleCount(), 19u + 2 * Emitter::maxDrawnParticles);
     // The colour is the ground gradient, the size a constant 1.
     EXPECT_FLOAT_EQ(emitter.lifetimeColor.getColor(0.5f).y, 0.4f);
     EXPECT_NEAR(emitter.lifetimeSize.value(0.3f), 1.0f, 1e-6f);

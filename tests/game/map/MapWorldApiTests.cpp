@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <cmath>
 #include <deque>
+#include <iterator>
 #include <limits>
 #include <string>
 #include <vector>
@@ -150,7 +151,9 @@ TEST_F(MapWorldApiTest, aWrongNameOrAPlaceOffTheMapGivesNilWithOneWarning) {
     const size_t outside = logCount("is outside the map");
     EXPECT_EQ(map().luaCreateBuilding("House", -3.0f, 20.5f, 0.0f, 0, 0, 0), nullptr);
     EXPECT_EQ(map().luaFindRoad(80, 3), nullptr);
-    EXPECT_EQ(logCount("is outside the map"), outside + 2);
+    EXPECT_EQ(map().luaCreateBuilding("House", std::nanf(""), 20.5f, 0.0f, 0, 0, 0), nullptr);
+    EXPECT_EQ(map().addConstructedBuilding("House", 20.5f, 1e30f, 0.0f, 0, 0), nullptr);
+    EXPECT_EQ(logCount("is outside the map"), outside + 4);
     // An angle that is no number has a footprint without bounds: refused before it is made.
     const size_t noNumber = logCount(": not a number");
     for (const float angle : {std::nanf(""), std::numeric_limits<float>::infinity()})
@@ -158,6 +161,19 @@ TEST_F(MapWorldApiTest, aWrongNameOrAPlaceOffTheMapGivesNilWithOneWarning) {
     EXPECT_EQ(map().addConstructedBuilding("House", 20.5f, 20.5f, -std::numeric_limits<float>::infinity(), 0, 0),
               nullptr);
     EXPECT_EQ(logCount(": not a number"), noNumber + 3);
+    // A side below 0 or wider than the land (64) is refused before its cells are walked.
+    const size_t badSize = logCount("GameMap.createBuilding: size [");
+    const struct {
+        const char* name;
+        int32_t width, length;
+    } sizes[] = {{"", 100000, 100000}, {"Field", -5, 100000}, {"Field", 4, -1}, {"Field", 65, 4},
+                 {"", 4, std::numeric_limits<int32_t>::max()}, {"Field", std::numeric_limits<int32_t>::min(), 4}};
+    for (const auto& size : sizes)
+        EXPECT_EQ(map().luaCreateBuilding(size.name, 20.5f, 20.5f, 0.0f, size.width, size.length, 0), nullptr)
+            << size.name << " " << size.width << " x " << size.length;
+    runScript("hugeSite = getGameMap():createBuilding('', 20.5, 20.5, 0, 100000, 100000, nil, 0)");
+    EXPECT_EQ(scriptGlobal("hugeSite"), nullptr);
+    EXPECT_EQ(logCount("GameMap.createBuilding: size ["), badSize + std::size(sizes) + 1);
     EXPECT_TRUE(map().getBuildings().empty());
     EXPECT_TRUE(eventsOf(9).empty());
 }
@@ -298,9 +314,27 @@ TEST_F(MapWorldApiTest, cellAndHeightQuestionsAnswerOutsideTheGridAsTheRulesSay)
     map().getHeightMap().getHeights()[0 + 3 * 64] = 7.0f;
     const struct {
         float x, y, height;
-    } heights[] = {{-0.5f, 3.0f, 7.0f}, {-1.0f, 3.0f, -10.0f}, {0.9f, 3.9f, 7.0f}, {64.0f, 3.0f, -10.0f}};
+    } heights[] = {{-0.5f, 3.0f, 7.0f},  {-1.0f, 3.0f, -10.0f}, {0.9f, 3.9f, 7.0f},
+                   {64.0f, 3.0f, -10.0f}, {std::nanf(""), 3.0f, -10.0f}, {1e30f, 3.0f, -10.0f},
+                   {0.0f, -std::numeric_limits<float>::infinity(), -10.0f}};
     for (const auto& h : heights)
         EXPECT_FLOAT_EQ(map().getTerrainHeight0(h.x, h.y), h.height) << h.x << ", " << h.y;
+
+    // The land is dry: only a cell off it counts as water. A radius or place that is no number
+    // has no cell.
+    const float endless = std::numeric_limits<float>::infinity(), none = std::nanf("");
+    const struct {
+        float radius, x, y;
+        bool near;
+    } water[] = {{3.0f, 20.0f, 20.0f, false}, {3.0f, 1.0f, 20.0f, true},    {50000.0f, 20.0f, 20.0f, true},
+                 {endless, 20.0f, 20.0f, true}, {none, 20.0f, 20.0f, false}, {-1.0f, 20.0f, 20.0f, false},
+                 {3.0f, 1e30f, 20.0f, true},    {3.0f, none, 20.0f, false},  {50000.0f, -1e30f, 20.0f, true}};
+    for (const auto& w : water)
+        EXPECT_EQ(map().isNearWater(w.radius, D3DXVECTOR2(w.x, w.y)), w.near) << w.radius << " at " << w.x;
+
+    // A radius that is no number or whose diameter no int holds gives the centre.
+    for (const float radius : {endless, none, 2e9f, 0.4f})
+        EXPECT_EQ(map().getRandomPosInRadius(D3DXVECTOR2(20.5f, 20.5f), radius), D3DXVECTOR2(20.5f, 20.5f)) << radius;
 
     map().getPathfinder()->setCellType(3, 3, PathfindingA::cellRoad);
     map().getPathfinder()->setCellType(4, 3, PathfindingA::cellStoneRoad);
@@ -350,6 +384,16 @@ TEST_F(MapWorldApiTest, scriptAdditionsFinishAtOnceOrListTheAreasVertices) {
     ASSERT_FALSE(created.empty());
     EXPECT_EQ(created.back().text, "terramorphing");
     EXPECT_EQ(map().getCellType(area->area.x0, area->area.y0), PathfindingA::cellBuilding);
+    // A side above the terramorphing tool's largest lists no cell and makes no area.
+    const int32_t most = static_cast<int32_t>(GameConfig::getInstance()->params.getUint("terramorphingSizeMax"));
+    const size_t buildings = map().getBuildings().size(), tooLarge = logCount("GameMap.addTerramorphingArea: size [");
+    for (const int32_t side : {most + 1, 100000, std::numeric_limits<int32_t>::max()}) {
+        EXPECT_EQ(map().addTerramorphingArea(9, 10, 50, side, 3, 0, 1.0f), nullptr) << side;
+        EXPECT_EQ(map().addTerramorphingArea(9, 10, 50, 3, side, 0, 1.0f), nullptr) << side;
+    }
+    EXPECT_EQ(logCount("GameMap.addTerramorphingArea: size ["), tooLarge + 6);
+    EXPECT_EQ(map().getBuildings().size(), buildings);
+    EXPECT_EQ(map().createTerramorphingArea(D3DXVECTOR2(10.0f, 50.0f), 100000, 3, {}), nullptr);
 
     // The limit is N - 1.1 on the footprint's bounding box.
     EXPECT_TRUE(map().isBuildingAreaInMap(D3DXVECTOR2(61.3f, 30.0f), nullptr, 0.0f, 3, 3, nullptr));
@@ -445,6 +489,10 @@ TEST_F(MapWorldApiTest, aDraggedFieldSpansWholeCellSizesFromItsFirstCornerAndTur
     // On a built field's cells.
     EXPECT_EQ(map().addSizebleBuilding("Field", 12.5f, 12.5f, 20.5f, 20.5f, 0), nullptr);
     EXPECT_EQ(map().addSizebleBuilding("NoSuchKind", 40.5f, 40.5f, 48.5f, 48.5f, 0), nullptr);
+    // A corner that is no number or far off the land.
+    EXPECT_EQ(map().addSizebleBuilding("Field", std::nanf(""), 40.5f, 48.5f, 48.5f, 0), nullptr);
+    EXPECT_EQ(map().addSizebleBuilding("Field", -1e30f, 40.5f, 48.5f, 48.5f, 0), nullptr);
+    EXPECT_EQ(map().addSizebleBuilding("Field", 40.5f, 40.5f, 1e30f, std::nanf(""), 0), nullptr);
 }
 
 TEST_F(MapWorldApiTest, theSnapKeepsTheHeightAndFailsWithoutLand) {

@@ -13,8 +13,11 @@
 #include <pugixml.hpp>
 
 #include <algorithm>
+#include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <functional>
+#include <limits>
 
 using namespace QNL;
 using namespace QNL::livetest;
@@ -455,6 +458,35 @@ TEST_F(MapWorldQueriesTest, lootMakesAPilePerEntryAndOnlyTheFirstGoesToTheHunter
     EXPECT_TRUE(workplace->isStorageEmpty());
 }
 
+TEST_F(MapWorldQueriesTest, lootAmountsAreAtLeastOneAndAtMostTheLargestCount) {
+    constexpr unsigned most = std::numeric_limits<uint32_t>::max();
+    const struct {
+        float factor;
+        unsigned hide, meat;
+    } cases[] = {
+        {std::nanf(""), 1, 1},
+        {-std::numeric_limits<float>::infinity(), 1, 1},
+        {0.0f, 1, 1},
+        {1e9f, 3000000000u, 2000000000u},
+        {2e9f, most, 4000000000u},
+        {1e20f, most, most},
+        {std::numeric_limits<float>::infinity(), most, most},
+    };
+    for (const auto& c : cases) {
+        const size_t before = map().getResourceOuts().size();
+        map().createLoot(D3DXVECTOR2(12.0f, 12.0f), "boar", 999999, 0, c.factor);
+        map().addQueuedResourceOuts();
+        const auto& piles = map().getResourceOuts();
+        ASSERT_EQ(piles.size(), before + 2) << c.factor;
+        EXPECT_EQ(piles[before]->getResourceCount("hide"), c.hide) << c.factor;
+        EXPECT_EQ(piles[before + 1]->getResourceCount("meat"), c.meat) << c.factor;
+    }
+    auto pen = addBuilding(&lodge, 20, 20, 21, 21);
+    map().createLootInBuilding("boar", pen->getUID(), std::nanf(""));
+    EXPECT_EQ(pen->getResourceCount("hide"), 1u);
+    EXPECT_EQ(pen->getResourceCount("meat"), 1u);
+}
+
 TEST_F(MapWorldQueriesTest, lootInABuildingIsScaledAndDeposited) {
     auto pen = addBuilding(&lodge, 20, 20, 21, 21);
     map().createLootInBuilding("boar", pen->getUID(), 2.6f);
@@ -660,6 +692,40 @@ TEST_F(MapWorldQueriesTest, resourceSourcesOfTheClassWithinTheRadiusThatNobodyRe
     ASSERT_NE(ripest, nullptr);
     EXPECT_EQ(ripest->getUID(), edge);
     map().endResourceRemove(worked, true);
+    GameConfig::getInstance()->resourceSourceCfgs = nullptr;
+}
+
+TEST_F(MapWorldQueriesTest, aKindWithoutARipeAgeCountsAsJustRipeForTheRipestFirst) {
+    ResourceSourceCfgs kinds;
+    ResourceSourceConfig pine;
+    pine.name = "pine";
+    pine.resourceClass = 1;
+    pine.growTime = 1000;
+    pine.lifeTimeCoef = 1.0f;
+    pine.prefabs.resize(1);
+    pine.prefabs[0].prefab = L"models/tree/test.prefab";
+    // A coefficient below a sixteenth is stored as 0: its ripe age is 0.
+    ResourceSourceConfig sedge = pine;
+    sedge.name = "sedge";
+    sedge.lifeTimeCoef = 0.03f;
+    kinds["pine"] = pine;
+    kinds["sedge"] = sedge;
+    GameConfig::getInstance()->resourceSourceCfgs = &kinds;
+    auto woodcutter = addCitizen(30, 30);
+    ObjectUID ripest = 0;
+    for (uint32_t k = 0; k < 20; ++k) {
+        const bool zeroCoef = k % 2 == 0;
+        // The pines' ratios are 0.1 to 0.9, and 1.5 for one; the sedges' life is 0 or more.
+        const uint32_t age = zeroCoef ? (k % 4 == 0 ? 0u : 500u) : (k == 9 ? 1500u : 100u * (k / 2));
+        GameResourceSource source(zeroCoef ? sedge : pine, age);
+        source.setPos(28.0f + static_cast<float>(k % 5), 28.0f + static_cast<float>(k / 5));
+        map().bigResourceGrid->addResource(source);
+        if (k == 9)
+            ripest = source.getUID();
+    }
+    GameResourceSource* found = map().findNearestResource(woodcutter.get(), 1, 5.0f, true);
+    ASSERT_NE(found, nullptr);
+    EXPECT_EQ(found->getUID(), ripest);
     GameConfig::getInstance()->resourceSourceCfgs = nullptr;
 }
 

@@ -1,5 +1,5 @@
 // The landscape under a ray: straight down, over the map's east and south edges, over water,
-// and beyond the pick distance.
+// beyond the pick distance, and distances too long to march or no number.
 #include <game/render/Landscape.h>
 #include <game/terrain/HeightMap.h>
 #include <game/ui/LandscapePick.h>
@@ -53,6 +53,12 @@ TEST_F(ScreenPickTest, raysFindTheGroundOrLeaveThePointAlone) {
         {"west of the map", {-1.5f, 10.0f, 5.5f}, down, 1000.0f, false, {}},
         {"farther than the distance", {10.5f, 2000.0f, 10.5f}, down, 1000.0f, false, {}},
         {"negative distance", {10.5f, 10.0f, 10.5f}, down, -5.0f, false, {}},
+        {"straight down a hundred million far", {10.5f, 50.0f, 10.25f}, down, 1e8f, true, {10.5f, 2.0f, 10.25f}},
+        {"slanted past four billion", {2.5f, 12.0f, 5.5f}, unitVector(1, -1, 0), 1e10f, true, {12.5f, 2.0f, 5.5f}},
+        {"leaving the map past four billion", {landSize - 3.0f, 10.0f, 5.5f}, unitVector(1, 0.1f, 0), 1e10f, false, {}},
+        {"endless distance", {10.5f, 10.0f, 10.5f}, down, INFINITY, false, {}},
+        {"distance no number", {10.5f, 10.0f, 10.5f}, down, NAN, false, {}},
+        {"origin no number", {NAN, 10.0f, 10.5f}, down, 1000.0f, false, {}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
