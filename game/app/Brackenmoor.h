@@ -51,6 +51,8 @@ bool runMainLoopPass(MSG& message);
 MSG runMainLoop();
 // Ends the game in its fixed order; returns the quit message's code.
 int shutdownGame(const MSG& quitMessage);
+// Blocks until no level thread runs, serving the main-thread requests it waits for.
+void waitLevelThreads();
 // Blocks until the job is done, then drops the reference.
 void waitJob(std::shared_ptr<AsyncJob> job);
 
