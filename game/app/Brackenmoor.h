@@ -113,6 +113,9 @@ extern irrklang::ISound* currentMusicTrack;
 void playNextSoundtrack();
 // Stops the current music track and releases the player's reference.
 void releaseMusicTrack();
+// Ends the music for the shutdown: the sound engine closes and the current track goes, so a
+// track end reported later starts nothing and asks nothing of the game configuration.
+void endMusic();
 // Stores the music volume and sets it on the current track, if any; any thread.
 void setMusicVolume(float volume);
 
