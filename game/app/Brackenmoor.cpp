@@ -313,6 +313,13 @@ void releaseMusicTrack() {
     releaseMusicTrackLocked();
 }
 
+void endMusic() {
+    std::lock_guard<std::mutex> lock(musicLock);
+    if (SoundEngine::hasInstance())
+        SoundEngine::getInstance()->close();
+    releaseMusicTrackLocked();
+}
+
 void setMusicVolume(float volume) {
     std::lock_guard<std::mutex> lock(musicLock);
     musicVolume = volume;

@@ -51,6 +51,8 @@ bool runMainLoopPass(MSG& message);
 MSG runMainLoop();
 // Ends the game in its fixed order; returns the quit message's code.
 int shutdownGame(const MSG& quitMessage);
+// Blocks until no level thread runs, serving the main-thread requests it waits for.
+void waitLevelThreads();
 // Blocks until the job is done, then drops the reference.
 void waitJob(std::shared_ptr<AsyncJob> job);
 
@@ -111,6 +113,9 @@ extern irrklang::ISound* currentMusicTrack;
 void playNextSoundtrack();
 // Stops the current music track and releases the player's reference.
 void releaseMusicTrack();
+// Ends the music for the shutdown: the sound engine closes and the current track goes, so a
+// track end reported later starts nothing and asks nothing of the game configuration.
+void endMusic();
 // Stores the music volume and sets it on the current track, if any; any thread.
 void setMusicVolume(float volume);
 

@@ -8,9 +8,11 @@
 #include "game/app/Singletons.h"
 #include "game/frame/FrameTail.h"
 #include "game/frame/FrameJobs.h"
+#include "game/frame/GameFlow.h"
 #include "game/frame/LoadingBackground.h"
 #include "game/ui/WindowManager.h"
 #include "game/render/WorldRenderer.h"
+#include "game/script/GameLuaMachine.h"
 
 #include <engine/jobs/AsyncJob.h>
 #include <engine/render/Graphics.h>
@@ -25,6 +27,9 @@
 #include <engine/render/RenderView.h>
 
 #include "game/app/BloomConfig.h"
+
+#include <chrono>
+#include <thread>
 
 namespace QNL {
 
@@ -82,12 +87,29 @@ void releaseGameAndRenderer() {
 
 } // namespace
 
+void waitLevelThreads() {
+    if (levelThreadsRunning() <= 0)
+        return;
+    QLOG(2) << "waiting for level thread";
+    while (levelThreadsRunning() > 0) {
+        // As the frame does: the level thread may wait for the main thread.
+        guardedStep(QNL_HERE, [] {
+            if (GameMap::hasInstance())
+                GameMap::getInstance()->finishHeightMapGeneration();
+            GameLuaMachine::serviceMainThreadRequest();
+        });
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+}
+
 int shutdownGame(const MSG& quitMessage) {
     shutdownStarted = true;
     if (saveJob) {
         QLOG(2) << "waiting for SaveJob";
         waitJob(saveJob);
     }
+    // A level being loaded or created works on the map and the singletons released below.
+    waitLevelThreads();
     Graphics::getInstance()->PrintStatistics();
     const boost::shared_ptr<RenderDevice>& device = Graphics::getInstance()->getDevice(0);
     device->unbindRenderTargets();

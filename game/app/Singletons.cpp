@@ -52,6 +52,8 @@ void deleteSingletons() {
     GameMap::destroyInstance();
     LanguageManager::destroyInstance();
     GameTime::destroyInstance();
+    // A track ending on the sound kit's thread would ask the configuration for the next one.
+    endMusic();
     GameConfig::destroyInstance();
     GameStatistics::destroyInstance();
     ChartsTexture::destroyInstance();

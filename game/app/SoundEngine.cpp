@@ -42,7 +42,7 @@ SoundEngine::SoundEngine() {
 SoundEngine::~SoundEngine() {
     // The kit's sounds are counted handles of their own: the music player's and the list's
     // references go before the device so that nothing outlives it.
-    closing_.store(true, std::memory_order_release);
+    close();
     releaseMusicTrack();
     for (irrklang::ISound* sound : playing_)
         sound->drop();

@@ -42,11 +42,13 @@ public:
     void update();
     void setListener(const irrklang::vec3df& position, const irrklang::vec3df& viewDirection);
 
-    // False from the start of the destructor on: a track that ends on the kit's thread while the
-    // engine goes starts nothing on it.
+    // False from close() or the start of the destructor on: a track that ends on the kit's thread
+    // while the engine goes starts nothing on it.
     bool hasDevice() const { return device_ != nullptr && !closing_.load(std::memory_order_acquire); }
     irrklang::ISoundEngine* device() const { return device_; }
     size_t playingListSize();
+    // Marks the engine as closing: nothing is played on it any more.
+    void close() { closing_.store(true, std::memory_order_release); }
 
 private:
     std::mutex playingLock_;

@@ -33,7 +33,7 @@ void EventSystem::destroyInstance() {
     TheSingleton<EventSystem>::destroyInstance();
 }
 
-void EventSystem::post(int id, const std::string& text, uint32_t data) {
+void EventSystem::post(uint32_t id, const std::string& text, uint32_t data) {
     std::lock_guard<std::mutex> lock(mutex_);
     queue_.push_back(GameEvent{id, text, data});
     ++queuedEventCount;
@@ -65,10 +65,12 @@ void jobEvents(int) {
     guardedStep(QNL_HERE, "EventSystem update", [] { EventSystem::getInstance()->update(); });
 }
 
-void addEvent(int id, const std::string& text) { EventSystem::getInstance()->post(id, text); }
+void addEvent(uint32_t id, const std::string& text) { EventSystem::getInstance()->post(id, text); }
 
-void addEventUID(int id, const std::string& text, uint32_t data) { EventSystem::getInstance()->post(id, text, data); }
+void addEventUID(uint32_t id, const std::string& text, uint32_t data) {
+    EventSystem::getInstance()->post(id, text, data);
+}
 
-void addEventUID(int id, uint32_t data) { EventSystem::getInstance()->post(id, std::to_string(data), data); }
+void addEventUID(uint32_t id, uint32_t data) { EventSystem::getInstance()->post(id, std::to_string(data), data); }
 
 } // namespace QNL

@@ -25,7 +25,8 @@ namespace QNL {
 extern std::atomic<uint64_t> queuedEventCount;
 
 struct GameEvent {
-    int id = 0;
+    // What happened: the ids in use, or any a script posts.
+    uint32_t id = 0;
     std::string text;
     // The object the event is about (0: none).
     uint32_t data = 0;
@@ -45,7 +46,7 @@ public:
     static EventSystem* getInstance();
     static void destroyInstance();
 
-    void post(int id, const std::string& text, uint32_t data = 0);
+    void post(uint32_t id, const std::string& text, uint32_t data = 0);
     // The queued events, oldest first, taken off the queue.
     std::deque<GameEvent> takeAll();
     // Drops every pending event; returns how many.
@@ -64,9 +65,9 @@ private:
 void jobEvents(int);
 
 // Post a game event, creating the queue on first use.
-void addEvent(int id, const std::string& text);
-void addEventUID(int id, const std::string& text, uint32_t data);
+void addEvent(uint32_t id, const std::string& text);
+void addEventUID(uint32_t id, const std::string& text, uint32_t data);
 // The text is the object id in decimal.
-void addEventUID(int id, uint32_t data);
+void addEventUID(uint32_t id, uint32_t data);
 
 } // namespace QNL

@@ -370,7 +370,8 @@ void prepareToGameStart() {
         QLOG(0) << "Start prepare to game";
         guardedStep(QNL_HERE, "prepareToGameStart(checkImagesetsToLoad)",
                     [] { GUI::Manager::getInstance()->checkImagesetsToLoad(); });
-        prepareLevelForPlay(newLevel);
+        // Its failures are reported without a context.
+        guardedStep(QNL_HERE, [newLevel] { prepareLevelForPlay(newLevel); });
         QLOG(0) << "End prepare to game";
         preparationTimes.ended = std::chrono::steady_clock::now();
         ++preparations;

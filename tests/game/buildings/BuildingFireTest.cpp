@@ -7,6 +7,7 @@
 #include <game/config/GameConfig.h>
 #include <game/world/Game.h>
 
+#include <cstdint>
 #include <cstdlib>
 
 using namespace QNL;
@@ -20,7 +21,7 @@ float fireRollAfter(unsigned seed) {
     return static_cast<float>(std::rand() % 10001) * 0.01f;
 }
 
-size_t fireEventCount(int id) {
+size_t fireEventCount(uint32_t id) {
     size_t count = 0;
     for (const GameEvent& event : EventSystem::getInstance()->takeAll())
         if (event.id == id)

@@ -15,6 +15,7 @@
 #include <engine/core/StringUtils.h>
 
 #include <algorithm>
+#include <cstdint>
 
 using namespace QNL;
 using namespace QNL::citizentest;
@@ -29,7 +30,7 @@ void citizenSetIntParam(const std::string& name, int32_t value) {
     params.intValues[static_cast<size_t>(at - names.begin())] = value;
 }
 
-int citizenEventCount(int id) {
+int citizenEventCount(uint32_t id) {
     int n = 0;
     for (const GameEvent& event : EventSystem::getInstance()->takeAll())
         n += event.id == id;

@@ -11,6 +11,7 @@
 
 #include <pugixml.hpp>
 
+#include <cstdint>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -81,7 +82,7 @@ protected:
     }
 
     // The events of one id posted since the last call.
-    std::vector<GameEvent> takeEvents(int id) {
+    std::vector<GameEvent> takeEvents(uint32_t id) {
         std::vector<GameEvent> found;
         for (const GameEvent& event : EventSystem::getInstance()->takeAll())
             if (event.id == id)

@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <deque>
 #include <iterator>
 #include <limits>
@@ -64,7 +65,7 @@ protected:
 
     static Landscape& land() { return *map().getLandscape(); }
 
-    static std::vector<GameEvent> eventsOf(int id) {
+    static std::vector<GameEvent> eventsOf(uint32_t id) {
         std::vector<GameEvent> found;
         for (const GameEvent& event : EventSystem::getInstance()->takeAll())
             if (event.id == id)

@@ -2,7 +2,9 @@
 // the main thread sets the music volume, as the options window's slider does, or closes the
 // sound engine, as the shutdown does.
 #include "game/app/Brackenmoor.h"
+#include "game/app/MusicTrackEndReceiver.h"
 #include "game/app/SoundEngine.h"
+#include "game/config/GameConfig.h"
 
 #include <plat/sound.h>
 #include <plat/testing/audio.h>
@@ -24,6 +26,9 @@ namespace audio = plat::testing::audio;
 namespace {
 
 std::atomic<int> tracksChosen{0};
+
+// The game's own choice, which asks the game configuration.
+const SoundtrackChooser configuredChooser = nextSoundtrackChooser;
 
 std::string shortTrack(const std::string&) {
     ++tracksChosen;
@@ -148,6 +153,28 @@ TEST_F(MusicPlayerThreads, aTrackEndingWhileTheEngineClosesStartsNothingAndOutli
     // Later ends find no engine to start a track on and make none.
     audio::advance(clock, 25);
     EXPECT_FALSE(SoundEngine::hasInstance());
+}
+
+// The shutdown ends the music before the configuration goes: a track end that the kit's thread
+// reports after that starts nothing and makes no new configuration.
+TEST_F(MusicPlayerThreads, aTrackEndReportedAfterTheMusicEndedMakesNoConfiguration) {
+    playNextSoundtrack();
+    ASSERT_NE(currentMusicTrack, nullptr);
+    irrklang::ISound* track = currentMusicTrack;
+    track->grab(); // as the kit holds the track it reports
+    nextSoundtrackChooser = configuredChooser;
+    GameConfig::destroyInstance();
+    endMusic();
+    EXPECT_EQ(currentMusicTrack, nullptr);
+    std::thread kit([track] {
+        musicTrackEndReceiver->OnSoundStopped(track, irrklang::ESEC_SOUND_FINISHED_PLAYING, nullptr);
+    });
+    kit.join();
+    track->drop();
+    EXPECT_FALSE(GameConfig::hasInstance());
+    EXPECT_EQ(currentMusicTrack, nullptr);
+    GameConfig::destroyInstance();
+    nextSoundtrackChooser = shortTrack;
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 #include "game/config/GameConfig.h"
 #include "game/frame/GameFlow.h"
 #include "game/map/GameMap.h"
+#include "game/script/GameLuaMachine.h"
 #include "game/store/StoreStatistics.h"
 #include "game/ui/WindowManager.h"
 #include "game/world/Game.h"
@@ -12,14 +13,19 @@
 #include <engine/core/Log.h>
 
 #include <gtest/gtest.h>
+#include <lua.hpp>
 
 #include <atomic>
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <map>
 #include <string>
 #include <thread>
 #include <vector>
+
+int tolua_ENGINE_open(lua_State* L);
+int tolua_BKM_open(lua_State* L);
 
 using namespace QNL;
 
@@ -123,6 +129,30 @@ TEST_F(EventQueueThreadsTest, aListenerPostingDuringAnUpdateIsDeliveredByTheNext
     EventSystem::getInstance()->update();
     ASSERT_EQ(received.size(), 2u);
     EXPECT_EQ(received[1].text, "from listener");
+}
+
+// Ids are unsigned 32-bit: one beyond the signed range, posted on a worker and by a script,
+// reaches the listeners as it was posted.
+TEST_F(EventQueueThreadsTest, anIdBeyondTheSignedRangeReachesTheListenersUnchanged) {
+    // Compared as wide numbers: a negative id must not compare equal through a conversion.
+    constexpr int64_t farId = 3000000000;
+    std::thread worker([] { addEventUID(static_cast<uint32_t>(farId), "worker", 5); });
+    worker.join();
+    lua_State* L = GameLuaMachine::getInstance()->getMainState();
+    lua_getglobal(L, "addEvent");
+    const bool opened = lua_isfunction(L, -1);
+    lua_pop(L, 1);
+    if (!opened) {
+        tolua_ENGINE_open(L);
+        tolua_BKM_open(L);
+    }
+    GameLuaMachine::getInstance()->doString("addEvent(3000000000, 'script')");
+    EventSystem::getInstance()->update();
+    ASSERT_EQ(received.size(), 2u);
+    EXPECT_EQ(static_cast<int64_t>(received[0].id), farId);
+    EXPECT_EQ(received[0].data, 5u);
+    EXPECT_EQ(static_cast<int64_t>(received[1].id), farId);
+    EXPECT_EQ(received[1].text, "script");
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 // script session and makes the level while this thread serves its main-thread requests as
 // the frame does; the thread ends in game with its last stage and leaves the first in-game
 // frame's render queue made.
+#include "game/app/Brackenmoor.h"
 #include "game/config/GameConfig.h"
 #include "game/config/StartGameInfo.h"
 #include "game/frame/Coroutines.h"
@@ -84,6 +85,25 @@ TEST_F(LevelCreateThreadTest, aNewGameIsMadeOnItsThreadWithAFreshScriptSession) 
         ASSERT_NE(at, lines.end()) << "missing or out of order: " << step;
         ++at;
     }
+}
+
+// Quitting on the loading screen: the shutdown waits for the creation, serving what the
+// thread asks of the main thread, before it releases the map and the singletons.
+TEST_F(LevelCreateThreadTest, theShutdownWaitsForALevelBeingCreated) {
+    StartGameInfo start;
+    start.customMapPath = "create_thread.raw";
+    testsupport::writeFlatMap(start.customMapPath, 64, 2.0f, start.customMapInfo);
+    ASSERT_TRUE(startNewGame(start));
+    dispatchGameFlow();
+    // The thread waits for its script session's main-thread request, which nothing served yet.
+    ASSERT_EQ(levelThreadsRunning(), 1);
+    waitLevelThreads();
+    EXPECT_EQ(levelThreadsRunning(), 0);
+    EXPECT_EQ(getGameState(), GAME_STATE_GAME);
+    EXPECT_EQ(prepareGameStage.load(), 5);
+    EXPECT_TRUE(testsupport::logHas("waiting for level thread"));
+    // The fixture's tear-down must not release the map under a thread the wait left running.
+    ASSERT_TRUE(testsupport::serveLevelCreation([] { return levelThreadsRunning() == 0; }));
 }
 
 } // namespace
