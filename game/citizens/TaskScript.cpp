@@ -127,11 +127,12 @@ void TaskScript::callOnInit() {
 void TaskScript::doTask(uint64_t ms) {
     lua_State* L = getLuaState();
     LuaMutexGuard lock(L);
-    int result = 0;
+    // Read as a number: a huge or not-a-number answer goes on, as any other.
+    lua_Number result = 0;
     {
         LuaStackValue answer = luaCall("update", static_cast<unsigned>(ms & 0xFFFFFFFFu));
         if (!answer.empty() && lua_gettop(L) > 0 && lua_type(L, -1) == LUA_TNUMBER)
-            result = static_cast<int>(lua_tointeger(L, -1));
+            result = lua_tonumber(L, -1);
     }
     if (result == 1)
         finished = true;

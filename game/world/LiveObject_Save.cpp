@@ -121,7 +121,7 @@ void LiveObject::save(pugi::xml_node& node) const {
     if (!hint.empty())
         live.append_attribute("hint").set_value(hint.c_str());
     {
-        std::lock_guard<std::mutex> lock(taskQueueMutex_);
+        std::lock_guard<std::recursive_mutex> lock(taskQueueMutex_);
         taskQueue_.save(live);
     }
     if (!BuffList::isEmpty()) {
@@ -190,7 +190,7 @@ bool LiveObject::load(const pugi::xml_node& node, int version) {
 }
 
 void LiveObject::finishLoadedTasks() {
-    std::lock_guard<std::mutex> lock(taskQueueMutex_);
+    std::lock_guard<std::recursive_mutex> lock(taskQueueMutex_);
     for (uint32_t i = 0; i < taskQueue_.count(); ++i)
         taskQueue_.at(i)->onLevelLoaded();
 }
