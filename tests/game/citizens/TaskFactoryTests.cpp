@@ -23,6 +23,7 @@
 #include <cstdint>
 #include <functional>
 #include <iterator>
+#include <limits>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -137,6 +138,16 @@ TEST_F(TaskFactoryTest, aLoadedDepositKeepsTheLastAmountOfANameAndReservesAgain)
     const ResourceList expected{{"stone", 7}};
     EXPECT_EQ(static_cast<TaskDepositInventory*>(loaded.get())->getResources(), expected);
     EXPECT_EQ(house->getPutReservation("stone"), 7);
+    loaded.reset();
+    EXPECT_EQ(house->getPutReservation("stone"), 0);
+
+    // An amount beyond the reservation's range reserves its largest amount, and gives it back.
+    const std::string huge = "<t0 name='TaskDepositInventory' u='" + std::to_string(house->getUID()) +
+                             "'><resources><r n='stone' c='4294967295'/></resources></t0>";
+    ASSERT_TRUE(doc.load_string(huge.c_str()));
+    loaded = loadAiTask(doc.first_child(), citizen.get(), 10);
+    ASSERT_NE(loaded, nullptr);
+    EXPECT_EQ(house->getPutReservation("stone"), std::numeric_limits<int32_t>::max());
     loaded.reset();
     EXPECT_EQ(house->getPutReservation("stone"), 0);
 }
