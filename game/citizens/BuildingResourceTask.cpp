@@ -1,6 +1,7 @@
 #include "game/citizens/BuildingResourceTask.h"
 
 #include "game/buildings/Building.h"
+#include "game/citizens/TaskDepositInventory.h"
 #include "game/map/GameMap.h"
 
 namespace QNL {
@@ -24,7 +25,7 @@ void BuildingResourceTask::reserve(int32_t sign) const {
     const std::shared_ptr<Building> building = findBuilding();
     if (!building)
         return;
-    const int32_t amount = sign * static_cast<int32_t>(count);
+    const int32_t amount = sign * reservationAmount(count);
     // Pick reservations count down.
     if (pick)
         building->appendPickReservation(resType, -amount);

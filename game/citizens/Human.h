@@ -218,7 +218,8 @@ public:
     void removeProfessionKitBrush();
     // Holds the model "models/objects/" + name + ".prefab", placed far below the ground until
     // the next brush update puts it in the hand; empty takes it away. The same name again
-    // changes nothing, even when the model was taken away meanwhile.
+    // changes nothing, even when the model was taken away meanwhile. A name holding '/', '\\'
+    // or ".." is logged and attaches nothing.
     void attachTool(const std::string& name);
     // Takes the tool model out of the scene; the name stays.
     void removeToolBrush();

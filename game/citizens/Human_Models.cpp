@@ -49,6 +49,13 @@ void Human::updateVisualDress() {
 void Human::attachTool(const std::string& name) {
     if (name == toolModel)
         return;
+    // A model name is a file name in the objects folder, never a path out of it.
+    if (name.find_first_of("/\\") != std::string::npos || name.find("..") != std::string::npos) {
+        QLOG(2) << "Human.attachTool: bad model name [" << name << "], nothing attached";
+        toolModel.clear();
+        removeToolBrush();
+        return;
+    }
     toolModel = name;
     removeToolBrush();
     if (name.empty())

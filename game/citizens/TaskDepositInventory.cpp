@@ -7,6 +7,10 @@
 
 #include <engine/core/Guarded.h>
 
+#include <algorithm>
+#include <cstdint>
+#include <limits>
+
 namespace QNL {
 
 std::shared_ptr<ResourceStorage> getStorageByUID(ObjectUID uid) {
@@ -32,6 +36,10 @@ ResourceList loadTaskResources(const pugi::xml_node& node) {
     return resources;
 }
 
+int32_t reservationAmount(uint32_t count) {
+    return static_cast<int32_t>(std::min<uint32_t>(count, std::numeric_limits<int32_t>::max()));
+}
+
 TaskDepositInventory::TaskDepositInventory(LiveObject* owner, ObjectUID storage, const ResourceList& resources)
     : AiTask(owner, std::string()), resources_(resources), storage_(storage) {
     reserve(1);
@@ -47,7 +55,7 @@ void TaskDepositInventory::reserve(int32_t sign) const {
         return;
     for (const auto& entry : resources_)
         if (entry.second != 0) {
-            storage->appendPutReservation(entry.first, sign * static_cast<int32_t>(entry.second));
+            storage->appendPutReservation(entry.first, sign * reservationAmount(entry.second));
             return;
         }
 }

@@ -6,6 +6,7 @@
 #include "game/citizens/AiTask.h"
 #include "game/world/ResourceStorage.h"
 
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -18,6 +19,9 @@ std::shared_ptr<ResourceStorage> getStorageByUID(ObjectUID uid);
 // order, and back; a name read twice keeps its last amount.
 void saveTaskResources(pugi::xml_node& node, const ResourceList& resources);
 ResourceList loadTaskResources(const pugi::xml_node& node);
+
+// An amount as a reservation counts it: one beyond INT32_MAX counts as INT32_MAX.
+int32_t reservationAmount(uint32_t count);
 
 class TaskDepositInventory : public AiTask {
 public:

@@ -47,6 +47,12 @@
 #include <stdexcept>
 #include <string>
 
+// The factory's lines name the tasks' source as their source.
+#define AI_TASKS_LOG(level)                                                                                  \
+    if (::QNL::getLogLevel() > static_cast<uint64_t>(level)) {                                               \
+    } else                                                                                                   \
+        ::QNL::LogLine("AiTasks", __LINE__).stream()
+
 namespace QNL {
 
 // Every task lives in one cell of the task pool.
@@ -146,7 +152,14 @@ const TaskRow taskRows[] = {
          return animation.empty() ? nullptr : new TaskPlayAnimationOnce(in.owner, animation, std::string());
      }},
     {"TaskAttachModel", [](const TaskNode& in) -> AiTask* { return new TaskAttachModel(in.owner, in.text("p")); }},
-    {"TaskScript", [](const TaskNode& in) -> AiTask* { return new TaskScript(in.owner, in.text("sn")); }},
+    // A class the scripts no longer define (a removed mod's) makes no task.
+    {"TaskScript",
+     [](const TaskNode& in) -> AiTask* {
+         const std::string name = in.text("sn");
+         return TaskScript::isKnownClass(TaskScript::fixedName(name, in.owner))
+                    ? new TaskScript(in.owner, name)
+                    : nullptr;
+     }},
 
     // Mining, resource and building tasks.
     {"TaskMineResource",
@@ -155,7 +168,7 @@ const TaskRow taskRows[] = {
     {"TaskCreateResource",
      [](const TaskNode& in) -> AiTask* {
          if (!in.node.attribute("pos_x")) {
-             QLOG(0) << "ERROR! cant load old version task TaskCreateResource";
+             AI_TASKS_LOG(0) << "ERROR! cant load old version task TaskCreateResource";
              return nullptr;
          }
          return new TaskCreateResource(in.owner, GameConfig::getInstance()->getResourceReplacement(in.text("res_type")),
@@ -234,7 +247,7 @@ std::shared_ptr<AiTask> loadAiTask(pugi::xml_node node, LiveObject* owner, int v
         task = nullptr;
     }
     if (!task) {
-        QLOG(0) << "ERROR! cant load task " << name;
+        AI_TASKS_LOG(0) << "ERROR! cant load task " << name;
         return nullptr;
     }
     std::shared_ptr<AiTask> shared(task);

@@ -10,7 +10,8 @@ namespace QNL {
 TaskPlayAnimation::TaskPlayAnimation(LiveObject* owner, const std::string& animation, bool fromStart)
     : AiTask(owner, std::string()), animation_(animation), fromStart_(fromStart) {
     if (animation_.empty())
-        QLOG_STOP << "Animation name is empty!";
+        // Named by the tasks' source, as the other task lines.
+        ::QNL::LogLine("AiTasks", __LINE__, true).stream() << "Animation name is empty!";
 }
 
 void TaskPlayAnimation::doTask(uint64_t) {

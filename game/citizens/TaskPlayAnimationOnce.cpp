@@ -19,7 +19,8 @@ TaskPlayAnimationOnce::TaskPlayAnimationOnce(LiveObject* owner, const std::strin
                                              const std::string& sound)
     : AiTask(owner, std::string()), animation_(animation) {
     if (animation_.empty())
-        QLOG_STOP << "Animation name is empty!";
+        // Named by the tasks' source, as the other task lines.
+        ::QNL::LogLine("AiTasks", __LINE__, true).stream() << "Animation name is empty!";
     setSound(sound);
 }
 

@@ -16,14 +16,16 @@ TaskRetrieveFromStorage::TaskRetrieveFromStorage(LiveObject* owner, ObjectUID st
         return;
     }
     if (!resources_.empty())
-        building->appendPickReservation(resources_.begin()->first, -static_cast<int32_t>(resources_.begin()->second));
+        building->appendPickReservation(resources_.begin()->first,
+                                        -reservationAmount(resources_.begin()->second));
 }
 
 TaskRetrieveFromStorage::~TaskRetrieveFromStorage() {
     if (notBuilding_ || resources_.empty())
         return;
     if (const std::shared_ptr<Building> building = GameMap::getInstance()->findBuilding(storage_))
-        building->appendPickReservation(resources_.begin()->first, static_cast<int32_t>(resources_.begin()->second));
+        building->appendPickReservation(resources_.begin()->first,
+                                        reservationAmount(resources_.begin()->second));
 }
 
 bool TaskRetrieveFromStorage::takeFrom(ResourceStorage& storage) const {

@@ -33,6 +33,24 @@ int scriptFieldType(lua_State* L, int index) {
     return SCRIPT_FIELD_NONE;
 }
 
+// Whether the class at the top of the stack, or a class it derives from, holds a function of
+// that name.
+bool classHasFunction(lua_State* L, const char* name) {
+    const int top = lua_gettop(L);
+    bool found = false;
+    // The chain of a class is short; the bound keeps a looped chain finite.
+    for (int depth = 0; depth < 32 && !found && lua_istable(L, -1); ++depth) {
+        lua_pushstring(L, name);
+        lua_rawget(L, -2);
+        found = lua_isfunction(L, -1);
+        lua_pop(L, 1);
+        if (!lua_getmetatable(L, -1))
+            break;
+    }
+    lua_settop(L, top);
+    return found;
+}
+
 std::string scriptTaskNumberText(lua_Number value) {
     char text[40];
     std::snprintf(text, sizeof text, "%.17g", static_cast<double>(value));
@@ -54,6 +72,17 @@ std::string TaskScript::checkedName(const std::string& name, const LiveObject* o
     if (!known)
         luaL_error(L, "no object [%s]", result.c_str());
     return result;
+}
+
+bool TaskScript::isKnownClass(const std::string& className) {
+    if (className.empty() || !GameLuaMachine::hasInstance())
+        return false;
+    lua_State* L = GameLuaMachine::getInstance()->getMainState();
+    LuaMutexGuard lock(L);
+    luaL_getmetatable(L, className.c_str());
+    const bool known = lua_istable(L, -1);
+    lua_pop(L, 1);
+    return known;
 }
 
 TaskScript::~TaskScript() {
@@ -127,11 +156,12 @@ void TaskScript::callOnInit() {
 void TaskScript::doTask(uint64_t ms) {
     lua_State* L = getLuaState();
     LuaMutexGuard lock(L);
-    int result = 0;
+    // Read as a number: a huge or not-a-number answer goes on, as any other.
+    lua_Number result = 0;
     {
         LuaStackValue answer = luaCall("update", static_cast<unsigned>(ms & 0xFFFFFFFFu));
         if (!answer.empty() && lua_gettop(L) > 0 && lua_type(L, -1) == LUA_TNUMBER)
-            result = static_cast<int>(lua_tointeger(L, -1));
+            result = lua_tonumber(L, -1);
     }
     if (result == 1)
         finished = true;
@@ -184,7 +214,19 @@ void TaskScript::load(const pugi::xml_node& node) {
         const int top = lua_gettop(L);
         luaPush(L, static_cast<const ILuaClass*>(this));
         const int object = lua_gettop(L);
+        luaL_getmetatable(L, getLuaClassName().c_str());
+        const int classTable = lua_gettop(L);
         for (pugi::xml_node field = node.child("v"); field; field = field.next_sibling("v")) {
+            const char* fieldName = field.attribute("n").as_string("");
+            lua_pushvalue(L, classTable);
+            const bool method = classHasFunction(L, fieldName);
+            lua_pop(L, 1);
+            if (method) {
+                // It would hide the method from the task.
+                QLOG(2) << "Script task field " << fieldName << " names a method of " << getLuaClassName()
+                        << ": skipped";
+                continue;
+            }
             const int type = field.attribute("t").as_int(SCRIPT_FIELD_NONE);
             switch (type) {
             case SCRIPT_FIELD_NUMBER:
@@ -209,7 +251,7 @@ void TaskScript::load(const pugi::xml_node& node) {
                 // Saves never write other codes; nothing is assigned for them.
                 continue;
             }
-            lua_setfield(L, object, field.attribute("n").as_string(""));
+            lua_setfield(L, object, fieldName);
         }
         lua_settop(L, top);
     }

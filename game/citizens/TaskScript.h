@@ -30,6 +30,8 @@ public:
     static std::string fixedName(const std::string& name, const std::string& ownerClassName);
     // fixedName, or a Lua error "no object [<class>]" when the state knows no such class.
     static std::string checkedName(const std::string& name, const LiveObject* owner, lua_State* L);
+    // Whether the main script state knows a class of that name (an empty name is none).
+    static bool isKnownClass(const std::string& className);
 
     // Runs "onInit" on the calling thread's script state.
     void callOnInit();
@@ -42,7 +44,8 @@ public:
     void doTask(uint64_t ms) override;
     // The common keys, "sn" and one "v" per number, string or userdata field of the task.
     void save(pugi::xml_node& node) const override;
-    // Restores the common keys and the fields, then runs "onInit".
+    // Restores the common keys and the fields (a field named as a method of the class is
+    // skipped), then runs "onInit".
     void load(const pugi::xml_node& node) override;
 };
 

@@ -280,6 +280,9 @@ void luaBuildingExit(Building* building, LiveObject* object, lua_State* L) {
 void luaAddScriptTask(LiveObject* object, TaskScript* task, lua_State* L) {
     if (!task)
         luaL_error(L, "LiveObject:addScriptTask: nil task");
+    // A task runs on the object it was made for, which it keeps a pointer to.
+    if (task->getOwner() != object)
+        luaL_error(L, "LiveObject:addScriptTask: the task was made for another object");
     object->addScriptTask(task);
 }
 

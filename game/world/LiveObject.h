@@ -7,7 +7,8 @@
 // one worker per object and job; scripts and other objects' tasks may touch the object at
 // the same time. Locks, never nested with each other: the disease lock (the disease
 // reference only), the needs lock (health) and the task-queue lock (every queue operation;
-// held by execCurrTask for its whole run, so a task step must not queue on its own object).
+// recursive, held by execCurrTask for its whole run, so that a task step may queue on or
+// clear its own object).
 // The needs, timers, flags and the cached speed and efficiency are atomics without a lock.
 // The object lives in shared pointers; derived classes allocate it from their pools.
 #pragma once
@@ -473,7 +474,7 @@ protected:
     // The front task as the queue stood at its last change, for prefetchStepData only: never
     // dereferenced, as it may have ended since.
     std::atomic<const AiTask*> frontTaskHint_{nullptr};
-    mutable std::mutex taskQueueMutex_;
+    mutable std::recursive_mutex taskQueueMutex_;
     AiTaskQueue taskQueue_;
     std::string skeletonName_;
     std::shared_ptr<SkeletalCharacter> character_;

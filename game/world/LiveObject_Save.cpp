@@ -7,6 +7,7 @@
 #include "game/config/GameConfig.h"
 #include "game/map/GameMap.h"
 #include "game/save/XmlNumbers.h"
+#include "game/world/BaseObject.h"
 
 #include <Navigation/PathAgent.h>
 
@@ -16,6 +17,7 @@
 #include <cctype>
 #include <cmath>
 #include <cstdlib>
+#include <stdexcept>
 #include <string>
 
 namespace QNL {
@@ -62,6 +64,18 @@ int64_t readSigned(pugi::xml_node node, const char* key, int64_t missing) {
         return missing;
     }
     return attribute.as_llong(missing);
+}
+
+// An object id attribute (a number or an older save's identifier); a number beyond 32 bits is
+// logged and gives 0.
+ObjectUID readUid(pugi::xml_node node, const char* key, ObjectUID owner) {
+    try {
+        return readObjectUID(node, key);
+    } catch (const std::out_of_range&) {
+        QLOG(2) << "LiveObject.load: bad object id [" << key << "=" << node.attribute(key).value()
+                << "] of object " << owner;
+        return 0;
+    }
 }
 
 // True when the text begins with '1', 't', 'T', 'y' or 'Y'.
@@ -121,7 +135,7 @@ void LiveObject::save(pugi::xml_node& node) const {
     if (!hint.empty())
         live.append_attribute("hint").set_value(hint.c_str());
     {
-        std::lock_guard<std::mutex> lock(taskQueueMutex_);
+        std::lock_guard<std::recursive_mutex> lock(taskQueueMutex_);
         taskQueue_.save(live);
     }
     if (!BuffList::isEmpty()) {
@@ -139,8 +153,7 @@ bool LiveObject::load(const pugi::xml_node& node, int version) {
     BaseObject::load(live);
     GameMap* map = GameMap::getInstance();
     if (live.attribute("house_uid"))
-        if (const std::shared_ptr<Building> house =
-                map->findBuilding(static_cast<uint32_t>(readUnsigned(live, "house_uid", 0))))
+        if (const std::shared_ptr<Building> house = map->findBuilding(readUid(live, "house_uid", getUID())))
             setHouse(house.get());
     childbearingChance_ = static_cast<uint8_t>(readSigned(live, "birthCh", 0));
     childbearingTimer_ = static_cast<uint32_t>(readUnsigned(live, "birthT", 0));
@@ -180,7 +193,7 @@ bool LiveObject::load(const pugi::xml_node& node, int version) {
     updateAge();
     LiveObject::onNewAge();
     if (live.attribute("house_inside_uid"))
-        setInsideBuilding(map->getBuilding(static_cast<uint32_t>(readUnsigned(live, "house_inside_uid", 0))));
+        setInsideBuilding(map->getBuilding(readUid(live, "house_inside_uid", getUID())));
     if (const pugi::xml_node buffs = node.child(buffsNodeName))
         BuffList::load(buffs);
     setTextHint(live.attribute("hint").as_string(""));
@@ -190,7 +203,7 @@ bool LiveObject::load(const pugi::xml_node& node, int version) {
 }
 
 void LiveObject::finishLoadedTasks() {
-    std::lock_guard<std::mutex> lock(taskQueueMutex_);
+    std::lock_guard<std::recursive_mutex> lock(taskQueueMutex_);
     for (uint32_t i = 0; i < taskQueue_.count(); ++i)
         taskQueue_.at(i)->onLevelLoaded();
 }
@@ -202,6 +215,13 @@ void LiveObject::loadTasks(pugi::xml_node tasks, int version) {
         const pugi::xml_node entry = tasks.child(("t" + std::to_string(i)).c_str());
         if (!entry)
             break;
+        // The queue holds one task less than its slots.
+        if (getTasksCount() + 1 >= AiTaskQueue::slots) {
+            QLOG(2) << "LiveObject.load: too many tasks, task " << entry.name() << " ["
+                    << entry.attribute(version < 8 ? "task_name" : "name").as_string("") << "] of object "
+                    << getUID() << " dropped";
+            continue;
+        }
         if (std::shared_ptr<AiTask> task = loadAiTask(entry, this, version))
             addTaskShared(task);
     }

@@ -40,7 +40,7 @@ void LiveObject::addTask(AiTask* task) {
 }
 
 void LiveObject::addTaskShared(const std::shared_ptr<AiTask>& task) {
-    std::lock_guard<std::mutex> lock(taskQueueMutex_);
+    std::lock_guard<std::recursive_mutex> lock(taskQueueMutex_);
     taskQueue_.push(task);
     publishTaskQueueState();
 }
@@ -199,7 +199,7 @@ void LiveObject::addScriptTask(TaskScript* task) {
 }
 
 bool LiveObject::hasTaskWithTarget(ObjectUID storage) {
-    std::lock_guard<std::mutex> lock(taskQueueMutex_);
+    std::lock_guard<std::recursive_mutex> lock(taskQueueMutex_);
     for (uint32_t i = 0; i < taskQueue_.count(); ++i) {
         const AiTask* task = taskQueue_.at(i).get();
         if (task->isRetrieveTask() && static_cast<const TaskRetrieveFromStorage*>(task)->getStorageId() == storage) {
@@ -211,7 +211,7 @@ bool LiveObject::hasTaskWithTarget(ObjectUID storage) {
 }
 
 void LiveObject::clearAllTasks() {
-    std::lock_guard<std::mutex> lock(taskQueueMutex_);
+    std::lock_guard<std::recursive_mutex> lock(taskQueueMutex_);
     taskQueue_.clear();
     publishTaskQueueState();
     if (agent_)
@@ -219,7 +219,7 @@ void LiveObject::clearAllTasks() {
 }
 
 uint32_t LiveObject::getTasksCount() const {
-    std::lock_guard<std::mutex> lock(taskQueueMutex_);
+    std::lock_guard<std::recursive_mutex> lock(taskQueueMutex_);
     return taskQueue_.count();
 }
 
@@ -237,13 +237,13 @@ bool LiveObject::isDieingTask() const {
 }
 
 bool LiveObject::hasDyingTaskRun() const {
-    std::lock_guard<std::mutex> lock(taskQueueMutex_);
+    std::lock_guard<std::recursive_mutex> lock(taskQueueMutex_);
     return taskQueue_.count() != 0 && taskQueue_.front()->isDieingTask() &&
            static_cast<const TaskDie*>(taskQueue_.front().get())->hasStarted();
 }
 
 bool LiveObject::hasMineTaskFor(ObjectUID target) const {
-    std::lock_guard<std::mutex> lock(taskQueueMutex_);
+    std::lock_guard<std::recursive_mutex> lock(taskQueueMutex_);
     for (uint32_t i = 0; i < taskQueue_.count(); ++i)
         if (taskQueue_.at(i)->isMineTask(target))
             return true;
@@ -251,7 +251,7 @@ bool LiveObject::hasMineTaskFor(ObjectUID target) const {
 }
 
 std::string LiveObject::getTasksDescription() const {
-    std::lock_guard<std::mutex> lock(taskQueueMutex_);
+    std::lock_guard<std::recursive_mutex> lock(taskQueueMutex_);
     std::string text = "tasks:";
     for (uint32_t i = 0; i < taskQueue_.count(); ++i)
         text += "\n\t" + taskQueue_.at(i)->getDescription();
@@ -275,14 +275,13 @@ void guardedTaskPart(const SourceLocation& at, const Name& name, const char* par
 
 void LiveObject::execCurrTask(uint64_t elapsedMs) {
     guardedStep(QNL_HERE, "LiveObject.execCurrTask", [&] {
-        std::lock_guard<std::mutex> lock(taskQueueMutex_);
+        std::lock_guard<std::recursive_mutex> lock(taskQueueMutex_);
         bool first = true;
         while (taskQueue_.count() != 0) {
-            // Not a second reference: a failed or finished task goes with its release from the
-            // queue, in the queue's order.
-            AiTask* task = taskQueue_.front().get();
+            // Held while it runs: its step may clear the queue or queue more on its own object.
+            std::shared_ptr<AiTask> task = taskQueue_.front();
             // Most turns end with the task still running and never need its name.
-            const auto describe = [task] { return task->getTypeName(); };
+            const auto describe = [&task] { return task->getTypeName(); };
             guardedTaskPart(QNL_HERE, describe, " update)", [&] { task->execute(first ? elapsedMs : 0); });
             bool failed = false;
             bool finished = false;
@@ -292,10 +291,17 @@ void LiveObject::execCurrTask(uint64_t elapsedMs) {
             });
             if (!failed && !finished)
                 break;
+            // A step that cleared the queue took its own task out: what it queued after waits
+            // for the next turn.
+            if (taskQueue_.count() == 0 || taskQueue_.front() != task)
+                break;
             if (failed) {
                 // Taken while the task still exists: the release below ends it.
                 const std::string name = task->getTypeName();
                 guardedTaskPart(QNL_HERE, [&name] { return name; }, " check)", [&] {
+                    // The failed task ends first, then the others in the queue's order.
+                    taskQueue_.takeFront();
+                    task.reset();
                     taskQueue_.clear();
                     publishTaskQueueState();
                 });
@@ -303,12 +309,11 @@ void LiveObject::execCurrTask(uint64_t elapsedMs) {
             }
             // A finished task leaves the queue before it ends, so that it is still there to
             // describe if the queue's step fails; then it ends, before the next task's step.
-            std::shared_ptr<AiTask> ended;
             guardedTaskPart(QNL_HERE, describe, " check)", [&] {
-                ended = taskQueue_.takeFront();
+                taskQueue_.takeFront();
                 publishTaskQueueState();
             });
-            ended.reset();
+            task.reset();
             first = false;
         }
     });
@@ -318,7 +323,7 @@ void LiveObject::getOccupiedPoints(std::vector<OccupiedPoint>& points) const {
     guardedStep(QNL_HERE, "LiveObject.getOccupiedPoints", [&] {
         const D3DXVECTOR2 at = getPos();
         points.push_back(OccupiedPoint{getUID(), at.x, at.y});
-        std::lock_guard<std::mutex> lock(taskQueueMutex_);
+        std::lock_guard<std::recursive_mutex> lock(taskQueueMutex_);
         for (uint32_t i = 0; i < taskQueue_.count(); ++i) {
             const AiTask* task = taskQueue_.at(i).get();
             if (!task->isMoveTask())

@@ -189,6 +189,28 @@ TEST(Trove, missingFilesAndFoldersAreNoFiles) {
     EXPECT_EQ(Trove::get()->GetFileSize(L"absent/empty.txt", nullptr), 0u);
 }
 
+TEST(Trove, aPathWithDotDotReachesNothing) {
+    writeFile("climb/inner/own.txt", "own");
+    writeFile("climb/secret.txt", "secret");
+    writePack("climb.pak", {{"packed.txt", "packed"}});
+    ASSERT_EQ(mount(L"climb.pak", L"climb/inner"), TROVE_OK);
+    // Out of the folder and back in through its parent, as a file outside the root is reached.
+    const std::string here = fs::current_path().filename().string();
+    const std::wstring outside = L"../" + std::wstring(here.begin(), here.end()) + L"/climb/secret.txt";
+    for (const std::wstring& p :
+         {std::wstring(L"climb/inner/../secret.txt"), std::wstring(L"climb\\inner\\..\\secret.txt"),
+          std::wstring(L"climb/inner/../inner/packed.txt"), outside}) {
+        SCOPED_TRACE(std::string(p.begin(), p.end()));
+        EXPECT_FALSE(Trove::get()->FileExist(p));
+        int error = TROVE_OK;
+        EXPECT_EQ(Trove::get()->GetFileSize(p, &error), 0u);
+        EXPECT_EQ(error, TROVE_NOT_FOUND);
+    }
+    EXPECT_EQ(mount(L"climb/../climb.pak", L"x"), TROVE_NOT_FOUND);
+    EXPECT_EQ(readTrove(L"climb/secret.txt"), "secret");
+    EXPECT_EQ(readTrove(L"climb/inner/packed.txt"), "packed");
+}
+
 TEST(Trove, listingsAreTheSortedUnionOfPackAndLooseWithoutDuplicates) {
     writeFile("list/b.txt", "loose");
     writeFile("list/C.txt", "loose");

@@ -1,5 +1,9 @@
 #include "vfs/VfsPath.h"
 
+#include "plat/text.h"
+
+#include <cstdio>
+
 namespace plat::vfs {
 
 std::wstring normalisePath(const std::wstring& path) {
@@ -11,6 +15,11 @@ std::wstring normalisePath(const std::wstring& path) {
         while (end < path.size() && path[end] != L'/' && path[end] != L'\\')
             ++end;
         size_t length = end - i;
+        if (length == 2 && path[i] == L'.' && path[i + 1] == L'.') {
+            // Files outside the data folders are never reached.
+            std::fprintf(stderr, "vfs: path with \"..\" refused: %s\n", base::wideToUtf8(path).c_str());
+            return std::wstring();
+        }
         if (length > 0 && !(length == 1 && path[i] == L'.')) {
             if (!out.empty())
                 out.push_back(L'/');

@@ -7,6 +7,8 @@ namespace plat::vfs {
 
 // "\" becomes "/", runs of "/" collapse, "." components and leading or trailing "/" go:
 // "\\Textures//./Grass.DDS" -> "Textures/Grass.DDS". An empty result names the root.
+// A path with a ".." component is refused, with a line on stderr: the result is empty, so
+// it names no file and nothing outside the root.
 std::wstring normalisePath(const std::wstring& path);
 
 // The lookup key of a name or normalised path: letters folded to lower case without

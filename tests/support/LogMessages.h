@@ -34,6 +34,14 @@ inline bool logHas(const std::string& exact) {
     return false;
 }
 
+// Whether one message is exactly the text and its record names that source ("[source | line]").
+inline bool logHasFrom(const std::string& exact, const std::string& source) {
+    std::ifstream in("log.log", std::ios::binary);
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::string record = "\t" + exact + "\t[" + source + " | ";
+    return text.find(record) != std::string::npos;
+}
+
 // Whether one message holds the text.
 inline bool logContains(const std::string& part) {
     for (const std::string& message : logMessages())

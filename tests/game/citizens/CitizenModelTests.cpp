@@ -2,6 +2,7 @@
 // scene brushes that are attached, kept on their bones, replaced and removed; its status icons
 // and the head point of the first-person camera.
 #include "tests/game/world/LiveWorldTestSupport.h"
+#include "tests/support/LogMessages.h"
 #include "tests/support/ScenePrefabs.h"
 #include "tests/support/StopChecks.h"
 
@@ -11,6 +12,8 @@
 #include <game/world/IconsConfig.h>
 #include <game/world/IconsObject.h>
 #include <game/world/StatusIcons.h>
+
+#include <string>
 
 using namespace QNL;
 using namespace QNL::livetest;
@@ -103,6 +106,19 @@ TEST_F(CitizenModelTest, toolIsAttachedPlacedOnItsBoneReplacedAndRemoved) {
     EXPECT_FALSE(citizen->toolBrush.isValid());
     EXPECT_TRUE(citizen->toolModel.empty());
     EXPECT_FALSE(citizen->haveBrushes());
+}
+
+TEST_F(CitizenModelTest, aToolNameThatIsAPathAttachesNothing) {
+    citizen->playAnim("chop", true);
+    for (const char* name : {"../x", "../../../../tmp/x", "sub/axe", "sub\\axe", "..", "axe..old"}) {
+        citizen->attachTool("axe");
+        citizen->attachTool(name);
+        EXPECT_FALSE(citizen->toolBrush.isValid()) << name;
+        EXPECT_TRUE(citizen->toolModel.empty()) << name;
+        EXPECT_TRUE(testsupport::logContains(std::string("bad model name [") + name + "]")) << name;
+    }
+    citizen->attachTool("axe");
+    EXPECT_TRUE(inScene(citizen->toolBrush));
 }
 
 TEST_F(CitizenModelTest, aToolWithoutABoneForTheAnimationIsRemovedAndKeepsItsName) {

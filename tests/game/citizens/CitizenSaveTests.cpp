@@ -2,6 +2,7 @@
 // the keys written only when set; the older and the odd forms of the study and the food
 // times; a damaged element is reported and the level's other citizens still load.
 #include "tests/game/citizens/CitizenTestSupport.h"
+#include "tests/support/LogMessages.h"
 
 #include <game/buildings/Building.h>
 #include <game/config/BuildingConfig.h>
@@ -9,6 +10,7 @@
 #include <pugixml.hpp>
 
 #include <sstream>
+#include <string>
 
 using namespace QNL;
 using namespace QNL::citizentest;
@@ -129,6 +131,18 @@ TEST_F(CitizenSaveTest, olderAndOddFormsOfStudyAndFoodTimesLoad) {
     auto old = loaded(w);
     EXPECT_EQ(old->getStudyTime(), 2u) << "milliseconds as saved";
     EXPECT_EQ(old->getDressDuration(), 0u);
+}
+
+TEST_F(CitizenSaveTest, aToolModelNamedAsAPathIsNotAttached) {
+    pugi::xml_document doc;
+    pugi::xml_node w = doc.append_child("w");
+    citizen()->save(w);
+    w.remove_attribute("t_m");
+    w.append_attribute("t_m").set_value("../../../../tmp/x");
+    auto human = loaded(w);
+    EXPECT_TRUE(human->getToolModel().empty());
+    EXPECT_FALSE(human->toolBrush.isValid());
+    EXPECT_TRUE(testsupport::logContains("bad model name [../../../../tmp/x]"));
 }
 
 TEST_F(CitizenSaveTest, aDamagedElementIsReportedAndTheOtherCitizensLoad) {

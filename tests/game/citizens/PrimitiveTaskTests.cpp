@@ -1,6 +1,7 @@
 // The primitive tasks: waits and stands, hints, work, walks, building events, tools and
 // animations, as their owner's queue runs them.
 #include "tests/game/world/LiveWorldTestSupport.h"
+#include "tests/support/LogMessages.h"
 #include "tests/support/StopChecks.h"
 
 #include <game/citizens/TaskAttachModel.h>
@@ -271,8 +272,11 @@ TEST_F(PrimitiveTaskTest, anAnimationOnceEndsWithItsLastHundredthAndTheNextOneRe
 }
 
 TEST(PrimitiveTaskAnimation, anEmptyNameOrAMissingOwnerStops) {
+    // The line names the tasks' source.
     EXPECT_STOPS_LOGGING(TaskPlayAnimation(nullptr, "", true), "Animation name is empty!");
+    EXPECT_TRUE(testsupport::logHasFrom("Animation name is empty!", "AiTasks"));
     EXPECT_STOPS_LOGGING(TaskPlayAnimationOnce(nullptr, "", ""), "Animation name is empty!");
+    EXPECT_TRUE(testsupport::logHasFrom("Animation name is empty!", "AiTasks"));
     EXPECT_STOPS_LOGGING(TaskPlayAnimation(nullptr, "idle", true).execute(0), "No object");
     EXPECT_STOPS_LOGGING(TaskPlayAnimationOnce(nullptr, "idle", "").execute(0), "No object");
 }

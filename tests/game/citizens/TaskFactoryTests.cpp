@@ -2,7 +2,9 @@
 // saved, older saves' keys are read, defaults fill missing keys, and a node that makes no
 // task is dropped with its log line while the rest of the queue loads.
 #include "tests/game/world/LiveWorldTestSupport.h"
+#include "tests/support/LogMessages.h"
 
+#include <game/citizens/AiTaskQueue.h>
 #include <game/citizens/TaskAttachModel.h>
 #include <game/citizens/TaskBuildResourceReservation.h>
 #include <game/citizens/TaskCallEvent.h>
@@ -18,8 +20,10 @@
 #include <game/citizens/TaskWait.h>
 #include <game/citizens/TaskWalkTo.h>
 
+#include <cstdint>
 #include <functional>
 #include <iterator>
+#include <limits>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -136,9 +140,24 @@ TEST_F(TaskFactoryTest, aLoadedDepositKeepsTheLastAmountOfANameAndReservesAgain)
     EXPECT_EQ(house->getPutReservation("stone"), 7);
     loaded.reset();
     EXPECT_EQ(house->getPutReservation("stone"), 0);
+
+    // An amount beyond the reservation's range reserves its largest amount, and gives it back.
+    const std::string huge = "<t0 name='TaskDepositInventory' u='" + std::to_string(house->getUID()) +
+                             "'><resources><r n='stone' c='4294967295'/></resources></t0>";
+    ASSERT_TRUE(doc.load_string(huge.c_str()));
+    loaded = loadAiTask(doc.first_child(), citizen.get(), 10);
+    ASSERT_NE(loaded, nullptr);
+    EXPECT_EQ(house->getPutReservation("stone"), std::numeric_limits<int32_t>::max());
+    loaded.reset();
+    EXPECT_EQ(house->getPutReservation("stone"), 0);
 }
 
 TEST_F(TaskFactoryTest, aNodeThatMakesNoTaskIsDroppedAndTheRestOfTheQueueLoads) {
+    runScript("noteInit = nil "
+              "local note = regMeta('NoteTask', TaskScript) "
+              "note.onInit = function(self) noteInit = self.count end "
+              "note.update = function(self, ms) return 0 end "
+              "note.onDestroy = function(self) end");
     std::shared_ptr<Human> citizen = makeCitizen(nullptr, 10.0f, 12.0f);
     pugi::xml_document doc;
     ASSERT_TRUE(doc.load_string("<a><l_o><tsks>"
@@ -147,12 +166,79 @@ TEST_F(TaskFactoryTest, aNodeThatMakesNoTaskIsDroppedAndTheRestOfTheQueueLoads) 
                                 "<t2 name='TaskUnheardOf'/>"
                                 "<t3 name='TaskPlayAnimationOnce' anim=''/>"
                                 "<t4 name='TaskSetHint' hint='@hint_eat@'/>"
+                                // A class of a removed mod, a node without a class.
+                                "<t5 name='TaskScript' sn='GoneTask'/>"
+                                "<t6 name='TaskScript'/>"
+                                // Fields named as methods would hide them.
+                                "<t7 name='TaskScript' sn='NoteTask'><v n='onInit' t='1' d='3'/>"
+                                "<v n='update' t='2' d='x'/><v n='getOwner' t='1' d='1'/>"
+                                "<v n='count' t='1' d='2'/></t7>"
                                 "</tsks></l_o></a>"));
     ASSERT_TRUE(citizen->LiveObject::load(doc.child("a"), 10));
-    EXPECT_EQ(citizen->getTasksDescription(), "tasks:\n\tTaskWait\n\tTaskSetHint (@hint_eat@)");
-    EXPECT_TRUE(testsupport::logHas("ERROR! cant load task TaskPlayAnimation"));
-    EXPECT_TRUE(testsupport::logHas("ERROR! cant load task TaskUnheardOf"));
-    EXPECT_TRUE(testsupport::logHas("ERROR! cant load task TaskPlayAnimationOnce"));
+    EXPECT_EQ(citizen->getTasksDescription(),
+              "tasks:\n\tTaskWait\n\tTaskSetHint (@hint_eat@)\n\tTaskScript (NoteTask)");
+    EXPECT_TRUE(testsupport::logHasFrom("ERROR! cant load task TaskPlayAnimation", "AiTasks"));
+    EXPECT_TRUE(testsupport::logHasFrom("ERROR! cant load task TaskUnheardOf", "AiTasks"));
+    EXPECT_TRUE(testsupport::logHasFrom("ERROR! cant load task TaskPlayAnimationOnce", "AiTasks"));
+    EXPECT_TRUE(testsupport::logHasFrom("ERROR! cant load task TaskScript", "AiTasks"));
+    runScript("assert(noteInit == 2)");
+    // The loaded task's methods are its class's.
+    citizen->execCurrTask(100);
+    citizen->execCurrTask(10);
+    EXPECT_EQ(citizen->getTasksDescription(), "tasks:\n\tTaskScript (NoteTask)");
+}
+
+TEST_F(TaskFactoryTest, anOldTaskCreateResourceIsDroppedWithItsLine) {
+    std::shared_ptr<Human> citizen = makeCitizen(nullptr, 10.0f, 12.0f);
+    pugi::xml_document doc;
+    ASSERT_TRUE(doc.load_string("<t0 name='TaskCreateResource' res_type='stone'/>"));
+    EXPECT_EQ(loadAiTask(doc.first_child(), citizen.get(), 10), nullptr);
+    EXPECT_TRUE(testsupport::logHasFrom("ERROR! cant load old version task TaskCreateResource", "AiTasks"));
+}
+
+TEST_F(TaskFactoryTest, aSoundIsARelativePathInsideTheGamesFolder) {
+    std::shared_ptr<Human> citizen = makeCitizen(nullptr, 10.0f, 12.0f);
+    const struct {
+        const char* sound;
+        const char* kept;
+    } cases[] = {
+        {"sounds/saw.wav", "sounds/saw.wav"},
+        {"sounds\\saw.wav", "sounds\\saw.wav"},
+        {"a..b.wav", "a..b.wav"},
+        {"/tmp/x.wav", ""},
+        {"\\tmp\\x.wav", ""},
+        {"../x.wav", ""},
+        {"sounds/../../x.wav", ""},
+        {"sounds\\..\\x.wav", ""},
+        {"C:/x.wav", ""},
+        {"..", ""},
+    };
+    for (const auto& c : cases) {
+        TaskDoWork made(citizen.get(), 100, "beat", c.sound);
+        EXPECT_EQ(made.getSoundFile(), c.kept) << c.sound;
+        pugi::xml_document doc;
+        pugi::xml_node node = doc.append_child("t0");
+        node.append_attribute("name").set_value("TaskWait");
+        node.append_attribute("sp").set_value(c.sound);
+        std::shared_ptr<AiTask> loaded = loadAiTask(node, citizen.get(), 10);
+        ASSERT_NE(loaded, nullptr);
+        EXPECT_EQ(loaded->getSoundFile(), c.kept) << c.sound;
+    }
+    EXPECT_TRUE(testsupport::logContains("bad sound path [../x.wav]"));
+}
+
+TEST_F(TaskFactoryTest, aSavedQueueLoadsUpToTheQueuesLimit) {
+    std::shared_ptr<Human> citizen = makeCitizen(nullptr, 10.0f, 12.0f);
+    std::string text = "<a><l_o><tsks>";
+    for (uint32_t i = 0; i <= AiTaskQueue::slots; ++i)
+        text += "<t" + std::to_string(i) + " name='TaskWait' time='100'/>";
+    text += "</tsks></l_o></a>";
+    pugi::xml_document doc;
+    ASSERT_TRUE(doc.load_string(text.c_str()));
+    ASSERT_TRUE(citizen->LiveObject::load(doc.child("a"), 10));
+    EXPECT_EQ(citizen->getTasksCount(), AiTaskQueue::slots - 1);
+    EXPECT_TRUE(testsupport::logContains("too many tasks, task t39 [TaskWait]"));
+    EXPECT_TRUE(testsupport::logContains("too many tasks, task t40 [TaskWait]"));
 }
 
 } // namespace

@@ -27,6 +27,19 @@ const char* scriptTaskClasses = R"(
         class.update = function(self, ms) note(name .. ':update:' .. ms) return updateAnswer end
         class.onDestroy = function(self) note(name .. ':destroy') end
     end
+    -- Steps that work on their own object's queue.
+    local queueing = regMeta('QueueingTask', TaskScript)
+    queueing.onInit = function(self) end
+    queueing.onDestroy = function(self) end
+    queueing.update = function(self, ms)
+        note('QueueingTask:' .. self:getOwner():getTasksCount())
+        self:getOwner():addTaskWait(0)
+        return 1
+    end
+    local clearing = regMeta('ClearingTask', TaskScript)
+    clearing.onInit = function(self) end
+    clearing.update = function(self, ms) self:getOwner():clearAllTasks() return updateAnswer end
+    clearing.onDestroy = function(self) note('ClearingTask:destroy') end
     local wolf = regMeta('Wolf', Animal)
     wolf.getFuncBitMask = function(self) return 0 end
     wolf.init = function(self, data) end
@@ -98,6 +111,21 @@ TEST_F(TaskScriptTest, aQueuedTaskTellsTheObjectThatOwnsIt) {
     runScript("queued = nil");
 }
 
+TEST_F(TaskScriptTest, aTaskMadeForAnotherObjectIsAScriptError) {
+    std::shared_ptr<Human> other = makeCitizen(nullptr, 12.0f, 12.0f);
+    setGlobal("other", other.get());
+    runScript("local t = TaskScript:new_local(who, 'ProbeTask') "
+              "queuedOk, queuedError = pcall(function() other:addScriptTask(t) end)");
+    EXPECT_EQ(evaluate("queuedOk"), "false");
+    EXPECT_NE(evaluate("queuedError").find("made for another object"), std::string::npos)
+        << evaluate("queuedError");
+    EXPECT_EQ(other->getTasksCount(), 0u);
+    EXPECT_EQ(citizen->getTasksCount(), 0u);
+    // Neither queued nor initialised: it stays the script's.
+    EXPECT_EQ(taskLog(), "");
+    other.reset();
+}
+
 TEST_F(TaskScriptTest, aCollectedTaskOnceQueuedBelongsToItsQueue) {
     runScript("local t = TaskScript:new_local(who, 'ProbeTask') who:addScriptTask(t) t = nil "
               "collectgarbage('collect')");
@@ -120,6 +148,15 @@ TEST_F(TaskScriptTest, theUpdateAnswerFinishesFailsOrKeepsTheTask) {
         {"nil", "ProbeTask:update:40", 2},
         {"'1'", "ProbeTask:update:40", 2},
         {"2", "ProbeTask:update:40", 2},
+        {"1.0", "ProbeTask:update:40,ProbeTask:destroy", 1},
+        {"-1.0", "ProbeTask:update:40,ProbeTask:destroy", 0},
+        {"1.5", "ProbeTask:update:40", 2},
+        {"-1.5", "ProbeTask:update:40", 2},
+        {"0/0", "ProbeTask:update:40", 2},
+        {"math.huge", "ProbeTask:update:40", 2},
+        {"-math.huge", "ProbeTask:update:40", 2},
+        {"1e300", "ProbeTask:update:40", 2},
+        {"4294967297", "ProbeTask:update:40", 2},
     };
     for (const auto& c : cases) {
         citizen->clearAllTasks();
@@ -130,6 +167,27 @@ TEST_F(TaskScriptTest, theUpdateAnswerFinishesFailsOrKeepsTheTask) {
         citizen->execCurrTask(40);
         EXPECT_EQ(taskLog(), c.log) << c.answer;
         EXPECT_EQ(citizen->getTasksCount(), c.left) << c.answer;
+    }
+}
+
+TEST_F(TaskScriptTest, aStepMayQueueOnOrClearItsOwnObject) {
+    citizen->addScriptTask(new TaskScript(citizen.get(), "QueueingTask"));
+    citizen->execCurrTask(10);
+    EXPECT_EQ(taskLog(), "QueueingTask:1");
+    // The finished task left and the wait it queued ran in the same turn.
+    EXPECT_EQ(citizen->getTasksCount(), 0u);
+
+    for (const char* answer : {"0", "1", "-1"}) {
+        citizen->clearAllTasks();
+        runScript(std::string("updateAnswer = ") + answer);
+        clearTaskLog();
+        citizen->addScriptTask(new TaskScript(citizen.get(), "ClearingTask"));
+        citizen->addTaskWait(100000);
+        citizen->execCurrTask(10);
+        // The running task outlives its step, then ends with the clear that took it.
+        EXPECT_EQ(taskLog(), "ClearingTask:destroy") << answer;
+        EXPECT_EQ(citizen->getTasksCount(), 0u) << answer;
+        EXPECT_FALSE(citizen->haveQueuedTasks()) << answer;
     }
 }
 

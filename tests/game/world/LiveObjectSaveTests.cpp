@@ -2,14 +2,18 @@
 // again, optional keys are left out, old saves read visibility their way, and damaged nodes
 // are reported without a crash (an unknown disease is the configuration's stop).
 #include "LiveWorldTestSupport.h"
-#include "tests/support/LevelDocuments.h"
 #include "tests/support/LandscapeTestSupport.h"
+#include "tests/support/LevelDocuments.h"
+#include "tests/support/LogMessages.h"
 
 #include <game/citizens/TaskWait.h>
+#include <game/world/BaseObject.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <sstream>
+#include <string>
 
 using namespace QNL;
 using namespace QNL::livetest;
@@ -154,6 +158,22 @@ TEST_F(LiveSaveTest, aWildAnimalSavesNoNeedsAndLoadsThemFull) {
 }
 
 TEST_F(LiveSaveTest, attributesReadByTheirOwnRules) {
+    // The houses of the id rows: the one an older save's identifier maps to, and building 1,
+    // where a number beyond 32 bits would wrap to.
+    const char* const oldHouseId = "00112233445566778899AABBCCDDEEFF";
+    pugi::xml_document idDoc;
+    idDoc.append_child("n").append_attribute("u").set_value(oldHouseId);
+    const uint32_t master = getMasterUid();
+    const ObjectUID oldUid = readObjectUID(idDoc.child("n"), "u");
+    setMasterUid(oldUid - 1);
+    auto oldHouse = makeHouse(20.0f, 20.0f);
+    setMasterUid(0);
+    auto firstHouse = makeHouse(22.0f, 22.0f);
+    ASSERT_EQ(oldHouse->getUID(), oldUid);
+    ASSERT_EQ(firstHouse->getUID(), 1u);
+    setMasterUid(std::max(master, oldUid));
+    const std::string byOldId =
+        std::string("house_uid='") + oldHouseId + "' house_inside_uid='" + oldHouseId + "'";
     const struct {
         const char* name;
         int version;
@@ -185,6 +205,17 @@ TEST_F(LiveSaveTest, attributesReadByTheirOwnRules) {
         {"dage without text", 10, "dage=''", [](LiveObject& o) { EXPECT_EQ(o.getDeadAge(), 0); }},
         {"reserved", 10, "reserv='true'", [](LiveObject& o) { EXPECT_TRUE(o.isReserved()); }},
         {"unknown house", 10, "house_uid='999999'", [](LiveObject& o) { EXPECT_EQ(o.getHouse(), nullptr); }},
+        {"house by an older identifier", 10, byOldId.c_str(),
+         [&](LiveObject& o) {
+             EXPECT_EQ(o.getHouse(), oldHouse.get());
+             EXPECT_EQ(o.getInsideBuilding(), oldHouse.get());
+         }},
+        {"house id beyond 32 bits", 10, "house_uid='4294967297' house_inside_uid='4294967297'",
+         [](LiveObject& o) {
+             EXPECT_EQ(o.getHouse(), nullptr);
+             EXPECT_EQ(o.getInsideBuilding(), nullptr);
+             EXPECT_TRUE(testsupport::logContains("bad object id [house_uid=4294967297]"));
+         }},
     };
     for (const auto& c : cases) {
         pugi::xml_document doc;
