@@ -2,6 +2,7 @@
 // site still to be built, a dragged area building, a terramorphing area with its height
 // changes, and the footprint tests that the additions and the loader of saved buildings use.
 #include "game/map/GameMap.h"
+#include "game/map/ScriptCell.h"
 
 #include "game/actions/BuildingArea.h"
 #include "game/buildings/Building.h"
@@ -49,13 +50,6 @@ std::unique_ptr<HeighTransform> makeAreaTransform(int32_t type, const CellRect& 
     }
 }
 
-// The cell of a script's coordinate, held within 2^20 cells of the origin (no number is far
-// below): far off the land either way, so every answer stays.
-int32_t additionCell(float v) {
-    constexpr float far = 1048576.0f;
-    return static_cast<int32_t>(v > -far ? std::min(v, far) : -far);
-}
-
 // The median filter's radius: half the larger side, at most 5, and 2 when smaller.
 int32_t additionFilterRadius(int32_t larger) {
     const int32_t radius = std::min(larger / 2, 5);
@@ -89,7 +83,7 @@ SizableLimits sizableLimits(const std::string& name) {
 
 Building* GameMap::addConstructedBuilding(const std::string& name, float x, float y, float angle, int32_t width,
                                           int32_t length) {
-    if (!scriptCellInGrid("addConstructedBuilding", additionCell(std::floor(x)), additionCell(std::floor(y))))
+    if (!scriptCellInGrid("addConstructedBuilding", scriptCell(std::floor(x)), scriptCell(std::floor(y))))
         return nullptr;
     const std::shared_ptr<Building> building = createBuilding(name, D3DXVECTOR2(x, y), angle, width, length);
     if (!building)
@@ -164,7 +158,7 @@ Building* GameMap::addSizebleBuilding(const std::string& name, float x1, float y
     // Per axis: the dragged length rounded up to whole cell sizes, and the rectangle from the
     // first corner towards the second, one cell beyond the length at each end.
     const auto axis = [&](float first, float second, int32_t& low, int32_t& high) {
-        const int32_t a = additionCell(first), b = additionCell(second);
+        const int32_t a = scriptCell(first), b = scriptCell(second);
         const int32_t d = b - a, step = d < 0 ? -1 : 1;
         const int32_t units = static_cast<int32_t>(
             std::ceil(static_cast<float>(std::abs(d) - 1) / static_cast<float>(limits.cellSize)));

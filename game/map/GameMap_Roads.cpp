@@ -2,6 +2,7 @@
 // of the landscape's road kinds, the scripts' finished roads along grid ways, and the small
 // cell and height questions of the road tools and the loader.
 #include "game/map/GameMap.h"
+#include "game/map/ScriptCell.h"
 
 #include "game/actions/BuildingArea.h"
 #include "game/buildings/Building.h"
@@ -37,13 +38,6 @@ constexpr uint8_t roadKindStonePlanned = 4;
 bool isStoneRoad(const Building& road) {
     const BuildingConfig* config = road.getConfig();
     return config && config->getName() == roadStoneName;
-}
-
-// The cell of a script's coordinate, held within 2^20 cells of the origin (no number is far
-// below): far off the land either way.
-int32_t roadScriptCell(float v) {
-    constexpr float far = 1048576.0f;
-    return static_cast<int32_t>(v > -far ? std::min(v, far) : -far);
 }
 
 } // namespace
@@ -164,7 +158,7 @@ bool GameMap::isRoadCellFree(int32_t x, int32_t y, bool road) const {
 }
 
 float GameMap::getTerrainHeight0(float x, float y) const {
-    return getCellHeight(roadScriptCell(x), roadScriptCell(y));
+    return getCellHeight(scriptCell(x), scriptCell(y));
 }
 
 bool GameMap::scriptCellInGrid(const char* call, int32_t x, int32_t y) const {
@@ -176,7 +170,7 @@ bool GameMap::scriptCellInGrid(const char* call, int32_t x, int32_t y) const {
 
 Building* GameMap::luaCreateBuilding(const std::string& name, float x, float y, float angle, int32_t width,
                                      int32_t length, uint32_t uid) {
-    if (!scriptCellInGrid("createBuilding", roadScriptCell(std::floor(x)), roadScriptCell(std::floor(y))))
+    if (!scriptCellInGrid("createBuilding", scriptCell(std::floor(x)), scriptCell(std::floor(y))))
         return nullptr;
     return createBuilding(name, D3DXVECTOR2(x, y), angle, width, length, uid).get();
 }

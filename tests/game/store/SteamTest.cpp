@@ -11,6 +11,9 @@
 
 #include <tests/support/LogMessages.h>
 
+#include <cstddef>
+#include <cstdint>
+
 using namespace QNL;
 using namespace storetest;
 using testsupport::logHas;
@@ -102,7 +105,7 @@ TEST_F(SteamTest, GameEventsRaiseTheLevelsStatistics) {
     frame();
     StoreStatistics* statistics = StoreStatistics::getInstance();
     const struct {
-        int id;
+        uint32_t id;
         const char* text;
         size_t index;
         int32_t value;
