@@ -194,6 +194,24 @@ void fillSaveFields(Building& b, bool built) {
     }
 }
 
+// Adds a carried-over upgrade inventory to the building's element.
+std::function<void(pugi::xml_node)> upgradeInventory(const char* text) {
+    return [text](pugi::xml_node b) {
+        pugi::xml_node s = b.child("Stats").append_child("s");
+        s.append_attribute("n") = "upgrade_inv";
+        s.append_attribute("v") = text;
+    };
+}
+
+// The construction, worked to its end, deposits nothing.
+void finishesWithoutInventory(Building& b) {
+    EXPECT_EQ(b.getWorkMode("upgrade_inv"), "");
+    b.paused = false;
+    EXPECT_TRUE(b.build(static_cast<int32_t>(b.getBuildTimeMax())));
+    EXPECT_EQ(b.getState(), BUILDING_BUILT);
+    EXPECT_TRUE(b.isStorageEmpty());
+}
+
 } // namespace
 
 TEST_F(BuildingSaveTest, everyKindWrittenReadAndWrittenAgainGivesTheSameElement) {
@@ -389,7 +407,7 @@ TEST_F(BuildingSaveTest, aDamagedValueIsLoggedAndCostsNothingElse) {
         const char* what;
         std::function<void(pugi::xml_node)> damage;
         const char* logged;
-        std::function<void(const Building&)> check;
+        std::function<void(Building&)> check;
     } cases[] = {
         {"workers", [](pugi::xml_node b) { b.attribute("mw").set_value("many"); }, "[mw=many]",
          [](const Building& b) { EXPECT_EQ(b.maxWorkerCount, 0u); }},
@@ -422,6 +440,11 @@ TEST_F(BuildingSaveTest, aDamagedValueIsLoggedAndCostsNothingElse) {
          }},
         {"icon", [](pugi::xml_node b) { b.child("ico").first_child().attribute("id").set_value("99"); },
          "no such icon", [](const Building& b) { EXPECT_TRUE(b.findIcons()->isIconShown(3)); }},
+        {"inventory item without a count", upgradeInventory("A12"), "[upgrade_inv=A12]",
+         finishesWithoutInventory},
+        {"inventory count", upgradeInventory("A|x"), "[upgrade_inv=A|x]", finishesWithoutInventory},
+        {"inventory ending in a comma", upgradeInventory("A|1,"), "[upgrade_inv=A|1,]",
+         finishesWithoutInventory},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
