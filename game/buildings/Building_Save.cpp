@@ -728,6 +728,8 @@ void Building::load(const pugi::xml_node& node, uint32_t version) {
                 buildingSave::loadResourceGroup(*materialsGroup, materials);
         }
         buildingSave::loadIcons(*this, node.child("ico"), read);
+        // A loaded construction site shows its ground without fading it in again.
+        showGroundAtOnce();
         if (outputGroup)
             if (const pugi::xml_node piles = node.child("vsnRes"))
                 buildingSave::loadResourceGroup(*outputGroup, piles);

@@ -1,9 +1,11 @@
 // Buildings in the save document: every kind written, read back and written again gives the
-// same element; the clamps and defaults of the reader; the older terramorphing layouts; damaged
-// values that are logged and cost nothing else; the map's building section.
+// same element; the clamps and defaults of the reader; the ground of a loaded construction site;
+// the older terramorphing layouts; damaged values that are logged and cost nothing else; the
+// map's building section.
 #include "tests/game/world/LiveWorldTestSupport.h"
 
 #include <game/buildings/Building.h>
+#include <game/buildings/BuildingGround.h>
 #include <game/config/BuildingConfig.h>
 #include <game/config/BuildingType.h>
 #include <game/config/ConfigDifficult.h>
@@ -309,6 +311,27 @@ TEST_F(BuildingSaveTest, readValuesAreClampedToWhatTheBuildingCanHold) {
         EXPECT_EQ(hut->maxWorkerCount, c.maxWorkers);
         EXPECT_EQ(hut->buildWork, c.buildWork);
         EXPECT_EQ(hut->durability, c.durability);
+    }
+}
+
+TEST_F(BuildingSaveTest, aLoadedConstructionSiteShowsItsGroundAtOnce) {
+    saveKinds["Hut"].buildMaskTexture = L"textures/build_mask.dds";
+    for (const unsigned state : {3u, 4u}) {
+        SCOPED_TRACE(state);
+        pugi::xml_document document;
+        document.load_string(("<b><gO s='" + std::to_string(state) + "'/></b>").c_str());
+        auto hut = make("Hut");
+        hut->createGround();
+        ASSERT_NE(hut->ground, nullptr);
+        EXPECT_EQ(hut->ground->getFade(), 0);
+        hut->load(document.child("b"), 10);
+        // A built building has no construction ground any more.
+        if (state == 4u) {
+            EXPECT_EQ(hut->ground, nullptr);
+            continue;
+        }
+        ASSERT_NE(hut->ground, nullptr);
+        EXPECT_EQ(hut->ground->getFade(), BuildingGround::fadeFull);
     }
 }
 
