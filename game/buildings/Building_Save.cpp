@@ -346,7 +346,7 @@ void saveTransportWays(const Building& b, pugi::xml_node& node) {
     pugi::xml_node stable = node.append_child("stable");
     for (size_t i = 0; i < b.transportWays.size(); ++i) {
         pugi::xml_node way = stable.append_child(("w" + std::to_string(i)).c_str());
-        saveTransportWay(b.transportWays[i], way);
+        saveTransportWay(*b.transportWays[i], way);
     }
 }
 
