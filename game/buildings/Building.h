@@ -663,6 +663,10 @@ public:
     TransportWay* getTransportWay(uint32_t index);
     // The first way with the uid, or null.
     TransportWay* getTransportWayByUID(ObjectUID uid);
+    // The same ways shared: a holder keeps its way alive, detached, after the list dropped it
+    // (the scripts' getters).
+    std::shared_ptr<TransportWay> shareTransportWay(uint32_t index);
+    std::shared_ptr<TransportWay> shareTransportWayByUID(ObjectUID uid);
     // Drops every way whose end building is gone, one log line each (the map's update).
     void validateTransportWays();
     // Keeps the scripts' and the tool's changes apart from the map's check of the list.
@@ -925,7 +929,7 @@ public:
     std::vector<CollisionTriangle> collisions;
     bool updateEmitterFlag = true;
     uint16_t noWorkTimer = 0;
-    std::vector<TransportWay> transportWays;
+    std::vector<std::shared_ptr<TransportWay>> transportWays;
     std::map<std::string, uint32_t> cellBuildResources;
     std::map<std::string, uint32_t> cellUpgradeResources;
     const AnimalConfig* animalCfg = nullptr;

@@ -13,6 +13,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <limits>
 #include <utility>
 
 namespace QNL {
@@ -398,8 +400,12 @@ void Building::initPlantCells() {
         const float z = position.y - l / 2.0f + s * static_cast<float>(i / columns) + s / 2.0f;
         plantCells.emplace_back(D3DXVECTOR2(x, z), plantCfg);
     }
-    const uint32_t k = static_cast<uint32_t>(
-        std::ceil(static_cast<float>((lengthCells - 2) * (widthCells - 2)) * 0.11111111f));
+    // A field one or two cells across has no inner cells: nothing to pay per ninth of them.
+    const int64_t inner = std::max<int64_t>(0, (static_cast<int64_t>(lengthCells) - 2) *
+                                                   (static_cast<int64_t>(widthCells) - 2));
+    const float ninths = std::ceil(static_cast<float>(inner) * 0.11111111f);
+    const uint32_t k =
+        ninths < 4294967296.0f ? static_cast<uint32_t>(ninths) : std::numeric_limits<uint32_t>::max();
     for (const auto& entry : config->buildResources)
         cellBuildResources[entry.first] = entry.second * k;
     if (upgradeConfig)

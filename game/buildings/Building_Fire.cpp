@@ -21,9 +21,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <engine/core/RandomStream.h>
+#include <limits>
 #include <memory>
 #include <mutex>
 #include <utility>
@@ -157,13 +159,15 @@ void Building::updateFire(uint64_t step) {
         resetFlag(BURNING);
         return;
     }
-    fireTime += static_cast<uint32_t>(step);
     const float perPeriod = GameConfig::getInstance()->params.getFloat("fireDamage") * fireDamagePeriodMs;
     const uint32_t amount = std::max<uint32_t>(1u, static_cast<uint32_t>(perPeriod));
-    while (fireTime >= fireDamagePeriodMs) {
-        fireTime -= fireDamagePeriodMs;
-        damage(static_cast<float>(amount), false);
-    }
+    // The whole periods of the time burnt are paid in one request (a loaded time may be large).
+    constexpr uint64_t most = std::numeric_limits<uint32_t>::max();
+    const uint64_t burnt = fireTime + std::min(step, most);
+    const uint64_t periods = burnt / fireDamagePeriodMs;
+    fireTime = static_cast<uint32_t>(burnt % fireDamagePeriodMs);
+    if (periods != 0)
+        damage(static_cast<float>(periods >= most / amount ? most : periods * amount), false);
 }
 
 // --- sound ---

@@ -16,10 +16,13 @@
 #include <Navigation/PathfindingA.h>
 #include <Navigation/QuadTreeOptimized.h>
 #include <engine/core/Guarded.h>
+#include <engine/core/Log.h>
 #include <engine/core/MathUtils.h>
 #include <engine/core/StringUtils.h>
 
 #include <algorithm>
+#include <memory>
+#include <string>
 
 namespace QNL {
 
@@ -32,6 +35,8 @@ constexpr uint32_t noPassageIcon = 13;
 // The footprint that decides a building without a target point: 3 cells beyond every side.
 constexpr int32_t passabilityAreaMargin = 6;
 constexpr uint32_t passabilityIslandMask = 0xFFFF;
+// The most decoration instances one script call adds.
+constexpr int maxGeneratedInstances = 65536;
 
 // The first triangle the downward probe meets; its local height goes to height.
 template <class Triangles>
@@ -299,6 +304,11 @@ void Building::addGenerator(const std::string& name, const D3DXVECTOR3& a, const
         instancesGenerator->setTransform(getWorldMatrix());
     }
     std::unique_ptr<GeneratorTri> triangle(new GeneratorTri(a, b, c));
+    if (count > maxGeneratedInstances) {
+        QLOG(2) << "WARNING! Building.addGenerator [" << name << "] count " << count << " cut to "
+                << maxGeneratedInstances;
+        count = maxGeneratedInstances;
+    }
     triangle->count = count;
     instancesGenerator->setPrefab(name);
     instancesGenerator->append(std::move(triangle));

@@ -17,6 +17,7 @@
 #include "game/save/XmlNumbers.h"
 #include "game/world/IconsObject.h"
 
+#include <engine/core/CheckedCast.h>
 #include <engine/core/Guarded.h>
 #include <engine/core/Log.h>
 #include <engine/core/StringUtils.h>
@@ -29,6 +30,7 @@
 #include <cstdlib>
 #include <limits>
 #include <sstream>
+#include <string>
 
 namespace QNL {
 
@@ -344,7 +346,7 @@ void saveTransportWays(const Building& b, pugi::xml_node& node) {
     pugi::xml_node stable = node.append_child("stable");
     for (size_t i = 0; i < b.transportWays.size(); ++i) {
         pugi::xml_node way = stable.append_child(("w" + std::to_string(i)).c_str());
-        saveTransportWay(b.transportWays[i], way);
+        saveTransportWay(*b.transportWays[i], way);
     }
 }
 
@@ -389,11 +391,38 @@ uint32_t loadedDurability(const Building& b, float share, const KeyReader& read)
     return static_cast<uint32_t>(value);
 }
 
-void loadWorkModes(Building& b, const pugi::xml_node& stats) {
+// The carried-over inventory as the end of the construction reads it: comma-separated
+// "name|count" items, each count an unsigned number.
+bool isUpgradeInventory(const std::string& text) {
+    if (text.empty())
+        return true;
+    size_t start = 0;
+    for (;;) {
+        const size_t end = text.find(',', start);
+        const std::string item =
+            text.substr(start, end == std::string::npos ? std::string::npos : end - start);
+        const size_t bar = item.find('|');
+        unsigned count = 0;
+        if (bar == std::string::npos || !convertsTo(item.substr(bar + 1), count))
+            return false;
+        if (end == std::string::npos)
+            return true;
+        start = end + 1;
+    }
+}
+
+void loadWorkModes(Building& b, const pugi::xml_node& stats, const KeyReader& read) {
     std::lock_guard<std::mutex> lock(b.workModesMutex);
     b.workModes.clear();
-    for (const pugi::xml_node s : stats.children("s"))
-        b.workModes[s.attribute("n").as_string("")] = s.attribute("v").as_string("");
+    for (const pugi::xml_node s : stats.children("s")) {
+        const std::string name = s.attribute("n").as_string("");
+        const char* value = s.attribute("v").as_string("");
+        if (name == "upgrade_inv" && !isUpgradeInventory(value)) {
+            read.reportDamage("upgrade_inv", value, "bad upgrade inventory");
+            continue;
+        }
+        b.workModes[name] = value;
+    }
 }
 
 void loadFlags(Building& b, const pugi::xml_node& node, const KeyReader& read) {
@@ -669,7 +698,7 @@ void Building::load(const pugi::xml_node& node, uint32_t version) {
         buildWork = std::min(read.unsignedValue(node, "bw"), getBuildTimeMax());
         durability = buildingSave::loadedDurability(*this, read.floatValue(node, "ds", 1.0f), read);
         fireTime = read.unsignedValue(node, "ft");
-        buildingSave::loadWorkModes(*this, node.child("Stats"));
+        buildingSave::loadWorkModes(*this, node.child("Stats"), read);
         buildingSave::loadFlags(*this, node, read);
         if (const pugi::xml_node buffs = node.child("hb"))
             BuffList::load(buffs);
@@ -699,6 +728,8 @@ void Building::load(const pugi::xml_node& node, uint32_t version) {
                 buildingSave::loadResourceGroup(*materialsGroup, materials);
         }
         buildingSave::loadIcons(*this, node.child("ico"), read);
+        // A loaded construction site shows its ground without fading it in again.
+        showGroundAtOnce();
         if (outputGroup)
             if (const pugi::xml_node piles = node.child("vsnRes"))
                 buildingSave::loadResourceGroup(*outputGroup, piles);

@@ -11,6 +11,11 @@
 #include <engine/core/StringUtils.h>
 
 #include <algorithm>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <utility>
+#include <vector>
 
 namespace QNL {
 
@@ -27,6 +32,13 @@ void waysLog(const Building& stable, const wchar_t* key, int colour) {
     logs->addLog(entry, LOG_INFO, colour, &position, 0);
 }
 
+// The first way with the uid.
+std::vector<std::shared_ptr<TransportWay>>::iterator findWay(std::vector<std::shared_ptr<TransportWay>>& ways,
+                                                             ObjectUID uid) {
+    return std::find_if(ways.begin(), ways.end(),
+                        [uid](const std::shared_ptr<TransportWay>& way) { return way->uid == uid; });
+}
+
 } // namespace
 
 bool Building::addTransportWay(ObjectUID from, ObjectUID to, const std::string& res, uint32_t type, ObjectUID uid,
@@ -37,17 +49,18 @@ bool Building::addTransportWay(ObjectUID from, ObjectUID to, const std::string& 
         std::lock_guard<std::mutex> lock(transportWaysMutex);
         if (transportWays.size() >= limit)
             return false;
-        duplicate = std::any_of(transportWays.begin(), transportWays.end(),
-                                [&](const TransportWay& way) { return way.sameOrder(from, to, res, type); });
+        duplicate = std::any_of(
+            transportWays.begin(), transportWays.end(),
+            [&](const std::shared_ptr<TransportWay>& way) { return way->sameOrder(from, to, res, type); });
         if (!duplicate) {
-            TransportWay way;
-            way.uid = uid != 0 ? uid : newObjectUID();
-            way.from = from;
-            way.to = to;
-            way.res = res;
-            way.paused = paused;
-            way.type = type;
-            transportWays.push_back(way);
+            auto way = std::make_shared<TransportWay>();
+            way->uid = uid != 0 ? uid : newObjectUID();
+            way->from = from;
+            way->to = to;
+            way->res = res;
+            way->paused = paused;
+            way->type = type;
+            transportWays.push_back(std::move(way));
         }
     }
     if (duplicate) {
@@ -61,8 +74,7 @@ bool Building::addTransportWay(ObjectUID from, ObjectUID to, const std::string& 
 bool Building::removeTransportWay(ObjectUID uid) {
     {
         std::lock_guard<std::mutex> lock(transportWaysMutex);
-        const auto at = std::find_if(transportWays.begin(), transportWays.end(),
-                                     [uid](const TransportWay& way) { return way.uid == uid; });
+        const auto at = findWay(transportWays, uid);
         if (at == transportWays.end())
             return false;
         transportWays.erase(at);
@@ -77,15 +89,22 @@ uint32_t Building::getTransportWayCount() const {
 }
 
 TransportWay* Building::getTransportWay(uint32_t index) {
-    std::lock_guard<std::mutex> lock(transportWaysMutex);
-    return index < transportWays.size() ? &transportWays[index] : nullptr;
+    return shareTransportWay(index).get();
 }
 
 TransportWay* Building::getTransportWayByUID(ObjectUID uid) {
+    return shareTransportWayByUID(uid).get();
+}
+
+std::shared_ptr<TransportWay> Building::shareTransportWay(uint32_t index) {
     std::lock_guard<std::mutex> lock(transportWaysMutex);
-    const auto at = std::find_if(transportWays.begin(), transportWays.end(),
-                                 [uid](const TransportWay& way) { return way.uid == uid; });
-    return at == transportWays.end() ? nullptr : &*at;
+    return index < transportWays.size() ? transportWays[index] : nullptr;
+}
+
+std::shared_ptr<TransportWay> Building::shareTransportWayByUID(ObjectUID uid) {
+    std::lock_guard<std::mutex> lock(transportWaysMutex);
+    const auto at = findWay(transportWays, uid);
+    return at == transportWays.end() ? nullptr : *at;
 }
 
 void Building::validateTransportWays() {
@@ -95,9 +114,10 @@ void Building::validateTransportWays() {
         if (transportWays.empty())
             return;
         const GameMap* map = GameMap::getInstance();
-        const auto kept = std::remove_if(transportWays.begin(), transportWays.end(), [map](const TransportWay& way) {
-            return !map->findBuilding(way.from) || !map->findBuilding(way.to);
-        });
+        const auto kept = std::remove_if(
+            transportWays.begin(), transportWays.end(), [map](const std::shared_ptr<TransportWay>& way) {
+                return !map->findBuilding(way->from) || !map->findBuilding(way->to);
+            });
         removed = static_cast<size_t>(transportWays.end() - kept);
         transportWays.erase(kept, transportWays.end());
     }

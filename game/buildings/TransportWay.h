@@ -1,6 +1,6 @@
 // A stable's standing order: carry a resource from one building to another with the stable's
-// animals. The stable keeps its ways in insertion order (Building::transportWays); scripts get
-// a way by reference, valid until the stable's list changes.
+// animals. The stable keeps its ways shared, in insertion order (Building::transportWays); a
+// script's way stays readable, detached, after the stable dropped it.
 #pragma once
 
 #include "game/world/BaseObject.h"

@@ -44,6 +44,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <engine/core/RandomStream.h>
+#include <memory>
+#include <new>
 
 namespace QNL {
 
@@ -496,6 +498,82 @@ int luaBuildingGetPivots(const Building* building, std::string& prefix, lua_Stat
         lua_rawseti(L, -2, static_cast<int>(i + 1));
     }
     return lua_gettop(L);
+}
+
+namespace {
+
+// The registry table that keeps, per transport way a script holds, a userdata with the way's
+// shared pointer; the way's collector drops the entry.
+const char* const transportWayHoldersKey = "brk_transport_way_holders";
+const char* const transportWayHolderType = "brk_transport_way_holder";
+
+int collectTransportWayHolder(lua_State* L) {
+    static_cast<std::shared_ptr<TransportWay>*>(lua_touserdata(L, 1))->~shared_ptr();
+    return 0;
+}
+
+int collectTransportWay(lua_State* L) {
+    void* way = tolua_tousertype(L, 1, nullptr);
+    lua_getfield(L, LUA_REGISTRYINDEX, transportWayHoldersKey);
+    if (lua_istable(L, -1) && way) {
+        lua_pushlightuserdata(L, way);
+        lua_pushnil(L);
+        lua_rawset(L, -3);
+    }
+    lua_pop(L, 1);
+    return 0;
+}
+
+// Pushes the way as a TransportWay the script owns with the stable: a way the stable drops
+// stays readable, detached from it, while the script holds it. Nil for none.
+int pushSharedTransportWay(lua_State* L, const std::shared_ptr<TransportWay>& way) {
+    if (!way) {
+        lua_pushnil(L);
+        return lua_gettop(L);
+    }
+    lua_getfield(L, LUA_REGISTRYINDEX, transportWayHoldersKey);
+    if (!lua_istable(L, -1)) {
+        lua_pop(L, 1);
+        lua_newtable(L);
+        lua_pushvalue(L, -1);
+        lua_setfield(L, LUA_REGISTRYINDEX, transportWayHoldersKey);
+    }
+    lua_pushlightuserdata(L, way.get());
+    lua_rawget(L, -2);
+    const bool held = !lua_isnil(L, -1);
+    lua_pop(L, 1);
+    if (!held) {
+        lua_pushlightuserdata(L, way.get());
+        new (lua_newuserdata(L, sizeof(std::shared_ptr<TransportWay>))) std::shared_ptr<TransportWay>(way);
+        if (luaL_newmetatable(L, transportWayHolderType)) {
+            lua_pushcfunction(L, collectTransportWayHolder);
+            lua_setfield(L, -2, "__gc");
+        }
+        lua_setmetatable(L, -2);
+        lua_rawset(L, -3);
+    }
+    lua_pop(L, 1);
+    tolua_pushusertype(L, way.get(), "TransportWay");
+    if (!held) {
+        tolua_register_gc(L, lua_gettop(L));
+        if (lua_getmetatable(L, -1)) {
+            lua_pushstring(L, ".collector");
+            lua_pushcfunction(L, collectTransportWay);
+            lua_rawset(L, -3);
+            lua_pop(L, 1);
+        }
+    }
+    return lua_gettop(L);
+}
+
+} // namespace
+
+int luaBuildingGetTransportWay(Building* building, unsigned int index, lua_State* L) {
+    return pushSharedTransportWay(L, building->shareTransportWay(index));
+}
+
+int luaBuildingGetTransportWayByUID(Building* building, ObjectUID uid, lua_State* L) {
+    return pushSharedTransportWay(L, building->shareTransportWayByUID(uid));
 }
 
 ResourceList luaBuildingNeedResourcesToBuild(Building* building) {

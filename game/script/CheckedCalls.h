@@ -106,6 +106,9 @@ bool luaBuildingCanExtractResource(const Building* building);
 void luaBuildingExtractResource(Building* building);
 // The pivots whose names begin with the prefix, as references into the building's list.
 int luaBuildingGetPivots(const Building* building, std::string& prefix, lua_State* L);
+// The way at the index or with the uid, shared with the script (nil for none).
+int luaBuildingGetTransportWay(Building* building, unsigned int index, lua_State* L);
+int luaBuildingGetTransportWayByUID(Building* building, ObjectUID uid, lua_State* L);
 ResourceList luaBuildingNeedResourcesToBuild(Building* building);
 D3DXVECTOR2 luaBuildingModelOffsetDefault(const Building* building);
 const BuildingArea* luaBuildingGetArea(const Building* building);

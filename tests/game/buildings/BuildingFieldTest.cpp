@@ -1,13 +1,16 @@
 // Fields: their cells, the work cycle through its phases, work in the cold, the water from
 // rain, growth with a scarecrow nearby, the cell under a point, the growth share, the instant
-// harvest, the plant type taking effect only on an empty field, and the scripts' view.
+// harvest, the plant type taking effect only on an empty field, the build resources, and the
+// scripts' view.
 #include "tests/support/CellsTestSupport.h"
 
 #include <game/config/BuildingConfig.h>
 
 #include <engine/lua/LuaStackValue.h>
 
+#include <map>
 #include <memory>
+#include <string>
 #include <vector>
 
 using namespace QNL;
@@ -104,6 +107,24 @@ TEST_F(BuildingFieldTest, aFieldTooSmallForACellStillGetsOne) {
     field->plantType = "apple";
     field->initBuilding();
     EXPECT_EQ(field->GetPlantCellCount(), 1u);
+}
+
+TEST_F(BuildingFieldTest, theBuildResourcesArePaidPerNinthOfTheInnerCells) {
+    fieldConfig.buildResources = {{"logs", 5}};
+    const struct {
+        int32_t width, length;
+        uint32_t logs;
+    } cases[] = {
+        // One or two cells across: no inner cells; 1 and 27 inner cells: one and three ninths.
+        {1, 20, 0}, {20, 1, 0}, {2, 30, 0}, {3, 3, 5}, {11, 5, 15},
+    };
+    for (const auto& c : cases) {
+        auto field =
+            std::make_shared<Building>(&fieldConfig, D3DXVECTOR2(20.0f, 20.0f), 0, c.width, c.length, 0.0f);
+        field->initBuilding();
+        EXPECT_EQ(field->getResourcesToBuilding(), (std::map<std::string, uint32_t>{{"logs", c.logs}}))
+            << c.width << " x " << c.length;
+    }
 }
 
 TEST_F(BuildingFieldTest, thePhasesFollowTheHarvestsOfThePlant) {

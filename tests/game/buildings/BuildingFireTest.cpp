@@ -7,8 +7,10 @@
 #include <game/config/GameConfig.h>
 #include <game/world/Game.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
+#include <memory>
 
 using namespace QNL;
 using QNL::modeltest::BuildingModelWorld;
@@ -166,6 +168,36 @@ TEST_F(BuildingFireTest, burningDamagesEveryHalfSecondUntilTheWaterIsEnough) {
     EXPECT_EQ(house->fireTime, 100u);
     GameMap::getInstance()->applyBuildingDamage();
     EXPECT_EQ(house->durability, full - 3 * amount);
+}
+
+TEST_F(BuildingFireTest, aLoadedFireTimeIsPaidInWholePeriodsAtOnce) {
+    const float perPeriod = GameConfig::getInstance()->params.getFloat("fireDamage") * 500.0f;
+    const uint32_t amount = std::max<uint32_t>(1u, static_cast<uint32_t>(perPeriod));
+    const struct {
+        uint32_t fireTime;
+        uint64_t step;
+        uint32_t left;
+        bool burnt;
+    } cases[] = {
+        {1600, 0, 100, false},
+        // The time of a damaged save: one request that takes the whole durability.
+        {4294967000u, 16, 16, true},
+        {0, uint64_t(1) << 40, 295, true},
+    };
+    float x = 10.0f;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.fireTime);
+        std::shared_ptr<Building> house = placeBuilt(&config, x, 10.0f);
+        x += 10.0f;
+        house->startFire();
+        const uint32_t full = house->durability;
+        house->fireTime = c.fireTime;
+        house->updateFire(c.step);
+        EXPECT_EQ(house->fireTime, c.left);
+        GameMap::getInstance()->applyBuildingDamage();
+        EXPECT_EQ(house->hasFlag(BURNT), c.burnt);
+        EXPECT_EQ(house->durability, c.burnt ? 0u : full - 3 * amount);
+    }
 }
 
 TEST_F(BuildingFireTest, theEmitterShowsSmokeWhileHeatedAndFlamesWhileBurning) {

@@ -1,9 +1,11 @@
 // Buildings in the save document: every kind written, read back and written again gives the
-// same element; the clamps and defaults of the reader; the older terramorphing layouts; damaged
-// values that are logged and cost nothing else; the map's building section.
+// same element; the clamps and defaults of the reader; the ground of a loaded construction site;
+// the older terramorphing layouts; damaged values that are logged and cost nothing else; the
+// map's building section.
 #include "tests/game/world/LiveWorldTestSupport.h"
 
 #include <game/buildings/Building.h>
+#include <game/buildings/BuildingGround.h>
 #include <game/config/BuildingConfig.h>
 #include <game/config/BuildingType.h>
 #include <game/config/ConfigDifficult.h>
@@ -194,6 +196,24 @@ void fillSaveFields(Building& b, bool built) {
     }
 }
 
+// Adds a carried-over upgrade inventory to the building's element.
+std::function<void(pugi::xml_node)> upgradeInventory(const char* text) {
+    return [text](pugi::xml_node b) {
+        pugi::xml_node s = b.child("Stats").append_child("s");
+        s.append_attribute("n") = "upgrade_inv";
+        s.append_attribute("v") = text;
+    };
+}
+
+// The construction, worked to its end, deposits nothing.
+void finishesWithoutInventory(Building& b) {
+    EXPECT_EQ(b.getWorkMode("upgrade_inv"), "");
+    b.paused = false;
+    EXPECT_TRUE(b.build(static_cast<int32_t>(b.getBuildTimeMax())));
+    EXPECT_EQ(b.getState(), BUILDING_BUILT);
+    EXPECT_TRUE(b.isStorageEmpty());
+}
+
 } // namespace
 
 TEST_F(BuildingSaveTest, everyKindWrittenReadAndWrittenAgainGivesTheSameElement) {
@@ -294,6 +314,27 @@ TEST_F(BuildingSaveTest, readValuesAreClampedToWhatTheBuildingCanHold) {
     }
 }
 
+TEST_F(BuildingSaveTest, aLoadedConstructionSiteShowsItsGroundAtOnce) {
+    saveKinds["Hut"].buildMaskTexture = L"textures/build_mask.dds";
+    for (const unsigned state : {3u, 4u}) {
+        SCOPED_TRACE(state);
+        pugi::xml_document document;
+        document.load_string(("<b><gO s='" + std::to_string(state) + "'/></b>").c_str());
+        auto hut = make("Hut");
+        hut->createGround();
+        ASSERT_NE(hut->ground, nullptr);
+        EXPECT_EQ(hut->ground->getFade(), 0);
+        hut->load(document.child("b"), 10);
+        // A built building has no construction ground any more.
+        if (state == 4u) {
+            EXPECT_EQ(hut->ground, nullptr);
+            continue;
+        }
+        ASSERT_NE(hut->ground, nullptr);
+        EXPECT_EQ(hut->ground->getFade(), BuildingGround::fadeFull);
+    }
+}
+
 TEST_F(BuildingSaveTest, everyDurabilityBelowItsMaximumSurvivesASaveAndALoad) {
     // The share is written from a float quotient; the product must not fall to the number below.
     for (uint32_t maximum : {7u, 49u, 97u, 1000u, 65537u}) {
@@ -389,7 +430,7 @@ TEST_F(BuildingSaveTest, aDamagedValueIsLoggedAndCostsNothingElse) {
         const char* what;
         std::function<void(pugi::xml_node)> damage;
         const char* logged;
-        std::function<void(const Building&)> check;
+        std::function<void(Building&)> check;
     } cases[] = {
         {"workers", [](pugi::xml_node b) { b.attribute("mw").set_value("many"); }, "[mw=many]",
          [](const Building& b) { EXPECT_EQ(b.maxWorkerCount, 0u); }},
@@ -422,6 +463,11 @@ TEST_F(BuildingSaveTest, aDamagedValueIsLoggedAndCostsNothingElse) {
          }},
         {"icon", [](pugi::xml_node b) { b.child("ico").first_child().attribute("id").set_value("99"); },
          "no such icon", [](const Building& b) { EXPECT_TRUE(b.findIcons()->isIconShown(3)); }},
+        {"inventory item without a count", upgradeInventory("A12"), "[upgrade_inv=A12]",
+         finishesWithoutInventory},
+        {"inventory count", upgradeInventory("A|x"), "[upgrade_inv=A|x]", finishesWithoutInventory},
+        {"inventory ending in a comma", upgradeInventory("A|1,"), "[upgrade_inv=A|1,]",
+         finishesWithoutInventory},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);

@@ -469,6 +469,21 @@ TEST_F(ObjectBindingsTest, EveryOtherMemberRunsAndMatchesItsNativeTwin) {
              const bool r = t->removeTransportWay(77);
              return show(ok) + "|" + show(n) + "|" + show(w) + "|" + show(byId) + "|" + show(r) + "|" + show(t->getTransportWayCount());
          }},
+        // A way the script holds stays readable after the list grew and dropped it.
+        {"b:addTransportWay(1, 2, 'wood', 0, 78) local w = b:getTransportWay(0) for i = 3, 12 do b:addTransportWay(1, i, 'stone', 0, 90 + i) end "
+         "b:removeTransportWay(w:getUID()) w:setPause(true) local other = b:getTransportWayByUID(93) collectgarbage() "
+         "local n = b:getTransportWayCount() for i = 3, 12 do b:removeTransportWay(90 + i) end collectgarbage() "
+         "return w:getResource(), w:getUID(), w:isPaused(), other:getTo(), n, other:getResource()",
+         [&] {
+             t->addTransportWay(1, 2, "wood", 0, 78, false);
+             for (ObjectUID i = 3; i <= 12; ++i)
+                 t->addTransportWay(1, i, "stone", 0, 90 + i, false);
+             t->removeTransportWay(78);
+             const uint32_t n = t->getTransportWayCount();
+             for (ObjectUID i = 3; i <= 12; ++i)
+                 t->removeTransportWay(90 + i);
+             return "wood|78|true|3|" + show(n) + "|stone";
+         }},
         {"return b:getExpeditionEndText()", [&] { return b->getExpeditionEndText(); }},
         {"b:instantlyHarvest() return b:getHarvestCount(), b:getHumidity(), b:getActualCellIndex(0)",
          [&] { t->instantlyHarvest(); return show(t->getHarvestCount()) + "|" + show(t->getHumidity()) + "|" + show(t->getActualCellIndex(0)); }},

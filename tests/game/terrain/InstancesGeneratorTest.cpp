@@ -1,14 +1,16 @@
 // The decoration instances of a building: the triangle generator's seed, draws and matrix, the
-// instance records, and the building's addGenerator and move.
+// instance records, the building's addGenerator with its bounded count, and move.
 #include "tests/support/BuildingTestSupport.h"
-#include "tests/support/TestFiles.h"
+#include "tests/support/LogMessages.h"
 #include "tests/support/ScenePrefabs.h"
+#include "tests/support/TestFiles.h"
 
 #include <game/buildings/Building.h>
 #include <game/map/GameMap.h>
 #include <game/terrain/GeneratorTri.h>
 #include <game/terrain/InstancesGenerator.h>
 
+#include <engine/core/Log.h>
 #include <engine/scene/PrefabManager.h>
 
 #include <lua.hpp>
@@ -20,6 +22,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
 #include <vector>
 
 int tolua_ENGINE_open(lua_State* L);
@@ -171,6 +174,28 @@ TEST_F(InstancesGeneratorTest, buildingScriptsAddGenerators) {
     ASSERT_NE(building.getInstancesGenerator(), nullptr);
     EXPECT_EQ(building.getInstancesGenerator()->getInstances().records.size(), 5u);
     EXPECT_EQ(building.getInstancesGenerator()->getInstances().prefab->prefabName, L"models/fern.prefab");
+}
+
+TEST_F(InstancesGeneratorTest, aScriptsCountIsCutToTheMostOneCallAdds) {
+    QNL::openLogFile();
+    const struct {
+        int count;
+        size_t records;
+        bool logged;
+    } cases[] = {
+        {65536, 65536, false},
+        {2147483647, 65536, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.count);
+        Building building;
+        const D3DXVECTOR3 a(0, 0, 0);
+        building.addGenerator("models/fern.prefab", a, D3DXVECTOR3(1, 0, 0), D3DXVECTOR3(0, 1, 0), c.count);
+        EXPECT_EQ(building.getInstancesGenerator()->getInstances().records.size(), c.records);
+        EXPECT_EQ(
+            testsupport::logContains("addGenerator [models/fern.prefab] count " + std::to_string(c.count)),
+            c.logged);
+    }
 }
 
 } // namespace
