@@ -393,6 +393,8 @@ void WindowLevel::deleteSelected() {
 
 void WindowLevel::onSelectionChanged() {
     hideLevelInfo();
+    // The mods a load checks are the selected save's, read with its information.
+    saveMods.clear();
     const std::string name = getSelectedFileName();
     // A row the player picks while the list fills again is not taken from them.
     if (!windowSelects)

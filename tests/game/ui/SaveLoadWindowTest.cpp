@@ -314,6 +314,18 @@ TEST_F(SaveLoadWindowTest, aSaveNamedBeyondAsciiShowsItsCityAndLoadsAndDeletesBy
     }
 }
 
+TEST_F(SaveLoadWindowTest, theModsOfASaveNoLongerSelectedAreForgotten) {
+    QNL::WindowLevel* window = openWindow(true);
+    testsupport::writeSaveFile("save/Modded.lvl", "<info time=\"0\" city_name=\"Ash\"><mod_info><m id=\"77\" "
+                                                  "gameVersion=\"1\" modVersion=\"2\"/></mod_info></info>");
+    rebuild(window);
+    ASSERT_EQ(window->getSelectedFileName(), "Modded");
+    ASSERT_EQ(window->getSaveMods().size(), 1u);
+    window->deleteSelected();
+    EXPECT_EQ(window->getList()->getItemCount(), 0u);
+    EXPECT_TRUE(window->getSaveMods().empty());
+}
+
 TEST_F(SaveLoadWindowTest, outsideTheMenuAndTheGameALoadIsRefused) {
     QNL::WindowLevel* window = openWindow(true);
     writeSave("MyCity.lvl", "Cedar", 0, 2);
