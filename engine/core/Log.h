@@ -125,11 +125,15 @@ size_t logTimeStampAt(std::time_t utc, long offsetSeconds, char (&text)[32]);
 #define QNL_SOURCE_FILE                                                                                      \
     (&__FILE__[::std::integral_constant<::std::size_t, ::QNL::sourceFileNameOffset(__FILE__)>::value])
 
-// A log statement of the given level (0 to 3).
-#define QLOG(level)                                                                                          \
+// A log statement of the given level (0 to 3) under a source name of its own (a subsystem's
+// lines under the subsystem's name).
+#define QLOG_AS(source, level)                                                                               \
     if (::QNL::getLogLevel() > static_cast<uint64_t>(level)) {                                               \
     } else                                                                                                   \
-        ::QNL::LogLine(QNL_SOURCE_FILE, __LINE__).stream()
+        ::QNL::LogLine(source, __LINE__).stream()
+
+// A log statement of the given level (0 to 3).
+#define QLOG(level) QLOG_AS(QNL_SOURCE_FILE, level)
 
 // A level-3 statement naming an impossible state, followed at once by stopProgram().
 #define QLOG_STOP ::QNL::LogLine(QNL_SOURCE_FILE, __LINE__, true).stream()

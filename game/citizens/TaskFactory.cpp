@@ -48,10 +48,7 @@
 #include <string>
 
 // The factory's lines name the tasks' source as their source.
-#define AI_TASKS_LOG(level)                                                                                  \
-    if (::QNL::getLogLevel() > static_cast<uint64_t>(level)) {                                               \
-    } else                                                                                                   \
-        ::QNL::LogLine("AiTasks", __LINE__).stream()
+#define AI_TASKS_LOG(level) QLOG_AS("AiTasks", level)
 
 namespace QNL {
 

@@ -7,6 +7,7 @@
 #include "game/map/LevelSectionChecks.h"
 #include "game/terrain/ResourceGridBase.h"
 #include "game/map/LevelLoadProgress.h"
+#include "game/world/BaseObject.h"
 #include "game/world/GameResource.h"
 
 #include <engine/core/Guarded.h>
@@ -44,6 +45,16 @@ bool isReadableUid(const pugi::xml_node& node, const char* name) {
         if (c < '0' || c > '9')
             return true;
     return std::stoull(text) <= 0xFFFFFFFFull;
+}
+
+bool readSavedUid(const pugi::xml_node& entry, const char* name, ObjectUID& uid) {
+    if (!isReadableUid(entry, name)) {
+        QLOG(2) << "WARNING! bad id [" << entry.attribute(name).as_string() << "] in save entry ["
+                << entry.parent().name() << "/" << entry.name() << "]: skipped";
+        return false;
+    }
+    uid = readObjectUID(entry, name);
+    return true;
 }
 
 bool isOnLand(float x, float y, uint32_t landSize) {

@@ -66,17 +66,6 @@ ObjectUID savedBuildingUid(const pugi::xml_node& b) {
     }
 }
 
-// The id of the attribute; false (logged) for a number beyond 32 bits, whose entry is skipped.
-bool readSavedUid(const pugi::xml_node& entry, const char* name, ObjectUID& uid) {
-    if (!levelchecks::isReadableUid(entry, name)) {
-        QLOG(2) << "WARNING! bad id [" << entry.attribute(name).as_string() << "] in save entry ["
-                << entry.parent().name() << "/" << entry.name() << "]: skipped";
-        return false;
-    }
-    uid = readObjectUID(entry, name);
-    return true;
-}
-
 template <class List> void sortByUID(List& list) {
     std::sort(list.begin(), list.end(), [](const auto& a, const auto& b) { return a->getUID() < b->getUID(); });
 }
@@ -196,7 +185,7 @@ void GameMap::finishLoadedLiveObjects() {
 void GameMap::loadSaddleAnimals(const pugi::xml_node& level) {
     for (const pugi::xml_node w : level.child("saddle_animals").children("w")) {
         ObjectUID riderUid = 0, animalUid = 0;
-        if (!loadliving::readSavedUid(w, "uid", riderUid) || !loadliving::readSavedUid(w, "a_uid", animalUid))
+        if (!levelchecks::readSavedUid(w, "uid", riderUid) || !levelchecks::readSavedUid(w, "a_uid", animalUid))
             continue;
         Human* citizen = getWorker(riderUid);
         Animal* animal = getAnimal(animalUid);
@@ -218,9 +207,9 @@ void GameMap::loadSaddleAnimals(const pugi::xml_node& level) {
 void GameMap::loadLoots(const pugi::xml_node& level) {
     for (const pugi::xml_node l : level.child("loots").children("l")) {
         ObjectUID animal = 0, collector = 0, value = 0;
-        if (!loadliving::readSavedUid(l, "o", animal) || !getAnimal(animal))
+        if (!levelchecks::readSavedUid(l, "o", animal) || !getAnimal(animal))
             continue;
-        if (!loadliving::readSavedUid(l, "a", collector) || !loadliving::readSavedUid(l, "b", value))
+        if (!levelchecks::readSavedUid(l, "a", collector) || !levelchecks::readSavedUid(l, "b", value))
             continue;
         addLootDesc(animal, collector, value);
     }

@@ -41,17 +41,6 @@ template <class Visit> void forEachIndexed(const pugi::xml_node& list, char lett
     }
 }
 
-// The id of the attribute; false (logged) for a number beyond 32 bits, whose entry is skipped.
-bool readSavedUid(const pugi::xml_node& entry, const char* name, ObjectUID& uid) {
-    if (!levelchecks::isReadableUid(entry, name)) {
-        QLOG(2) << "WARNING! bad id [" << entry.attribute(name).as_string() << "] in save entry ["
-                << entry.parent().name() << "/" << entry.name() << "]: skipped";
-        return false;
-    }
-    uid = readObjectUID(entry, name);
-    return true;
-}
-
 // The amounts of a pile's "strg", a later entry of a name replacing an earlier one. Entries of
 // resources that the configuration does not know are logged and left out (they would stop
 // the program when the pile shows its model).
@@ -105,7 +94,7 @@ void GameMap::loadResourceOuts(const pugi::xml_node& level, LevelLoadProgress* p
 void GameMap::loadConstructionQueue(const pugi::xml_node& level) {
     forEachIndexed(level.child("construct_builder"), 'u', [this](const pugi::xml_node& entry) {
         ObjectUID uid = 0;
-        if (readSavedUid(entry, "v", uid))
+        if (levelchecks::readSavedUid(entry, "v", uid))
             queueConstruction(uid, false);
     });
 }
@@ -148,12 +137,12 @@ void GameMap::loadTransportStorages(const pugi::xml_node& level) {
         ObjectUID holder = 0;
         ObjectUID pile = 0;
         // The holder first: old identifiers take their new ids in that order.
-        if (readSavedUid(b, "o", holder) && readSavedUid(b, "s", pile))
+        if (levelchecks::readSavedUid(b, "o", holder) && levelchecks::readSavedUid(b, "s", pile))
             reserveHolderTransportStorage(pile, holder);
     }
     forEachIndexed(section, 'f', [this](const pugi::xml_node& entry) {
         ObjectUID pile = 0;
-        if (readSavedUid(entry, "s", pile))
+        if (levelchecks::readSavedUid(entry, "s", pile))
             freeResourceOuts.push_back(pile);
     });
 }
@@ -161,7 +150,7 @@ void GameMap::loadTransportStorages(const pugi::xml_node& level) {
 void GameMap::loadResourceRemovals(const pugi::xml_node& level) {
     forEachIndexed(level.child("remove_resources"), 'u', [this](const pugi::xml_node& entry) {
         ObjectUID source = 0;
-        if (readSavedUid(entry, "v", source))
+        if (levelchecks::readSavedUid(entry, "v", source))
             resourcesToRemove.push_back(source);
     });
 }

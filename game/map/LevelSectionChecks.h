@@ -3,6 +3,8 @@
 // cell indices). Level thread; no state.
 #pragma once
 
+#include "game/world/BaseObject.h"
+
 #include <pugixml.hpp>
 
 #include <cstdint>
@@ -23,6 +25,9 @@ const ResourceSourceConfig* findResourceSource(const std::string& name);
 // Whether readObjectUID reads the attribute (missing, an old identifier and text that is no
 // number included) rather than throwing for a number beyond 32 bits.
 bool isReadableUid(const pugi::xml_node& node, const char* name);
+// The id of the attribute as readObjectUID reads it; false (logged) for a number beyond 32
+// bits, whose entry the caller skips.
+bool readSavedUid(const pugi::xml_node& entry, const char* name, ObjectUID& uid);
 // Whether (x, y) are numbers within the land 0..landSize.
 bool isOnLand(float x, float y, uint32_t landSize);
 // Adds units to the load's progress; nothing without one.

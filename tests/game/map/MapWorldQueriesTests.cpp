@@ -649,8 +649,8 @@ TEST_F(MapWorldQueriesTest, theMostDangerousEnemyCountsItsKindAndTheHazardOfItsB
 
 // --- resource sources ---
 
-TEST_F(MapWorldQueriesTest, resourceSourcesOfTheClassWithinTheRadiusThatNobodyRemoves) {
-    ResourceSourceCfgs kinds;
+// A tree kind of class 1 that ripens in 1,000 ms.
+ResourceSourceConfig pineKind() {
     ResourceSourceConfig pine;
     pine.name = "pine";
     pine.resourceClass = 1;
@@ -658,6 +658,12 @@ TEST_F(MapWorldQueriesTest, resourceSourcesOfTheClassWithinTheRadiusThatNobodyRe
     pine.lifeTimeCoef = 1.0f;
     pine.prefabs.resize(1);
     pine.prefabs[0].prefab = L"models/tree/test.prefab";
+    return pine;
+}
+
+TEST_F(MapWorldQueriesTest, resourceSourcesOfTheClassWithinTheRadiusThatNobodyRemoves) {
+    ResourceSourceCfgs kinds;
+    const ResourceSourceConfig pine = pineKind();
     ResourceSourceConfig grass = pine;
     grass.name = "grass";
     grass.resourceClass = 64;
@@ -697,13 +703,7 @@ TEST_F(MapWorldQueriesTest, resourceSourcesOfTheClassWithinTheRadiusThatNobodyRe
 
 TEST_F(MapWorldQueriesTest, aKindWithoutARipeAgeCountsAsJustRipeForTheRipestFirst) {
     ResourceSourceCfgs kinds;
-    ResourceSourceConfig pine;
-    pine.name = "pine";
-    pine.resourceClass = 1;
-    pine.growTime = 1000;
-    pine.lifeTimeCoef = 1.0f;
-    pine.prefabs.resize(1);
-    pine.prefabs[0].prefab = L"models/tree/test.prefab";
+    const ResourceSourceConfig pine = pineKind();
     // A coefficient below a sixteenth is stored as 0: its ripe age is 0.
     ResourceSourceConfig sedge = pine;
     sedge.name = "sedge";

@@ -56,14 +56,18 @@ protected:
         testsupport::releaseBirdFlocks();
         setGameState(GAME_STATE_MENU);
     }
+    // A new game on a flat 64 land, its level thread started.
+    static void startCreation() {
+        StartGameInfo start;
+        start.customMapPath = "create_thread.raw";
+        testsupport::writeFlatMap(start.customMapPath, 64, 2.0f, start.customMapInfo);
+        ASSERT_TRUE(startNewGame(start));
+        dispatchGameFlow();
+    }
 };
 
 TEST_F(LevelCreateThreadTest, aNewGameIsMadeOnItsThreadWithAFreshScriptSession) {
-    StartGameInfo start;
-    start.customMapPath = "create_thread.raw";
-    testsupport::writeFlatMap(start.customMapPath, 64, 2.0f, start.customMapInfo);
-    ASSERT_TRUE(startNewGame(start));
-    dispatchGameFlow();
+    ASSERT_NO_FATAL_FAILURE(startCreation());
     EXPECT_EQ(getGameState(), GAME_STATE_CREATING);
     ASSERT_TRUE(testsupport::serveLevelCreation([] { return levelThreadsRunning() == 0; }));
     EXPECT_EQ(getGameState(), GAME_STATE_GAME);
@@ -90,11 +94,7 @@ TEST_F(LevelCreateThreadTest, aNewGameIsMadeOnItsThreadWithAFreshScriptSession) 
 // Quitting on the loading screen: the shutdown waits for the creation, serving what the
 // thread asks of the main thread, before it releases the map and the singletons.
 TEST_F(LevelCreateThreadTest, theShutdownWaitsForALevelBeingCreated) {
-    StartGameInfo start;
-    start.customMapPath = "create_thread.raw";
-    testsupport::writeFlatMap(start.customMapPath, 64, 2.0f, start.customMapInfo);
-    ASSERT_TRUE(startNewGame(start));
-    dispatchGameFlow();
+    ASSERT_NO_FATAL_FAILURE(startCreation());
     // The thread waits for its script session's main-thread request, which nothing served yet.
     ASSERT_EQ(levelThreadsRunning(), 1);
     waitLevelThreads();
