@@ -56,17 +56,10 @@ void TaskWalkToLiveObject::watchAgent() {
     PathAgent* agent = owner->getPathAgent();
     if (!agent)
         return;
-    switch (agent->state) {
-    case PathAgent::Following:
-        // Still on its way; on the last stretch it counts as stopped.
-        if (agent->way.points.size() >= 2)
-            return;
-        break;
-    case PathAgent::NoWay:
-        break;
-    default:
+    // Only an agent that holds a way walks (and shows the walking animation); the next aim
+    // retries any other.
+    if (agent->state != PathAgent::WayUpdate && agent->state != PathAgent::Following)
         return;
-    }
     setMoveState(agent->state);
     if (distanceSq(agent->target, getTargetPosition()) < targetDriftSq)
         return;

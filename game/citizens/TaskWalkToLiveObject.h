@@ -1,7 +1,7 @@
 // Walks the owner up to another living object: aims the owner's path agent at the target's
 // current position at most once a second and finishes once the two are within reach (their
-// radii plus 1). A stopped agent whose goal the target has left by 7 or more, a target that is
-// gone, or a hunter's prey outside the hunting area of its work building abort the walk.
+// radii plus 1). An agent holding a way whose goal the target has left by 7 or more, a target
+// that is gone, or a hunter's prey outside the hunting area of its work building abort the walk.
 #pragma once
 
 #include "game/citizens/MoveTask.h"

@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <limits>
 #include <mutex>
 #include <string>
 #include <engine/core/RandomStream.h>
@@ -154,7 +155,10 @@ void GameMap::applyBuildWork() {
 
 void GameMap::addBuildingDamage(uint32_t uid, uint32_t damage) {
     std::lock_guard<std::mutex> lock(damageMutex_);
-    buildingDamage_[uid] += damage;
+    uint32_t& total = buildingDamage_[uid];
+    // Saturates: a wrapped total would spare a building that the amounts together ruin.
+    const uint32_t most = std::numeric_limits<uint32_t>::max();
+    total = damage > most - total ? most : total + damage;
 }
 
 void GameMap::applyBuildingDamage() {

@@ -95,34 +95,44 @@ TEST_F(LivingTaskTest, aWalkAimsAtOnceLeavesItsBuildingAndArrivesWithinTheRadiiP
     }
 }
 
-TEST_F(LivingTaskTest, aWalkAbortsForAGoneTargetOrAStoppedAgentWhoseTargetMovedSeven) {
+TEST_F(LivingTaskTest, aWalkAlongAWayShowsItsAnimationAndAbortsWhenTheTargetMovedSeven) {
     auto walker = livingCitizen(10.0f, 10.0f);
     queueAlone(*walker, new TaskWalkToLiveObject(walker.get(), "", 987654, false));
     walker->execCurrTask(10);
     EXPECT_EQ(walker->getTasksCount(), 0u);
 
+    // Held (3) or followed (4), a way of any length is walked and watched; the agent's other
+    // states wait for the next aim.
     const struct {
         PathAgent::State state;
         size_t wayPoints;
         float moved;
         bool aborts;
     } cases[] = {
-        {PathAgent::NoWay, 0, 6.9f, false},     {PathAgent::NoWay, 0, 7.0f, true},
-        {PathAgent::Following, 1, 7.5f, true},  {PathAgent::Following, 3, 7.5f, false},
-        {PathAgent::WayRequested, 0, 20.0f, false}, {PathAgent::Idle, 0, 20.0f, false},
+        {PathAgent::Following, 3, 6.9f, false}, {PathAgent::Following, 3, 7.0f, true},
+        {PathAgent::Following, 3, 7.5f, true},  {PathAgent::Following, 1, 7.5f, true},
+        {PathAgent::WayUpdate, 3, 6.9f, false}, {PathAgent::WayUpdate, 3, 7.5f, true},
+        {PathAgent::NoWay, 0, 20.0f, false},    {PathAgent::WayRequested, 0, 20.0f, false},
+        {PathAgent::Idle, 0, 20.0f, false},
     };
+    walker->initSkeleton("beast");
     auto target = livingAnimal(40.0f, 10.0f);
     for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.state) + " " + std::to_string(c.moved));
         target->teleportTo(D3DXVECTOR2(40.0f, 10.0f));
-        queueAlone(*walker, new TaskWalkToLiveObject(walker.get(), "", target->getUID(), false));
+        walker->playAnim("idle", true);
+        queueAlone(*walker, new TaskWalkToLiveObject(walker.get(), "skip", target->getUID(), false));
         walker->execCurrTask(10);
         PathAgent* agent = walker->getPathAgent();
         ASSERT_EQ(agent->state, PathAgent::WayRequested);
+        EXPECT_EQ(walker->getCurrentAnimationName(), "idle") << "aimed, not yet walking";
         agent->state = c.state;
         agent->way.points.assign(c.wayPoints, D3DXVECTOR2(20.0f, 10.0f));
         target->teleportTo(D3DXVECTOR2(40.0f, 10.0f + c.moved));
         walker->execCurrTask(100);
-        EXPECT_EQ(walker->getTasksCount(), c.aborts ? 0u : 1u) << c.state << " " << c.moved;
+        EXPECT_EQ(walker->getTasksCount(), c.aborts ? 0u : 1u);
+        const bool walks = c.state == PathAgent::WayUpdate || c.state == PathAgent::Following;
+        EXPECT_EQ(walker->getCurrentAnimationName(), walks ? "skip" : "idle");
     }
 }
 

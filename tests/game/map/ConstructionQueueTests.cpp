@@ -10,6 +10,7 @@
 #include <deque>
 #include <functional>
 #include <future>
+#include <limits>
 #include <memory>
 #include <vector>
 
@@ -151,6 +152,19 @@ TEST_F(MapConstructionTest, damageIsSummedAndAppliedOnlyToBuiltBuildingsWithACon
     EXPECT_TRUE(gone->damages.empty());
     map().addBuildingDamage(house->getUID(), 0);
     map().applyBuildingDamage();
+    // Large amounts in one step saturate instead of wrapping round to a small total.
+    const uint32_t most = std::numeric_limits<uint32_t>::max();
+    const struct {
+        uint32_t first, second, total;
+    } sums[] = {{most, 1, most},         {most, most, most},         {most - 5, 5, most},
+                {most - 5, 4, most - 1}, {3000000000u, 2000000000u, most}};
+    for (const auto& sum : sums) {
+        house->damages.clear();
+        map().addBuildingDamage(house->getUID(), sum.first);
+        map().addBuildingDamage(house->getUID(), sum.second);
+        map().applyBuildingDamage();
+        EXPECT_EQ(house->damages, std::vector<uint32_t>{sum.total}) << sum.first << " + " << sum.second;
+    }
 }
 
 // A hand-over whose script reports more work or damage, on its own thread or on another, is not
