@@ -22,7 +22,8 @@ bool ShareDataClient::open(const std::wstring& mappingName, const std::wstring& 
         error = ", function: OpenFileMapping, error: " + std::to_string(GetLastError());
         return false;
     }
-    view = MapViewOfFile(mapping, FILE_MAP_ALL_ACCESS, 0, 0, 0);
+    // The size the game creates: a smaller mapping holding the name fails here.
+    view = MapViewOfFile(mapping, FILE_MAP_ALL_ACCESS, 0, 0, SaverLink::mappingSize);
     if (!view) {
         error = "function: MapViewOfFile, error: " + std::to_string(GetLastError());
         return false;

@@ -19,8 +19,9 @@ public:
     // that this side has closed; then the channel is closed.
     ~ShareDataClient() override;
 
-    // Opens the process event, the terminate event and the mapping by name and maps all of
-    // it. False with the error text set at the first step that fails.
+    // Opens the process event, the terminate event and the mapping by name and maps
+    // SaverLink::mappingSize bytes of it (a smaller mapping fails). False with the error text
+    // set at the first step that fails.
     bool open(const std::wstring& mappingName, const std::wstring& processEventName,
               const std::wstring& terminateEventName);
 

@@ -42,7 +42,8 @@ bool ShareData::create(uint32_t size, const std::wstring& mappingName, const std
         return false;
     }
 
-    view = MapViewOfFile(mapping, FILE_MAP_ALL_ACCESS, 0, 0, 0);
+    // The size asked for: a smaller mapping already holding the name fails here.
+    view = MapViewOfFile(mapping, FILE_MAP_ALL_ACCESS, 0, 0, size);
     if (!view) {
         error = "Function: MapViewOfFile, error: " + std::to_string(GetLastError());
         return false;

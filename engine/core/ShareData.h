@@ -17,9 +17,10 @@ public:
     ShareData(const ShareData&) = delete;
     ShareData& operator=(const ShareData&) = delete;
 
-    // Creates both events and the mapping and maps it whole. False with error set when a
-    // step fails; what was created before stays open until destruction. Refused when the
-    // process event exists already (another channel or process holds it).
+    // Creates both events and the mapping and maps size bytes of it. False with error set
+    // when a step fails; what was created before stays open until destruction. Refused when
+    // the process event exists already (another channel or process holds it), and when a
+    // mapping of the name exists already with fewer than size bytes.
     bool create(uint32_t size, const std::wstring& mappingName, const std::wstring& processEventName,
                 const std::wstring& terminationEventName);
 
@@ -31,7 +32,7 @@ public:
     HANDLE processEvent;
     HANDLE terminationEvent;
     HANDLE mapping;
-    void* view; // the whole mapping, read-write; set by a successful create()
+    void* view; // size bytes of the mapping, read-write; set by a successful create()
     std::string error;
 };
 

@@ -18,6 +18,7 @@
 #include <regex>
 #include <set>
 #include <sstream>
+#include <string>
 #include <tuple>
 
 namespace plat::shader {
@@ -58,6 +59,7 @@ bool stageOf(const char* profile, Stage* stage, EShLanguage* language) {
 
 // Forwards includes to the caller's handler: each name is opened once per compile, a
 // second request (glslang asks the local, then the system resolver) is answered here.
+// Includes nested deeper than kMaxDepth (a file that includes itself) are refused.
 class Includer final : public glslang::TShader::Includer {
 public:
     explicit Includer(ID3DInclude* handler) : handler_(handler) {}
@@ -75,7 +77,15 @@ public:
     IncludeResult* includeSystem(const char* name, const char*, size_t) override {
         return open(D3D_INCLUDE_SYSTEM, name);
     }
-    void releaseInclude(IncludeResult* result) override { delete result; }
+    void releaseInclude(IncludeResult* result) override {
+        if (result)
+            --depth_;
+        delete result;
+    }
+
+    static constexpr int kMaxDepth = 64;
+    // The first include refused for its depth, empty when none was.
+    const std::string& tooDeep() const { return tooDeep_; }
 
 private:
     struct Entry {
@@ -87,6 +97,11 @@ private:
     IncludeResult* open(D3D_INCLUDE_TYPE type, const char* name) {
         if (!handler_)
             return nullptr;
+        if (depth_ >= kMaxDepth) {
+            if (tooDeep_.empty())
+                tooDeep_ = name;
+            return nullptr;
+        }
         auto it = opened_.find(name);
         if (it == opened_.end()) {
             Entry e;
@@ -97,11 +112,14 @@ private:
             return nullptr;
         static const char kEmpty[] = "";
         const char* data = it->second.data ? static_cast<const char*>(it->second.data) : kEmpty;
+        ++depth_;
         return new IncludeResult(name, data, it->second.bytes, nullptr);
     }
 
     ID3DInclude* handler_;
     std::map<std::string, Entry> opened_;
+    int depth_ = 0;
+    std::string tooDeep_;
 };
 
 // One glslang log line in the D3D form, or nothing for lines that say nothing of their own.
@@ -388,6 +406,9 @@ Result compile(const char* src, size_t size, const std::string& name, const D3D_
     r.messages = d3dMessages(log, name);
     if (!ok && log.find("Entry point not found") != std::string::npos)
         r.messages += name + ": error X3501: '" + entry + "': entrypoint not found\n";
+    if (!ok && !includer.tooDeep().empty())
+        r.messages += name + ": error X3000: includes nested deeper than " + std::to_string(Includer::kMaxDepth) +
+                      " at '" + includer.tooDeep() + "'\n";
     if (!ok) {
         if (r.messages.find(": error X") == std::string::npos)
             r.messages += name + ": error X3000: compilation failed\n";

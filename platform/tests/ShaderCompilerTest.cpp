@@ -447,6 +447,43 @@ TEST(ShaderCompiler, aMissingIncludeFailsAndIsAskedForOnce) {
     EXPECT_EQ(hlslCompile(src, "main", "ps_5_0", "miss.hlsl").hr, E_FAIL);
 }
 
+TEST(ShaderCompiler, includesThatIncludeThemselvesFailWithAnErrorLine) {
+    const struct {
+        const char* what;
+        std::map<std::string, std::string> files;
+        const char* refused; // the include refused for its depth, null when the compile succeeds
+    } rows[] = {
+        {"includes itself", {{"self.hlsli", "#include \"self.hlsli\"\nfloat4 f() { return 1; }\n"}}, "self.hlsli"},
+        {"two include each other",
+         {{"a.hlsli", "#include \"b.hlsli\"\nfloat4 f() { return 1; }\n"}, {"b.hlsli", "#include \"a.hlsli\"\n"}},
+         "a.hlsli"},
+        {"includes itself under a guard",
+         {{"a.hlsli", "#ifndef A\n#define A\n#include \"a.hlsli\"\nfloat4 f() { return 1; }\n#endif\n"}},
+         nullptr},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        HlslFiles files;
+        files.files = row.files;
+        const std::string src = std::string("#include \"") + row.files.begin()->first +
+                                "\"\nfloat4 main() : SV_Target { return f(); }\n";
+        HlslOutcome out = hlslCompile(src, "main", "ps_5_0", "loop.hlsl", &files);
+        for (const auto& [name, text] : row.files)
+            EXPECT_EQ(files.openCount(name), 1u) << name;
+        EXPECT_EQ(files.closed.size(), files.handedOut.size());
+        if (!row.refused) {
+            EXPECT_EQ(out.hr, S_OK) << out.messages;
+            continue;
+        }
+        EXPECT_EQ(out.hr, E_FAIL);
+        EXPECT_FALSE(out.hadCode);
+        EXPECT_NE(out.messages.find(std::string("loop.hlsl: error X3000: includes nested deeper than 64 at '") +
+                                    row.refused + "'\n"),
+                  std::string::npos)
+            << out.messages.substr(0, 500);
+    }
+}
+
 TEST(ShaderCompiler, commentsLayoutAndSourceNameLeaveTheBytesUnchanged) {
     const std::string plain = "Texture2D t : register(t0);\nSamplerState s : register(s0);\n"
                               "float4 main(float2 uv : TEXCOORD0) : SV_Target { return t.Sample(s, uv) * 2; }\n";

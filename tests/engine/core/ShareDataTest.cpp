@@ -74,6 +74,24 @@ TEST(ShareData, SecondChannelOnALiveProcessEventIsRefused) {
     EXPECT_EQ(second.error, "Function: Application process event already started");
 }
 
+TEST(ShareData, AnExistingSmallerMappingOfTheNameIsRefused) {
+    HANDLE leftover =
+        CreateFileMappingW(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, 65536, mappingName.c_str());
+    ASSERT_NE(leftover, nullptr);
+    {
+        QNL::ShareData channel;
+        EXPECT_FALSE(channel.create(saverBytes, mappingName, processName, terminationName));
+        EXPECT_EQ(channel.error, "Function: MapViewOfFile, error: 87");
+        EXPECT_NE(channel.mapping, nullptr) << "the handle stays open";
+        EXPECT_EQ(channel.view, nullptr);
+    }
+    // One of the size asked for, or larger, is used.
+    QNL::ShareData channel;
+    ASSERT_TRUE(channel.create(65536, mappingName, processName, terminationName)) << channel.error;
+    static_cast<uint8_t*>(channel.view)[65535] = 1;
+    CloseHandle(leftover);
+}
+
 TEST(ShareData, WaitGivesTerminationBeforeProcessAndTimesOut) {
     QNL::ShareData channel;
     ASSERT_TRUE(channel.create(4096, mappingName, processName, terminationName)) << channel.error;
