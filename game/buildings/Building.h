@@ -752,8 +752,9 @@ public:
     void setBuildPercent(int32_t percent);
     // Copies of the pivots whose names begin with prefix ("" takes all), in list order.
     void collectPivots(const std::string& prefix, std::vector<Pivot>& out) const;
-    // The same pivots as references into the list (the scripts' "Building__getPivots").
-    std::vector<Pivot*> getPivotReferences(const std::string& prefix);
+    // The same pivots shared: a holder keeps its pivot alive, detached, after the list dropped
+    // it (the scripts' "Building__getPivots").
+    std::vector<std::shared_ptr<Pivot>> sharePivots(const std::string& prefix);
     void getPivotsInRadius(const std::string& prefix, float x, float y, float z, float radius,
                            std::vector<Pivot>& out) const;
     // The first pivot of that name; an invalid pivot when there is none.
@@ -862,7 +863,7 @@ public:
     std::mt19937 random{5489u};
     mutable std::mutex pivotsMutex;
     std::list<Pivot> sparePivots;
-    std::vector<Pivot> pivots;
+    std::vector<std::shared_ptr<Pivot>> pivots;
     BuildingArea area;
     int32_t widthCells = 1;
     int32_t lengthCells = 1;

@@ -219,9 +219,9 @@ namespace {
 bool fireFirstPivot(const Building& building, const char* prefix, Pivot& out) {
     const size_t length = std::strlen(prefix);
     std::lock_guard<std::mutex> lock(building.pivotsMutex);
-    for (const Pivot& pivot : building.pivots)
-        if (pivot.name.compare(0, length, prefix) == 0) {
-            out = pivot;
+    for (const std::shared_ptr<Pivot>& pivot : building.pivots)
+        if (pivot->name.compare(0, length, prefix) == 0) {
+            out = *pivot;
             return true;
         }
     return false;

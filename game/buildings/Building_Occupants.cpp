@@ -20,6 +20,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <iterator>
+#include <memory>
 #include <engine/core/RandomStream.h>
 
 namespace QNL {
@@ -288,9 +289,9 @@ Pivot Building::getFreeWorkerPivot(const std::string& prefix, LiveObject* worker
     std::vector<Pivot> candidates;
     {
         std::lock_guard<std::mutex> lock(pivotsMutex);
-        for (const Pivot& pivot : pivots)
-            if (pivot.name.compare(0, prefix.size(), prefix) == 0)
-                candidates.push_back(pivot);
+        for (const std::shared_ptr<Pivot>& pivot : pivots)
+            if (pivot->name.compare(0, prefix.size(), prefix) == 0)
+                candidates.push_back(*pivot);
     }
     if (candidates.empty())
         return Pivot(false);

@@ -219,9 +219,9 @@ void Building::checkPassability(const std::set<uint16_t>& islands) {
             if (!building)
                 return;
             decision = 2;
-            for (const Pivot& pivot : pivots)
-                if (passabilityNamePrefix(pivot.name, "Build_") &&
-                    passabilityOnIslands(D3DXVECTOR2(pivot.getPos3D().x, pivot.getPos3D().z), islands)) {
+            for (const std::shared_ptr<Pivot>& pivot : pivots)
+                if (passabilityNamePrefix(pivot->name, "Build_") &&
+                    passabilityOnIslands(D3DXVECTOR2(pivot->getPos3D().x, pivot->getPos3D().z), islands)) {
                     decision = 1;
                     return;
                 }
@@ -235,9 +235,9 @@ void Building::checkPassability(const std::set<uint16_t>& islands) {
                     decision = 1;
                     return;
                 }
-                for (const Pivot& pivot : pivots)
-                    if (passabilityNamePrefix(pivot.name, "Work_") &&
-                        passabilityOnIslands(D3DXVECTOR2(pivot.getPos3D().x, pivot.getPos3D().z), islands)) {
+                for (const std::shared_ptr<Pivot>& pivot : pivots)
+                    if (passabilityNamePrefix(pivot->name, "Work_") &&
+                        passabilityOnIslands(D3DXVECTOR2(pivot->getPos3D().x, pivot->getPos3D().z), islands)) {
                         decision = 1;
                         return;
                     }

@@ -24,6 +24,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 
 namespace QNL {
 
@@ -198,37 +199,37 @@ void Building::setBuildPercent(int32_t percent) {
 
 void Building::collectPivots(const std::string& prefix, std::vector<Pivot>& out) const {
     std::lock_guard<std::mutex> lock(pivotsMutex);
-    for (const Pivot& pivot : pivots)
-        if (pivotNameMatches(pivot, prefix))
-            out.push_back(pivot);
+    for (const std::shared_ptr<Pivot>& pivot : pivots)
+        if (pivotNameMatches(*pivot, prefix))
+            out.push_back(*pivot);
 }
 
-std::vector<Pivot*> Building::getPivotReferences(const std::string& prefix) {
-    std::vector<Pivot*> selected;
+std::vector<std::shared_ptr<Pivot>> Building::sharePivots(const std::string& prefix) {
+    std::vector<std::shared_ptr<Pivot>> selected;
     std::lock_guard<std::mutex> lock(pivotsMutex);
-    for (Pivot& pivot : pivots)
-        if (pivotNameMatches(pivot, prefix))
-            selected.push_back(&pivot);
+    for (const std::shared_ptr<Pivot>& pivot : pivots)
+        if (pivotNameMatches(*pivot, prefix))
+            selected.push_back(pivot);
     return selected;
 }
 
 void Building::getPivotsInRadius(const std::string& prefix, float x, float y, float z, float radius,
                                  std::vector<Pivot>& out) const {
     std::lock_guard<std::mutex> lock(pivotsMutex);
-    for (const Pivot& pivot : pivots) {
-        if (!pivotNameMatches(pivot, prefix))
+    for (const std::shared_ptr<Pivot>& pivot : pivots) {
+        if (!pivotNameMatches(*pivot, prefix))
             continue;
-        const float dx = pivot.position.x - x, dy = pivot.position.y - y, dz = pivot.position.z - z;
+        const float dx = pivot->position.x - x, dy = pivot->position.y - y, dz = pivot->position.z - z;
         if (dx * dx + dy * dy + dz * dz <= radius * radius)
-            out.push_back(pivot);
+            out.push_back(*pivot);
     }
 }
 
 Pivot Building::getPivot(const std::string& name) const {
     std::lock_guard<std::mutex> lock(pivotsMutex);
-    for (const Pivot& pivot : pivots)
-        if (pivot.name == name)
-            return pivot;
+    for (const std::shared_ptr<Pivot>& pivot : pivots)
+        if (pivot->name == name)
+            return *pivot;
     return Pivot(false);
 }
 
@@ -243,18 +244,19 @@ Pivot Building::addPivot(const std::string& name, const D3DXVECTOR3& position, c
     if (correction && !GameMap::getInstance()->snapToNavigationNode(pivot.position))
         return pivot;
     std::lock_guard<std::mutex> lock(pivotsMutex);
-    pivots.push_back(pivot);
+    pivots.push_back(std::make_shared<Pivot>(pivot));
     return pivot;
 }
 
 bool Building::removePivot(const std::string& name, const D3DXVECTOR3& position) {
     std::lock_guard<std::mutex> lock(pivotsMutex);
     for (auto it = pivots.begin(); it != pivots.end(); ++it) {
-        if (it->name != name)
+        const Pivot& pivot = **it;
+        if (pivot.name != name)
             continue;
-        const float distance = std::fabs(it->position.x - position.x) +
-                               std::fabs(it->position.y - position.y) +
-                               std::fabs(it->position.z - position.z);
+        const float distance = std::fabs(pivot.position.x - position.x) +
+                               std::fabs(pivot.position.y - position.y) +
+                               std::fabs(pivot.position.z - position.z);
         if (distance < samePivotDistance) {
             pivots.erase(it);
             return true;

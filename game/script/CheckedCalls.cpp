@@ -46,6 +46,8 @@
 #include <engine/core/RandomStream.h>
 #include <memory>
 #include <new>
+#include <utility>
+#include <vector>
 
 namespace QNL {
 
@@ -490,90 +492,75 @@ void luaBuildingExtractResource(Building* building) {
         building->deposit({{kind == EXTRACT_ORE ? "ore" : kind == EXTRACT_STONE ? "stone" : "clay", 1u}});
 }
 
-int luaBuildingGetPivots(const Building* building, std::string& prefix, lua_State* L) {
-    const std::vector<Pivot*> pivots = const_cast<Building*>(building)->getPivotReferences(prefix);
-    lua_createtable(L, static_cast<int>(pivots.size()), 0);
-    for (size_t i = 0; i < pivots.size(); ++i) {
-        tolua_pushusertype(L, pivots[i], "Pivot");
-        lua_rawseti(L, -2, static_cast<int>(i + 1));
-    }
-    return lua_gettop(L);
-}
-
 namespace {
 
-// The registry table that keeps, per transport way a script holds, a userdata with the way's
-// shared pointer; the way's collector drops the entry.
-const char* const transportWayHoldersKey = "brk_transport_way_holders";
-const char* const transportWayHolderType = "brk_transport_way_holder";
+// The registry table, weak in its keys, that keeps per script object of a shared object a
+// userdata with the shared pointer: the object lives at least as long as the script object.
+const char* const sharedHoldersKey = "brk_shared_holders";
+const char* const sharedHolderType = "brk_shared_holder";
 
-int collectTransportWayHolder(lua_State* L) {
-    static_cast<std::shared_ptr<TransportWay>*>(lua_touserdata(L, 1))->~shared_ptr();
+int collectSharedHolder(lua_State* L) {
+    static_cast<std::shared_ptr<void>*>(lua_touserdata(L, 1))->~shared_ptr();
     return 0;
 }
 
-int collectTransportWay(lua_State* L) {
-    void* way = tolua_tousertype(L, 1, nullptr);
-    lua_getfield(L, LUA_REGISTRYINDEX, transportWayHoldersKey);
-    if (lua_istable(L, -1) && way) {
-        lua_pushlightuserdata(L, way);
+// Pushes the object as a script object of the type that the script owns with its C++ owner:
+// an object the owner drops stays readable, detached from it, while the script holds it. Nil
+// for none.
+void pushSharedUserType(lua_State* L, std::shared_ptr<void> object, const char* type) {
+    if (!object) {
         lua_pushnil(L);
-        lua_rawset(L, -3);
+        return;
     }
-    lua_pop(L, 1);
-    return 0;
-}
-
-// Pushes the way as a TransportWay the script owns with the stable: a way the stable drops
-// stays readable, detached from it, while the script holds it. Nil for none.
-int pushSharedTransportWay(lua_State* L, const std::shared_ptr<TransportWay>& way) {
-    if (!way) {
-        lua_pushnil(L);
-        return lua_gettop(L);
-    }
-    lua_getfield(L, LUA_REGISTRYINDEX, transportWayHoldersKey);
+    tolua_pushusertype(L, object.get(), type);
+    lua_getfield(L, LUA_REGISTRYINDEX, sharedHoldersKey);
     if (!lua_istable(L, -1)) {
         lua_pop(L, 1);
         lua_newtable(L);
+        lua_createtable(L, 0, 1);
+        lua_pushstring(L, "k");
+        lua_setfield(L, -2, "__mode");
+        lua_setmetatable(L, -2);
         lua_pushvalue(L, -1);
-        lua_setfield(L, LUA_REGISTRYINDEX, transportWayHoldersKey);
+        lua_setfield(L, LUA_REGISTRYINDEX, sharedHoldersKey);
     }
-    lua_pushlightuserdata(L, way.get());
+    lua_pushvalue(L, -2);
     lua_rawget(L, -2);
     const bool held = !lua_isnil(L, -1);
     lua_pop(L, 1);
     if (!held) {
-        lua_pushlightuserdata(L, way.get());
-        new (lua_newuserdata(L, sizeof(std::shared_ptr<TransportWay>))) std::shared_ptr<TransportWay>(way);
-        if (luaL_newmetatable(L, transportWayHolderType)) {
-            lua_pushcfunction(L, collectTransportWayHolder);
+        lua_pushvalue(L, -2);
+        new (lua_newuserdata(L, sizeof(std::shared_ptr<void>))) std::shared_ptr<void>(std::move(object));
+        if (luaL_newmetatable(L, sharedHolderType)) {
+            lua_pushcfunction(L, collectSharedHolder);
             lua_setfield(L, -2, "__gc");
         }
         lua_setmetatable(L, -2);
         lua_rawset(L, -3);
     }
     lua_pop(L, 1);
-    tolua_pushusertype(L, way.get(), "TransportWay");
-    if (!held) {
-        tolua_register_gc(L, lua_gettop(L));
-        if (lua_getmetatable(L, -1)) {
-            lua_pushstring(L, ".collector");
-            lua_pushcfunction(L, collectTransportWay);
-            lua_rawset(L, -3);
-            lua_pop(L, 1);
-        }
-    }
-    return lua_gettop(L);
 }
 
 } // namespace
 
+int luaBuildingGetPivots(const Building* building, std::string& prefix, lua_State* L) {
+    const std::vector<std::shared_ptr<Pivot>> pivots = const_cast<Building*>(building)->sharePivots(prefix);
+    lua_createtable(L, static_cast<int>(pivots.size()), 0);
+    for (size_t i = 0; i < pivots.size(); ++i) {
+        pushSharedUserType(L, pivots[i], "Pivot");
+        lua_rawseti(L, -2, static_cast<int>(i + 1));
+    }
+    return lua_gettop(L);
+}
+
 int luaBuildingGetTransportWay(Building* building, unsigned int index, lua_State* L) {
-    return pushSharedTransportWay(L, building->shareTransportWay(index));
+    pushSharedUserType(L, building->shareTransportWay(index), "TransportWay");
+    return lua_gettop(L);
 }
 
 int luaBuildingGetTransportWayByUID(Building* building, ObjectUID uid, lua_State* L) {
-    return pushSharedTransportWay(L, building->shareTransportWayByUID(uid));
+    pushSharedUserType(L, building->shareTransportWayByUID(uid), "TransportWay");
+    return lua_gettop(L);
 }
 
 ResourceList luaBuildingNeedResourcesToBuild(Building* building) {

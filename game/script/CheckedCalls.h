@@ -104,7 +104,7 @@ void luaBuildingPlaySound(Building* building, std::string& name);
 void luaBuildingRefreshResStatistic(Building* building, std::string& name);
 bool luaBuildingCanExtractResource(const Building* building);
 void luaBuildingExtractResource(Building* building);
-// The pivots whose names begin with the prefix, as references into the building's list.
+// The pivots whose names begin with the prefix, shared with the script.
 int luaBuildingGetPivots(const Building* building, std::string& prefix, lua_State* L);
 // The way at the index or with the uid, shared with the script (nil for none).
 int luaBuildingGetTransportWay(Building* building, unsigned int index, lua_State* L);

@@ -117,7 +117,7 @@ TEST_F(BuildingDoorTest, aSnappedPivotMovesAshoreWithinItsSearchSquareOrIsNotAdd
         EXPECT_NEAR(pivot.position.z, c.to.z, 1e-4f);
         ASSERT_EQ(shed->pivots.size(), before + (c.added ? 1 : 0));
         if (c.added)
-            EXPECT_EQ(shed->pivots.back().position, pivot.position);
+            EXPECT_EQ(shed->pivots.back()->position, pivot.position);
     }
 }
 

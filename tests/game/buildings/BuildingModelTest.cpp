@@ -10,6 +10,7 @@
 #include <boost/random/uniform_int_distribution.hpp>
 
 #include <cmath>
+#include <memory>
 #include <random>
 #include <set>
 
@@ -21,9 +22,9 @@ namespace {
 constexpr float modelHalfTurn = 1.5707964f;
 
 const Pivot* modelFindPivot(const Building& building, const std::string& name) {
-    for (const Pivot& pivot : building.pivots)
-        if (pivot.name == name)
-            return &pivot;
+    for (const std::shared_ptr<Pivot>& pivot : building.pivots)
+        if (pivot->name == name)
+            return pivot.get();
     return nullptr;
 }
 

@@ -84,7 +84,7 @@ protected:
         Pivot pivot(true);
         pivot.name = name;
         pivot.position = D3DXVECTOR3(x, 0.0f, z);
-        building.pivots.push_back(pivot);
+        building.pivots.push_back(std::make_shared<Pivot>(pivot));
     }
 
     const IconsConfig savedIcons;

@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <deque>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -97,7 +98,7 @@ protected:
         Pivot pivot(true);
         pivot.name = "Build_" + std::to_string(building.pivots.size());
         pivot.position = D3DXVECTOR3(x, 0.0f, z);
-        building.pivots.push_back(pivot);
+        building.pivots.push_back(std::make_shared<Pivot>(pivot));
     }
 
     // A site past its materials whose builders go to two "Build_" pivots east of it.
@@ -215,8 +216,8 @@ TEST_F(BuilderTaskTest, anUnservableFrontSiteIsPassedOverForTheNextQueuedOne) {
         {"every pivot taken",
          [this](LiveTestBuilding& b) {
              // Another object within 0.5 of each pivot; the test adds them after the refill.
-             for (const Pivot& pivot : b.pivots)
-                 extraOccupied.push_back(OccupiedPoint{99999, pivot.position.x + 0.3f, pivot.position.z + 0.3f});
+             for (const std::shared_ptr<Pivot>& pivot : b.pivots)
+                 extraOccupied.push_back(OccupiedPoint{99999, pivot->position.x + 0.3f, pivot->position.z + 0.3f});
          }},
         {"nothing left to clear", [](LiveTestBuilding& b) { b.setCurrentState(BUILDING_PLACED); }},
     };

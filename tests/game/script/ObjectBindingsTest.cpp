@@ -239,7 +239,7 @@ TEST_F(ObjectBindingsTest, ScriptCallsAnswerAsTheNativeCalls) {
         {"b:getWater(), b:getWaterMax(), b:isNormalHumidity(), b:getActualCellCount(), b:getPlantWorkStatus()", [&] { return show(b->getWater()) + "|" + show(b->getWaterMax()) + "|" + show(b->isNormalHumidity()) + "|" + show(b->getActualCellCount()) + "|" + show(b->getPlantWorkStatus()); }},
         {"b:getExtinguishWater(), b:getWorkStatus(1), b:isIconVisible(0)", [&] { return show(b->getExtinguishWater()) + "|" + show(b->getWorkStatus(1)) + "|false"; }},
         {"b:canExtractResource(), b:getWorkMode('mode')", [&] { return std::string("false||mode"); }},
-        {"#b:Building__getPivots(''), b:getResourceLimit('wood')", [&] { return show(static_cast<uint32_t>(b->getPivotReferences("").size())) + "|" + show(b->getResourceLimit("wood")) + "|wood"; }},
+        {"#b:Building__getPivots(''), b:getResourceLimit('wood')", [&] { return show(static_cast<uint32_t>(b->sharePivots("").size())) + "|" + show(b->getResourceLimit("wood")) + "|wood"; }},
         {"tolua.type(b:getArea()), b:getArea().x0, b:getArea().y1", [&] { return "const BuildingArea|" + show(b->area.x0) + "|" + show(b->area.y1); }},
         // living objects
         {"a:getName(), a:getRadius(), a:getSphereRadius(), a:getSphereCenter()", [&] { return a->getName() + "|" + show(a->getRadius()) + "|" + show(a->getSphereRadius()) + "|" + show(a->getSphereCenter()); }},
@@ -483,6 +483,25 @@ TEST_F(ObjectBindingsTest, EveryOtherMemberRunsAndMatchesItsNativeTwin) {
              for (ObjectUID i = 3; i <= 12; ++i)
                  t->removeTransportWay(90 + i);
              return "wood|78|true|3|" + show(n) + "|stone";
+         }},
+        // A pivot the script holds takes its writes and stays readable after the list grew, dropped
+        // it and was rebuilt with the model.
+        {"b:addPivot('keep', D3DXVECTOR3(20, 0, 21), D3DXVECTOR3(0, 0, 1), false) local p = b:Building__getPivots('keep')[1] p.name = 'kept' "
+         "for i = 1, 12 do b:addPivot('more', D3DXVECTOR3(20 + i, 0, 21), D3DXVECTOR3(0, 0, 1), false) end local q = b:Building__getPivots('more')[1] "
+         "local r = b:removePivot('kept', D3DXVECTOR3(20, 0, 21)) local same = b:Building__getPivots('more')[1] == q collectgarbage() "
+         "b:updateModel() collectgarbage() q.pos = D3DXVECTOR3(5, 0, 5) "
+         "return p.name, p.pos, r, q.name, q.pos, same, #b:Building__getPivots('more'), #b:Building__getPivots('kept')",
+         [&] {
+             const D3DXVECTOR3 ahead(0, 0, 1);
+             t->addPivot("keep", p1, ahead, false);
+             t->sharePivots("keep")[0]->name = "kept";
+             for (int i = 1; i <= 12; ++i)
+                 t->addPivot("more", D3DXVECTOR3(20.0f + static_cast<float>(i), 0, 21), ahead, false);
+             const bool r = t->removePivot("kept", p1);
+             t->updateModel();
+             return "kept|" + show(p1) + "|" + show(r) + "|more|" + show(D3DXVECTOR3(5, 0, 5)) + "|true|" +
+                    show(static_cast<uint32_t>(t->sharePivots("more").size())) + "|" +
+                    show(static_cast<uint32_t>(t->sharePivots("kept").size()));
          }},
         {"return b:getExpeditionEndText()", [&] { return b->getExpeditionEndText(); }},
         {"b:instantlyHarvest() return b:getHarvestCount(), b:getHumidity(), b:getActualCellIndex(0)",
