@@ -29,7 +29,7 @@ struct GameEvent {
     uint32_t id = 0;
     std::string text;
     // The object the event is about (0: none).
-    uint32_t data = 0;
+    uint32_t uid = 0;
 };
 
 class EventSystem : public TheSingleton<EventSystem> {

@@ -58,39 +58,41 @@ public:
     FSM() = default;
     virtual ~FSM() = default;
 
-    State getCurrentState() const { return __atomic_load_n(&currentState, __ATOMIC_ACQUIRE); }
+    State getCurrentState() const { return __atomic_load_n(&state, __ATOMIC_ACQUIRE); }
     // The state word itself (scripts see the game flow's through it).
-    State& currentStateRef() { return currentState; }
+    State& currentStateRef() { return state; }
     // Sets the state without running a handler (a load restores it this way).
-    void setCurrentState(State state) { __atomic_store_n(&currentState, state, __ATOMIC_RELEASE); }
+    void setCurrentState(State value) { __atomic_store_n(&state, value, __ATOMIC_RELEASE); }
 
-    void addTransition(State from, Signal signal, State to) { transitionList.push_back({from, to, signal}); }
-    const std::vector<Transition>& getTransitions() const { return transitionList; }
+    void addTransition(State from, Signal signal, State to) { transitions.push_back({from, to, signal}); }
+    const std::vector<Transition>& getTransitions() const { return transitions; }
 
     // Follows the first registered transition of the signal from the current state and
     // returns true. Without one: logs the table and stops the program.
     bool signal(Signal sig) {
         const State from = getCurrentState();
-        for (const Transition& t : transitionList) {
+        for (const Transition& t : transitions) {
             if (t.from == from && t.signal == sig) {
-                changeState(t.to);
-                return true;
+                return applyTransition(t);
             }
         }
         logUndefined(from, sig);
         stopProgram();
     }
-    // Leaves the current state and enters state, running every exit and enter handler.
-    void changeState(State state) {
-        const StateNotification n{this, &currentState};
+    // Leaves the current state and enters the transition's target, running every exit and
+    // enter handler; always true.
+    bool applyTransition(const Transition& t) {
+        const State to = t.to;
+        const StateNotification n{this, &state};
         globalExit[0].run(n);
         runState(exitHandlers, getCurrentState(), n);
         globalExit[1].run(n);
-        setCurrentState(state);
+        setCurrentState(to);
         globalEnter[0].run(n);
         runState(enterHandlers, getCurrentState(), n);
         globalEnter[1].run(n);
         globalEnter[2].run(n);
+        return true;
     }
 
     // Global lists: enter 0..2 (enter, post-enter, change), exit 0..1 (exit, post-exit).
@@ -100,7 +102,7 @@ public:
     std::map<State, HandlerList> exitHandlers;
 
 protected:
-    State currentState{};
+    State state{};
 
 private:
     static void runState(const std::map<State, HandlerList>& lists, State state, StateNotification n) {
@@ -112,13 +114,13 @@ private:
     // The dump of an undefined signal: the table in registration order, then the error.
     void logUndefined(State from, Signal sig) const {
         QLOG(0) << "Transitions:";
-        for (const Transition& t : transitionList)
+        for (const Transition& t : transitions)
             QLOG(0) << "From: " << t.from << ", to: " << t.to << ", by signal: " << t.signal;
         QLOG(3) << "FSM error! Curr State=" << from << " Signal=" << sig;
         QLOG(3) << "FSM error!";
     }
 
-    std::vector<Transition> transitionList;
+    std::vector<Transition> transitions;
 };
 
 } // namespace QNL

@@ -31,7 +31,7 @@ constexpr uint32_t trampGrassPeriodMs = 100;
 // The minimap's view depth in first person.
 constexpr float firstPersonMinimapLength = 40.0f;
 
-std::atomic<int32_t> agentsPathsIndex{0};
+std::atomic<int32_t> g_pathAgentsIndex{0};
 // The last "MinimapUpdate": it asks for the window manager on its worker.
 std::shared_ptr<AsyncJob> minimapUpdateJob;
 
@@ -80,13 +80,13 @@ void runAgentsPathsJobs(const PathAgentManager& agents, const MapQuadTree& tree)
     // Nothing to search on before the first build.
     if (agents.getAgents().empty() || !tree.optimizedRoot)
         return;
-    agentsPathsIndex = 0;
+    g_pathAgentsIndex = 0;
     std::vector<std::shared_ptr<AsyncJob>> jobs;
     TaskManager* tasks = TaskManager::getInstance();
     BatchWork work(tasks->workerCount);
     const unsigned split = work.jobs(agents.getAgents().size(), BatchWork::agentsGrain);
     for (unsigned i = 0; i < split; ++i)
-        jobs.push_back(std::make_shared<UpdatePathAgentsJob>(&agentsPathsIndex, agents, tree));
+        jobs.push_back(std::make_shared<UpdatePathAgentsJob>(&g_pathAgentsIndex, agents, tree));
     // Fewer agents than two grains: a hand-over costs more than their searches.
     if (work.runsOnPoster()) {
         TaskManager::runTasksHere(jobs);

@@ -72,7 +72,7 @@ bool GameMap::isLuaListener(int kind) const {
 void GameMap::forwardEventToLua(const GameEvent& event) {
     if (isLuaListener(event.id)) {
         LuaMutexGuard lock(*this);
-        luaCallGlobal("onEvent", event.id, event.text, static_cast<unsigned>(event.data));
+        luaCallGlobal("onEvent", event.id, event.text, static_cast<unsigned>(event.uid));
     }
     StoreStatistics::getInstance()->onGameEvent(event);
 }

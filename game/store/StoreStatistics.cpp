@@ -178,7 +178,7 @@ void StoreStatistics::onWildAnimalKilled(const GameEvent& event) {
         return;
     raise(STORE_STAT_ANIMALS_KILLED, 1);
     GameMap* map = GameMap::getInstance();
-    Animal* animal = map->getAnimal(event.data);
+    Animal* animal = map->getAnimal(event.uid);
     if (!animal)
         return;
     const D3DXVECTOR2 at = animal->getPos();

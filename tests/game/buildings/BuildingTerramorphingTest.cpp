@@ -217,7 +217,7 @@ TEST_F(TerramorphingTest, aFinishedAreaIsRemovedAnnouncedAndFreesThePilesWaiting
     map->freeResourceOuts.clear();
     bool announced = false;
     for (const GameEvent& event : EventSystem::getInstance()->takeAll())
-        if (event.id == 10 && event.text == "terramorphing" && event.data == site->getUID())
+        if (event.id == 10 && event.text == "terramorphing" && event.uid == site->getUID())
             announced = true;
     EXPECT_TRUE(announced);
     map->realRemoveBuildings();

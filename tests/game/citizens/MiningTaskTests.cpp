@@ -56,7 +56,7 @@ TEST_F(MiningTaskTest, aSourceIsMinedUnitByUnitAndTheTaskEndsTheStepAfterTheLast
     const std::vector<GameEvent> started = takeEvents(26);
     ASSERT_EQ(started.size(), 2u);
     EXPECT_EQ(started[0].text, "tree");
-    EXPECT_EQ(started[0].data, citizen->getUID());
+    EXPECT_EQ(started[0].uid, citizen->getUID());
 
     // A step whose work passes the unit's mines one unit; the rest of the work is lost.
     task->execute(miningWholeUnitMs);
@@ -70,7 +70,7 @@ TEST_F(MiningTaskTest, aSourceIsMinedUnitByUnitAndTheTaskEndsTheStepAfterTheLast
     EXPECT_FALSE(task->isFinished());
     const std::vector<GameEvent> mined = takeEvents(24);
     ASSERT_EQ(mined.size(), 1u);
-    EXPECT_EQ(mined[0].data, uid);
+    EXPECT_EQ(mined[0].uid, uid);
     EXPECT_EQ(map().getQueuedGridRemovals(false), std::vector<ObjectUID>{uid});
     const auto piles = pilesOf(uid);
     ASSERT_EQ(piles.size(), 1u);

@@ -73,7 +73,7 @@ protected:
     std::vector<std::pair<int, uint32_t>> takeEvents() {
         std::vector<std::pair<int, uint32_t>> out;
         for (const GameEvent& e : EventSystem::getInstance()->takeAll())
-            out.emplace_back(e.id, e.data);
+            out.emplace_back(e.id, e.uid);
         return out;
     }
 

@@ -113,7 +113,7 @@ TEST_F(MapWorldApiTest, aHouseOnTreesQueuesThemCountsTheTroubleClaimsItsCellsAnd
     const std::vector<GameEvent> created = eventsOf(9);
     ASSERT_EQ(created.size(), 1u);
     EXPECT_EQ(created[0].text, "House");
-    EXPECT_EQ(created[0].data, house->getUID());
+    EXPECT_EQ(created[0].uid, house->getUID());
 
     const std::deque<uint32_t> queue = map().getConstructionQueue();
     EXPECT_EQ(std::count(queue.begin(), queue.end(), house->getUID()), 1);

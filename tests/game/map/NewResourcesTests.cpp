@@ -183,7 +183,7 @@ TEST_F(NewResourcesTest, pilesJoinInUidOrderAfterEqualUidsAndAreAnnounced) {
     ASSERT_EQ(events.size(), 3u);
     EXPECT_EQ(events[0].id, 8);
     EXPECT_EQ(events[0].text, "new_map_object");
-    EXPECT_EQ(events[0].data, c->getUID());
+    EXPECT_EQ(events[0].uid, c->getUID());
 }
 
 TEST_F(NewResourcesTest, queuedPilesAreRemovedThenAddedWithTheirHolders) {

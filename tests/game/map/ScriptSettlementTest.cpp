@@ -169,7 +169,7 @@ TEST_F(ScriptSettlementTest, aScriptedSettlementBuildsRoadsAndRemovesWithItsMapC
         EXPECT_TRUE(map().isResourceQueuedForRemoval(pine));
     int created = 0;
     for (const GameEvent& event : EventSystem::getInstance()->takeAll())
-        created += event.id == 9 && event.text == "House" && event.data == site->getUID() ? 1 : 0;
+        created += event.id == 9 && event.text == "House" && event.uid == site->getUID() ? 1 : 0;
     EXPECT_EQ(created, 1);
     const std::deque<uint32_t> queued = map().getConstructionQueue();
     EXPECT_LT(std::find(queued.begin(), queued.end(), scriptBuilding("plain")->getUID()),

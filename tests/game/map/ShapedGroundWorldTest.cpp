@@ -174,7 +174,7 @@ protected:
             for (const GameEvent& event : EventSystem::getInstance()->takeAll())
                 if (event.id == shapedBuiltEvent)
                     for (SiteWatch* watch : watches)
-                        if (event.data == watch->uid)
+                        if (event.uid == watch->uid)
                             watch->builtEvents.push_back(event.text);
         }
     }

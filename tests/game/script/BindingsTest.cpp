@@ -202,7 +202,7 @@ TEST_F(BindingsTest, ObjectIdsCrossAsNumbersWithNilForNone) {
     for (size_t i = 0; i < events.size(); ++i) {
         EXPECT_EQ(events[i].id, std::get<0>(expected[i]));
         EXPECT_EQ(events[i].text, std::get<1>(expected[i]));
-        EXPECT_EQ(events[i].data, std::get<2>(expected[i]));
+        EXPECT_EQ(events[i].uid, std::get<2>(expected[i]));
     }
     EXPECT_EQ(eval("addEventUID(5, 'text', 1)"), "text");
     EXPECT_NE(error("addEventUID(5, 'text')").find(argumentError("addEventUID", 3, "[no object]", "number")),

@@ -254,7 +254,7 @@ TEST_F(GameTest, SelectingABuildingShowsItsWindowAndPostsTheEvents) {
     EXPECT_EQ(posted[0].id, 28);
     EXPECT_EQ(posted[1].id, 0);
     EXPECT_EQ(posted[1].text, std::to_string(uid));
-    EXPECT_EQ(posted[1].data, uid);
+    EXPECT_EQ(posted[1].uid, uid);
     // Again: not changed, event 28 only.
     game().selectObject(uid);
     EXPECT_EQ(house->showWindowCalls, 2);
@@ -291,7 +291,7 @@ TEST_F(GameTest, AnInvisibleCitizenIsNotSelectedButClassified) {
     const std::deque<GameEvent> posted = events();
     ASSERT_EQ(posted.size(), 1u);
     EXPECT_EQ(posted[0].id, 1);
-    EXPECT_EQ(posted[0].data, shown->getUID());
+    EXPECT_EQ(posted[0].uid, shown->getUID());
 
     // An unknown UID is kept with type 0.
     game().setSelectedObject(999999);

@@ -118,7 +118,7 @@ TEST_F(LiveObjectTest, aKillingDamageRecordsLootAndPostsTheKindsEventOnce) {
         ASSERT_EQ(events.size(), 1u);
         EXPECT_EQ(events[0].id, c.event);
         EXPECT_EQ(events[0].text, c.text);
-        EXPECT_EQ(events[0].data, animal->getUID());
+        EXPECT_EQ(events[0].uid, animal->getUID());
         LootDesc desc;
         ASSERT_TRUE(GameMap::getInstance()->takeLootDesc(animal->getUID(), desc, false));
         EXPECT_EQ(desc.collectorId, c.source);

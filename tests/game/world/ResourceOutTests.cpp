@@ -179,7 +179,7 @@ TEST_F(ResourceOutTest, aPileLivesFromItsQueueToItsLastOwner) {
         ASSERT_EQ(map().findResourceOut(pile->getUID()), pile);
         size_t announced = 0;
         for (const auto& event : EventSystem::getInstance()->takeAll())
-            announced += event.id == 8 && event.text == "new_map_object" && event.data == pile->getUID() ? 1 : 0;
+            announced += event.id == 8 && event.text == "new_map_object" && event.uid == pile->getUID() ? 1 : 0;
         EXPECT_EQ(announced, 1u);
         gameUpdate(16, 16);
         EXPECT_EQ(map().findResourceOut(pile->getUID()), pile) << "a stocked pile stays";

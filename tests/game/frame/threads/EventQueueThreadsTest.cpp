@@ -86,7 +86,7 @@ TEST_F(EventQueueThreadsTest, eventsPostedByWorkersReachTheListenersInTheirOrder
     std::map<std::string, uint32_t> next;
     for (const GameEvent& event : received) {
         EXPECT_EQ(event.id, testEvent);
-        EXPECT_EQ(event.data, next[event.text]++) << event.text;
+        EXPECT_EQ(event.uid, next[event.text]++) << event.text;
     }
     for (const std::thread::id& id : receivedOn)
         EXPECT_EQ(id, std::this_thread::get_id());
@@ -125,7 +125,7 @@ TEST_F(EventQueueThreadsTest, aListenerPostingDuringAnUpdateIsDeliveredByTheNext
     EventSystem::getInstance()->update();
     ASSERT_EQ(received.size(), 1u);
     EXPECT_EQ(received[0].text, "1234");
-    EXPECT_EQ(received[0].data, 1234u);
+    EXPECT_EQ(received[0].uid, 1234u);
     EventSystem::getInstance()->update();
     ASSERT_EQ(received.size(), 2u);
     EXPECT_EQ(received[1].text, "from listener");
@@ -150,7 +150,7 @@ TEST_F(EventQueueThreadsTest, anIdBeyondTheSignedRangeReachesTheListenersUnchang
     EventSystem::getInstance()->update();
     ASSERT_EQ(received.size(), 2u);
     EXPECT_EQ(static_cast<int64_t>(received[0].id), farId);
-    EXPECT_EQ(received[0].data, 5u);
+    EXPECT_EQ(received[0].uid, 5u);
     EXPECT_EQ(static_cast<int64_t>(received[1].id), farId);
     EXPECT_EQ(received[1].text, "script");
 }
