@@ -10,6 +10,7 @@
 #include <game/ui/WindowManager.h>
 
 #include <atomic>
+#include <chrono>
 #include <memory>
 #include <thread>
 #include <vector>
@@ -46,6 +47,9 @@ TEST_F(MiniMapRedrawThreadsTest, theRedrawWalksTheBuildingsAndReadsTheLandWhileT
             ++redraws;
             if (windows->imagePixel(21, 31) == marked)
                 ++standingMarked;
+            // The game redraws at most once a frame: between two redraws the step takes the
+            // land's edit lock (a thread taking it back at once could starve the step's edits).
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
     });
     while (redraws == 0)
