@@ -410,6 +410,9 @@ public:
     void setPause(bool on);
     // Deposits the resources carried over an upgrade (work mode "upgrade_inv") and clears it.
     void depositUpgradeInventory();
+    // The carried-over inventory's text: comma-separated "name|count" items, each count an
+    // unsigned number, read into amounts; false for text of another form.
+    static bool readUpgradeInventory(const std::string& text, ResourceList& amounts);
     // --- end upgrade, demolition, damage and repair ---
 
     // --- terramorphing ---

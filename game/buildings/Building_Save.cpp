@@ -17,7 +17,6 @@
 #include "game/save/XmlNumbers.h"
 #include "game/world/IconsObject.h"
 
-#include <engine/core/CheckedCast.h>
 #include <engine/core/Guarded.h>
 #include <engine/core/Log.h>
 #include <engine/core/StringUtils.h>
@@ -391,33 +390,15 @@ uint32_t loadedDurability(const Building& b, float share, const KeyReader& read)
     return static_cast<uint32_t>(value);
 }
 
-// The carried-over inventory as the end of the construction reads it: comma-separated
-// "name|count" items, each count an unsigned number.
-bool isUpgradeInventory(const std::string& text) {
-    if (text.empty())
-        return true;
-    size_t start = 0;
-    for (;;) {
-        const size_t end = text.find(',', start);
-        const std::string item =
-            text.substr(start, end == std::string::npos ? std::string::npos : end - start);
-        const size_t bar = item.find('|');
-        unsigned count = 0;
-        if (bar == std::string::npos || !convertsTo(item.substr(bar + 1), count))
-            return false;
-        if (end == std::string::npos)
-            return true;
-        start = end + 1;
-    }
-}
-
 void loadWorkModes(Building& b, const pugi::xml_node& stats, const KeyReader& read) {
     std::lock_guard<std::mutex> lock(b.workModesMutex);
     b.workModes.clear();
     for (const pugi::xml_node s : stats.children("s")) {
         const std::string name = s.attribute("n").as_string("");
         const char* value = s.attribute("v").as_string("");
-        if (name == "upgrade_inv" && !isUpgradeInventory(value)) {
+        ResourceList upgrade;
+        // The end of the construction would stop on an inventory it cannot read.
+        if (name == "upgrade_inv" && !Building::readUpgradeInventory(value, upgrade)) {
             read.reportDamage("upgrade_inv", value, "bad upgrade inventory");
             continue;
         }

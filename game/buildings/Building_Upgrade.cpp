@@ -79,23 +79,31 @@ void Building::StartUpgrade() {
     refreshPrefab();
 }
 
-void Building::depositUpgradeInventory() {
-    const std::string text = getWorkMode("upgrade_inv");
+bool Building::readUpgradeInventory(const std::string& text, ResourceList& amounts) {
     if (text.empty())
-        return;
-    ResourceList amounts;
+        return true;
     size_t start = 0;
     for (;;) {
         const size_t end = text.find(',', start);
         const std::string item = text.substr(start, end == std::string::npos ? std::string::npos : end - start);
         const size_t bar = item.find('|');
-        if (bar == std::string::npos)
-            QLOG_STOP << "Error upgrd resorces in building: " << text;
-        amounts[item.substr(0, bar)] = CheckedCast<unsigned>(item.substr(bar + 1));
+        unsigned count = 0;
+        if (bar == std::string::npos || !convertsTo(item.substr(bar + 1), count))
+            return false;
+        amounts[item.substr(0, bar)] = count;
         if (end == std::string::npos)
-            break;
+            return true;
         start = end + 1;
     }
+}
+
+void Building::depositUpgradeInventory() {
+    const std::string text = getWorkMode("upgrade_inv");
+    if (text.empty())
+        return;
+    ResourceList amounts;
+    if (!readUpgradeInventory(text, amounts))
+        QLOG_STOP << "Error upgrd resorces in building: " << text;
     deposit(amounts);
     setWorkMode("upgrade_inv", "");
 }
