@@ -161,39 +161,10 @@ void AiTask::stopSound() {
     sound = nullptr;
 }
 
-namespace {
-
-// A sound is a file below the game's folder: a relative path without ".." components.
-bool isDataRelativePath(const std::string& path) {
-    if (path.empty())
-        return true;
-    if (path[0] == '/' || path[0] == '\\' || path.find(':') != std::string::npos)
-        return false;
-    size_t start = 0;
-    while (start <= path.size()) {
-        size_t end = path.find_first_of("/\\", start);
-        if (end == std::string::npos)
-            end = path.size();
-        if (path.compare(start, end - start, "..") == 0)
-            return false;
-        start = end + 1;
-    }
-    return true;
-}
-
-std::string checkedSoundPath(const std::string& path) {
-    if (isDataRelativePath(path))
-        return path;
-    QLOG(2) << "AiTask: bad sound path [" << path << "], no sound";
-    return std::string();
-}
-
-} // namespace
-
 void AiTask::playSound(const std::string& file) {
     stopSound();
     SoundEngine* engine = SoundEngine::getInstance();
-    if (!engine->hasDevice() || !owner || checkedSoundPath(file).empty())
+    if (!engine->hasDevice() || !owner)
         return;
     const D3DXVECTOR2 at = owner->getPos();
     sound = engine->play3D(file, irrklang::vec3df(at.x, owner->getHeight(), at.y), false, true);
@@ -205,7 +176,7 @@ void AiTask::playSound(const std::string& file) {
 }
 
 void AiTask::setSound(const std::string& file) {
-    soundFile = checkedSoundPath(file);
+    soundFile = file;
     soundCountdown = 0;
 }
 
@@ -224,7 +195,7 @@ void AiTask::save(pugi::xml_node& node) const {
 void AiTask::load(const pugi::xml_node& node) {
     finished = node.attribute("fi").as_bool(false);
     failed = node.attribute("fa").as_bool(false);
-    soundFile = checkedSoundPath(node.attribute("sp").as_string(""));
+    soundFile = node.attribute("sp").as_string("");
     totalTime = readTaskNumber(node, "tt");
     soundCountdown = static_cast<int64_t>(readTaskNumber(node, "sct"));
 }

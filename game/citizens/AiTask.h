@@ -76,8 +76,7 @@ public:
     void execute(uint64_t ms);
     // Starts the file at the owner's position; it replaces the task's sound.
     void playSound(const std::string& file);
-    // The sound to repeat from the next step on. A sound is a relative path without ".."
-    // components: any other is logged and gives no sound (here, in playSound and in load).
+    // The sound to repeat from the next step on.
     void setSound(const std::string& file);
 
     LiveObject* getOwner() const { return owner; }

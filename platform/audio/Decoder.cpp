@@ -171,12 +171,16 @@ std::string matchEntry(const std::string& folder, const std::string& name) {
 } // namespace
 
 std::string resolveSoundPath(const std::string& name) {
+    // Sounds are files below the game's folder: no absolute path, drive or ".." reaches out.
+    if (name.empty() || name[0] == '/' || name[0] == '\\' || name.find(':') != std::string::npos)
+        return std::string();
     std::vector<std::string> parts;
     std::string part;
-    const bool absolute = !name.empty() && (name[0] == '/' || name[0] == '\\');
     for (size_t i = 0; i <= name.size(); ++i) {
         const char c = i < name.size() ? name[i] : '/';
         if (c == '/' || c == '\\') {
+            if (part == "..")
+                return std::string();
             if (!part.empty() && part != ".")
                 parts.push_back(part);
             part.clear();
@@ -186,20 +190,19 @@ std::string resolveSoundPath(const std::string& name) {
     }
     if (parts.empty())
         return std::string();
-    std::string path = absolute ? "" : ".";
+    std::string path = ".";
     for (size_t i = 0; i < parts.size(); ++i) {
         std::string next = path + "/" + parts[i];
         const bool last = i + 1 == parts.size();
         if (!(last ? isFile(next) : isDirectory(next))) {
-            std::string match = parts[i] == ".." ? std::string() : matchEntry(path.empty() ? "/" : path, parts[i]);
+            const std::string match = matchEntry(path, parts[i]);
             if (match.empty())
                 return std::string();
             next = path + "/" + match;
         }
         path = next;
     }
-    if (!absolute && path.rfind("./", 0) == 0)
-        path.erase(0, 2);
+    path.erase(0, 2);
     return isFile(path) ? path : std::string();
 }
 

@@ -30,7 +30,8 @@ protected:
 std::unique_ptr<PcmStream> openPcmStream(const std::string& path);
 
 // "\" becomes "/", runs of "/" collapse, "./" is dropped, and missing components are
-// matched without regard to case. Empty when nothing matches.
+// matched without regard to case. Empty when nothing matches, and for a path that could
+// leave the working folder: absolute, with a drive, or with a ".." component.
 std::string resolveSoundPath(const std::string& name);
 
 } // namespace plat::audio

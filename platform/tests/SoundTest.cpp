@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <fstream>
 #include <mutex>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -79,6 +80,14 @@ TEST_F(SoundKit, sourcesResolvePathsWithoutRegardToCaseAndAreMadeOnce) {
 
     EXPECT_EQ(engine->addSoundSourceFromFile("sounds/missing.wav"), nullptr);
     EXPECT_EQ(engine->addSoundSourceFromFile(""), nullptr);
+    // A path that could leave the working folder finds nothing, even where the file lies.
+    const std::string here = fs::current_path().filename().string();
+    for (const std::string& outside :
+         {"../" + here + "/sounds/effects/beep.wav", std::string("sounds/../sounds/effects/beep.wav"),
+          std::string("sounds\\..\\sounds\\effects\\beep.wav"),
+          (fs::current_path() / "sounds/effects/beep.wav").string(),
+          std::string("C:/sounds/effects/beep.wav")})
+        EXPECT_EQ(engine->addSoundSourceFromFile(outside.c_str()), nullptr) << outside;
     std::ofstream("sounds/garbage.wav") << "RIFF not really";
     EXPECT_EQ(engine->addSoundSourceFromFile("sounds/garbage.wav"), nullptr);
     EXPECT_EQ(engine->getSoundSourceCount(), 2);

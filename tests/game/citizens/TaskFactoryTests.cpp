@@ -196,37 +196,6 @@ TEST_F(TaskFactoryTest, anOldTaskCreateResourceIsDroppedWithItsLine) {
     EXPECT_TRUE(testsupport::logHasFrom("ERROR! cant load old version task TaskCreateResource", "AiTasks"));
 }
 
-TEST_F(TaskFactoryTest, aSoundIsARelativePathInsideTheGamesFolder) {
-    std::shared_ptr<Human> citizen = makeCitizen(nullptr, 10.0f, 12.0f);
-    const struct {
-        const char* sound;
-        const char* kept;
-    } cases[] = {
-        {"sounds/saw.wav", "sounds/saw.wav"},
-        {"sounds\\saw.wav", "sounds\\saw.wav"},
-        {"a..b.wav", "a..b.wav"},
-        {"/tmp/x.wav", ""},
-        {"\\tmp\\x.wav", ""},
-        {"../x.wav", ""},
-        {"sounds/../../x.wav", ""},
-        {"sounds\\..\\x.wav", ""},
-        {"C:/x.wav", ""},
-        {"..", ""},
-    };
-    for (const auto& c : cases) {
-        TaskDoWork made(citizen.get(), 100, "beat", c.sound);
-        EXPECT_EQ(made.getSoundFile(), c.kept) << c.sound;
-        pugi::xml_document doc;
-        pugi::xml_node node = doc.append_child("t0");
-        node.append_attribute("name").set_value("TaskWait");
-        node.append_attribute("sp").set_value(c.sound);
-        std::shared_ptr<AiTask> loaded = loadAiTask(node, citizen.get(), 10);
-        ASSERT_NE(loaded, nullptr);
-        EXPECT_EQ(loaded->getSoundFile(), c.kept) << c.sound;
-    }
-    EXPECT_TRUE(testsupport::logContains("bad sound path [../x.wav]"));
-}
-
 TEST_F(TaskFactoryTest, aSavedQueueLoadsUpToTheQueuesLimit) {
     std::shared_ptr<Human> citizen = makeCitizen(nullptr, 10.0f, 12.0f);
     std::string text = "<a><l_o><tsks>";
