@@ -8,6 +8,7 @@
 #include <boost/lexical_cast.hpp>
 
 #include <cstdio>
+#include <type_traits>
 #include <vector>
 
 namespace QNL {
@@ -45,7 +46,18 @@ template <class T> T typedValue(const std::string& name, const T& defaultValue) 
     if (text.empty()) {
         return defaultValue;
     }
-    return CheckedCast<T>(text);
+    if constexpr (std::is_same_v<T, std::string>) {
+        return text;
+    } else {
+        // A damaged stored text must not stop every start of the game: it reads as the default.
+        T value{};
+        if (!convertsTo(text, value)) {
+            QLOG(3) << "Error! CheckedCast to " << typeName<T>() << " data: [" << text << "], setting " << name
+                    << " reads as its default";
+            return defaultValue;
+        }
+        return value;
+    }
 }
 
 template <class T> bool typedWrite(const std::string& name, const T& value) {

@@ -11,7 +11,6 @@
 
 #include <gtest/gtest.h>
 
-#include <csignal>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
@@ -112,15 +111,23 @@ TEST(UserSettingsStore, FlagTextsAcceptedAsLexicalCastDoes) {
     }
 }
 
-TEST(UserSettingsStoreDeath, UnconvertibleTextStopsTheProgram) {
+// A hand-edited or damaged text must not stop every start of the game.
+TEST(UserSettingsStore, UnconvertibleTextIsLoggedAndReadsAsTheDefault) {
+    openLogFile();
     writeRaw("MouseInversion", "true");
-    EXPECT_EXIT(
-        {
-            openLogFile();
-            UserSettings::getBool("MouseInversion", false);
-        },
-        testing::KilledBySignal(SIGABRT), "");
-    EXPECT_TRUE(testsupport::logContains("Error! CheckedCast to bool data: [true]"));
+    EXPECT_TRUE(UserSettings::getBool("MouseInversion", true));
+    EXPECT_FALSE(UserSettings::getBool("MouseInversion", false));
+    EXPECT_TRUE(testsupport::logContains("Error! CheckedCast to bool data: [true], setting MouseInversion"));
+    writeRaw("MouseSensitivity", "0.6x");
+    EXPECT_FLOAT_EQ(UserSettings::getFloat("MouseSensitivity", 0.25f), 0.25f);
+    writeRaw("WinLeft", "99999999999");
+    EXPECT_EQ(UserSettings::getValue("WinLeft", 7), 7);
+    writeRaw("ColorCorrection", "-1");
+    EXPECT_EQ(UserSettings::getValue("ColorCorrection", 4294967295u), 4294967295u);
+    EXPECT_TRUE(testsupport::logContains("Error! CheckedCast to unsigned int data: [-1]"));
+    // The stored text stays as it was.
+    UserSettings settings;
+    EXPECT_EQ(settings.readValue("MouseInversion"), "true");
 }
 
 TEST(UserSettingsStore, BuiltInDefaults) {
