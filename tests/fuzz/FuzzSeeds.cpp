@@ -377,6 +377,16 @@ void collisionModels(const fs::path& folder) {
     put(folder, "points.col", model({0, 0, 0, 1, 0, 0, 0, 0, 1}, {}));
 }
 
+// Settings key files: values of each type with escapes, and one cut off in its last line.
+void settingsFiles(const fs::path& folder) {
+    const std::string whole = "brackenmoor-registry 1\n\"MouseInversion\"=sz:1\n\"Lang\"=sz:german\n"
+                              "\"ModList\"=sz:12|34\n\"Mod\\\"s \\x41\"=sz:a\\tb\\n\\\\c\n"
+                              "\"hotkey0\"=dword:0000001b\n\"bin\"=binary:00ff10\n\"\"=sz:\n";
+    put(folder, "values.reg", whole.data(), whole.size());
+    const std::string cut = "brackenmoor-registry 1\n\"Sound\"=sz:0.5\n\"Music\"=sz:0";
+    put(folder, "cut.reg", cut.data(), cut.size());
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -408,5 +418,6 @@ int main(int argc, char** argv) {
     const std::string splat = "<layer texIndex='3'><slope scale='1e30'/></layer>";
     put(root / "fuzz_splat_rules", "crash-noise-scale", splat.data(), splat.size());
     collisionModels(root / "fuzz_collision_model");
+    settingsFiles(root / "fuzz_settings_file");
     return 0;
 }
