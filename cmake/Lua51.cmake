@@ -69,7 +69,8 @@ add_library(brk_lua STATIC ${_brk_lua_sources})
 target_include_directories(brk_lua SYSTEM PUBLIC "${_brk_lua_root}/include")
 target_include_directories(brk_lua PRIVATE "${_brk_lua_src}" "${CMAKE_CURRENT_LIST_DIR}/lua51")
 target_compile_definitions(brk_lua PRIVATE LUA_USE_LINUX "LUA_USER_H=\"luauser.h\"")
-target_compile_options(brk_lua PRIVATE -w)
+# Lua 5.1 counts on signed integers wrapping (ltable.c takes 1 from a key of -2^31).
+target_compile_options(brk_lua PRIVATE -w -fwrapv)
 target_link_libraries(brk_lua PUBLIC ${CMAKE_DL_LIBS} m Threads::Threads)
 add_library(brk::lua ALIAS brk_lua)
 
