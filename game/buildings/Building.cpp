@@ -423,6 +423,13 @@ void Building::notifyListeners(int32_t change) {
     LuaMutexGuard lock(*this);
     if (change < 0 || change > ON_DESTROY)
         throw std::runtime_error("Unknown BuildingChangeID value");
+    // A script that turned the notifications on for a class without the listener method: the
+    // first change says so and turns them off again.
+    if (!hasLuaMethod("notifyListeners")) {
+        QLOG(3) << "no notifyListeners function";
+        eventNotifications = false;
+        return;
+    }
     luaCall("notifyListeners", std::string(changeNames[change]));
 }
 

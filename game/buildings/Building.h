@@ -445,7 +445,7 @@ public:
     // Takes the model's brush off the scene; nothing without one.
     void removeModelBrush();
     // Extra brushes of the script, placed by the next pre-render; the key identifies the brush.
-    // A prefab that cannot be placed stops the program.
+    // A prefab that cannot be placed is logged and gives key 0 (no brush).
     uint32_t loadPrefab(const std::string& name);
     uint32_t addBrush(const std::string& name) { return loadPrefab(name); }
     // Unknown keys change nothing.

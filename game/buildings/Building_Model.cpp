@@ -216,8 +216,11 @@ BuildingArea Building::getFoundationArea() const {
 uint32_t Building::loadPrefab(const std::string& name) {
     const BrushHandle handle =
         GameMap::getInstance()->loadPrefab(utf8ToWide(name), D3DXVECTOR3(0.0f, 0.0f, 0.0f), false, 0.0f, 1.0f);
-    if (!handle.isValid())
-        QLOG_STOP << "ERROR! Can't load prefab [" << name << "] in building";
+    // A script's missing prefab is its mistake, not the game's: logged, and no brush (key 0).
+    if (!handle.isValid()) {
+        QLOG(3) << "ERROR! Can't load prefab [" << name << "] in building";
+        return 0;
+    }
     const uint32_t key = newObjectUID();
     brushes.emplace_back(handle, key);
     return key;

@@ -221,8 +221,11 @@ void Building::setAnimalCfg(const std::string& name) {
 void Building::createAnimal(const std::string& kindName) {
     const bool riding = getType() == Stable;
     const std::string kind = riding ? std::string("donkey") : animalCfg ? animalCfg->name : kindName;
-    if (kind.empty())
-        QLOG_STOP << "ERROR! Building can't create animal, animal type is empty";
+    // A script's empty kind is its mistake: logged, and no animal.
+    if (kind.empty()) {
+        QLOG(3) << "ERROR! Building can't create animal, animal type is empty";
+        return;
+    }
     GameMap* map = GameMap::getInstance();
     const MapQuadTree* tree = map->getQuadTree();
     if (!tree)

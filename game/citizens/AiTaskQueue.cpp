@@ -21,7 +21,10 @@ void AiTaskQueue::push(const std::shared_ptr<AiTask>& task) {
         return;
     for (uint32_t i = 0; i < count_; ++i)
         QLOG(0) << "AiTask [" << tasks_[i]->getDescription() << "]";
-    AI_TASK_STOP << "Too many AI tasks";
+    // A script that queues without end must not stop the game: the 40th task is refused.
+    QLOG_AS("AiBaseTask", 3) << "Too many AI tasks";
+    --count_;
+    tasks_[count_].reset();
 }
 
 void AiTaskQueue::pop() {

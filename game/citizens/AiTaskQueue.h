@@ -1,6 +1,6 @@
 // The fixed-size queue of a living object's AI tasks: 40 slots, slot 0 the front. The push
-// that fills the fortieth slot lists the tasks and stops the program, so at most 39 tasks are
-// held. Push and pop never allocate. No lock of its own: its owner guards it with its
+// that fills the fortieth slot lists the tasks, logs "Too many AI tasks" and drops the new
+// task again, so at most 39 tasks are held. Push and pop never allocate. No lock of its own: its owner guards it with its
 // task-queue lock.
 #pragma once
 

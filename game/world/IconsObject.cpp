@@ -48,14 +48,23 @@ void IconsObject::checkIndex(uint32_t index, const char* operation) const {
         QLOG_STOP << "Error! IconsObject [" << operation << "]: bad index " << index << " of " << set->count;
 }
 
+bool IconsObject::admitsScriptIndex(uint32_t index, const char* operation) const {
+    if (index < set->count)
+        return true;
+    QLOG(3) << "Error! IconsObject [" << operation << "]: bad index " << index << " of " << set->count;
+    return false;
+}
+
 bool IconsObject::showIcon(uint32_t index, bool shown) {
-    checkIndex(index, "show icon");
+    if (!admitsScriptIndex(index, "show icon"))
+        return false;
     icons[index].shown = shown;
     return shown;
 }
 
 bool IconsObject::isIconShown(uint32_t index) const {
-    checkIndex(index, "is show");
+    if (!admitsScriptIndex(index, "is show"))
+        return false;
     return icons[index].shown;
 }
 
@@ -67,7 +76,8 @@ bool IconsObject::isMouseOverShownIcon() const {
 }
 
 void IconsObject::setIconTooltip(uint32_t index, const std::string& text) {
-    checkIndex(index, "set icon tooltip");
+    if (!admitsScriptIndex(index, "set icon tooltip"))
+        return;
     // May come from a worker while the main thread draws the GUI: the window takes the text
     // at the main thread's next update.
     std::lock_guard<std::mutex> lock(tooltipsMutex);

@@ -68,6 +68,8 @@ public:
 
 private:
     void checkIndex(uint32_t index, const char* operation) const;
+    // The scripts' indices: one beyond the set is logged and changes nothing.
+    bool admitsScriptIndex(uint32_t index, const char* operation) const;
     void hideAll();
     // Gives the windows the tooltips set since the last update (main thread).
     void applyTooltips();

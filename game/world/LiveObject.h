@@ -371,9 +371,10 @@ public:
     void playAnim(const std::string& name, bool restart);
     void playAnimOnce(const std::string& name);
     void playSound(const std::string& name);
-    // Places a prefab as a brush of the object; its id. A prefab that cannot be placed stops.
+    // Places a prefab as a brush of the object; its id. A prefab that cannot be placed is logged
+    // and gives 0 (no brush).
     uint32_t addBrush(const std::string& prefab);
-    // Makes the brush follow a bone; an unknown id does nothing, an unknown bone stops.
+    // Makes the brush follow a bone; an unknown id does nothing, an unknown bone is logged.
     void attachBrush(uint32_t id, const std::string& bone);
     // Takes the brush out of the scene; the later brushes keep their order.
     void removeBrush(uint32_t id);

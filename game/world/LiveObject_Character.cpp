@@ -145,8 +145,11 @@ uint32_t LiveObject::addBrush(const std::string& prefab) {
     guardedStep(QNL_HERE, "LiveObject.addBrush", [&] {
         const BrushHandle brush =
             GameMap::getInstance()->loadPrefab(widen(prefab), D3DXVECTOR3(0.0f, 0.0f, 0.0f), false, 0.0f, 1.0f);
-        if (!brush.isValid())
-            QLOG_STOP << "ERROR! Can't load prefab [" << prefab << "] in live object";
+        // A script's missing prefab or bone is logged and changes nothing (no brush has id 0).
+        if (!brush.isValid()) {
+            QLOG(3) << "ERROR! Can't load prefab [" << prefab << "] in live object";
+            return;
+        }
         BrushRecord record;
         record.brush = brush;
         record.id = newObjectUID();
@@ -162,8 +165,10 @@ void LiveObject::attachBrush(uint32_t id, const std::string& bone) {
             if (record.id != id)
                 continue;
             const int index = character_ ? character_->findBone(bone) : -1;
-            if (index == -1)
-                QLOG_STOP << "ERROR! Can't load bone [" << bone << "] in live object";
+            if (index == -1) {
+                QLOG(3) << "ERROR! Can't load bone [" << bone << "] in live object";
+                return;
+            }
             record.bone = index;
             return;
         }

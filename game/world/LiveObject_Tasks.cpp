@@ -123,12 +123,26 @@ void LiveObject::addTaskResetHint() {
     addTask(new TaskResetHint(this));
 }
 
+namespace {
+
+// A script's empty animation name queues nothing (the tasks stop on one).
+bool queuesAnimation(const std::string& animation) {
+    if (!animation.empty())
+        return true;
+    QLOG_AS("AiTasks", 3) << "Animation name is empty!";
+    return false;
+}
+
+} // namespace
+
 void LiveObject::addTaskPlayAnimation(const std::string& animation, bool fromStart) {
-    addTask(new TaskPlayAnimation(this, animation, fromStart));
+    if (queuesAnimation(animation))
+        addTask(new TaskPlayAnimation(this, animation, fromStart));
 }
 
 void LiveObject::addTaskPlayAnimationOnce(const std::string& animation, const std::string& sound) {
-    addTask(new TaskPlayAnimationOnce(this, animation, sound));
+    if (queuesAnimation(animation))
+        addTask(new TaskPlayAnimationOnce(this, animation, sound));
 }
 
 void LiveObject::addTaskAttachModel(const std::string& model) {

@@ -59,6 +59,7 @@ TEST_F(BuildingAnimalTest, theYoungAnimalTakesItsKindAndAPlaceOnTheBuildingsCell
         {"the asked kind", "Kennel", "", "deer", true, BUILDING_BUILT, "deer"},
         {"no place before it is built", "Stable", "", "", true, BUILDING_CONSTRUCTION, ""},
         {"the open ground of cells not yet taken in", "Stable", "", "", false, BUILDING_BUILT, "donkey"},
+        {"a script's empty kind, logged", "Kennel", "", "", true, BUILDING_BUILT, ""},
     };
     float x = 10.0f;
     for (const auto& c : cases) {

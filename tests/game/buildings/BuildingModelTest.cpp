@@ -336,8 +336,11 @@ TEST_F(BuildingModelTest, theScriptsReachTheModelOperations) {
     EXPECT_TRUE(GameMap::getInstance()->findLight(static_cast<uint32_t>(scriptNumber("light"))));
 }
 
-TEST_F(BuildingModelTest, aPrefabThatCannotBePlacedStops) {
+TEST_F(BuildingModelTest, aPrefabThatCannotBePlacedIsLoggedAndAddsNoBrush) {
+    openLogFile();
     const BuildingConfig config = modelConfig("PlainHouse");
     std::shared_ptr<Building> building = placeBuilt(&config, 20.0f, 20.0f);
-    EXPECT_STOPS_LOGGING(building->loadPrefab(""), "ERROR! Can't load prefab [] in building");
+    EXPECT_EQ(building->loadPrefab(""), 0u);
+    EXPECT_TRUE(building->brushes.empty());
+    EXPECT_TRUE(testsupport::logHas("ERROR! Can't load prefab [] in building"));
 }

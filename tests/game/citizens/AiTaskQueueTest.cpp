@@ -143,15 +143,18 @@ TEST(AiTaskQueueStep, theTaskCounterFollowsTheTasks) {
     EXPECT_EQ(AiTask::taskCounter, before);
 }
 
-TEST(AiTaskQueueLimits, thirtyNineTasksFitAndTheFortiethStops) {
+TEST(AiTaskQueueLimits, thirtyNineTasksFitAndTheFortiethIsListedAndRefused) {
+    openLogFile();
     // The record outlives the queue, whose tasks note their destruction in it.
     QueueProbeRecord record;
     AiTaskQueue queue;
     for (int i = 0; i < 39; ++i)
         queue.push(std::make_shared<QueueProbeTask>(nullptr, std::to_string(i), PROBE_RUNS, &record));
     EXPECT_EQ(queue.count(), 39u);
-    EXPECT_STOPS_LOGGING(
-        queue.push(std::make_shared<QueueProbeTask>(nullptr, "39", PROBE_RUNS, &record)), "Too many AI tasks");
+    queue.push(std::make_shared<QueueProbeTask>(nullptr, "39", PROBE_RUNS, &record));
+    EXPECT_EQ(queue.count(), 39u);
+    EXPECT_EQ(queue.at(38)->getDescription(), "probe 38");
+    EXPECT_TRUE(testsupport::logHas("Too many AI tasks"));
     // Every task was listed, from the front.
     const std::vector<std::string> messages = testsupport::logMessages();
     std::vector<std::string> listed;

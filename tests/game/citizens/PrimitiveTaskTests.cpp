@@ -271,6 +271,15 @@ TEST_F(PrimitiveTaskTest, anAnimationOnceEndsWithItsLastHundredthAndTheNextOneRe
     EXPECT_TRUE(character->getCurrentLine()->clampAtEnd);
 }
 
+TEST_F(PrimitiveTaskTest, aScriptsEmptyAnimationNameIsLoggedAndQueuesNothing) {
+    openLogFile();
+    std::shared_ptr<Human> citizen = primCitizen();
+    citizen->addTaskPlayAnimation("", true);
+    citizen->addTaskPlayAnimationOnce("", "eat.wav");
+    EXPECT_EQ(citizen->getTasksCount(), 0u);
+    EXPECT_TRUE(testsupport::logHasFrom("Animation name is empty!", "AiTasks"));
+}
+
 TEST(PrimitiveTaskAnimation, anEmptyNameOrAMissingOwnerStops) {
     // The line names the tasks' source.
     EXPECT_STOPS_LOGGING(TaskPlayAnimation(nullptr, "", true), "Animation name is empty!");

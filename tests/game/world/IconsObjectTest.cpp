@@ -177,15 +177,27 @@ TEST_F(IconsObjectTest, theMouseIsOverAShownIconOnlyWhileItsWindowHoldsTheCursor
     EXPECT_FALSE(icons.isMouseOverShownIcon());
 }
 
-TEST(IconsObjectDeath, badIndicesStop) {
+// The scripts' calls (showIcon, isIconVisible, setIconTooltip) with a bad index are logged.
+TEST(IconsObjectScriptIndex, aBadIndexIsLoggedAndChangesNothing) {
+    openLogFile();
+    IconSet set(30.0f, 2);
+    IconsObject icons(1, set);
+    EXPECT_FALSE(icons.showIcon(2, true));
+    EXPECT_FALSE(icons.isIconShown(9));
+    icons.setIconTooltip(4294967295u, "x");
+    EXPECT_FALSE(icons.isIconShown(0));
+    EXPECT_FALSE(icons.isIconShown(1));
+    for (const char* line : {"Error! IconsObject [show icon]: bad index 2 of 2", "Error! IconsObject [is show]: bad index 9 of 2",
+                             "Error! IconsObject [set icon tooltip]: bad index 4294967295 of 2"})
+        EXPECT_TRUE(testsupport::logHas(line)) << line;
+}
+
+TEST(IconsObjectDeath, badIndicesOfTheGameStop) {
     static IconSet deathSet(30.0f, 2);
     const struct {
         void (*run)();
         const char* line;
     } cases[] = {
-        {[] { IconsObject(1, deathSet).showIcon(2, true); }, "Error! IconsObject [show icon]: bad index 2 of 2"},
-        {[] { IconsObject(1, deathSet).isIconShown(9); }, "Error! IconsObject [is show]: bad index 9 of 2"},
-        {[] { IconsObject(1, deathSet).setIconTooltip(2, "x"); }, "Error! IconsObject [set icon tooltip]: bad index 2 of 2"},
         {[] { IconsObject(1, deathSet).createIcon(3, ""); }, "Error! IconsObject [create icon]: bad index 3 of 2"},
         {[] { deathSet.getIconDesc(2); }, "Error! IconObject [get desc]: bad index 2 of 2"},
         {[] { deathSet.setIconDesc(5, "a", "b"); }, "Error! IconObject [set desc]: bad index 5 of 2"},

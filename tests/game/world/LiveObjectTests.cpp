@@ -670,23 +670,17 @@ TEST_F(LiveObjectTest, brushesFollowTheirBonesAndHideWithTheObject) {
     EXPECT_EQ(animal->getBrushesCount(), 0u);
 }
 
-TEST_F(LiveObjectTest, aMissingPrefabOrBoneStops) {
+TEST_F(LiveObjectTest, aMissingPrefabOrBoneIsLoggedAndChangesNothing) {
+    openLogFile();
     test::writeFile("prefabs/bell.prefab", "bell");
     auto animal = makeAnimal(grazer, 12.0f, 7.0f, 5, true);
-    EXPECT_EXIT(
-        {
-            openLogFile();
-            animal->addBrush("");
-        },
-        ::testing::KilledBySignal(SIGABRT), "");
+    EXPECT_EQ(animal->addBrush(""), 0u);
+    EXPECT_EQ(animal->getBrushesCount(), 0u);
     EXPECT_TRUE(testsupport::logHas("ERROR! Can't load prefab [] in live object"));
     const uint32_t id = animal->addBrush("prefabs/bell.prefab");
-    EXPECT_EXIT(
-        {
-            openLogFile();
-            animal->attachBrush(id, "tail");
-        },
-        ::testing::KilledBySignal(SIGABRT), "");
+    ASSERT_NE(id, 0u);
+    animal->attachBrush(id, "tail");
+    EXPECT_EQ(animal->getBrushesCount(), 1u);
     EXPECT_TRUE(testsupport::logHas("ERROR! Can't load bone [tail] in live object"));
 }
 
@@ -731,18 +725,19 @@ TEST_F(LiveObjectStopTest, aMissingCharacterDescriptionStops) {
     EXPECT_TRUE(testsupport::logHas("Can't create new skeletal x"));
 }
 
-TEST_F(LiveObjectStopTest, theFortiethTaskStopsTheProgram) {
+TEST_F(LiveObjectTest, theFortiethTaskIsLoggedAndRefused) {
+    openLogFile();
     auto animal = makeAnimal(grazer, 5.0f, 5.0f);
     for (int i = 0; i < 39; ++i)
         animal->addTaskWait(1);
     EXPECT_EQ(animal->getTasksCount(), 39u);
-    EXPECT_EXIT(
-        {
-            openLogFile();
-            animal->addTaskWait(1);
-        },
-        ::testing::KilledBySignal(SIGABRT), "");
+    animal->addTaskWait(1);
+    EXPECT_EQ(animal->getTasksCount(), 39u);
     EXPECT_TRUE(testsupport::logHas("Too many AI tasks"));
+    // The queue still works: a task leaves, one more fits.
+    animal->clearAllTasks();
+    animal->addTaskWait(1);
+    EXPECT_EQ(animal->getTasksCount(), 1u);
 }
 
 TEST_F(LiveObjectStopTest, aTaskThatThrowsInItsStepIsReportedWithItsClassName) {
