@@ -27,6 +27,9 @@ constexpr int64_t longestChartPeriod = 100000;
 } // namespace
 
 D3DXVECTOR3 hsvToRgb(float h, float s, float v) {
+    // A hue that is no number or beyond the int range has no sector either.
+    if (std::isnan(h) || std::fabs(h) >= 2147483648.f)
+        throw std::runtime_error("HSV input is not correct");
     const int sector = static_cast<int>(h * (1.f / 60.f)) % 6;
     if (sector < 0 || sector > 5)
         throw std::runtime_error("HSV input is not correct");
@@ -47,6 +50,10 @@ D3DXVECTOR3 hsvToRgb(float h, float s, float v) {
 }
 
 D3DXVECTOR3 getChartColor(unsigned index, unsigned count) {
+    // Of no series at all (a script's count of 0) an index is in none: white, as a series
+    // outside the filter sequence is drawn.
+    if (count == 0)
+        return D3DXVECTOR3(1.f, 1.f, 1.f);
     const unsigned m = (count + 11) / 12;
     unsigned rows = 1, columns = 1;
     bool addColumn = true;
@@ -194,6 +201,9 @@ int luaSignificantResStats(GameLuaObject* building, bool flow, lua_State* L) {
 int luaDrawBuildingStatistic(GameLuaObject* building, int period, const std::string& category,
                              const std::string& name, bool flow, lua_State* L) {
     checkDrawBuildingStatistic(building, flow, L);
+    // A script that draws before it made the zone gets an error rather than the stop.
+    if (ChartsTexture::getInstance()->findZone(zoneName(building)) < 0)
+        luaL_error(L, "No zone! Update failed!");
     const std::vector<float> values = drawBuildingStatistic(building, period, category, name, flow);
     lua_newtable(L);
     for (size_t i = 0; i < values.size(); ++i) {

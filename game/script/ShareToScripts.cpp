@@ -24,6 +24,7 @@
 #include <engine/core/FS.h>
 #include <engine/gui/GUIManager.h>
 #include <engine/core/Log.h>
+#include <engine/core/MathUtils.h>
 #include <engine/core/StringUtils.h>
 #include <engine/lua/LuaStackValue.h>
 #include <engine/render/RenderView.h>
@@ -400,10 +401,10 @@ void showPath(std::string&, const D3DXVECTOR3&, const D3DXVECTOR3&) {}
 void hidePath(std::string&) {}
 
 int temperatureConversion(float t) {
-    const int whole = static_cast<int>(t);
+    const int whole = truncateToInt32(t);
     if (temperatureCelsius)
         return whole;
-    return static_cast<int>(static_cast<float>(whole) * 1.8f + 32.f);
+    return truncateToInt32(static_cast<float>(whole) * 1.8f + 32.f);
 }
 
 } // namespace QNL

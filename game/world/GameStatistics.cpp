@@ -260,7 +260,7 @@ void GameStatistics::fillHeatMap(int32_t from, int32_t to, std::vector<float>& g
             if (building->getType() == 10)
                 continue;
             const bool consume = building->isConsume(name);
-            int32_t sum = 0;
+            int64_t sum = 0;
             for (const ProductStatistics& r : *entry.second) {
                 if (r.day > to)
                     break;

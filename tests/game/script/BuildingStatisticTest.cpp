@@ -9,8 +9,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <csignal>
 #include <cstdint>
+#include <stdexcept>
 #include <vector>
 
 using namespace QNL;
@@ -52,6 +54,11 @@ TEST(ChartColours, HuesSpreadThenSaturationAndValueDrop) {
     expectColour(second, 1, 0.5f, 0.5f);
     expectColour(hsvToRgb(300, 100, 100), 1, 0, 1);
     EXPECT_THROW(hsvToRgb(-60, 100, 100), std::runtime_error);
+    // Hues that are no number or beyond the int range; no series at all (a script's count of 0).
+    for (const float hue : {NAN, INFINITY, -INFINITY, 3e9f})
+        EXPECT_THROW(hsvToRgb(hue, 100, 100), std::runtime_error) << hue;
+    expectColour(getChartColor(0, 0), 1, 1, 1);
+    expectColour(getChartColor(5, 0), 1, 1, 1);
 }
 
 TEST(ChartGrid, SpacingKeepsAtLeastFourIntervals) {
