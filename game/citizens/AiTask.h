@@ -3,7 +3,7 @@
 // pops it and starts the next one at once) or failed (the owner drops its whole queue).
 // Every task is a cell of the task pool, is counted while it lives and may repeat a sound
 // at its owner's position while it runs. Tasks are held by shared pointers; the owner's
-// task-queue lock guards every queued task.
+// task-queue lock guards every queued task but the one whose step runs, which is its step's.
 #pragma once
 
 #include "game/script/GameLuaObject.h"

@@ -7,7 +7,7 @@ namespace QNL {
 TaskStand::TaskStand(LiveObject* owner, uint64_t ms) : TaskWait(owner, ms) {}
 
 void TaskStand::doTask(uint64_t ms) {
-    if (owner && owner->getTasksCountLocked() >= 2) {
+    if (owner && owner->getTasksCount() >= 2) {
         finished = true;
         return;
     }

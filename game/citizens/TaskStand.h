@@ -11,7 +11,6 @@ public:
     TaskStand(LiveObject* owner, uint64_t ms);
     std::string getTypeName() const override { return "TaskStand"; }
     bool isImportant() const override { return false; }
-    // Runs under the owner's task-queue lock (the owner's step holds it).
     void doTask(uint64_t ms) override;
 };
 

@@ -7,8 +7,9 @@
 // one worker per object and job; scripts and other objects' tasks may touch the object at
 // the same time. Locks, never nested with each other: the disease lock (the disease
 // reference only), the needs lock (health) and the task-queue lock (every queue operation;
-// recursive, held by execCurrTask for its whole run, so that a task step may queue on or
-// clear its own object).
+// recursive). No task steps or ends under the task-queue lock: both may call scripts, and a
+// script that holds the script lock may queue on, count or clear this object meanwhile. The
+// running task lives until its step returns; only its step's thread touches it meanwhile.
 // The needs, timers, flags and the cached speed and efficiency are atomics without a lock.
 // The object lives in shared pointers; derived classes allocate it from their pools.
 #pragma once
@@ -29,6 +30,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace QNL {
@@ -267,11 +269,10 @@ public:
     void addTaskStudy(uint32_t amount);
     void addTaskEat(uint32_t amount, const std::string& food);
     // When a queued task takes from that storage, aborts the front task (the executor then
-    // drops the queue) and answers true.
+    // drops the queue) and answers true. A front task stepping on another thread fails as
+    // its step returns.
     bool hasTaskWithTarget(ObjectUID storage);
     uint32_t getTasksCount() const;
-    // The same for a task's step, which runs under the task-queue lock already.
-    uint32_t getTasksCountLocked() const { return taskQueue_.count(); }
     bool haveTasks() const { return getTasksCount() != 0; }
     // The same without the task-queue lock, as the queue stood at its last change: for the
     // slice's execution and planning, which test the queue of every object.
@@ -292,6 +293,8 @@ public:
     bool hasMineTaskFor(ObjectUID target) const;
     std::string getTasksDescription() const;
     // Runs the front task for one slice; finished tasks leave and the next starts at once.
+    // What a step or another thread changed in the queue meanwhile is seen after the step: a
+    // running task no longer at the front ends the turn.
     void execCurrTask(uint64_t elapsedMs);
     // Appends the object's position and the targets of its queued walks.
     void getOccupiedPoints(std::vector<OccupiedPoint>& points) const;
@@ -477,6 +480,12 @@ protected:
     std::atomic<const AiTask*> frontTaskHint_{nullptr};
     mutable std::recursive_mutex taskQueueMutex_;
     AiTaskQueue taskQueue_;
+    // Under the task-queue lock: the front task while its step runs (null between steps) and
+    // the thread that steps it; a fail that another thread asks for meanwhile is kept for the
+    // end of the step.
+    const AiTask* steppingTask_ = nullptr;
+    std::thread::id steppingThread_;
+    bool frontFailPending_ = false;
     std::string skeletonName_;
     std::shared_ptr<SkeletalCharacter> character_;
     // Guards the replacement of character_ against shareCharacter. A leaf lock, taken after

@@ -28,8 +28,11 @@
 #include <engine/core/Log.h>
 #include <engine/scene/SkeletalCharacter.h>
 
+#include <array>
 #include <cmath>
 #include <cstdint>
+#include <memory>
+#include <thread>
 
 namespace QNL {
 
@@ -217,19 +220,48 @@ bool LiveObject::hasTaskWithTarget(ObjectUID storage) {
     for (uint32_t i = 0; i < taskQueue_.count(); ++i) {
         const AiTask* task = taskQueue_.at(i).get();
         if (task->isRetrieveTask() && static_cast<const TaskRetrieveFromStorage*>(task)->getStorageId() == storage) {
-            taskQueue_.front()->fail();
+            // The stepping task's state is its step's alone until the step returns.
+            if (taskQueue_.front().get() == steppingTask_ && steppingThread_ != std::this_thread::get_id())
+                frontFailPending_ = true;
+            else
+                taskQueue_.front()->fail();
             return true;
         }
     }
     return false;
 }
 
+namespace {
+
+// Tasks taken out of a queue, front first; they end once the task-queue lock is released.
+struct TakenTasks {
+    std::array<std::shared_ptr<AiTask>, AiTaskQueue::slots> tasks;
+    uint32_t count = 0;
+
+    void takeAll(AiTaskQueue& queue) {
+        while (queue.count() != 0)
+            tasks[count++] = queue.takeFront();
+    }
+    // In the queue's order.
+    void end() {
+        for (uint32_t i = 0; i < count; ++i)
+            tasks[i].reset();
+        count = 0;
+    }
+};
+
+} // namespace
+
 void LiveObject::clearAllTasks() {
-    std::lock_guard<std::recursive_mutex> lock(taskQueueMutex_);
-    taskQueue_.clear();
-    publishTaskQueueState();
-    if (agent_)
-        agent_->resetTarget();
+    TakenTasks taken;
+    {
+        std::lock_guard<std::recursive_mutex> lock(taskQueueMutex_);
+        taken.takeAll(taskQueue_);
+        publishTaskQueueState();
+        if (agent_)
+            agent_->resetTarget();
+    }
+    taken.end();
 }
 
 uint32_t LiveObject::getTasksCount() const {
@@ -289,44 +321,65 @@ void guardedTaskPart(const SourceLocation& at, const Name& name, const char* par
 
 void LiveObject::execCurrTask(uint64_t elapsedMs) {
     guardedStep(QNL_HERE, "LiveObject.execCurrTask", [&] {
-        std::lock_guard<std::recursive_mutex> lock(taskQueueMutex_);
         bool first = true;
-        while (taskQueue_.count() != 0) {
-            // Held while it runs: its step may clear the queue or queue more on its own object.
-            std::shared_ptr<AiTask> task = taskQueue_.front();
+        for (;;) {
+            // Held while it runs: its step, or another thread, may clear the queue meanwhile.
+            std::shared_ptr<AiTask> task;
+            {
+                std::lock_guard<std::recursive_mutex> lock(taskQueueMutex_);
+                if (taskQueue_.count() == 0)
+                    return;
+                task = taskQueue_.front();
+                steppingTask_ = task.get();
+                steppingThread_ = std::this_thread::get_id();
+            }
             // Most turns end with the task still running and never need its name.
             const auto describe = [&task] { return task->getTypeName(); };
+            // Without the lock: a step may call scripts (see the header).
             guardedTaskPart(QNL_HERE, describe, " update)", [&] { task->execute(first ? elapsedMs : 0); });
+            std::unique_lock<std::recursive_mutex> lock(taskQueueMutex_);
+            steppingTask_ = nullptr;
+            const bool failPending = frontFailPending_;
+            frontFailPending_ = false;
+            // A step that cleared the queue took its own task out: what it queued after waits
+            // for the next turn. So does a queue that another thread cleared meanwhile.
+            if (taskQueue_.count() == 0 || taskQueue_.front() != task)
+                return;
             bool failed = false;
             bool finished = false;
             guardedTaskPart(QNL_HERE, describe, " check)", [&] {
+                if (failPending)
+                    task->fail();
                 failed = task->isFailed();
                 finished = !failed && task->isFinished();
             });
             if (!failed && !finished)
-                break;
-            // A step that cleared the queue took its own task out: what it queued after waits
-            // for the next turn.
-            if (taskQueue_.count() == 0 || taskQueue_.front() != task)
-                break;
+                return;
             if (failed) {
                 // Taken while the task still exists: the release below ends it.
                 const std::string name = task->getTypeName();
-                guardedTaskPart(QNL_HERE, [&name] { return name; }, " check)", [&] {
-                    // The failed task ends first, then the others in the queue's order.
-                    taskQueue_.takeFront();
-                    task.reset();
-                    taskQueue_.clear();
+                const auto named = [&name] { return name; };
+                TakenTasks others;
+                guardedTaskPart(QNL_HERE, named, " check)", [&] {
+                    taskQueue_.pop();
+                    others.takeAll(taskQueue_);
                     publishTaskQueueState();
                 });
-                break;
+                lock.unlock();
+                // The failed task ends first, then the others in the queue's order.
+                guardedTaskPart(QNL_HERE, named, " check)", [&] {
+                    task.reset();
+                    others.end();
+                });
+                return;
             }
             // A finished task leaves the queue before it ends, so that it is still there to
             // describe if the queue's step fails; then it ends, before the next task's step.
             guardedTaskPart(QNL_HERE, describe, " check)", [&] {
-                taskQueue_.takeFront();
+                taskQueue_.pop();
                 publishTaskQueueState();
             });
+            lock.unlock();
             task.reset();
             first = false;
         }
