@@ -131,8 +131,17 @@ void UserMap::loadHeightMap(int32_t format, const std::wstring& path, float scal
             offset = static_cast<float>(-(low + 0.05 * (high - low)) * scale);
     }
     data.resize(static_cast<size_t>(side) * side);
-    for (size_t i = 0; i < data.size(); ++i)
+    for (size_t i = 0; i < data.size(); ++i) {
         data[i] = static_cast<float>(usermap::rawValue(raw[i], format) * scale + offset);
+        // A value that is no number, or one the scale carries beyond a float, is no height.
+        if (!std::isfinite(data[i])) {
+            error = "Heightmap file [" + wideToUtf8(path) + "] value " + std::to_string(i) +
+                    " gives a height that is no number";
+            QLOG(3) << error;
+            releaseData();
+            return;
+        }
+    }
     size = side;
 }
 
