@@ -1,5 +1,5 @@
-// A prepared map's height file whose values, or the options' scale, give heights that are no
-// number: the map is refused instead of making a land of holes.
+// A prepared map's height file that is no map: one too large to be read, or one whose values,
+// or the options' scale, give heights that are no number (not a land of holes).
 #include "tests/support/LogMessages.h"
 #include "tests/support/TestFiles.h"
 
@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <filesystem>
 #include <limits>
 #include <string>
 #include <vector>
@@ -55,5 +56,38 @@ TEST(UserMapHeights, aValueOrAScaleThatGivesNoNumberIsNoMap) {
                                      std::to_string(c.index) + " gives a height that is no number";
         EXPECT_EQ(map.getError(), expected);
         EXPECT_TRUE(testsupport::logHas(expected)) << expected;
+    }
+}
+
+TEST(UserMapHeights, aFileBeyondTheLargestMapsSquareIsRefusedWithoutBeingRead) {
+    QNL::openLogFile();
+    // 2049 x 2049 values less one byte still hold the square of 2048 and a rest left out.
+    const uint64_t largest = 2049ull * 2049 * 4 - 1;
+    const struct {
+        const char* path;
+        uint64_t bytes;
+        bool valid;
+    } cases[] = {
+        {"heights_largest.raw", largest, true},
+        {"heights_beyond.raw", largest + 1, false},
+        {"heights_huge.raw", 1ull << 28, false},
+    };
+    for (const auto& c : cases) {
+        testsupport::writeFile(c.path, "");
+        std::filesystem::resize_file(c.path, c.bytes); // sparse: no disk taken
+        MapInfo options;
+        options.format = QNL::HEIGHTMAP_FORMAT_FLOAT;
+        options.scale = 1.0f;
+        options.offset = 0.0f;
+        const UserMap map(options, c.path);
+        EXPECT_EQ(map.isValid(), c.valid) << c.path << ": " << map.getError();
+        EXPECT_EQ(map.getSize(), c.valid ? 2048u : 0u) << c.path;
+        if (!c.valid) {
+            const std::string expected = std::string("Heightmap file [") + c.path + "] has " +
+                                         std::to_string(c.bytes) + " bytes, more than a map of 2048 x 2048 holds";
+            EXPECT_EQ(map.getError(), expected);
+            EXPECT_TRUE(testsupport::logHas(expected)) << expected;
+        }
+        std::filesystem::remove(c.path);
     }
 }
