@@ -13,6 +13,7 @@
 #include <plat/win.h>
 
 #include <cctype>
+#include <cstring>
 #include <filesystem>
 #include <ios>
 
@@ -23,6 +24,7 @@ namespace {
 using namespace SaverLink;
 constexpr uint32_t maxBlockLength = mappingSize - saveDataOffset;
 constexpr int autosaveSlots = 5;
+constexpr uint32_t maxUserMaps = KEY_DATA_USER_MAP_LAST - KEY_DATA_USER_MAP + 1;
 
 // Takes blocks until the end key; false when a block cannot be stored or none comes in time.
 bool takeBlocks(ShareDataClient& client, uint32_t userMapCount) {
@@ -80,6 +82,11 @@ void compressBlocks(SaveWriter& writer) {
 bool saveRun(ShareDataClient& client, std::string name, uint32_t landSize, uint32_t userMapCount) {
     if (isUnsafeSaveName(name)) {
         SAVELOG << "ERROR! Bad save name: " << name;
+        return false;
+    }
+    if (userMapCount > maxUserMaps) {
+        SAVELOG << "ERROR! User map count " << userMapCount << " is more than a save holds (" << maxUserMaps
+                << ")";
         return false;
     }
     if (!takeBlocks(client, userMapCount))
@@ -144,6 +151,8 @@ bool takeBlock(KeyType key, const uint8_t* bytes, uint32_t length, uint32_t user
             }
             if (!maps.create(static_cast<uint32_t>(total)))
                 return false;
+            // A map that never comes is written as zeros, never as memory left from before.
+            std::memset(maps.data(), 0, maps.size());
         }
         return maps.copy(bytes, length, length * (key - KEY_DATA_USER_MAP));
     }

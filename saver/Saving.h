@@ -8,11 +8,13 @@
 #include <iosfwd>
 #include <string>
 
-// True when the save file was written and put in place. An empty name picks an autosave slot.
+// True when the save file was written and put in place. An empty name picks an autosave slot;
+// a name that leaves the save folder, or more user maps than keys 9 to 18 hold, fails the save.
 bool writeSaveFile(const std::string& name, uint32_t landSize, uint32_t userMapCount);
 
 // Stores one block that the game placed in the shared memory; false when it cannot be stored.
-// User maps (keys 9 to 18) are gathered side by side in the buffer of key 9.
+// User maps (keys 9 to 18) are gathered side by side in the buffer of key 9, made for
+// userMapCount maps of key 9's length; a map that never comes stays zeros.
 bool takeBlock(KeyType key, const uint8_t* bytes, uint32_t length, uint32_t userMapCount);
 
 // "save//" + name + ".lvltmp" (temporary) or ".lvl"; empty for an empty name.

@@ -40,6 +40,56 @@ void stopLongRun(lua_State* L, lua_Debug*) {
     luaL_error(L, "options file runs too long");
 }
 constexpr int instructionBudget = 10000000;
+// What an options file may grow the state by while it runs: a few tables and numbers.
+constexpr int64_t memoryCeiling = 32 << 20;
+
+// The state's allocator wrapped while the file runs: a growth beyond the ceiling fails as
+// Lua's out-of-memory, shrinking and freeing never do.
+struct CappedAllocator {
+    lua_Alloc inner;
+    void* innerData;
+    int64_t grown;
+};
+
+void* cappedAllocate(void* data, void* block, size_t oldSize, size_t newSize) {
+    auto* capped = static_cast<CappedAllocator*>(data);
+    const int64_t change = static_cast<int64_t>(newSize) - static_cast<int64_t>(oldSize);
+    if (newSize > oldSize && capped->grown + change > memoryCeiling)
+        return nullptr;
+    void* result = capped->inner(capped->innerData, block, oldSize, newSize);
+    if (result || newSize == 0)
+        capped->grown += change;
+    return result;
+}
+
+// The instruction budget and the memory ceiling of one run, lifted before anything that may
+// raise an error outside a protected call, and on every way out.
+class RunLimits {
+public:
+    explicit RunLimits(lua_State* L)
+        : L_(L), hook_(lua_gethook(L)), mask_(lua_gethookmask(L)), count_(lua_gethookcount(L)) {
+        capped_.inner = lua_getallocf(L, &capped_.innerData);
+        lua_sethook(L, stopLongRun, LUA_MASKCOUNT, instructionBudget);
+        lua_setallocf(L, cappedAllocate, &capped_);
+    }
+    ~RunLimits() { lift(); }
+    RunLimits(const RunLimits&) = delete;
+    RunLimits& operator=(const RunLimits&) = delete;
+    void lift() {
+        if (lifted_)
+            return;
+        lifted_ = true;
+        lua_setallocf(L_, capped_.inner, capped_.innerData);
+        lua_sethook(L_, hook_, mask_, count_);
+    }
+
+private:
+    lua_State* L_;
+    lua_Hook hook_;
+    int mask_, count_;
+    CappedAllocator capped_{nullptr, nullptr, 0};
+    bool lifted_ = false;
+};
 // An options file is a few lines; a larger one is refused before it is read.
 constexpr std::streamoff maxFileBytes = 1 << 20;
 
@@ -93,16 +143,14 @@ bool MapInfo::readOptions(lua_State* L, std::string& error, const std::string& p
         return false;
     }
     const int base = lua_gettop(L);
-    const lua_Hook hook = lua_gethook(L);
-    const int mask = lua_gethookmask(L), count = lua_gethookcount(L);
-    lua_sethook(L, mapinfo::stopLongRun, LUA_MASKCOUNT, mapinfo::instructionBudget);
+    mapinfo::RunLimits limits(L);
     if (!mapinfo::loadText(L, error, path)) {
-        lua_sethook(L, hook, mask, count);
+        limits.lift();
         lua_settop(L, base);
         return false;
     }
     const bool ran = lua_pcall(L, 0, LUA_MULTRET, 0) == 0;
-    lua_sethook(L, hook, mask, count);
+    limits.lift();
     if (!ran) {
         const char* message = lua_tostring(L, -1);
         error = message ? message : "error object is not a string";

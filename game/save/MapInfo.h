@@ -56,7 +56,8 @@ struct MapInfo {
     // case), "scale", "offset" and "landingPlace" ("x", "y", "radius" 20 when missing) of
     // the file's last result. False with the reason in error for a missing file ("Options
     // file not exist"), a chunk that fails, or a result that is no table ("Invalid options
-    // file"); the fields read so far stay. The stack is left as found.
+    // file"); the fields read so far stay. The file runs within an instruction budget and may
+    // grow the state by at most 32 MiB ("not enough memory"). The stack is left as found.
     bool readOptions(lua_State* L, std::string& error, const std::string& path);
 };
 

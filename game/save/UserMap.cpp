@@ -86,6 +86,18 @@ void UserMap::loadHeightMap(int32_t format, const std::wstring& path, float scal
     releaseData();
     size = 0;
     error.clear();
+    // A file beyond the largest map's square is never read into memory: a downloaded folder
+    // could hold gigabytes there.
+    constexpr uint64_t largestFile = (uint64_t(maxSide) + 1) * (maxSide + 1) * 4 - 1;
+    int sizeError = 0;
+    const uint32_t bytes = FS::getFileSize(path, &sizeError);
+    if (bytes > largestFile) {
+        error = "Heightmap file [" + wideToUtf8(path) + "] has " + std::to_string(bytes) +
+                " bytes, more than a map of " + std::to_string(maxSide) + " x " + std::to_string(maxSide) +
+                " holds";
+        QLOG(3) << error;
+        return;
+    }
     const FileData file = FS::readFile(path);
     if (file.size == 0) {
         error = "Heightmap file [" + wideToUtf8(path) + "] FAILED!";
@@ -131,8 +143,17 @@ void UserMap::loadHeightMap(int32_t format, const std::wstring& path, float scal
             offset = static_cast<float>(-(low + 0.05 * (high - low)) * scale);
     }
     data.resize(static_cast<size_t>(side) * side);
-    for (size_t i = 0; i < data.size(); ++i)
+    for (size_t i = 0; i < data.size(); ++i) {
         data[i] = static_cast<float>(usermap::rawValue(raw[i], format) * scale + offset);
+        // A value that is no number, or one the scale carries beyond a float, is no height.
+        if (!std::isfinite(data[i])) {
+            error = "Heightmap file [" + wideToUtf8(path) + "] value " + std::to_string(i) +
+                    " gives a height that is no number";
+            QLOG(3) << error;
+            releaseData();
+            return;
+        }
+    }
     size = side;
 }
 

@@ -4,7 +4,9 @@
 // 32-bit integers. An unknown format is the one whose reading of one value in eleven spans
 // least; a missing scale makes the map span at most 40 units, a missing offset puts its
 // lowest twentieth under 0. A file that is unreadable, empty, not a square with the format
-// unknown, or of a side the land cannot have gives an invalid map with its error.
+// unknown, of a side the land cannot have (one too large for the largest side is not even
+// read), or with a height that is no number (a NaN or infinite value, or one the scale and
+// offset carry beyond a float) gives an invalid map with its error.
 #pragma once
 
 #include "game/save/MapInfo.h"

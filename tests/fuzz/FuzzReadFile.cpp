@@ -21,6 +21,12 @@ void serve(const uint8_t* data, size_t size) {
 
 namespace QNL::FS {
 
+uint32_t getFileSize(const std::wstring&, int* error) {
+    if (servedSize == 0 && error)
+        *error = 1;
+    return static_cast<uint32_t>(servedSize);
+}
+
 FileData readFile(const std::wstring&, bool* unreadable) {
     if (unreadable)
         *unreadable = false;

@@ -1,5 +1,5 @@
-// The file layer of the fuzz targets whose reader asks FS::readFile for its file: every path
-// reads as the bytes handed to serve (none: an empty, missing file).
+// The file layer of the fuzz targets whose reader asks FS::readFile (and FS::getFileSize) for
+// its file: every path reads as the bytes handed to serve (none: an empty, missing file).
 #pragma once
 
 #include <cstddef>

@@ -167,6 +167,24 @@ TEST_F(SaveRun, userMapsAreDroppedWhenTheCountIsZero) {
     EXPECT_EQ(header.statistics.offset, header.userMaps.offset);
 }
 
+TEST_F(SaveRun, userMapsTheGameDoesNotSendAreZerosAndMoreThanASaveHoldsFailTheSave) {
+    // Two maps sent of the three announced: the third is written as zeros.
+    std::vector<Block> blocks = completeSave(16, 2, 14);
+    EXPECT_EQ(runSave(saverSaveParameters("fewer", 16, 3), blocks).finalWait, 0);
+    EXPECT_EQ(headerOf("save/fewer.lvl").userMaps.unpackedSize, 3u * 256u);
+    Bytes maps = gatheredUserMaps(blocks);
+    maps.resize(3 * 256, 0);
+    expectLoadsBack("save//fewer.lvl", {{9, maps}}, 16, {9});
+
+    // Eleven announced, where keys 9 to 18 hold ten: refused before the first block is taken.
+    const SaveOutcome outcome = runSave(saverSaveParameters("more", 16, 11), completeSave(16, 1, 15));
+    EXPECT_EQ(outcome.failedKey, 1u);
+    EXPECT_EQ(outcome.failedWait, 1);
+    EXPECT_TRUE(logHas("ERROR! User map count 11 is more than a save holds (10)"));
+    EXPECT_TRUE(logHas("SAVE FAILED"));
+    EXPECT_FALSE(fileExists("save/more.lvl"));
+}
+
 TEST_F(SaveRun, theSameKeyTwiceInARowIsNeitherTakenNorAcknowledged) {
     const std::vector<Block> blocks = completeSave(16, 0, 3);
     {

@@ -96,6 +96,9 @@ TEST_F(MapInfoTest, aFileThatFailsOrReachesForTheMachineLeavesTheRecordAndTheSta
         {"require('os') return {}", "require"},
         {"return loadstring('return {}')()", "loadstring"},
         {"while true do end", "runs too long"},
+        // Memory the file grows without end: a text doubled to 256 MiB, a long array.
+        {"local s = 'x' for i = 1, 28 do s = s .. s end return {}", "not enough memory"},
+        {"local t = {} for i = 1, 3000000 do t[i] = i end return {}", "not enough memory"},
     };
     lua_State* L = luaL_newstate(); // bare, as the import's
     for (const auto& c : cases) {
@@ -107,9 +110,7 @@ TEST_F(MapInfoTest, aFileThatFailsOrReachesForTheMachineLeavesTheRecordAndTheSta
         EXPECT_FALSE(info.readOptions(L, error, path)) << path;
         EXPECT_EQ(lua_gettop(L), 1) << "the stack as it was";
         lua_settop(L, 0);
-        if (c.chunk && std::string(c.chunk).find("return 5") != std::string::npos) {
-            EXPECT_EQ(error, c.error);
-        }
+        EXPECT_NE(error.find(c.error), std::string::npos) << path << ": " << error;
         EXPECT_FALSE(info.loadFromFile(path)) << (c.chunk ? c.chunk : "missing");
         EXPECT_EQ(info.format, HEIGHTMAP_FORMAT_UNKNOWN);
         EXPECT_EQ(info.scale, 4.0f);

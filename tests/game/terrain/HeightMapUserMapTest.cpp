@@ -133,7 +133,7 @@ TEST(UserMapFile, FilesOfAWrongSizeAreNoMap) {
         {"usermap_truncated.raw", 16 * 16 * 4 - 2, nullptr},
         {"usermap_oblong.raw", 16 * 20 * 4, nullptr},
         {"usermap_odd.raw", 15 * 15 * 4, "] has 900 bytes: side 15 is not a land size"},
-        {"usermap_huge.raw", 2064ull * 2064 * 4, "] has 17040384 bytes: side 2064 is not a land size"},
+        {"usermap_huge.raw", 2064ull * 2064 * 4, "] has 17040384 bytes, more than a map of 2048 x 2048 holds"},
         // A square of heights that is no land size ends the creation, not the program.
         {"usermap_1000.raw", 1000ull * 1000 * 4, "] has 4000000 bytes: side 1000 is not a land size"},
     };
