@@ -368,6 +368,11 @@ public:
 
 private:
     bool inside(int x, int y) const { return x >= 0 && y >= 0 && x < size && y < size; }
+    // The slope byte of an angle to the vertical in degrees, 90 less it truncated; 0 for an
+    // angle that is no number (heights that are not all numbers).
+    static uint8_t slopeByte(double degrees);
+    // The index of the cell holding point (x, y), both truncated toward zero; false off the map.
+    bool cellAt(float x, float y, size_t& index) const;
     void markBlockRangesStale();
     void setBit(CellBits& bits, size_t i) { bits[i >> 5] |= 1u << (i & 31); }
     static bool testBit(const CellBits& bits, size_t i) { return (bits[i >> 5] >> (i & 31)) & 1u; }

@@ -139,6 +139,11 @@ void Landscape::updateQuadOrientation(int32_t x0, int32_t y0, int32_t x1, int32_
         }
 }
 
+uint8_t Landscape::slopeByte(double degrees) {
+    const double slope = 90.0 - degrees;
+    return slope >= 0.0 && slope < 256.0 ? static_cast<uint8_t>(slope) : 0;
+}
+
 bool Landscape::getQuadOrientation(int32_t x, int32_t y) const {
     return inside(x, y) && testBit(quadOrientation, static_cast<size_t>(x) + static_cast<size_t>(y) * size);
 }
@@ -155,7 +160,7 @@ void Landscape::calculateNormals() {
                     const float ny = vy / std::sqrt(vx * vx + vy * vy + vz * vz);
                     const float degrees = std::asin(std::fabs(ny)) * 180.0f;
                     slopeMap[static_cast<size_t>(x) + static_cast<size_t>(y) * n] =
-                        static_cast<uint8_t>(static_cast<int>(90.0 - degrees * (1.0 / 3.141592653589793)));
+                        slopeByte(degrees * (1.0 / 3.141592653589793));
                 }
         });
     });

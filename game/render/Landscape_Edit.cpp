@@ -34,18 +34,29 @@ const float* Landscape::getHeights() const {
     return heights.empty() ? nullptr : heights.data();
 }
 
-uint8_t Landscape::getSlope(float x, float y) const {
+bool Landscape::cellAt(float x, float y, size_t& index) const {
+    // Tested before the truncation: a point that is no number, or beyond what an integer
+    // holds, is off the map.
+    const float n = static_cast<float>(size);
+    if (!(x > -1.0f && y > -1.0f && x < n && y < n))
+        return false;
     const int cx = static_cast<int>(x), cy = static_cast<int>(y);
-    if (!inside(cx, cy) || slopeMap.empty())
+    index = static_cast<size_t>(cx) + static_cast<size_t>(cy) * size;
+    return true;
+}
+
+uint8_t Landscape::getSlope(float x, float y) const {
+    size_t i = 0;
+    if (!cellAt(x, y, i) || i >= slopeMap.size())
         return 0;
-    return slopeMap[static_cast<size_t>(cx) + static_cast<size_t>(cy) * size];
+    return slopeMap[i];
 }
 
 uint8_t Landscape::getAO(float x, float y) const {
-    const int cx = static_cast<int>(x), cy = static_cast<int>(y);
-    if (!inside(cx, cy) || aoMap.empty())
+    size_t i = 0;
+    if (!cellAt(x, y, i) || i >= aoMap.size())
         return 0;
-    return static_cast<uint8_t>(aoMap[static_cast<size_t>(cx) + static_cast<size_t>(cy) * size]);
+    return static_cast<uint8_t>(aoMap[i]);
 }
 
 uint8_t Landscape::getLayer(int x, int y) const {
@@ -57,10 +68,16 @@ uint8_t Landscape::getLayer(int x, int y) const {
 void Landscape::setCellHeight(int x, int y, float height) {
     {
         std::lock_guard<std::mutex> lock(editMutex);
-        if (x >= 0 && y >= 0 && x < heightMap->getSize() && y < heightMap->getSize())
+        // A height that is no finite number is not stored: every height stays a number.
+        if (x >= 0 && y >= 0 && x < heightMap->getSize() && y < heightMap->getSize() && std::isfinite(height))
             heightMap->getHeights()[static_cast<size_t>(x) + static_cast<size_t>(y) * heightMap->getSize()] = height;
         heightMap->heightsChanged = true;
     }
+    // A cell far off the map refreshes nothing; bounded, its neighbours' coordinates do not
+    // overflow.
+    const int32_t n = size;
+    x = std::max(-2, std::min(x, n + 1));
+    y = std::max(-2, std::min(y, n + 1));
     updateSlopeRect(x - 1, y - 1, x + 1, y + 1);
     updateQuadOrientation(x - 1, y - 1, x + 1, y + 1);
     markBlockRangesStale();
@@ -81,7 +98,11 @@ void Landscape::extrudeRect(int32_t x0, int32_t y0, int32_t x1, int32_t y1, floa
         for (int32_t y = std::max(y0, 0); y <= std::min(y1, width - 1); ++y)
             for (int32_t x = std::max(x0, 0); x <= std::min(x1, width - 1); ++x) {
                 float& h = heights[static_cast<size_t>(x) + static_cast<size_t>(y) * width];
-                h = std::min(std::max(h + delta, low), high);
+                // A change that gives no finite number (a delta or bounds that are none) keeps
+                // the height.
+                const float changed = std::min(std::max(h + delta, low), high);
+                if (std::isfinite(changed))
+                    h = changed;
                 heightMap->heightsChanged = true;
             }
         heightMap->restartDistanceField = true;
@@ -97,15 +118,25 @@ void Landscape::setHeightRect(int32_t x0, int32_t y0, int32_t x1, int32_t y1, co
         std::lock_guard<std::mutex> lock(editMutex);
         std::vector<float>& heights = heightMap->getHeights();
         const int width = heightMap->getSize();
-        size_t next = 0;
-        for (int32_t y = y0; y <= y1; ++y)
-            for (int32_t x = x0; x <= x1; ++x, ++next) {
-                if (next >= values.size() || x < 0 || y < 0 || x >= width || y >= width)
+        // Only the cells inside the map are visited; a cell's value is at its place in the
+        // rectangle, row by row, counted in 64 bits (the rectangle may span the integers).
+        const int64_t columns = int64_t{x1} - x0 + 1;
+        for (int32_t y = std::max(y0, 0); y <= std::min(y1, width - 1); ++y)
+            for (int32_t x = std::max(x0, 0); x <= std::min(x1, width - 1); ++x) {
+                const int64_t next = (int64_t{y} - y0) * columns + (int64_t{x} - x0);
+                // A value that is no finite number leaves its cell.
+                if (next >= static_cast<int64_t>(values.size()) || !std::isfinite(values[static_cast<size_t>(next)]))
                     continue;
-                heights[static_cast<size_t>(x) + static_cast<size_t>(y) * width] = values[next];
+                heights[static_cast<size_t>(x) + static_cast<size_t>(y) * width] = values[static_cast<size_t>(next)];
                 heightMap->heightsChanged = true;
             }
     }
+    // The derived maps' rectangle reaches one cell beyond the map at most, without overflowing.
+    const int32_t n = size;
+    x0 = std::max(x0, -1);
+    y0 = std::max(y0, -1);
+    x1 = std::min(x1, n);
+    y1 = std::min(y1, n);
     updateSlopeRect(x0 - 1, y0 - 1, x1 + 1, y1 + 1);
     updateQuadOrientation(x0 - 1, y0 - 1, x1 + 1, y1 + 1);
     refreshLayerZone(x0 - 1, y0 - 1, x1 + 1, y1 + 1);
@@ -122,8 +153,7 @@ void Landscape::updateSlopeRect(int32_t x0, int32_t y0, int32_t x1, int32_t y1) 
             const float length = std::sqrt(dx * dx + 1.0f + dz * dz);
             const float ny = -1.0f / length;
             const float degrees = std::asin(std::fabs(ny)) * 180.0f;
-            slopeMap[static_cast<size_t>(x) + static_cast<size_t>(y) * n] =
-                static_cast<uint8_t>(static_cast<int>(90.0 - degrees * 0.3183098861837907));
+            slopeMap[static_cast<size_t>(x) + static_cast<size_t>(y) * n] = slopeByte(degrees * 0.3183098861837907);
         }
 }
 

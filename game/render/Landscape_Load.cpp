@@ -9,6 +9,7 @@
 #include <engine/core/Log.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <mutex>
 #include <utility>
@@ -90,7 +91,18 @@ int32_t Landscape::load(LandscapeBlockSource& data) {
     if (result != 0)
         return result;
     guardedStep(QNL_HERE, "Landscape.load(heightMap)", [&] {
-        result = copyBlock(data, KEY_DATA_HEIGHTS, heightMap->getHeights(), loadNoHeights, loadBadHeights);
+        std::vector<float> heights(heightMap->getHeights().size());
+        result = copyBlock(data, KEY_DATA_HEIGHTS, heights, loadNoHeights, loadBadHeights);
+        if (result != 0)
+            return;
+        // A height that is no finite number makes the block as bad as one of a wrong size; the
+        // land keeps its heights.
+        if (!std::all_of(heights.begin(), heights.end(), [](float h) { return std::isfinite(h); })) {
+            QLOG(2) << "Landscape.load: heights that are no numbers";
+            result = loadBadHeights;
+            return;
+        }
+        std::copy(heights.begin(), heights.end(), heightMap->getHeights().begin());
     });
     if (result != 0)
         return result;

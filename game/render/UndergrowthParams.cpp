@@ -1,6 +1,7 @@
 #include "game/render/UndergrowthParams.h"
 
 #include "engine/core/CSVReader.h"
+#include "engine/core/Log.h"
 
 namespace QNL {
 
@@ -44,6 +45,11 @@ void UndergrowthParams::read(const CSVReader& reader, int row) {
     persistance = reader.getValueAt<float>(row, cPersistance);
     coordScale = reader.getValueAt<float>(row, cCoordScale);
     density = reader.getValueAt<int32_t>(row, cDensity);
+    if (density > maxDensity) {
+        QLOG(2) << "undergrowth density " << density << " of row " << row << " above " << maxDensity << ", "
+                << maxDensity << " taken";
+        density = maxDensity;
+    }
     scale = undergrowthValue<float>(reader, row, cScale, 1.0f);
     offset = undergrowthValue<float>(reader, row, cOffset, 0.0f);
     isGrass = undergrowthValue<int32_t>(reader, row, cIsGrass, 0) != 0;

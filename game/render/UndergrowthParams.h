@@ -9,6 +9,10 @@ namespace QNL {
 class CSVReader;
 
 struct UndergrowthParams {
+    // The most attempts per 100 cells a row makes (100 a cell): a patch's attempts are bounded
+    // however large the table's density.
+    static constexpr int32_t maxDensity = 10000;
+
     int32_t radius = 0;
     int32_t density = 0;
     bool isGrass = false;
@@ -35,7 +39,7 @@ struct UndergrowthParams {
     // Fills the record from data row `row` of an open reader (two header rows). Every column
     // must exist; an empty cell takes its column's default where it has one. A missing column
     // or a cell that does not convert stops the program with the reader's message. Leaves
-    // seedSalt alone.
+    // seedSalt alone. A density above maxDensity is logged and read as maxDensity.
     void read(const CSVReader& reader, int row);
 };
 

@@ -98,7 +98,9 @@ void UndergrowthPatch::generate(const std::vector<UndergrowthParams>& params, co
 
 void UndergrowthPatch::generateRow(const UndergrowthParams& p, const UndergrowthGround& ground) {
     seed(p.seedSalt, ground.size);
-    int32_t count = (p.density * 64) / 100;
+    // In 64 bits and bounded: a density of any size gives a count that fits.
+    const int64_t density = std::min<int64_t>(p.density, UndergrowthParams::maxDensity);
+    int32_t count = static_cast<int32_t>((density * 64) / 100);
     if (count <= 1)
         count = 1;
     if (instances.capacity() - instances.size() < static_cast<size_t>(count))

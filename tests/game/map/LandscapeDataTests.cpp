@@ -386,8 +386,48 @@ TEST_F(LandscapeDataTest, slopesAndSplitsFollowTheHeights) {
     EXPECT_EQ(land.getSlope(5, 5), 45);
     EXPECT_EQ(land.getSlope(-0.5f, 3.2f), land.slopeMap[0 + 3 * 32]);
     EXPECT_EQ(land.getSlope(-1, 0), 0);
+    // Points that are no number or lie beyond what an integer holds are off the map.
+    for (const auto& point : {std::make_pair(std::nanf(""), 5.0f), std::make_pair(5.0f, 1e20f),
+                              std::make_pair(-1e20f, 5.0f), std::make_pair(5.0f, -INFINITY)}) {
+        EXPECT_EQ(land.getSlope(point.first, point.second), 0) << point.first << "," << point.second;
+        EXPECT_EQ(land.getAO(point.first, point.second), 0) << point.first << "," << point.second;
+    }
     EXPECT_TRUE(land.getQuadOrientation(10, 19)) << "corner (10, 20) raised: the other diagonal differs less";
     EXPECT_FALSE(land.getQuadOrientation(9, 19));
+}
+
+// Heights that are no numbers (a prepared map's float file may hold them): the slopes around
+// them read 0, and no edit stores such a height.
+TEST_F(LandscapeDataTest, heightsThatAreNoNumbersGiveNoSlopeAndNoEditStoresThem) {
+    Landscape& land = makeLand(32);
+    std::vector<float>& heights = land.getHeightMap().getHeights();
+    heights[10 + 10 * 32] = std::nanf("");
+    heights[20 + 10 * 32] = INFINITY;
+    heights[22 + 10 * 32] = INFINITY;
+    land.calculateNormals();
+    EXPECT_EQ(land.getSlope(11, 10), 0);
+    EXPECT_EQ(land.getSlope(21, 10), 0) << "its neighbours in x differ by infinity less infinity";
+    land.updateSlopeRect(9, 9, 12, 12);
+    EXPECT_EQ(land.getSlope(10, 10), 0);
+    heights[10 + 10 * 32] = heights[20 + 10 * 32] = heights[22 + 10 * 32] = 1.0f;
+
+    const float nan = std::nanf("");
+    const struct {
+        const char* name;
+        std::function<void()> edit;
+    } edits[] = {
+        {"cell height not a number", [&] { land.setCellHeight(5, 5, nan); }},
+        {"cell height infinite", [&] { land.setCellHeight(5, 5, -INFINITY); }},
+        {"extrude by no number", [&] { land.extrudeRect(4, 4, 6, 6, nan, -100.0f, 100.0f); }},
+        {"extrude to infinite bounds", [&] { land.extrudeRect(4, 4, 6, 6, -INFINITY, -INFINITY, INFINITY); }},
+        {"terraformed heights no numbers", [&] { land.setHeightRect(5, 5, 6, 5, {nan, INFINITY}); }},
+    };
+    for (const auto& e : edits) {
+        SCOPED_TRACE(e.name);
+        e.edit();
+        EXPECT_EQ(land.getCellHeight(5, 5), 1.0f);
+        EXPECT_EQ(land.getSlope(5, 5), 0);
+    }
 }
 
 TEST_F(LandscapeDataTest, theRowJobsOfTheDerivedMapsWriteEveryInnerRowOfAnyLandSize) {
@@ -488,6 +528,16 @@ TEST_F(LandscapeDataTest, heightEditsClampSkipOutsideCellsAndRaiseTheUploadFlags
     EXPECT_EQ(land.getCellHeight(0, land.getLandSize() - 1), 2.0f);
     EXPECT_EQ(land.getCellHeight(1, 4), 1.0f);
     EXPECT_EQ(land.getCellHeight(0, 3), 1.0f);
+    // So do a cell and terraformed heights at the ends of the integers: the value of a cell is
+    // at its place in the rectangle.
+    land.setCellHeight(INT32_MAX, INT32_MIN, 7.0f);
+    land.setCellHeight(INT32_MIN, INT32_MAX, 7.0f);
+    land.setHeightRect(INT32_MAX - 1, 0, INT32_MAX, 0, {7.0f, 7.0f});
+    land.setHeightRect(-2, INT32_MAX - 1, 0, INT32_MAX, {7.0f, 7.0f, 7.0f, 7.0f, 7.0f, 7.0f});
+    land.setHeightRect(-2, 8, 1, INT32_MAX, {7.0f, 7.0f, 20.0f, 21.0f, 7.0f, 7.0f, 22.0f});
+    EXPECT_EQ((std::vector<float>{land.getCellHeight(0, 8), land.getCellHeight(1, 8), land.getCellHeight(0, 9)}),
+              (std::vector<float>{20, 21, 22}));
+    EXPECT_EQ(land.getCellHeight(1, 9), 1.0f) << "no value left for it";
     EXPECT_TRUE(map.restartDistanceField);
     map.restartDistanceField = false;
     // Values are consumed row by row, also by cells outside the map.
@@ -677,6 +727,21 @@ TEST_F(LandscapeDataTest, loadAnswersTheResultCodeOfTheFirstBadBlock) {
         if (c.result == 20) {
             EXPECT_TRUE(save.asked.empty());
         }
+        GameMap::destroyInstance();
+    }
+}
+
+TEST_F(LandscapeDataTest, aHeightBlockOfHeightsThatAreNoNumbersIsBad) {
+    for (const float bad : {std::nanf(""), INFINITY, -INFINITY}) {
+        SCOPED_TRACE(bad);
+        Landscape& land = makeLand(32);
+        SavedBlocks save = currentSave();
+        std::vector<float> heights(32 * 32, 4.0f);
+        heights[33] = bad;
+        save.put(Landscape::KEY_DATA_HEIGHTS, heights);
+        EXPECT_EQ(land.load(save), Landscape::loadBadHeights);
+        EXPECT_EQ(save.asked, (std::vector<uint32_t>{5, 6, 7}));
+        EXPECT_EQ(land.getCellHeight(2, 0), 1.0f) << "the land keeps its heights";
         GameMap::destroyInstance();
     }
 }

@@ -68,6 +68,12 @@ TEST(RadiusRing, aRingTooLargeForTheIndexTableIsCutToItsLastEntry) {
     EXPECT_TRUE(cells.empty());
     EXPECT_TRUE(buildRadiusRing(10.0f, 10.0f, std::nanf(""), 64, cells));
     EXPECT_TRUE(cells.empty());
+    // Nor does a circle whose square lies beyond what an integer holds, off the land.
+    const float far[][3] = {{1e20f, 10.0f, 3.0f}, {10.0f, -1e20f, 3.0f}, {10.0f, 10.0f, -1e20f}, {10.0f, 10.0f, 1e20f}};
+    for (const auto& circle : far) {
+        EXPECT_TRUE(buildRadiusRing(circle[0], circle[1], circle[2], 64, cells));
+        EXPECT_TRUE(cells.empty()) << circle[0] << "," << circle[1] << " r " << circle[2];
+    }
     // A ring below the limit is whole.
     EXPECT_TRUE(buildRadiusRing(1024.0f, 1024.0f, 200.0f, 2048, cells));
     EXPECT_LT(cells.size(), radiusIndexCapacity - 1);

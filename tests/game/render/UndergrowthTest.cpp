@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <map>
 #include <set>
@@ -173,11 +174,19 @@ TEST_F(Undergrowth, attemptsFollowTheDensityAndTheFirstDrawIsTheMinimalStandardS
     const struct {
         int32_t density;
         size_t attempts;
-    } cases[] = {{0, 1}, {1, 1}, {2, 1}, {3, 1}, {4, 2}, {50, 32}, {100, 64}};
+    } cases[] = {{0, 1},        {1, 1},        {2, 1},      {3, 1}, {4, 2}, {50, 32}, {100, 64}, {-2000000000, 1},
+                 {10000, 6400}, {10001, 6400}, {INT32_MAX, 6400}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.density);
         EXPECT_EQ(generated(16, 16, 64, {everyAttempt(c.density)}).size(), c.attempts);
     }
+    // A table's density past the bound is read as the bound, with a warning.
+    testsupport::writeFile("cfg/undergrowth.csv",
+                           std::string(undergrowthHeader) + "10,2147483647,,,3,0.5,0.1,,,,,,,,,,,bush\n");
+    loadUndergrowthConfig();
+    ASSERT_EQ(undergrowthLayers.size(), 1u);
+    EXPECT_EQ(undergrowthLayers[0]->params[0].density, UndergrowthParams::maxDensity);
+    EXPECT_TRUE(testsupport::logContains("undergrowth density 2147483647 of row 0 above 10000, 10000 taken"));
     // Patch (0, 0) with salt 1234 seeds 1234 ^ 1234 = 0, which becomes 1: the first step gives
     // 48271, so x = 48270 / 2147483646 * 9 over the range [0, 9).
     const std::vector<InstanceRecord> first = generated(0, 0, 64, {everyAttempt(1)});
