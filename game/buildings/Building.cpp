@@ -8,6 +8,7 @@
 #include "game/config/PlantConfig.h"
 #include "game/map/GameMap.h"
 #include "game/map/HouseWaysInfo.h"
+#include "game/map/ScriptCell.h"
 #include "game/script/LuaFuncNames.h"
 #include "game/script/LuaGlobalFuncs.h"
 #include "game/script/MapQueries.h"
@@ -482,6 +483,16 @@ D3DXVECTOR3 Building::getPos3D() {
         heightDirty = false;
     }
     return pos3D;
+}
+
+void Building::setPos(const D3DXVECTOR2& position) {
+    if (!(std::fabs(position.x) <= scriptCoordinateLimit && std::fabs(position.y) <= scriptCoordinateLimit)) {
+        QLOG(2) << "Building.setPos: [" << position.x << ", " << position.y << "] for building [" << getName()
+                << "] u [" << getUID() << "] is not a place on the map: it stays at [" << pos.x << ", "
+                << pos.y << "]";
+        return;
+    }
+    GameObject::setPos(position);
 }
 
 void Building::onTransform() {

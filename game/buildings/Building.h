@@ -316,6 +316,11 @@ public:
     // --- position ---
     // The world position; its height comes from "onHeightCalculation".
     D3DXVECTOR3 getPos3D();
+    // A place that is no number or lies beyond scriptCoordinateLimit of the origin (a script's
+    // move) is refused with a log line: the building stays where it stands, so that a footprint
+    // made from its place (an upgrade's successor) has integer cell bounds.
+    using GameObject::setPos;
+    void setPos(const D3DXVECTOR2& position) override;
     void onTransform() override;
     // The terrain height a vertex will have once the foundation is done.
     float getTerrainHeight0(int32_t x, int32_t y) const;

@@ -333,9 +333,9 @@ public:
     // "expedition_type"); then, after the duplicate ids are settled, the node "exped".
     void loadBuildingExpeditions(const pugi::xml_node& level);
     void loadSavedExpeditions(const pugi::xml_node& level);
-    // The end of the duplicate-id collection: duplicates get fresh ids, piles and queued
-    // constructions that took one are removed, and the id-sorted lists are sorted again
-    // when any id was duplicated.
+    // The end of the duplicate-id collection: duplicates get fresh ids, the queued source
+    // removals follow them, piles and queued constructions that took one are removed, and the
+    // id-sorted lists are sorted again when any id was duplicated.
     void endLoadedUidDuplicates();
     // The level document's "buildings": one "b" per building, then one per road, each filled
     // by the building's own save.
@@ -388,6 +388,13 @@ public:
     void loadTransportStorages(const pugi::xml_node& level);
     // Step "remove resources": u0, u1, ... ("v") to the back of the removal queue.
     void loadResourceRemovals(const pugi::xml_node& level);
+    // The grid sources that hold each queued removal's id, in queue order; taken before the
+    // load's end renumbers duplicate ids, and valid until a grid changes.
+    using QueuedRemovalSources = std::vector<std::vector<const GameResourceSource*>>;
+    QueuedRemovalSources queuedRemovalSources();
+    // After the renumbering: a queued removal whose one source got a new id follows it; one
+    // whose id two or more renumbered sources held is dropped, logged.
+    void followRenumberedRemovals(const QueuedRemovalSources& sources);
     // Step "limits": each "limit" sets category "n" to "v"; others keep their defaults.
     void loadLimits(const pugi::xml_node& level);
     // Step "tech": the non-empty names of "t" are learned, then the bonuses recomputed once.

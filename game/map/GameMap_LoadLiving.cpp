@@ -246,7 +246,9 @@ void GameMap::loadSavedExpeditions(const pugi::xml_node& level) {
 }
 
 void GameMap::endLoadedUidDuplicates() {
+    const QueuedRemovalSources removals = queuedRemovalSources();
     BaseObject::registerUid();
+    followRenumberedRemovals(removals);
     // A pile or a construction whose id was given out again cannot be told from its twin.
     for (const std::shared_ptr<ResourceOut>& pile : resourceOuts_)
         if (isRegisteredObject(pile->getUID()))

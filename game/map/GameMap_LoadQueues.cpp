@@ -1,11 +1,14 @@
 // The level load's piles and queues: the resource piles, the construction queue, the user maps,
-// the holders' reserved piles with the free-pile queue, and the removal queue.
+// the holders' reserved piles with the free-pile queue, and the removal queue with its
+// entries following the sources that the load's end renumbers.
 #include "game/map/GameMap.h"
 
 #include "game/config/GameConfig.h"
 #include "game/map/LevelLoadProgress.h"
 #include "game/map/LevelSectionChecks.h"
 #include "game/render/Landscape.h"
+#include "game/terrain/ResourceGridBase.h"
+#include "game/world/GameResource.h"
 #include "game/world/ResourceOut.h"
 
 #include <engine/core/Log.h>
@@ -14,7 +17,9 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <deque>
 #include <exception>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -153,6 +158,48 @@ void GameMap::loadResourceRemovals(const pugi::xml_node& level) {
         if (levelchecks::readSavedUid(entry, "v", source))
             resourcesToRemove.push_back(source);
     });
+}
+
+GameMap::QueuedRemovalSources GameMap::queuedRemovalSources() {
+    std::lock_guard<std::mutex> lock(resourcesToRemoveMutex);
+    QueuedRemovalSources holders(resourcesToRemove.size());
+    for (ResourceGridBase* grid : {bigResourceGrid.get(), smallResourceGrid.get()}) {
+        if (!grid)
+            continue;
+        // The grid's array is in id order, equal ids side by side.
+        const ResourceGridBase::SourceArray& sources = grid->getResources();
+        for (size_t i = 0; i < resourcesToRemove.size(); ++i) {
+            const ObjectUID uid = resourcesToRemove[i];
+            auto it =
+                std::lower_bound(sources.begin(), sources.end(), uid,
+                                 [](const GameResourceSource& s, ObjectUID id) { return s.getUID() < id; });
+            for (; it != sources.end() && it->getUID() == uid; ++it)
+                holders[i].push_back(&*it);
+        }
+    }
+    return holders;
+}
+
+void GameMap::followRenumberedRemovals(const QueuedRemovalSources& sources) {
+    std::lock_guard<std::mutex> lock(resourcesToRemoveMutex);
+    std::deque<ObjectUID> followed;
+    for (size_t i = 0; i < resourcesToRemove.size(); ++i) {
+        const ObjectUID uid = resourcesToRemove[i];
+        const std::vector<const GameResourceSource*> none;
+        const std::vector<const GameResourceSource*>& holders = i < sources.size() ? sources[i] : none;
+        const bool renumbered =
+            std::any_of(holders.begin(), holders.end(),
+                        [uid](const GameResourceSource* s) { return s->getUID() != uid; });
+        if (!renumbered) {
+            followed.push_back(uid);
+        } else if (holders.size() == 1) {
+            followed.push_back(holders.front()->getUID());
+        } else {
+            QLOG(2) << "Queued removal of resource source [" << uid << "]: " << holders.size()
+                    << " sources had that id and were renumbered: left out";
+        }
+    }
+    resourcesToRemove.swap(followed);
 }
 
 } // namespace QNL

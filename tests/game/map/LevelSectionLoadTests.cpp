@@ -22,6 +22,7 @@
 #include <algorithm>
 #include <cstring>
 #include <functional>
+#include <iterator>
 #include <map>
 #include <set>
 #include <sstream>
@@ -463,6 +464,76 @@ TEST_F(LevelSectionLoadTest, renumberedSourcesAreFoundByTheirNewIdsAndCanBeRemov
     EXPECT_EQ(grid.getResourceByUID(renumbered[0]), nullptr);
     EXPECT_NE(grid.getResourceByUID(first), nullptr);
     EXPECT_NE(grid.getResourceByUID(first + 2), nullptr);
+    // An empty pass, so that no renumbered ids stay behind for the program's later tests.
+    beginUidRegistration();
+    BaseObject::registerUid();
+}
+
+TEST_F(LevelSectionLoadTest, aQueuedRemovalFollowsItsRenumberedSourceOrIsLeftOutWhenSourcesSharedItsId) {
+    place("tree", 25.0f, 6.0f);
+    place("tree", 45.0f, 9.0f);
+    place("tree", 50.0f, 12.0f);
+    populateAndSave();
+    releaseBuildingIcons();
+    const ObjectUID first = readMasterUid(level.child("main")) + 100;
+    std::vector<pugi::xml_node> sources;
+    for (const char* path : {"res_grid/res[@n='tree']/r", "small_res_grid/res[@n='herb']/r"})
+        for (const pugi::xpath_node r : level.select_nodes(path))
+            sources.push_back(r.node());
+    ASSERT_EQ(sources.size(), 5u);
+    // Trees 0 to 3 and a herb; the hut and the shed take the ids of tree 1 and of the herb.
+    const ObjectUID ids[] = {first, first + 1, first + 2, first + 2, first + 4};
+    for (size_t i = 0; i < sources.size(); ++i)
+        sources[i].attribute("u").set_value(static_cast<unsigned>(ids[i]));
+    level.select_node("buildings/b[@n='Hut']/gO/@u").attribute().set_value(first + 1);
+    level.select_node("buildings/b[@n='Shed']/gO/@u").attribute().set_value(first + 4);
+    const struct {
+        const char* what;
+        ObjectUID queued;
+        int source; // the source whose new id the entry takes; -1: kept as saved, -2: left out
+    } rows[] = {
+        {"a tree no other object shares", first, -1},
+        {"a tree that shared its id with a building", first + 1, 1},
+        {"two trees of one id", first + 2, -2},
+        {"a herb that shared its id with a building", first + 4, 4},
+        {"an id no source holds", first + 50, -1},
+    };
+    level.remove_child("remove_resources");
+    pugi::xml_node queue = level.append_child("remove_resources");
+    for (size_t i = 0; i < std::size(rows); ++i)
+        queue.append_child(("u" + std::to_string(i)).c_str()).append_attribute("v") = rows[i].queued;
+    freshMap();
+    beginUidRegistration();
+    ASSERT_EQ(loadSections(level), 0);
+    map().loadResourceRemovals(level);
+    map().endLoadedUidDuplicates();
+    releaseBuildingIcons();
+
+    // The id each source has now, found by its saved place.
+    const auto idAt = [&](const pugi::xml_node& r) {
+        const D3DXVECTOR2 at(r.attribute("x").as_float(), r.attribute("y").as_float());
+        for (const ResourceGridBase* grid : {map().bigResourceGrid.get(), map().smallResourceGrid.get()})
+            for (const GameResourceSource& source : grid->getResources())
+                if (source.getPos() == at)
+                    return source.getUID();
+        return ObjectUID{0};
+    };
+    std::vector<ObjectUID> expectedQueue;
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        if (row.source >= 0) {
+            const ObjectUID now = idAt(sources[static_cast<size_t>(row.source)]);
+            EXPECT_NE(now, row.queued);
+            EXPECT_TRUE(isRegisteredObject(now));
+            expectedQueue.push_back(now);
+        } else if (row.source == -1) {
+            expectedQueue.push_back(row.queued);
+        }
+    }
+    EXPECT_EQ(std::vector<ObjectUID>(map().resourcesToRemove.begin(), map().resourcesToRemove.end()),
+              expectedQueue);
+    EXPECT_TRUE(testsupport::logHas("Queued removal of resource source [" + std::to_string(first + 2) +
+                                    "]: 2 sources had that id and were renumbered: left out"));
     // An empty pass, so that no renumbered ids stay behind for the program's later tests.
     beginUidRegistration();
     BaseObject::registerUid();

@@ -286,6 +286,39 @@ TEST_F(MapWorldApiTest, anUpgradeKeepsTheIdAndMovesWorkersAndSelectionToTheSucce
     EXPECT_EQ(map().getCellType(successor->area.x0, successor->area.y0), PathfindingA::cellBuilding);
 }
 
+TEST_F(MapWorldApiTest, aScriptMoveOfABuildingToNoPlaceIsRefusedAndItsUpgradeStandsWhereItWas) {
+    std::shared_ptr<Building> house = map().createBuilding("House", D3DXVECTOR2(24.5f, 24.5f), 0.0f, 1, 1);
+    ASSERT_TRUE(house);
+    house->instantlyBuild();
+    const ObjectUID uid = house->getUID();
+    const std::string self = "getGameMap():getBuilding(" + std::to_string(uid) + ")";
+    // A refused place leaves the building where it stands, with one line each.
+    const char* refused[][2] = {
+        {"0/0", "5"}, {"5", "math.huge"}, {"-math.huge", "5"}, {"1e30", "5"}, {"5", "-1e30"}};
+    for (const auto& place : refused) {
+        const size_t before = logCount("Building.setPos: [");
+        runScript(self + ":setPos(" + place[0] + ", " + place[1] + ")");
+        EXPECT_EQ(house->getPos(), D3DXVECTOR2(24.5f, 24.5f)) << place[0] << ", " << place[1];
+        EXPECT_EQ(logCount("Building.setPos: ["), before + 1) << place[0] << ", " << place[1];
+    }
+    // The successor is made from the place: it has the old footprint.
+    house->setFlag(UPGRADING);
+    map().queueBuildingRemoval(house);
+    map().realRemoveBuildings();
+    const std::shared_ptr<Building> successor = map().findBuilding(uid);
+    ASSERT_TRUE(successor);
+    EXPECT_EQ(successor->getPos(), D3DXVECTOR2(24.5f, 24.5f));
+    EXPECT_EQ(successor->area.x0, house->area.x0);
+    EXPECT_EQ(successor->area.y1, house->area.y1);
+    // Any place up to 2^20 cells from the origin, on the land or off it, is taken as before.
+    const size_t before = logCount("Building.setPos: [");
+    for (const D3DXVECTOR2& place : {D3DXVECTOR2(30.5f, 40.25f), D3DXVECTOR2(-1048576.0f, 1048576.0f)}) {
+        runScript(self + ":setPos(" + std::to_string(place.x) + ", " + std::to_string(place.y) + ")");
+        EXPECT_EQ(successor->getPos(), place);
+    }
+    EXPECT_EQ(logCount("Building.setPos: ["), before);
+}
+
 TEST_F(MapWorldApiTest, aScriptRoadIsFinishedAtOnceAndLeavesCrossedRoadsAlone) {
     finishRoad("Road", 20, 30);
     const ObjectUID pine = addGrownSource("pine", 25.5f, 30.5f);
