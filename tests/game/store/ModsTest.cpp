@@ -67,7 +67,9 @@ TEST(ModOption, DescriptorsReadAsTheirTypesSay) {
                  {"{type = 'string', default = 'abc'}", "{o = \"abc\"}"},
                  {"{type = 'enum', values = {'a', 'b', 'c'}, default = 3}", "{o = 3}"},
                  {"{type = 'enum', values = {'a'}}", "{o = 1}"},
-                 {"{type = 'string', name = loc('n')}", "{o = \"\"}"}};
+                 {"{type = 'string', name = loc('n')}", "{o = \"\"}"},
+                 // A metatable whose look-ups raise is never consulted.
+                 {"setmetatable({type = 'int', default = 4}, {__index = function() error('boom') end})", "{o = 4}"}};
     for (const auto& c : cases) {
         writeText("mods/m/options.lua", std::string("return {}, {o = ") + c.descriptor + "}");
         std::vector<ModOption> options;
