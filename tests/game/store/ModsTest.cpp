@@ -109,7 +109,7 @@ TEST(ModOption, DescriptorsReadAsTheirTypesSay) {
     lua_pop(L, 1);
     for (const char* id : {"m", "My Mod-2", "12345", "a.b"})
         EXPECT_TRUE(isPlainModId(id)) << id;
-    for (const char* id : {"", ".", "..", "a/b", "a\\b", "..x", "a'b", "a\"b", "a\nb", "a\tb", "\x7f"})
+    for (const char* id : {"", ".", "..", "a/b", "a\\b", "..x", "a'b", "a\"b", "a\nb", "a\tb", "\x7f", "a|b"})
         EXPECT_FALSE(isPlainModId(id)) << id;
     std::vector<ModOption> none;
     EXPECT_FALSE(loadModOptions(false, error, "nothing", L, none));
