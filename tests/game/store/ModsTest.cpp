@@ -4,6 +4,7 @@
 #include "game/store/ModId.h"
 #include "game/store/ModInfo.h"
 #include "game/store/ModOption.h"
+#include "game/store/WindowInstalledMods.h"
 
 #include <lua.hpp>
 
@@ -50,6 +51,17 @@ TEST(ModInfo, VersionFilesEnabledListAndTheSavesMods) {
     EXPECT_EQ(getContentTypeByName("Map"), 3);
     EXPECT_EQ(getContentFolder(4), "colorcorrection");
     EXPECT_EQ(getContentFolder(5), "");
+}
+
+TEST(ModInfo, InstalledModsListEachModFolderOnce) {
+    for (const char* id : {"a", "b", "c"})
+        writeText(std::string("mods/") + id + "/localization.csv", "\"ID\",\"shortCode\",\"en\"\n");
+    UserSettings::setValue("ModList", "b|b|../mods/a|a|b");
+    size_t enabledCount = 0;
+    const std::vector<std::wstring> list = getInstalledModList(enabledCount);
+    EXPECT_EQ(list, (std::vector<std::wstring>{L"b", L"a", L"c"}));
+    EXPECT_EQ(enabledCount, 2u);
+    UserSettings::setValue("ModList", "");
 }
 
 TEST(ModOption, DescriptorsReadAsTheirTypesSay) {
