@@ -122,8 +122,10 @@ bool UrlImageCache::addImage(const std::string& key) {
     uint32_t height = 0;
     if (!readImageSize(path, width, height) || width == 0 || height == 0 || width > maxImageSide ||
         height > maxImageSide) {
-        QLOG(2) << "Image file [" << path << "] refused: no PNG, JPEG or TGA image of at most " << maxImageSide
-                << " x " << maxImageSide << " pixels";
+        // An address is named without its query, which may carry a signature.
+        const std::string name = key[0] == '@' ? path : key.substr(0, key.find('?'));
+        QLOG(2) << "Image [" << name << "] refused: no PNG, JPEG or TGA image of at most " << maxImageSide << " x "
+                << maxImageSide << " pixels";
         if (key[0] != '@')
             FSUtils::removeFile(utf8ToWide(path));
         return false;

@@ -75,7 +75,15 @@ TEST_F(PreviewCacheTest, ImagesOfMoreThan4096PixelsASideAreRefusedBeforeTheyAreD
         // A downloaded file that is refused goes; a local one stays.
         EXPECT_EQ(fs::exists(file), c.shown || c.key[0] == '@') << c.key;
     }
-    EXPECT_TRUE(testsupport::logContains("refused: no PNG, JPEG or TGA image of at most 4096 x 4096 pixels"));
+    EXPECT_TRUE(testsupport::logContains("Image [wide4097] refused: no PNG, JPEG or TGA image of at most 4096 x 4096"));
+    EXPECT_TRUE(testsupport::logContains("Image [mods/m/icon.png] refused"));
+
+    // An address is logged without its query.
+    const std::string signedKey = "http://host/big.png?token=s3cr3t";
+    storetest::writeText(UrlImageCache::cachePathOf(signedKey), clearPng(4097, 1));
+    EXPECT_FALSE(UrlImageCache::getInstance()->addImage(signedKey));
+    EXPECT_TRUE(testsupport::logContains("Image [http://host/big.png] refused"));
+    EXPECT_FALSE(testsupport::logContains("s3cr3t"));
 }
 
 TEST_F(PreviewCacheTest, DownloadsLandInPreviewsAndShowUntilFreed) {
