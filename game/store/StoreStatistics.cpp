@@ -9,6 +9,8 @@
 #include "game/world/Animal.h"
 #include "game/world/Game.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 
@@ -42,7 +44,12 @@ enum : int32_t { STORE_KIND_PASTURE = 3, STORE_KIND_HOUSE = 9, STORE_KIND_BRIDGE
                  STORE_KIND_FIXED_PASTURE = 17 };
 enum : int32_t { STORE_CLASS_CASTLE_NORMAL = 1, STORE_CLASS_CASTLE_WALL = 2 };
 
-int32_t readEventNumber(const std::string& text) { return static_cast<int32_t>(std::strtol(text.c_str(), nullptr, 10)); }
+int32_t clampToStat(int64_t value) {
+    return static_cast<int32_t>(std::clamp<int64_t>(value, INT32_MIN, INT32_MAX));
+}
+
+// The leading decimal number of the text, bounded to the values a statistic holds.
+int32_t readEventNumber(const std::string& text) { return clampToStat(std::strtoll(text.c_str(), nullptr, 10)); }
 
 } // namespace
 
@@ -80,7 +87,7 @@ void StoreStatistics::unlockAchievement(int number) {
 
 // Raises by one; stored at once when the new value is a multiple of `every`.
 void StoreStatistics::raise(int index, int every) {
-    const int32_t value = GameMap::getInstance()->steamStats[static_cast<size_t>(index)] + 1;
+    const int32_t value = clampToStat(int64_t(GameMap::getInstance()->steamStats[static_cast<size_t>(index)]) + 1);
     setStat(index, value, value % every == 0);
 }
 
@@ -126,7 +133,8 @@ void StoreStatistics::onGameEvent(const GameEvent& event) {
         onWildAnimalKilled(event);
         break;
     case 40:
-        setStat(STORE_STAT_GOODS_BOUGHT, map->steamStats[STORE_STAT_GOODS_BOUGHT] + readEventNumber(event.text), false);
+        setStat(STORE_STAT_GOODS_BOUGHT,
+                clampToStat(int64_t(map->steamStats[STORE_STAT_GOODS_BOUGHT]) + readEventNumber(event.text)), false);
         break;
     default:
         break;
