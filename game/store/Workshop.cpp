@@ -61,6 +61,18 @@ bool replaceFolder(const std::wstring& from, const std::wstring& to) {
     return true;
 }
 
+// A folder the sync leaves beside an item's copy while it replaces it: the item's number and
+// one of the suffixes below.
+bool isSyncLeftover(const std::wstring& name) {
+    for (const std::wstring suffix : {L".partial", L".previous"}) {
+        if (name.size() <= suffix.size() || name.compare(name.size() - suffix.size(), suffix.size(), suffix) != 0)
+            continue;
+        const std::wstring number = name.substr(0, name.size() - suffix.size());
+        return number.find_first_not_of(L"0123456789") == std::wstring::npos;
+    }
+    return false;
+}
+
 } // namespace
 
 bool isSyncedCopy(const std::wstring& folder) { return FSUtils::isFile(folder + L"/__sync"); }
@@ -115,6 +127,13 @@ void Workshop::syncMods() {
     if (!steam->isInitialized())
         return;
     QLOG(0) << "Start sync mods";
+    // What a sync cut off by the end of the program left beside its item goes first.
+    for (const char* folder : workshopContentFolders) {
+        const std::wstring root = utf8ToWide(folder);
+        for (const std::wstring& entry : FSUtils::listDirectory(root, false))
+            if (isSyncLeftover(entry))
+                FSUtils::removeDirectory(root + L"/" + entry);
+    }
     const std::set<uint64_t> subscribed = steam->subscribedItems;
     ISteamUGC* ugc = SteamUGC();
     for (uint64_t id : subscribed) {

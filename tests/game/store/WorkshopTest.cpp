@@ -238,6 +238,17 @@ TEST_F(WorkshopTest, AFailedCopyKeepsTheInstalledModAndAWholeOneReplacesIt) {
     EXPECT_FALSE(fs::exists(target + "/stale.txt"));
     EXPECT_FALSE(fs::exists(target + ".partial"));
     EXPECT_FALSE(fs::exists(target + ".previous"));
+
+    // What a sync cut off by the end of the program left goes at the next start; folders of
+    // other names stay.
+    for (const char* folder : {"mods/77.partial", "maps/78.previous", "mods/own.partial", "mods/7x.previous"})
+        writeText(std::string(folder) + "/localization.csv", "");
+    Workshop::getInstance()->syncMods();
+    EXPECT_FALSE(fs::exists("mods/77.partial"));
+    EXPECT_FALSE(fs::exists("maps/78.previous"));
+    EXPECT_TRUE(fs::exists("mods/own.partial"));
+    EXPECT_TRUE(fs::exists("mods/7x.previous"));
+    EXPECT_TRUE(fs::is_regular_file(target + "/__sync"));
 }
 
 TEST_F(WorkshopTest, InstallingASavesModsAcceptsOnlyNumbers) {
