@@ -142,12 +142,13 @@ void StoreStatistics::onGameEvent(const GameEvent& event) {
 }
 
 void StoreStatistics::recountBuildings(const std::string& name) {
-    int32_t buildings = 0;
-    int32_t decorations = 0;
-    int32_t capacity = 0;
-    int32_t pastures = 0;
-    int32_t castle = 0;
-    int32_t walls = 0;
+    // Sums of the configurations' sizes, bounded to a statistic's values when they are sent.
+    int64_t buildings = 0;
+    int64_t decorations = 0;
+    int64_t capacity = 0;
+    int64_t pastures = 0;
+    int64_t castle = 0;
+    int64_t walls = 0;
     for (const auto& building : GameMap::getInstance()->getBuildings()) {
         const BuildingConfig* config = building ? building->getConfig() : nullptr;
         if (!config || building->getState() != BUILDING_BUILT)
@@ -158,20 +159,20 @@ void StoreStatistics::recountBuildings(const std::string& name) {
         if (kind == STORE_KIND_DECORATE)
             ++decorations;
         if (kind == STORE_KIND_HOUSE)
-            capacity += static_cast<int32_t>(building->getMaxWorkerCount());
+            capacity += building->getMaxWorkerCount();
         if (kind == STORE_KIND_PASTURE || kind == STORE_KIND_FIXED_PASTURE)
-            pastures += static_cast<int32_t>(building->getLengthDefault() * building->getWidthDefault());
+            pastures += int64_t(building->getLengthDefault()) * building->getWidthDefault();
         if (config->castleClass == STORE_CLASS_CASTLE_NORMAL)
             ++castle;
         if (config->castleClass == STORE_CLASS_CASTLE_WALL)
             ++walls;
     }
-    setStat(STORE_STAT_BUILDINGS, buildings, true);
-    setStat(STORE_STAT_DECORATIONS, decorations, true);
-    setStat(STORE_STAT_CITY_CAPACITY, capacity, true);
-    setStat(STORE_STAT_PASTURES_SQUARE, pastures, true);
-    setStat(STORE_STAT_CASTLE_BUILDINGS, castle, true);
-    setStat(STORE_STAT_CASTLE_WALLS, walls, true);
+    setStat(STORE_STAT_BUILDINGS, clampToStat(buildings), true);
+    setStat(STORE_STAT_DECORATIONS, clampToStat(decorations), true);
+    setStat(STORE_STAT_CITY_CAPACITY, clampToStat(capacity), true);
+    setStat(STORE_STAT_PASTURES_SQUARE, clampToStat(pastures), true);
+    setStat(STORE_STAT_CASTLE_BUILDINGS, clampToStat(castle), true);
+    setStat(STORE_STAT_CASTLE_WALLS, clampToStat(walls), true);
     if (name == "Traveler")
         unlockAchievement(23);
     else if (name == "Castle_market")

@@ -141,17 +141,21 @@ TEST_F(SteamTest, AFinishedBuildingSendsTheBuildingCounts) {
     BuildingConfig house;
     house.type = 9;
     house.castleClass = 1;
+    // Two houses whose capacities add up beyond a statistic's range.
+    house.workersMax = 2000000000u;
     BuildingConfig decoration;
     decoration.type = 14;
     for (BuildingConfig* config : {&house, &decoration, &house}) {
         auto building = std::make_shared<Building>(config, D3DXVECTOR2(10.0f, 10.0f), 0, 1, 1, 0.0f);
         building->setState(BUILDING_BUILT);
+        building->resetMaxWorkerCount();
         map->addBuilding(building);
     }
     StoreStatistics::getInstance()->onGameEvent(GameEvent{10, "Castle_building", 0});
     EXPECT_EQ(map->steamStats[1], 2); // buildings: decorations do not count
     EXPECT_EQ(map->steamStats[2], 1);
     EXPECT_EQ(map->steamStats[6], 2);
+    EXPECT_EQ(map->steamStats[3], INT32_MAX);
     Steam::getInstance()->update(16);
     frame();
     EXPECT_TRUE(logHas("StoreStats - success"));
