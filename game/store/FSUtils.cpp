@@ -293,6 +293,18 @@ bool copyDirectory(const std::wstring& from, const std::wstring& to) {
     return true;
 }
 
+bool rename(const std::wstring& from, const std::wstring& to) {
+    if (exists(to))
+        return false;
+    std::error_code ec;
+    fs::rename(native(from), native(to), ec);
+    if (ec) {
+        logError(ec, "rename", from);
+        return false;
+    }
+    return true;
+}
+
 std::vector<std::wstring> listDirectory(const std::wstring& root, bool recursive, bool* whole) {
     std::vector<std::wstring> list;
     bool all = appendEntries(root, std::wstring(), EntryKind::Folder, list);

@@ -31,6 +31,8 @@ bool removeFiles(const std::wstring& folder, bool recursive);
 bool removeDirectory(const std::wstring& folder);
 // Makes `to` a mirror of `from`.
 bool copyDirectory(const std::wstring& from, const std::wstring& to);
+// Renames a file or folder; false (logged) when `to` exists or the rename fails.
+bool rename(const std::wstring& from, const std::wstring& to);
 
 // Relative paths ("/"-joined) of the sub-folders, breadth first when recursive. *whole (when
 // given) tells whether every entry was listed: false after a listing error or a name with a

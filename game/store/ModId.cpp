@@ -7,7 +7,7 @@ bool isPlainModId(const std::string& id) {
         return false;
     for (const char c : id) {
         const unsigned char code = static_cast<unsigned char>(c);
-        if (code < 0x20 || code == 0x7f || c == '/' || c == '\\' || c == '\'' || c == '"')
+        if (code < 0x20 || code == 0x7f || c == '/' || c == '\\' || c == '\'' || c == '"' || c == '|')
             return false;
     }
     return true;

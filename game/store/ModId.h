@@ -5,8 +5,9 @@
 
 namespace QNL {
 
-// True for a plain folder name: not empty, not ".", and no "..", "/", "\\", quote or control
-// character. Only such an identifier may name a folder under "mods" or go into script text.
+// True for a plain folder name: not empty, not ".", and no "..", "/", "\\", quote, "|" (the
+// enabled list's separator) or control character. Only such an identifier may name a folder
+// under "mods", go into script text or into the enabled list.
 bool isPlainModId(const std::string& id);
 
 } // namespace QNL

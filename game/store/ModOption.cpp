@@ -23,9 +23,16 @@ namespace QNL {
 
 namespace {
 
+// Pushes the field of the table on top, read raw: a descriptor's metatable runs nothing here,
+// so an error it would raise cannot escape the reading unprotected.
+void pushOptionField(lua_State* L, const char* field) {
+    lua_pushstring(L, field);
+    lua_rawget(L, -2);
+}
+
 // The field of the table on top as text when it is a string or a number.
 std::string optionFieldText(lua_State* L, const char* field) {
-    lua_getfield(L, -1, field);
+    pushOptionField(L, field);
     std::string text;
     if (lua_isstring(L, -1)) {
         size_t size = 0;
@@ -95,11 +102,11 @@ void ModOption::readFromLua(lua_State* L, bool widgets) {
     key = lua_type(L, -2) == LUA_TSTRING ? lua_tostring(L, -2) : "";
     name = optionFieldText(L, "name");
     tooltip = optionFieldText(L, "tooltip");
-    lua_getfield(L, -1, "index");
+    pushOptionField(L, "index");
     index = lua_isnumber(L, -1) ? static_cast<int32_t>(lua_tointeger(L, -1)) : 0;
     lua_pop(L, 1);
     const std::string typeText = lua_type(L, -1) == LUA_TTABLE ? optionFieldText(L, "type") : std::string();
-    lua_getfield(L, -1, "default");
+    pushOptionField(L, "default");
     if (typeText == "boolean") {
         type = MOD_OPTION_BOOLEAN;
         value = lua_isboolean(L, -1) && lua_toboolean(L, -1) ? "true" : "false";
@@ -134,7 +141,7 @@ void ModOption::readFromLua(lua_State* L, bool widgets) {
         checkbox->setSelected(value == "true");
     } else if (CEGUI::Combobox* box = getCombobox()) {
         box->setReadOnly(true);
-        lua_getfield(L, -1, "values");
+        pushOptionField(L, "values");
         if (lua_istable(L, -1)) {
             lua_pushnil(L);
             while (lua_next(L, -2)) {

@@ -9,6 +9,8 @@
 #include "game/world/Animal.h"
 #include "game/world/Game.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 
@@ -42,7 +44,12 @@ enum : int32_t { STORE_KIND_PASTURE = 3, STORE_KIND_HOUSE = 9, STORE_KIND_BRIDGE
                  STORE_KIND_FIXED_PASTURE = 17 };
 enum : int32_t { STORE_CLASS_CASTLE_NORMAL = 1, STORE_CLASS_CASTLE_WALL = 2 };
 
-int32_t readEventNumber(const std::string& text) { return static_cast<int32_t>(std::strtol(text.c_str(), nullptr, 10)); }
+int32_t clampToStat(int64_t value) {
+    return static_cast<int32_t>(std::clamp<int64_t>(value, INT32_MIN, INT32_MAX));
+}
+
+// The leading decimal number of the text, bounded to the values a statistic holds.
+int32_t readEventNumber(const std::string& text) { return clampToStat(std::strtoll(text.c_str(), nullptr, 10)); }
 
 } // namespace
 
@@ -80,7 +87,7 @@ void StoreStatistics::unlockAchievement(int number) {
 
 // Raises by one; stored at once when the new value is a multiple of `every`.
 void StoreStatistics::raise(int index, int every) {
-    const int32_t value = GameMap::getInstance()->steamStats[static_cast<size_t>(index)] + 1;
+    const int32_t value = clampToStat(int64_t(GameMap::getInstance()->steamStats[static_cast<size_t>(index)]) + 1);
     setStat(index, value, value % every == 0);
 }
 
@@ -126,7 +133,8 @@ void StoreStatistics::onGameEvent(const GameEvent& event) {
         onWildAnimalKilled(event);
         break;
     case 40:
-        setStat(STORE_STAT_GOODS_BOUGHT, map->steamStats[STORE_STAT_GOODS_BOUGHT] + readEventNumber(event.text), false);
+        setStat(STORE_STAT_GOODS_BOUGHT,
+                clampToStat(int64_t(map->steamStats[STORE_STAT_GOODS_BOUGHT]) + readEventNumber(event.text)), false);
         break;
     default:
         break;
@@ -134,12 +142,13 @@ void StoreStatistics::onGameEvent(const GameEvent& event) {
 }
 
 void StoreStatistics::recountBuildings(const std::string& name) {
-    int32_t buildings = 0;
-    int32_t decorations = 0;
-    int32_t capacity = 0;
-    int32_t pastures = 0;
-    int32_t castle = 0;
-    int32_t walls = 0;
+    // Sums of the configurations' sizes, bounded to a statistic's values when they are sent.
+    int64_t buildings = 0;
+    int64_t decorations = 0;
+    int64_t capacity = 0;
+    int64_t pastures = 0;
+    int64_t castle = 0;
+    int64_t walls = 0;
     for (const auto& building : GameMap::getInstance()->getBuildings()) {
         const BuildingConfig* config = building ? building->getConfig() : nullptr;
         if (!config || building->getState() != BUILDING_BUILT)
@@ -150,20 +159,20 @@ void StoreStatistics::recountBuildings(const std::string& name) {
         if (kind == STORE_KIND_DECORATE)
             ++decorations;
         if (kind == STORE_KIND_HOUSE)
-            capacity += static_cast<int32_t>(building->getMaxWorkerCount());
+            capacity += building->getMaxWorkerCount();
         if (kind == STORE_KIND_PASTURE || kind == STORE_KIND_FIXED_PASTURE)
-            pastures += static_cast<int32_t>(building->getLengthDefault() * building->getWidthDefault());
+            pastures += int64_t(building->getLengthDefault()) * building->getWidthDefault();
         if (config->castleClass == STORE_CLASS_CASTLE_NORMAL)
             ++castle;
         if (config->castleClass == STORE_CLASS_CASTLE_WALL)
             ++walls;
     }
-    setStat(STORE_STAT_BUILDINGS, buildings, true);
-    setStat(STORE_STAT_DECORATIONS, decorations, true);
-    setStat(STORE_STAT_CITY_CAPACITY, capacity, true);
-    setStat(STORE_STAT_PASTURES_SQUARE, pastures, true);
-    setStat(STORE_STAT_CASTLE_BUILDINGS, castle, true);
-    setStat(STORE_STAT_CASTLE_WALLS, walls, true);
+    setStat(STORE_STAT_BUILDINGS, clampToStat(buildings), true);
+    setStat(STORE_STAT_DECORATIONS, clampToStat(decorations), true);
+    setStat(STORE_STAT_CITY_CAPACITY, clampToStat(capacity), true);
+    setStat(STORE_STAT_PASTURES_SQUARE, clampToStat(pastures), true);
+    setStat(STORE_STAT_CASTLE_BUILDINGS, clampToStat(castle), true);
+    setStat(STORE_STAT_CASTLE_WALLS, clampToStat(walls), true);
     if (name == "Traveler")
         unlockAchievement(23);
     else if (name == "Castle_market")

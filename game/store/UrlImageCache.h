@@ -40,8 +40,9 @@ public:
     // backslashes and "?".
     static std::string cachePathOf(const std::string& key);
     static bool isCached(const std::string& key);
-    // Registers the key's image from its file; a downloaded file the GUI cannot use is
-    // removed (a local file stays).
+    // Registers the key's image from its file. A file that is no PNG, JPEG or TGA image of at
+    // most 4096 pixels a side, or that the GUI cannot use, is refused, and removed when it was
+    // downloaded (a local file stays).
     bool addImage(const std::string& key);
 
     std::set<std::string> loadedImages;

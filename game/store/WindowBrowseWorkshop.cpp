@@ -11,6 +11,8 @@
 
 #include <CEGUI/CEGUI.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <iomanip>
 #include <sstream>
 
@@ -20,6 +22,8 @@ namespace {
 
 const char* const itemLayout = "GUI/layouts/WorkshopItemView.layout";
 const uint32_t itemsPerPage = 50;
+// The page list holds no more pages than this, whatever total the store reports.
+const uint32_t maxPages = 1000;
 
 CEGUI::ListboxTextItem* makeListItem(const std::wstring& text, uint32_t id) {
     auto* item = new CEGUI::ListboxTextItem(toGuiString(text), 0);
@@ -213,7 +217,8 @@ void WindowBrowseWorkshop::query() {
 }
 
 uint32_t WindowBrowseWorkshop::pageCountOf(uint32_t totalMatching) {
-    return (totalMatching + itemsPerPage - 1) / itemsPerPage;
+    const uint64_t pages = (uint64_t(totalMatching) + itemsPerPage - 1) / itemsPerPage;
+    return static_cast<uint32_t>(std::min<uint64_t>(pages, maxPages));
 }
 
 void WindowBrowseWorkshop::clearContent() {

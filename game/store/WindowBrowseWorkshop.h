@@ -47,7 +47,7 @@ public:
     // The status text from the store's view of the subscribed items (untranslated).
     static std::string statusText(uint32_t needUpdate, bool downloading, uint64_t bytesDownloaded,
                                   uint64_t bytesTotal);
-    // The number of pages for this many matching items (50 to a page).
+    // The number of pages for this many matching items (50 to a page), at most 1000.
     static uint32_t pageCountOf(uint32_t totalMatching);
 
     CEGUI::Combobox* modTypeCombobox = nullptr;

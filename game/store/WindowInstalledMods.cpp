@@ -3,6 +3,7 @@
 #include "game/app/UserSettings.h"
 #include "game/config/LanguageManager.h"
 #include "game/store/FSUtils.h"
+#include "game/store/ModId.h"
 #include "game/store/ModInfo.h"
 #include "game/store/UrlImageCache.h"
 #include "game/store/WindowBrowseWorkshop.h"
@@ -37,8 +38,14 @@ int rowIndexOf(const CEGUI::EventArgs& args, const char* name) {
 } // namespace
 
 std::vector<std::wstring> getInstalledModList(size_t& enabledCount) {
+    std::vector<std::wstring> enabled;
+    splitW(utf8ToWide(UserSettings::getValue("ModList", "")), L'|', enabled);
+    // One row per mod folder: a repeated entry or one that is no folder name under "mods"
+    // would give rows of one name, which the GUI refuses.
     std::vector<std::wstring> list;
-    splitW(utf8ToWide(UserSettings::getValue("ModList", "")), L'|', list);
+    for (const std::wstring& id : enabled)
+        if (isPlainModId(wideToUtf8(id)) && std::find(list.begin(), list.end(), id) == list.end())
+            list.push_back(id);
     enabledCount = list.size();
     std::vector<std::wstring> folders;
     try {

@@ -18,9 +18,9 @@ class WindowModOptions;
 class WindowMyWorkshop;
 class WorkshopItemView;
 
-// The enabled mods of "ModList" that are installed, then the other installed mods in folder
-// order; a mod is installed when "mods/<id>/localization.csv" is a file. enabledCount gets
-// the number of leading enabled entries.
+// The enabled mods of "ModList" that are installed, each once, then the other installed mods
+// in folder order; a mod is installed when "mods/<id>/localization.csv" is a file. enabledCount
+// gets the number of leading enabled entries.
 std::vector<std::wstring> getInstalledModList(size_t& enabledCount);
 
 class WindowInstalledMods : public WindowGame {

@@ -72,6 +72,13 @@ void WindowModOptions::createRows() {
             continue;
         option.widget->setPosition(
             CEGUI::UVector2(CEGUI::UDim(0, 0), CEGUI::UDim(0, 25.0f * static_cast<float>(option.index) - 25.0f)));
+        // Two keys can give one row name (a "/" reads as "_"): the later row's name grows by
+        // "_" until it is free, as the GUI takes no two children of one name.
+        CEGUI::String name = option.widget->getName();
+        while (container->isChild(name))
+            name += "_";
+        if (name != option.widget->getName())
+            option.widget->setName(name);
         container->addChild(option.widget);
         option.rebuildEnumItems();
     }

@@ -42,6 +42,39 @@ std::wstring readTargetFolder(const std::wstring& markerPath) {
     return L"mods";
 }
 
+namespace {
+
+// Puts the folder `from` in the place of `to`; the old `to` stays when that fails.
+bool replaceFolder(const std::wstring& from, const std::wstring& to) {
+    const std::wstring previous = to + L".previous";
+    FSUtils::removeDirectory(previous);
+    const bool had = FSUtils::exists(to);
+    if (had && !FSUtils::rename(to, previous))
+        return false;
+    if (!FSUtils::rename(from, to)) {
+        if (had)
+            FSUtils::rename(previous, to);
+        return false;
+    }
+    if (had)
+        FSUtils::removeDirectory(previous);
+    return true;
+}
+
+// A folder the sync leaves beside an item's copy while it replaces it: the item's number and
+// one of the suffixes below.
+bool isSyncLeftover(const std::wstring& name) {
+    for (const std::wstring suffix : {L".partial", L".previous"}) {
+        if (name.size() <= suffix.size() || name.compare(name.size() - suffix.size(), suffix.size(), suffix) != 0)
+            continue;
+        const std::wstring number = name.substr(0, name.size() - suffix.size());
+        return number.find_first_not_of(L"0123456789") == std::wstring::npos;
+    }
+    return false;
+}
+
+} // namespace
+
 bool isSyncedCopy(const std::wstring& folder) { return FSUtils::isFile(folder + L"/__sync"); }
 
 void Workshop::syncItem(uint64_t id) {
@@ -56,9 +89,18 @@ void Workshop::syncItem(uint64_t id) {
     QLOG(0) << "Selected dst directory = " << wideToUtf8(root);
     const std::wstring target = root + L"/" + utf8ToWide(number);
     QLOG(0) << "copy " << wideToUtf8(source) << " to " << wideToUtf8(target);
-    if (!FSUtils::copyDirectory(source, target)) {
+    // The copy is made beside the installed one and takes its place only when whole, so a
+    // failed or partial copy never costs a good installed mod.
+    const std::wstring staging = target + L".partial";
+    FSUtils::removeDirectory(staging);
+    if (!FSUtils::copyDirectory(source, staging)) {
         QLOG(2) << "Can't copy directory: sync aborted";
-        FSUtils::removeDirectory(target);
+        FSUtils::removeDirectory(staging);
+        return;
+    }
+    if (!replaceFolder(staging, target)) {
+        QLOG(2) << "Can't replace " << wideToUtf8(target) << ": sync aborted";
+        FSUtils::removeDirectory(staging);
         return;
     }
     const std::wstring marker = target + L"/__folder";
@@ -85,6 +127,13 @@ void Workshop::syncMods() {
     if (!steam->isInitialized())
         return;
     QLOG(0) << "Start sync mods";
+    // What a sync cut off by the end of the program left beside its item goes first.
+    for (const char* folder : workshopContentFolders) {
+        const std::wstring root = utf8ToWide(folder);
+        for (const std::wstring& entry : FSUtils::listDirectory(root, false))
+            if (isSyncLeftover(entry))
+                FSUtils::removeDirectory(root + L"/" + entry);
+    }
     const std::set<uint64_t> subscribed = steam->subscribedItems;
     ISteamUGC* ugc = SteamUGC();
     for (uint64_t id : subscribed) {

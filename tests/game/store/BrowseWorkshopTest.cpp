@@ -153,7 +153,9 @@ TEST_F(BrowseWorkshopTest, StatusLineAndPageCounts) {
     };
     for (const Case& c : cases)
         EXPECT_EQ(WindowBrowseWorkshop::statusText(c.needUpdate, c.downloading, c.done, c.total), c.text);
-    const std::pair<uint32_t, uint32_t> pages[] = {{0, 0}, {1, 1}, {50, 1}, {51, 2}, {100, 2}, {101, 3}};
+    // A total beyond 1000 pages, up to the largest the store can report, gives 1000 pages.
+    const std::pair<uint32_t, uint32_t> pages[] = {
+        {0, 0}, {1, 1}, {50, 1}, {51, 2}, {100, 2}, {101, 3}, {50000, 1000}, {50001, 1000}, {4294967295u, 1000}};
     for (const auto& [total, count] : pages)
         EXPECT_EQ(WindowBrowseWorkshop::pageCountOf(total), count) << total;
 

@@ -4,6 +4,7 @@
 #include "game/store/ModId.h"
 #include "game/store/ModInfo.h"
 #include "game/store/ModOption.h"
+#include "game/store/WindowInstalledMods.h"
 
 #include <lua.hpp>
 
@@ -52,6 +53,17 @@ TEST(ModInfo, VersionFilesEnabledListAndTheSavesMods) {
     EXPECT_EQ(getContentFolder(5), "");
 }
 
+TEST(ModInfo, InstalledModsListEachModFolderOnce) {
+    for (const char* id : {"a", "b", "c"})
+        writeText(std::string("mods/") + id + "/localization.csv", "\"ID\",\"shortCode\",\"en\"\n");
+    UserSettings::setValue("ModList", "b|b|../mods/a|a|b");
+    size_t enabledCount = 0;
+    const std::vector<std::wstring> list = getInstalledModList(enabledCount);
+    EXPECT_EQ(list, (std::vector<std::wstring>{L"b", L"a", L"c"}));
+    EXPECT_EQ(enabledCount, 2u);
+    UserSettings::setValue("ModList", "");
+}
+
 TEST(ModOption, DescriptorsReadAsTheirTypesSay) {
     lua_State* L = luaL_newstate();
     luaL_openlibs(L);
@@ -67,7 +79,9 @@ TEST(ModOption, DescriptorsReadAsTheirTypesSay) {
                  {"{type = 'string', default = 'abc'}", "{o = \"abc\"}"},
                  {"{type = 'enum', values = {'a', 'b', 'c'}, default = 3}", "{o = 3}"},
                  {"{type = 'enum', values = {'a'}}", "{o = 1}"},
-                 {"{type = 'string', name = loc('n')}", "{o = \"\"}"}};
+                 {"{type = 'string', name = loc('n')}", "{o = \"\"}"},
+                 // A metatable whose look-ups raise is never consulted.
+                 {"setmetatable({type = 'int', default = 4}, {__index = function() error('boom') end})", "{o = 4}"}};
     for (const auto& c : cases) {
         writeText("mods/m/options.lua", std::string("return {}, {o = ") + c.descriptor + "}");
         std::vector<ModOption> options;
@@ -107,7 +121,7 @@ TEST(ModOption, DescriptorsReadAsTheirTypesSay) {
     lua_pop(L, 1);
     for (const char* id : {"m", "My Mod-2", "12345", "a.b"})
         EXPECT_TRUE(isPlainModId(id)) << id;
-    for (const char* id : {"", ".", "..", "a/b", "a\\b", "..x", "a'b", "a\"b", "a\nb", "a\tb", "\x7f"})
+    for (const char* id : {"", ".", "..", "a/b", "a\\b", "..x", "a'b", "a\"b", "a\nb", "a\tb", "\x7f", "a|b"})
         EXPECT_FALSE(isPlainModId(id)) << id;
     std::vector<ModOption> none;
     EXPECT_FALSE(loadModOptions(false, error, "nothing", L, none));

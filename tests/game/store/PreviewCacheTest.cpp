@@ -1,8 +1,11 @@
 #include "BrowseTestSupport.h"
 
 #include <CEGUI/ImageManager.h>
+#include <tests/support/LogMessages.h>
 
+#include <cstdint>
 #include <optional>
+#include <string>
 
 using namespace QNL;
 using namespace browsetest;
@@ -22,6 +25,66 @@ protected:
         return CEGUI::ImageManager::getSingleton().isDefined(key);
     }
 };
+
+// A valid RGBA PNG of the size, all pixels clear, its rows in one stored deflate block.
+std::string clearPng(uint32_t width, uint32_t height) {
+    const auto crc = [](const std::string& bytes) {
+        uint32_t c = 0xFFFFFFFFu;
+        for (unsigned char b : bytes) {
+            c ^= b;
+            for (int k = 0; k < 8; ++k)
+                c = (c >> 1) ^ (0xEDB88320u & (0u - (c & 1u)));
+        }
+        return ~c;
+    };
+    const auto be32 = [](uint32_t v) {
+        return std::string{char(v >> 24), char(v >> 16), char(v >> 8), char(v)};
+    };
+    const auto chunk = [&](const std::string& type, const std::string& data) {
+        return be32(static_cast<uint32_t>(data.size())) + type + data + be32(crc(type + data));
+    };
+    std::string rows;
+    for (uint32_t r = 0; r < height; ++r)
+        rows += std::string(1 + size_t(width) * 4, '\0');
+    uint32_t a = 1, b = 0;
+    for (unsigned char c : rows) {
+        a = (a + c) % 65521;
+        b = (b + a) % 65521;
+    }
+    const uint16_t n = static_cast<uint16_t>(rows.size());
+    const std::string deflate = std::string("\x78\x01\x01", 3) + char(n & 0xFF) + char(n >> 8) +
+                                char(~n & 0xFF) + char((~n >> 8) & 0xFF) + rows + be32((b << 16) | a);
+    return std::string("\x89PNG\r\n\x1a\n", 8) +
+           chunk("IHDR", be32(width) + be32(height) + std::string("\x08\x06\x00\x00\x00", 5)) +
+           chunk("IDAT", deflate) + chunk("IEND", "");
+}
+
+TEST_F(PreviewCacheTest, ImagesOfMoreThan4096PixelsASideAreRefusedBeforeTheyAreDecoded) {
+    const struct {
+        const char* key;
+        uint32_t width;
+        uint32_t height;
+        bool shown;
+    } cases[] = {{"wide4096", 4096, 1, true},  {"wide4097", 4097, 1, false},     {"tall4096", 1, 4096, true},
+                 {"tall4097", 1, 4097, false}, {"@mods/m/icon.png", 5000, 1, false}};
+    for (const auto& c : cases) {
+        const std::string file = UrlImageCache::cachePathOf(c.key);
+        storetest::writeText(file, clearPng(c.width, c.height));
+        EXPECT_EQ(UrlImageCache::getInstance()->addImage(c.key), c.shown) << c.key;
+        EXPECT_EQ(registered(c.key), c.shown) << c.key;
+        // A downloaded file that is refused goes; a local one stays.
+        EXPECT_EQ(fs::exists(file), c.shown || c.key[0] == '@') << c.key;
+    }
+    EXPECT_TRUE(testsupport::logContains("Image [wide4097] refused: no PNG, JPEG or TGA image of at most 4096 x 4096"));
+    EXPECT_TRUE(testsupport::logContains("Image [mods/m/icon.png] refused"));
+
+    // An address is logged without its query.
+    const std::string signedKey = "http://host/big.png?token=s3cr3t";
+    storetest::writeText(UrlImageCache::cachePathOf(signedKey), clearPng(4097, 1));
+    EXPECT_FALSE(UrlImageCache::getInstance()->addImage(signedKey));
+    EXPECT_TRUE(testsupport::logContains("Image [http://host/big.png] refused"));
+    EXPECT_FALSE(testsupport::logContains("s3cr3t"));
+}
 
 TEST_F(PreviewCacheTest, DownloadsLandInPreviewsAndShowUntilFreed) {
     server.route("/img/a", {200, pngBytes()});

@@ -111,18 +111,24 @@ TEST_F(SteamTest, GameEventsRaiseTheLevelsStatistics) {
         int32_t value;
     } cases[] = {{37, "12", 5, 12}, {37, "5", 5, 12},  {37, "x", 5, 12},  {40, "7", 8, 7},   {40, "3", 8, 10},
                  {18, "ability2", 11, 1}, {18, "ability2", 12, 2}, {18, "other", 11, 3}, {34, "Ann", 9, 1},
-                 {32, "cow", 17, 1}, {32, "pig", 17, 1}, {30, "false", 13, 0}, {30, "true", 13, 1}};
+                 {32, "cow", 17, 1}, {32, "pig", 17, 1}, {30, "false", 13, 0}, {30, "true", 13, 1},
+                 // Sums and numbers beyond a statistic's range end at its largest value.
+                 {40, "2147483647", 8, INT32_MAX}, {40, "1", 8, INT32_MAX}, {37, "99999999999", 5, INT32_MAX}};
     for (const auto& c : cases) {
         statistics->onGameEvent(GameEvent{c.id, c.text, 0});
         EXPECT_EQ(map->steamStats[c.index], c.value) << c.id << " " << c.text;
     }
+    // A count at its largest value (a damaged save's) stays there.
+    map->steamStats[16] = INT32_MAX;
+    statistics->onGameEvent(GameEvent{32, "chicken", 0});
+    EXPECT_EQ(map->steamStats[16], INT32_MAX);
     statistics->onGameEvent(GameEvent{35, "", 0});
     Steam::getInstance()->update(16);
     frame();
     EXPECT_TRUE(logHas("Achievement '00_achieve' unlocked!"));
     int32_t nights = 0;
     SteamUserStats()->GetStat("nights", &nights);
-    EXPECT_EQ(nights, 12);
+    EXPECT_EQ(nights, INT32_MAX);
     EXPECT_EQ(getAchievementName(0), "00_achieve");
     EXPECT_EQ(getAchievementName(23), "23_achieve");
     GameMap::destroyInstance();
@@ -135,17 +141,21 @@ TEST_F(SteamTest, AFinishedBuildingSendsTheBuildingCounts) {
     BuildingConfig house;
     house.type = 9;
     house.castleClass = 1;
+    // Two houses whose capacities add up beyond a statistic's range.
+    house.workersMax = 2000000000u;
     BuildingConfig decoration;
     decoration.type = 14;
     for (BuildingConfig* config : {&house, &decoration, &house}) {
         auto building = std::make_shared<Building>(config, D3DXVECTOR2(10.0f, 10.0f), 0, 1, 1, 0.0f);
         building->setState(BUILDING_BUILT);
+        building->resetMaxWorkerCount();
         map->addBuilding(building);
     }
     StoreStatistics::getInstance()->onGameEvent(GameEvent{10, "Castle_building", 0});
     EXPECT_EQ(map->steamStats[1], 2); // buildings: decorations do not count
     EXPECT_EQ(map->steamStats[2], 1);
     EXPECT_EQ(map->steamStats[6], 2);
+    EXPECT_EQ(map->steamStats[3], INT32_MAX);
     Steam::getInstance()->update(16);
     frame();
     EXPECT_TRUE(logHas("StoreStats - success"));

@@ -6,6 +6,9 @@
 #include <plat/testing/clock.h>
 #include <tests/support/LogMessages.h>
 
+#include <functional>
+#include <utility>
+
 using namespace QNL;
 using namespace storetest;
 using testsupport::logHas;
@@ -196,6 +199,56 @@ TEST_F(WorkshopTest, DownloadedMarkersNameOnlyContentFolders) {
         EXPECT_TRUE(fs::is_regular_file(root + std::to_string(id) + "/version.txt")) << marker;
     }
     EXPECT_TRUE(fs::is_empty("save"));
+}
+
+TEST_F(WorkshopTest, AFailedCopyKeepsTheInstalledModAndAWholeOneReplacesIt) {
+    Workshop::getInstance();
+    const PublishedFileId_t id = publishMap("mods");
+    const std::string target = "mods/" + std::to_string(id);
+    run([&](auto done) { Workshop::getInstance()->setSubscribed(WorkshopItem(std::to_string(id), 1), true, done); });
+    frame(3);
+    ASSERT_TRUE(fs::is_regular_file(target + "/__sync"));
+    writeText(target + "/stale.txt", "old");
+    const fs::path install = Steam::getInstance()->getItemInstallFolder(id);
+    const fs::path kept = "kept-install";
+    fs::copy(install, kept, fs::copy_options::recursive);
+
+    // Each fault breaks the item's copy part-way or before it starts.
+    const std::pair<const char*, std::function<void()>> faults[] = {
+        {"a name the listing leaves out", [&] { writeText(install / "sub/a\\b.txt", "b"); }},
+        {"the install folder gone", [&] { fs::remove_all(install); }},
+    };
+    for (const auto& [fault, apply] : faults) {
+        apply();
+        Workshop::getInstance()->syncItem(id);
+        EXPECT_TRUE(logHas("Can't copy directory: sync aborted")) << fault;
+        EXPECT_EQ(readText(target + "/version.txt"), "1.1.4217\r\n2") << fault;
+        EXPECT_TRUE(fs::is_regular_file(target + "/__sync")) << fault;
+        EXPECT_TRUE(fs::is_regular_file(target + "/stale.txt")) << fault;
+        EXPECT_FALSE(fs::exists(target + ".partial")) << fault;
+        fs::remove_all(install);
+        fs::copy(kept, install, fs::copy_options::recursive);
+    }
+
+    // A whole copy takes the old one's place, and nothing is left beside it.
+    Workshop::getInstance()->syncItem(id);
+    EXPECT_TRUE(logHas("Sync " + std::to_string(id) + " mod successed"));
+    EXPECT_TRUE(fs::is_regular_file(target + "/__sync"));
+    EXPECT_TRUE(fs::is_regular_file(target + "/localization.csv"));
+    EXPECT_FALSE(fs::exists(target + "/stale.txt"));
+    EXPECT_FALSE(fs::exists(target + ".partial"));
+    EXPECT_FALSE(fs::exists(target + ".previous"));
+
+    // What a sync cut off by the end of the program left goes at the next start; folders of
+    // other names stay.
+    for (const char* folder : {"mods/77.partial", "maps/78.previous", "mods/own.partial", "mods/7x.previous"})
+        writeText(std::string(folder) + "/localization.csv", "");
+    Workshop::getInstance()->syncMods();
+    EXPECT_FALSE(fs::exists("mods/77.partial"));
+    EXPECT_FALSE(fs::exists("maps/78.previous"));
+    EXPECT_TRUE(fs::exists("mods/own.partial"));
+    EXPECT_TRUE(fs::exists("mods/7x.previous"));
+    EXPECT_TRUE(fs::is_regular_file(target + "/__sync"));
 }
 
 TEST_F(WorkshopTest, InstallingASavesModsAcceptsOnlyNumbers) {

@@ -237,6 +237,21 @@ TEST_F(ModsWindowTest, modOptionsShowTheStoredValuesOverTheDefaultsAndOkAndDefau
     window->setModId("nothing");
     EXPECT_EQ(pending(), "Options file not exist");
     EXPECT_TRUE(window->getOptions().empty());
+
+    // Keys whose rows would bear one name, or a name that reads as a path to another row's
+    // child, all get their rows.
+    installMod("keys");
+    writeFile("mods/keys/options.lua", "return {\n"
+                                       " ['a/b'] = {type = 'int', default = 1, index = 1},\n"
+                                       " a_b = {type = 'int', default = 2, index = 2},\n"
+                                       " ['a_b/value'] = {type = 'int', default = 3, index = 3},\n"
+                                       "}\n");
+    window->setModId("keys");
+    ASSERT_EQ(window->getOptions().size(), 3u);
+    for (const QNL::ModOption& option : window->getOptions()) {
+        ASSERT_NE(option.widget, nullptr) << option.key;
+        EXPECT_EQ(option.widget->getParent(), window->get("options")) << option.key;
+    }
 }
 
 TEST_F(ModsWindowTest, aNewModIsCreatedListedPublishedAndDeletedFromMyWorkshop) {
