@@ -46,14 +46,125 @@ end
 -- not check for arguments after it; every other function does.
 -- The vector classes divide as their math library does: r = 1 / n once, then self * r.
 -- An integer point divides through luaPos2DintDivide, which makes a zero divisor a Lua error.
--- Numbers read into unsigned types go through a 64-bit integer (see below).
-local stock_output = output
+-- Numbers read into integer types are checked (see below).
+local generator_output = output
 local method_class = nil
 local method_lua = nil
 local self_error_texts = {Building__getPivots = 'Building::getPivots'}
 local vector_division = false
 local point_division = false
-local unsigned_cast = false
+
+-- A number read into an integer type goes through QNL::toBindingInteger (LuaStackValue.h):
+-- a number that no integer of the type holds (not finite, or out of range) is a Lua error
+-- under the function's error label. Unsigned types are read as a 64-bit integer and wrap
+-- from it (a direct conversion of a negative number would be undefined). The label is
+-- written at the function's end, so a function's text is held until then and the mark in
+-- its reads is replaced by the label. Lua's errors unwind as C++ exceptions, so arguments
+-- already read (a text's copy) are destroyed as with the generator's own argument errors.
+local label_mark = '@integer_error_label@'
+local float_types = {float = true, double = true, lua_Number = true}
+local held = nil
+local held_cname = nil
+local setter_name = nil
+local function_name = nil
+local overload_labels = {}
+
+-- The type a number read into the cast's type is checked against, nil for a float type.
+local function checked_type(cast, enum)
+    cast = string.gsub(string.gsub(string.gsub(string.gsub(cast, '%s+', ' '), '^ ', ''), ' $', ''), '^const ', '')
+    if enum then
+        return 'int'
+    elseif float_types[cast] then
+        return nil
+    elseif string.find(cast, '^unsigned') or string.find(cast, '^uint%d+_t$') or cast == 'size_t' then
+        return 'long long'
+    end
+    return cast
+end
+
+-- The checked read of the call's arguments '(tolua_S,n,def)'.
+local function checked_read(ctype, call)
+    return 'QNL::toBindingInteger<' .. ctype .. '>' .. string.sub(call, 1, -2) .. ',' .. label_mark .. ')'
+end
+
+local function checked_arguments(text)
+    text = string.gsub(text, '%(%(([^()]-)%)%s*%(int%)%s*tolua_tonumber(%b())', function(cast, call)
+        return '((' .. cast .. ') ' .. checked_read(checked_type(cast, true), call)
+    end)
+    text = string.gsub(text, '%(%(([^()]-)%)%s*tolua_tonumber(%b())', function(cast, call)
+        local ctype = checked_type(cast, false)
+        if ctype then
+            return '((' .. cast .. ') ' .. checked_read(ctype, call)
+        end
+    end)
+    text = string.gsub(text, 'tolua_toobjectuid(%b())', function(call)
+        return 'tolua_toobjectuid' .. string.sub(call, 1, -2) .. ',' .. label_mark .. ')'
+    end)
+    -- Any other read of a number (a form the rules above do not know) stops the generator:
+    -- the package is left without its open function.
+    local rest = string.gsub(text, '%(%(%s*([%w_]+)%s*%)%s*tolua_to%a*number', function(cast)
+        if float_types[cast] then
+            return ''
+        end
+    end)
+    if string.find(rest, 'tolua_to%a*number') then
+        error('tolua hooks: a number read of unknown form: ' .. text)
+    end
+    return text
+end
+
+-- The function's error label: its own, that of the overload it falls back to, else one of
+-- its name in the generator's comment.
+local function held_label()
+    local key = string.gsub(string.gsub(held_cname, '_local$', ''), '%d%d$', '')
+    if string.find(held_cname, '^tolua_set_') and setter_name then
+        return '"#verror in assignment to variable \'' .. setter_name .. '\'."'
+    end
+    for _, piece in ipairs(held) do
+        for i = 1, piece.n do
+            local label = type(piece[i]) == 'string' and
+                string.match(piece[i], 'tolua_error%(tolua_S,("#f[^"]*"),&tolua_err%)')
+            if label then
+                overload_labels[key] = label
+                return label
+            end
+        end
+    end
+    return overload_labels[key] or ('"#ferror in function \'' .. (function_name or '?') .. '\'."')
+end
+
+local function stock_output(...)
+    local piece = arg
+    local text = table.concat(piece)
+    setter_name = string.match(text, '^/%* set function:%s*([%w_]+)') or setter_name
+    function_name = string.match(text, '^/%*%s*method:%s*(.-)%s+of class') or
+        string.match(text, '^/%*%s*function:%s*(.-)%s*%*/$') or function_name
+    local cname = string.match(text, '^#ifndef TOLUA_DISABLE_(.*)$')
+    if cname then
+        held, held_cname = {}, cname
+    end
+    if not held then
+        return generator_output(unpack(piece, 1, piece.n))
+    end
+    table.insert(held, piece)
+    if text ~= '#endif //#ifndef TOLUA_DISABLE\n' then
+        return
+    end
+    local label = string.gsub(held_label(), '%%', '%%%%')
+    local pieces = held
+    held = nil
+    for _, p in ipairs(pieces) do
+        for i = 1, p.n do
+            if type(p[i]) == 'string' then
+                p[i] = string.gsub(p[i], label_mark, label)
+            end
+        end
+        generator_output(unpack(p, 1, p.n))
+    end
+end
+
+local setter_cast = nil
+local setter_enum = false
 function output(...)
     local text = table.concat(arg)
     if engine_package then
@@ -158,19 +269,34 @@ function output(...)
         point_division = false
         return stock_output('luaPos2DintDivide(tolua_S, *self, ')
     end
-    -- A number read into an unsigned type wraps modulo its range (a negative number would be
-    -- undefined as a direct conversion): through a 64-bit integer first. Arguments come in one
-    -- piece; a variable's setter writes its cast in pieces.
-    local setter_cast = unsigned_cast
-    unsigned_cast = false
-    if string.find(text, 'tolua_tonumber', 1, true) and string.find(text, '((unsigned', 1, true) then
-        return stock_output((string.gsub(text, '%(%((unsigned [%w ]-)%)%s+tolua_tonumber%(',
-                                         '((%1) (long long) tolua_tonumber(')))
+    -- Number reads: an argument comes in one piece; a variable's setter writes its cast in
+    -- pieces: '((type', ') ', for an enum '(int) ', then the read 'tolua_tonumber(...))'.
+    local cast, enum = setter_cast, setter_enum
+    setter_cast, setter_enum = nil, false
+    if cast and text == ') ' then
+        setter_cast = cast
+        return stock_output(unpack(arg))
+    elseif cast and text == '(int) ' then
+        setter_cast, setter_enum = cast, true
+        return
+    elseif cast and string.find(text, '^tolua_to%a*number%(') then
+        local ctype = checked_type(cast, enum)
+        if not ctype then
+            return stock_output(unpack(arg))
+        elseif not string.find(text, '^tolua_tonumber%(') then
+            error('tolua hooks: a number read of unknown form: ' .. text)
+        end
+        return stock_output((string.gsub(text, '^tolua_tonumber(%b())', function(call)
+            return checked_read(ctype, call)
+        end)))
     end
-    if string.find(text, '^%(%(unsigned') and not string.find(text, ')', 1, true) then
-        unsigned_cast = true
-    elseif setter_cast and text == ') ' then
-        return stock_output(') (long long) ')
+    if string.find(text, '^%(%(') and not string.find(text, ')', 1, true) then
+        -- The cast's words come as pieces too ('long', 'long').
+        setter_cast = string.sub(table.concat(arg, ' '), 3)
+        return stock_output(unpack(arg))
+    end
+    if string.find(text, 'tolua_to%a*number') or string.find(text, 'tolua_toobjectuid', 1, true) then
+        return stock_output(checked_arguments(text))
     end
     return stock_output(unpack(arg))
 end

@@ -6,6 +6,9 @@
 
 #include <tolua++.h>
 
+#include <cmath>
+#include <cstdio>
+
 namespace QNL {
 
 LuaStackValue& LuaStackValue::operator=(LuaStackValue&& other) noexcept {
@@ -267,6 +270,28 @@ std::string toStdString(lua_State* L, int index, const char* def) {
     size_t len = 0;
     const char* s = lua_tolstring(L, index, &len);
     return s ? std::string(s, len) : std::string();
+}
+
+lua_Number toBindingWholeNumber(lua_State* L, int index, lua_Number def, lua_Number low, const char* label) {
+    const lua_Number value = tolua_tonumber(L, index, def);
+    const lua_Number whole = std::trunc(value);
+    if (whole >= low && whole < -low)
+        return whole;
+    char shown[32];
+    if (std::isnan(value))
+        std::snprintf(shown, sizeof shown, "nan");
+    else
+        std::snprintf(shown, sizeof shown, LUA_NUMBER_FMT, value);
+    const long long first = static_cast<long long>(low);
+    char range[64];
+    std::snprintf(range, sizeof range, "%lld to %lld", first, -(first + 1));
+    const bool assigned = label[0] == '#' && label[1] == 'v';
+    const char* lead = label[0] == '#' && label[1] != '\0' ? label + 2 : label;
+    if (assigned)
+        luaL_error(L, "%s\n     value is %s; an integer from %s expected.\n", lead, shown, range);
+    else
+        luaL_error(L, "%s\n     argument #%d is %s; an integer from %s expected.\n", lead, index, shown, range);
+    return 0;
 }
 
 } // namespace QNL

@@ -9,8 +9,10 @@
 #include <plat/d3dx.h>
 
 #include <cstdint>
+#include <limits>
 #include <map>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 namespace QNL {
@@ -70,5 +72,19 @@ void pushStdString(lua_State* L, const std::string& text);
 // The text argument at index: the default when it was not given, else the string
 // conversion of the value with its full length (empty for values that are no text).
 std::string toStdString(lua_State* L, int index, const char* def = nullptr);
+
+// The generated bindings' integer reads: the number at index (def when it was not given)
+// truncated toward zero, when that lies in [low, -low). Any other number (not finite, or out
+// of range) raises a Lua error under label, the generated function's error label: "#f..."
+// names the argument, "#v..." the assigned value.
+lua_Number toBindingWholeNumber(lua_State* L, int index, lua_Number def, lua_Number low, const char* label);
+
+// The same for a signed integer type T; unsigned types are read as long long and wrap from it.
+template <class T>
+T toBindingInteger(lua_State* L, int index, lua_Number def, const char* label) {
+    static_assert(std::is_integral_v<T> && std::is_signed_v<T>, "unsigned types are read as long long");
+    constexpr lua_Number low = static_cast<lua_Number>(std::numeric_limits<T>::min());
+    return static_cast<T>(toBindingWholeNumber(L, index, def, low, label));
+}
 
 } // namespace QNL

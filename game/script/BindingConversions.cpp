@@ -1,5 +1,6 @@
 #include "game/script/BindingConversions.h"
 
+#include <engine/lua/LuaStackValue.h>
 #include <engine/scene/BrushHandle.h>
 #include <game/config/ResourceSourceConfig.h>
 #include <game/render/RenderTargets.h>
@@ -146,10 +147,12 @@ int tolua_isobjectuid(lua_State* L, int lo, int def, tolua_Error* err) {
     return 0;
 }
 
-unsigned int tolua_toobjectuid(lua_State* L, int lo, unsigned int def) {
+unsigned int tolua_toobjectuid(lua_State* L, int lo, unsigned int def, const char* label) {
     if (lua_gettop(L) < lo)
         return def;
-    return QNL::toObjectUID(L, lo);
+    if (lua_isnil(L, lo))
+        return 0;
+    return static_cast<unsigned int>(QNL::toBindingInteger<long long>(L, lo, 0, label));
 }
 
 void tolua_pushobjectuid(lua_State* L, unsigned int id) {

@@ -50,5 +50,7 @@ void tolua_pushreservationlist(lua_State* L, const QNL::ReservationList& values)
 
 // A number, or a nil that is present; an absent argument passes only when it has a default.
 int tolua_isobjectuid(lua_State* L, int lo, int def, tolua_Error* err);
-unsigned int tolua_toobjectuid(lua_State* L, int lo, unsigned int def);
+// The id at lo: def when absent, 0 for nil, else the number wrapped from a 64-bit integer; a
+// number outside that (or not finite) is a Lua error under label (see QNL::toBindingInteger).
+unsigned int tolua_toobjectuid(lua_State* L, int lo, unsigned int def, const char* label);
 void tolua_pushobjectuid(lua_State* L, unsigned int id);

@@ -186,3 +186,38 @@ TEST_F(EngineBindingsTest, OnlyOneArgumentFunctionsIgnoreExtraArguments) {
             EXPECT_EQ(result, expected);
     }
 }
+
+// A number read into an int keeps its truncation toward zero; one that no int holds (not
+// finite, or out of range) is a Lua error naming the argument, not an undefined conversion.
+TEST_F(EngineBindingsTest, IntegerArgumentsOutsideTheirTypeAreLuaErrors) {
+    Array2D<uint8_t> bytes(4, 3);
+    expose("bytes", &bytes, "Array2D<uint8_t>");
+    const std::string range = "; an integer from -2147483648 to 2147483647 expected.\n";
+    const std::pair<const char*, std::string> cases[] = {
+        {"bytes:index(1.7, 2.9)", "9"},
+        {"bytes:index(-1.7, 0)", "-1"},
+        {"bytes:index(2147483647.9, 0)", "2147483647"},
+        {"bytes:index(-2147483648.9, 0)", "-2147483648"},
+        {"bytes:index(0/0, 0)", "error in function 'index'.\n     argument #2 is nan" + range},
+        {"bytes:index(0, 1/0)", "error in function 'index'.\n     argument #3 is inf" + range},
+        {"bytes:index(-1/0, 0)", "error in function 'index'.\n     argument #2 is -inf" + range},
+        {"bytes:index(1e30, 0)", "error in function 'index'.\n     argument #2 is 1e+30" + range},
+        {"bytes:index(-1e30, 0)", "error in function 'index'.\n     argument #2 is -1e+30" + range},
+        {"bytes:index(2147483648, 0)", "error in function 'index'.\n     argument #2 is 2147483648" + range},
+        {"bytes:index(-2147483649, 0)", "error in function 'index'.\n     argument #2 is -2147483649" + range},
+        {"bytes:value(0/0, 0)", "error in function 'value'.\n     argument #2 is nan" + range},
+        {"bytes:setValue(1, 1, 1e30)", "error in function 'setValue'.\n     argument #4 is 1e+30" + range},
+    };
+    for (const auto& [chunk, expected] : cases) {
+        SCOPED_TRACE(chunk);
+        const std::string result = eval(chunk);
+        if (expected.rfind("error in", 0) == 0)
+            EXPECT_EQ(result, "error: [string \"return " + std::string(chunk) + "\"]:1: " + expected);
+        else
+            EXPECT_EQ(result, expected);
+    }
+    EXPECT_EQ(bytes.value(1, 1), 0);
+    // A read in range still writes.
+    eval("bytes:setValue(1, 1, 300.7)");
+    EXPECT_EQ(bytes.value(1, 1), 44);
+}

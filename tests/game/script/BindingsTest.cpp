@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 #include <tolua++.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <iterator>
 #include <set>
@@ -209,6 +210,68 @@ TEST_F(BindingsTest, ObjectIdsCrossAsNumbersWithNilForNone) {
               std::string::npos);
     EXPECT_NE(error("addEventUID(5, 'x', 'y')").find(argumentError("addEventUID", 3, "string", "number")),
               std::string::npos);
+}
+
+// A number read into an integer keeps its conversion: truncation toward zero, and for an
+// unsigned type (an object id too) the wrap from a 64-bit integer. One that the conversion
+// does not hold (not finite, or out of range) is a Lua error naming the argument or variable.
+TEST_F(BindingsTest, NumbersReadIntoIntegersOutsideTheirRangeAreLuaErrors) {
+    PlainStorage seven(7);
+    setGlobal("seven", &seven, "ResourceStorage");
+    machine().doString("info = StartGameInfo()");
+    const std::string wide = "; an integer from -9223372036854775808 to 9223372036854775807 expected.\n";
+    const std::string narrow = "; an integer from -2147483648 to 2147483647 expected.\n";
+    const auto argument = [](const char* function, int position, const char* value) {
+        return std::string("error in function '") + function + "'.\n     argument #" + std::to_string(position) +
+               " is " + value;
+    };
+    const auto assignment = [](const char* variable, const char* value) {
+        return std::string("error in assignment to variable '") + variable + "'.\n     value is " + value;
+    };
+    const std::pair<const char*, std::string> cases[] = {
+        // unsigned int argument
+        {"seven:setCapacity(3.7) return seven:getCapacity()", "3"},
+        {"seven:setCapacity(-1) return seven:getCapacity()", "4294967295"},
+        {"seven:setCapacity(2^32 + 5.5) return seven:getCapacity()", "5"},
+        {"seven:setCapacity(-2^63) return seven:getCapacity()", "0"},
+        {"seven:setCapacity(0/0)", argument("setCapacity", 2, "nan") + wide},
+        {"seven:setCapacity(1/0)", argument("setCapacity", 2, "inf") + wide},
+        {"seven:setCapacity(-1/0)", argument("setCapacity", 2, "-inf") + wide},
+        {"seven:setCapacity(1e30)", argument("setCapacity", 2, "1e+30") + wide},
+        {"seven:setCapacity(-1e30)", argument("setCapacity", 2, "-1e+30") + wide},
+        {"seven:setCapacity(2^63)", argument("setCapacity", 2, "9.2233720368548e+18") + wide},
+        // after a text argument, whose copy is freed by the error
+        {"seven:setResourceCount('a name longer than a short string keeps in place', 0/0)",
+         argument("setResourceCount", 3, "nan") + wide},
+        // int argument
+        {"seven:appendPutReservation('a', -3.7) return seven:getPutReservation('a')", "-3|a"},
+        {"seven:appendPutReservation('b', 0/0)", argument("appendPutReservation", 3, "nan") + narrow},
+        {"seven:appendPutReservation('b', -1e30)", argument("appendPutReservation", 3, "-1e+30") + narrow},
+        // object id argument
+        {"return addEventUID(5, 'id', -1)", "id"},
+        {"addEventUID(5, 'id', 0/0)", argument("addEventUID", 3, "nan") + wide},
+        {"addEventUID(5, 'id', 1e30)", argument("addEventUID", 3, "1e+30") + wide},
+        // unsigned int and int variables
+        {"info.generationCode = 3.7 return info.generationCode", "3"},
+        {"info.generationCode = -1 return info.generationCode", "4294967295"},
+        {"info.generationCode = 0/0", assignment("generationCode", "nan") + wide},
+        {"info.landSize = 1e30", assignment("landSize", "1e+30") + wide},
+        {"info.gameType = -2.5 return info.gameType", "-2"},
+        {"info.gameType = 1/0", assignment("gameType", "inf") + narrow},
+        {"info.gameType = 2^31", assignment("gameType", "2147483648") + narrow},
+    };
+    EventSystem::getInstance()->takeAll();
+    for (const auto& [body, expected] : cases) {
+        SCOPED_TRACE(body);
+        const std::string got = eval("select(2, pcall(function() " + std::string(body) + " end))");
+        if (expected.rfind("error in", 0) == 0) // an argument's error follows the script position
+            EXPECT_EQ(got.substr(got.size() - std::min(got.size(), expected.size())), expected) << got;
+        else
+            EXPECT_EQ(got, expected);
+    }
+    const auto events = EventSystem::getInstance()->takeAll();
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_EQ(events[0].uid, 4294967295u);
 }
 
 TEST_F(BindingsTest, APushedObjectKeepsOneUserdataAndIsMadeAgainAfterCollection) {
