@@ -131,6 +131,9 @@ TEST_F(DamagedConfigTest, BrokenRecipesAndTechnologiesStop) {
 TEST_F(DamagedConfigTest, BrokenBuildingsStop) {
     const Damage cases[] = {
         {"House.config.durability = nil", "Error durability in building: House"},
+        {"House.config.widthCells = -1; House.config.lengthCells = -1",
+         "Error size in building: House (widthCells 4294967295, lengthCells 4294967295, each at most 2048)"},
+        {"House.config.lengthCells = 2049", "Error size in building: House (widthCells 3, lengthCells 2049, each at most 2048)"},
         {"House.config.doorPosition = '1.5'", "Error door offset in building: House"},
         {"House.config.doorPosition = '1  2'", "Error! CheckedCast to float data: [ 2]"},
         {"House.config.modelCenter = '1'", "Error foundation center in building: House"},
