@@ -75,6 +75,11 @@ TEST_F(DamagedConfigTest, BrokenResourcesAndSourcesStop) {
         {"resSourcesConfig.apple_tree.resourceOut = nil",
          "Error! Addition resource out have value, but base resource out have NULL value in resource: apple_tree"},
         {"resGenConfig.oak = { percent = 1 }", "resource source not found [oak]"},
+        {"resGenConfig.pine.percent = 0/0", "Error! resGenConfig entry [pine] has percent -nan, a share of 0 to 100 is needed"},
+        {"resGenConfig.pine.percent = 1e300", "Error! resGenConfig entry [pine] has percent inf, a share of 0 to 100 is needed"},
+        {"resGenConfig.pine.percent = -0.5", "Error! resGenConfig entry [pine] has percent -0.5, a share of 0 to 100 is needed"},
+        {"resGenConfig.pine.percent = 100.5",
+         "Error! resGenConfig entry [pine] has percent 100.5, a share of 0 to 100 is needed"},
     };
     for (const Damage& d : cases)
         EXPECT_STOPS_WITH(startGame(d.changes), d.message);
