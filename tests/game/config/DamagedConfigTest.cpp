@@ -75,6 +75,15 @@ TEST_F(DamagedConfigTest, BrokenResourcesAndSourcesStop) {
         {"resSourcesConfig.apple_tree.resourceOut = nil",
          "Error! Addition resource out have value, but base resource out have NULL value in resource: apple_tree"},
         {"resGenConfig.oak = { percent = 1 }", "resource source not found [oak]"},
+        {"resSourcesConfig.pine.lifeTimeCoef = -1",
+         "Error! Life time coefficient -1 in resource source: pine (growTime 1200000 x lifeTimeCoef must be a time of 0 to "
+         "4294967295)"},
+        {"resSourcesConfig.pine.lifeTimeCoef = 0/0",
+         "Error! Life time coefficient -nan in resource source: pine (growTime 1200000 x lifeTimeCoef must be a time of 0 "
+         "to 4294967295)"},
+        {"resSourcesConfig.berry_bush.lifeTimeCoef = 20000",
+         "Error! Life time coefficient 20000 in resource source: berry_bush (growTime 300000 x lifeTimeCoef must be a time "
+         "of 0 to 4294967295)"},
         {"resGenConfig.pine.percent = 0/0", "Error! resGenConfig entry [pine] has percent -nan, a share of 0 to 100 is needed"},
         {"resGenConfig.pine.percent = 1e300", "Error! resGenConfig entry [pine] has percent inf, a share of 0 to 100 is needed"},
         {"resGenConfig.pine.percent = -0.5", "Error! resGenConfig entry [pine] has percent -0.5, a share of 0 to 100 is needed"},
