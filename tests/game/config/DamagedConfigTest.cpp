@@ -106,6 +106,10 @@ TEST_F(DamagedConfigTest, BrokenPlantsStop) {
         {"plantsConfig.wheat.growPrefabs = 'a'", "Error grow prefab in: wheat"},
         {"plantsConfig.wheat.ripenPrefab = 'r'", "Error ripen prefab in: wheat"},
         {"plantsConfig.wheat.ripenPrefab = 'r 1'", "Error visual type counts prefab in: wheat"},
+        {"plantsConfig.wheat.growthDeceleration = -0.5",
+         "Error! plantsConfig entry [wheat] has growthDeceleration -0.5, a number of 0 or more is needed"},
+        {"plantsConfig.wheat.growthDeceleration = 0/0",
+         "Error! plantsConfig entry [wheat] has growthDeceleration -nan, a number of 0 or more is needed"},
     };
     for (const Damage& d : cases)
         EXPECT_STOPS_WITH(startGame(d.changes), d.message);
@@ -121,6 +125,10 @@ TEST_F(DamagedConfigTest, BrokenAnimalsStop) {
         {"animalsConfig.cow.saddleManHeight = '0 1'", "Error saddle man height in animal: cow"},
         {"animalsConfig.cow.saddleWomanHeight = '0  1 2'", "Error saddle woman height in animal: cow"},
         {"animalsConfig.cow.sphereCenter = '1 2 3 4'", "Error sphere center in animal: cow"},
+        {"animalsConfig.cow.animalsPerCell = -1",
+         "Error! animalsConfig entry [cow] has animalsPerCell -1, a number of 0 or more is needed"},
+        {"animalsConfig.cow.animalsPerCell = math.huge",
+         "Error! animalsConfig entry [cow] has animalsPerCell inf, a number of 0 or more is needed"},
     };
     for (const Damage& d : cases)
         EXPECT_STOPS_WITH(startGame(d.changes), d.message);
@@ -137,6 +145,10 @@ TEST_F(DamagedConfigTest, BrokenRecipesAndTechnologiesStop) {
         {"craftConfig.planks.resourceOut = 'gold'", "Error resource out in craft recipe: planks"},
         {"craftConfig.planks.resources = { gold = 1 }", "Error ingredient in craft recipe: gold"},
         {"technologiesConfig.Agronomy.resources = { gold = 1 }", "Error ingredient in technology recipe: gold"},
+        {"technologiesConfig.Agronomy.agronomyBonus = -1.5",
+         "Error! technologiesConfig entry [Agronomy] has agronomyBonus -1.5, a number of 0 or more is needed"},
+        {"technologiesConfig.Agronomy.craftFoodBonus = 0/0",
+         "Error! technologiesConfig entry [Agronomy] has craftFoodBonus -nan, a number of 0 or more is needed"},
     };
     for (const Damage& d : cases)
         EXPECT_STOPS_WITH(startGame(d.changes), d.message);
