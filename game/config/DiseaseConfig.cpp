@@ -23,7 +23,9 @@ bool loadDiseaseConfig(std::map<std::string, DiseaseConfig>& diseases) {
         c.decreaseWalk = number("decreaseWalk");
         c.decreaseWork = number("decreaseWork");
         c.increaseSatiety = number("increaseSatiety");
+        checkFactor(c.increaseSatiety, "diseaseConfig", c.name, "increaseSatiety");
         c.increaseWarm = number("increaseWarm");
+        checkFactor(c.increaseWarm, "diseaseConfig", c.name, "increaseWarm");
         c.healTime = unsignedInt("healTime");
         c.medicamentCount = unsignedInt("medicamentCount");
         c.heavy = flag("heavy");
