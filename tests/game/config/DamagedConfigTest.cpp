@@ -115,7 +115,7 @@ TEST_F(DamagedConfigTest, BrokenPlantsStop) {
         EXPECT_STOPS_WITH(startGame(d.changes), d.message);
 }
 
-TEST_F(DamagedConfigTest, BrokenAnimalsAndDiseasesStop) {
+TEST_F(DamagedConfigTest, BrokenLivingKindsStop) {
     const Damage cases[] = {
         {"animalsConfig.cow.prefab = nil", "Error cow not have prefab"},
         {"animalsConfig.cow.eatAnimations = ''", "Error cownot have eat animation"},
@@ -129,6 +129,10 @@ TEST_F(DamagedConfigTest, BrokenAnimalsAndDiseasesStop) {
          "Error! animalsConfig entry [cow] has animalsPerCell -1, a number of 0 or more is needed"},
         {"animalsConfig.cow.animalsPerCell = math.huge",
          "Error! animalsConfig entry [cow] has animalsPerCell inf, a number of 0 or more is needed"},
+        {"humansConfig.Peasant.teenSatietyCoef = math.huge",
+         "Error! humansConfig entry [Peasant] has teenSatietyCoef inf, a number of 0 or more is needed"},
+        {"humansConfig.Peasant.adultSatietyCoef = -1",
+         "Error! humansConfig entry [Peasant] has adultSatietyCoef -1, a number of 0 or more is needed"},
         {"diseaseConfig.flu.increaseSatiety = -2",
          "Error! diseaseConfig entry [flu] has increaseSatiety -2, a number of 0 or more is needed"},
         {"diseaseConfig.flu.increaseWarm = 0/0",
