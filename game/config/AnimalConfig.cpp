@@ -62,6 +62,7 @@ bool loadAnimalsConfig(std::map<std::string, AnimalConfig>& animals) {
         c.ageGrown = unsignedInt("ageGrown");
         c.slaughteringAge = unsignedInt("slaughteringAge");
         c.animalsPerCell = number("animalsPerCell", 0.0f);
+        checkFactor(c.animalsPerCell, "animalsConfig", name, "animalsPerCell");
         c.ageDieFrom = unsignedInt("ageDieFrom");
         c.ageDieTo = unsignedInt("ageDieTo");
         c.prefab = list("prefab", " not have prefab");

@@ -16,6 +16,8 @@ bool loadBuffsConfig(std::map<std::string, BuffConfig>& buffs) {
         cfg.happy = reader.getField("happy").toInt(0);
         cfg.moveScale = reader.getField("moveScale").toNumber(1.0f);
         cfg.workScale = reader.getField("workScale").toNumber(1.0f);
+        checkFactor(cfg.moveScale, "buffsConfig", cfg.name, "moveScale");
+        checkFactor(cfg.workScale, "buffsConfig", cfg.name, "workScale");
         buffs[cfg.name] = cfg;
     }
     return true;

@@ -21,6 +21,9 @@ void BuildingConfig::setType(int32_t t) {
 
 namespace {
 
+// The largest land's side in cells: a footprint beyond it can never be placed.
+constexpr uint32_t maxFootprintSide = 2048;
+
 float hexChannel(const std::string& text, size_t at) {
     // A character that is no hex digit counts 0.
     return static_cast<float>(16 * std::max(0, hexDigitValue(text[at])) +
@@ -101,6 +104,10 @@ void readBuilding(LuaTableReader& reader, BuildingConfig& c) {
     c.damageIgnore = flag("damageIgnore");
     c.buildCellsOrientation = flag("buildCellsOrientation");
     c.materialGroupPosIgnore = flag("materialGroupPosIgnore");
+    // A negative or huge side would ask for a grid of indoor cells beyond any memory.
+    if (c.width > maxFootprintSide || c.length > maxFootprintSide)
+        QLOG_STOP << "Error size in building: " << c.name << " (widthCells " << c.width << ", lengthCells "
+                  << c.length << ", each at most " << maxFootprintSide << ")";
     c.indoorCells.assign(static_cast<size_t>(c.width) * c.length, INDOOR_NORMAL);
     for (const auto& [resource, amount] : reader.getField("price").toIntMap())
         c.buildResources[resource] = static_cast<uint32_t>(amount);

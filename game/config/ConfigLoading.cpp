@@ -5,6 +5,8 @@
 #include <engine/core/Log.h>
 #include <engine/core/StringUtils.h>
 
+#include <limits>
+
 namespace QNL {
 
 lua_State* configLuaState() {
@@ -16,6 +18,12 @@ bool openConfigTable(const LuaTableReader& reader) {
         return true;
     QLOG(0) << "warning: can't load config" << reader.name_;
     return false;
+}
+
+void checkFactor(float value, const char* table, const std::string& entry, const char* key) {
+    if (!(value >= 0.0f && value <= std::numeric_limits<float>::max()))
+        QLOG_STOP << "Error! " << table << " entry [" << entry << "] has " << key << " " << value
+                  << ", a number of 0 or more is needed";
 }
 
 std::vector<std::string> splitTokens(const std::string& text, char separator) {

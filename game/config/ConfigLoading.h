@@ -18,6 +18,10 @@ lua_State* configLuaState();
 // the table's name.
 bool openConfigTable(const LuaTableReader& reader);
 
+// A factor read from an entry of a table must be a number of 0 or more: any other value (NaN,
+// infinite, negative) writes a line naming the table, the entry and the key, and stops.
+void checkFactor(float value, const char* table, const std::string& entry, const char* key);
+
 // The pieces of a text cut at every separator, as a stream's line reading cuts them.
 std::vector<std::string> splitTokens(const std::string& text, char separator);
 

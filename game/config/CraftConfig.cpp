@@ -66,8 +66,10 @@ bool loadTechnologiesConfig(std::map<std::string, TechnologyConfig>& technologie
         cfg.visibleName = reader.getField("visibleName").toString("");
         cfg.visibleDesc = reader.getField("visibleDesc").toString("");
         cfg.needResources = toAmounts(reader.getField("resources").toIntMap());
-        for (size_t i = 0; i < TECHNOLOGY_BONUS_COUNT; ++i)
+        for (size_t i = 0; i < TECHNOLOGY_BONUS_COUNT; ++i) {
             cfg.bonuses[i] = reader.getField(bonusKeys[i]).toNumber(0.0f);
+            checkFactor(cfg.bonuses[i], "technologiesConfig", name, bonusKeys[i]);
+        }
         cfg.dependencies = reader.getField("dependencies").toStringArray();
         cfg.time = reader.getField("time").toInt(0);
         technologies[name] = cfg;

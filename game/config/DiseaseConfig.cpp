@@ -21,9 +21,13 @@ bool loadDiseaseConfig(std::map<std::string, DiseaseConfig>& diseases) {
         c.infectionChance = number("infectionChance");
         c.diseaseChance = number("diseaseChance");
         c.decreaseWalk = number("decreaseWalk");
+        checkFactor(c.decreaseWalk, "diseaseConfig", c.name, "decreaseWalk");
         c.decreaseWork = number("decreaseWork");
+        checkFactor(c.decreaseWork, "diseaseConfig", c.name, "decreaseWork");
         c.increaseSatiety = number("increaseSatiety");
+        checkFactor(c.increaseSatiety, "diseaseConfig", c.name, "increaseSatiety");
         c.increaseWarm = number("increaseWarm");
+        checkFactor(c.increaseWarm, "diseaseConfig", c.name, "increaseWarm");
         c.healTime = unsignedInt("healTime");
         c.medicamentCount = unsignedInt("medicamentCount");
         c.heavy = flag("heavy");

@@ -8,6 +8,10 @@
 #include <engine/core/CSVReader.h>
 #include <engine/core/Log.h>
 
+#include <algorithm>
+#include <cstdint>
+#include <limits>
+
 namespace QNL {
 
 namespace {
@@ -17,6 +21,12 @@ constexpr uint32_t storedRefreshPeriod = 1000;
 
 bool neverCounted(const std::string& resource) {
     return resource == "default_dress" || resource == "default_tool" || resource == "water";
+}
+
+// A sum of amounts held to the range of an amount: a script may report amounts of any size.
+int32_t saturated(int64_t sum) {
+    return static_cast<int32_t>(std::clamp<int64_t>(sum, std::numeric_limits<int32_t>::min(),
+                                                    std::numeric_limits<int32_t>::max()));
 }
 
 bool flagOf(const std::map<std::string, bool>& map, const std::string& name) {
@@ -134,11 +144,11 @@ void GameInfo::setCategoryLimit(const std::string& category, uint32_t value) {
 int32_t GameInfo::getCategoryLimitStored(const std::string& category) const {
     if (category.empty())
         return 0;
-    int32_t total = 0;
+    int64_t total = 0;
     for (const auto& [resource, amount] : storedAmounts)
         if (amount != 0 && GameConfig::getInstance()->getResourceCfg(resource).getLimitCategory() == category)
             total += amount;
-    return total;
+    return saturated(total);
 }
 
 int32_t GameInfo::getResourceStored(const std::string& resource) const {
@@ -155,8 +165,10 @@ void GameInfo::setResourceBlocked(const std::string& resource, bool blocked) {
 }
 
 void GameInfo::addStoredResource(const std::string& resource, int32_t amount) {
-    if (!neverCounted(resource))
-        storedAmounts[resource] += amount;
+    if (neverCounted(resource))
+        return;
+    int32_t& stored = storedAmounts[resource];
+    stored = saturated(static_cast<int64_t>(stored) + amount);
 }
 
 void GameInfo::updateStored(uint32_t elapsed) {

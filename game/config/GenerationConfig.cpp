@@ -67,6 +67,11 @@ bool loadResGenConfig(std::vector<ResourceSourceGenerationConfig>& list) {
             ResourceSourceGenerationConfig cfg;
             cfg.name = reader.getKey();
             cfg.percent = reader.getField("percent").toNumber(0.0f);
+            // The share of the map's cells makes the count of objects to place: beyond all of
+            // them, or not a number, it would be no count at all.
+            if (!(cfg.percent >= 0.0f && cfg.percent <= 100.0f))
+                QLOG_STOP << "Error! resGenConfig entry [" << cfg.name << "] has percent " << cfg.percent
+                          << ", a share of 0 to 100 is needed";
             cfg.hMin = reader.getField("hMin").toNumber(-1000.0f);
             cfg.hMax = reader.getField("hMax").toNumber(1000.0f);
             cfg.tiltMin = static_cast<uint8_t>(reader.getField("tiltMin").toInt(0));

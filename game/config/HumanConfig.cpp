@@ -2,6 +2,9 @@
 
 #include "game/config/ConfigLoading.h"
 
+#include <initializer_list>
+#include <utility>
+
 namespace QNL {
 
 bool loadHumansConfig(std::map<std::string, HumanConfig>& humans) {
@@ -35,6 +38,10 @@ bool loadHumansConfig(std::map<std::string, HumanConfig>& humans) {
         c.childSatietyCoef = number("childSatietyCoef");
         c.teenSatietyCoef = number("teenSatietyCoef");
         c.adultSatietyCoef = number("adultSatietyCoef");
+        for (const auto& [key, value] : {std::pair<const char*, float>{"childSatietyCoef", c.childSatietyCoef},
+                                         {"teenSatietyCoef", c.teenSatietyCoef},
+                                         {"adultSatietyCoef", c.adultSatietyCoef}})
+            checkFactor(value, "humansConfig", c.name, key);
         c.carryingCapacity = integer("carryingCapacity");
         c.maxSatiety = integer("maxSatiety");
         c.maxHeat = unsignedInt("maxHeat");

@@ -67,6 +67,7 @@ bool loadPlantsConfig(std::map<std::string, PlantConfig>& plants) {
             c.humidityMax = number("humidityMax") * 0.01f;
             c.waterAbsorption = integer("waterAbsorption");
             c.growthDeceleration = number("growthDeceleration");
+            checkFactor(c.growthDeceleration, "plantsConfig", c.name, "growthDeceleration");
             c.anglesCount = integer("anglesCount");
             c.temperatureMin = integer("temperatureMin");
             c.field = reader.getField("field").toBool(false);

@@ -38,6 +38,8 @@ bool loadResParamsConfig(std::map<std::string, ResourceConfig>& resources) {
         c.equipDuration = unsignedInt("equipDuration");
         c.coldResist = reader.getField("coldResist").toNumber(1.0f);
         c.workBonus = reader.getField("workBonus").toNumber(0.0f);
+        checkFactor(c.coldResist, "resParamsConfig", c.name, "coldResist");
+        checkFactor(c.workBonus, "resParamsConfig", c.name, "workBonus");
         c.coldTemperatureMin = reader.getField("temperature").toInt(0);
         c.sequence = reader.getField("sequence").toInt(0);
         c.transportAnimation = text("transportAnimation");

@@ -72,6 +72,12 @@ bool loadResSourcesConfig(std::map<std::string, ResourceSourceConfig>& sources) 
         c.growTime = static_cast<uint32_t>(reader.getField("growTime").toInt(0));
         c.destroy = reader.getField("destroy").toBool(false);
         c.lifeTimeCoef = reader.getField("lifeTimeCoef").toNumber(2.0f);
+        // The life of a source that dies of age lasts growTime x lifeTimeCoef milliseconds,
+        // counted in 32 bits.
+        if (!(c.lifeTimeCoef >= 0.0f) ||
+            (c.destroy && static_cast<double>(c.growTime) * static_cast<double>(c.lifeTimeCoef) >= 4294967296.0))
+            QLOG_STOP << "Error! Life time coefficient " << c.lifeTimeCoef << " in resource source: " << c.name
+                      << " (growTime " << c.growTime << " x lifeTimeCoef must be a time of 0 to 4294967295)";
         c.temperatureMin = reader.getField("minTemperature").toInt(-100);
         c.coldDieChance = reader.getField("coldDieChance").toNumber(50.0f);
         c.radius = reader.getField("radius").toNumber(0.0f);

@@ -68,6 +68,10 @@ TEST_F(DamagedConfigTest, BrokenResourcesAndSourcesStop) {
     const Damage cases[] = {
         {"resParamsConfig.logs.weight = 0", "ZERO resource weight!"},
         {"resParamsConfig.logs.weight = 'heavy'", "ZERO resource weight!"},
+        {"resParamsConfig.logs.coldResist = 0/0",
+         "Error! resParamsConfig entry [logs] has coldResist -nan, a number of 0 or more is needed"},
+        {"resParamsConfig.logs.workBonus = -math.huge",
+         "Error! resParamsConfig entry [logs] has workBonus -inf, a number of 0 or more is needed"},
         {"resSourcesConfig.pine.prefabs = ''", "Error prefab in resource source: pine"},
         {"resSourcesConfig.pine.prefabs = 'tree 0.5'", "Error scale in: pine"},
         {"resSourcesConfig.pine.prefabs = 'tree x 1'", "Error! CheckedCast to float data: [x]"},
@@ -75,6 +79,20 @@ TEST_F(DamagedConfigTest, BrokenResourcesAndSourcesStop) {
         {"resSourcesConfig.apple_tree.resourceOut = nil",
          "Error! Addition resource out have value, but base resource out have NULL value in resource: apple_tree"},
         {"resGenConfig.oak = { percent = 1 }", "resource source not found [oak]"},
+        {"resSourcesConfig.pine.lifeTimeCoef = -1",
+         "Error! Life time coefficient -1 in resource source: pine (growTime 1200000 x lifeTimeCoef must be a time of 0 to "
+         "4294967295)"},
+        {"resSourcesConfig.pine.lifeTimeCoef = 0/0",
+         "Error! Life time coefficient -nan in resource source: pine (growTime 1200000 x lifeTimeCoef must be a time of 0 "
+         "to 4294967295)"},
+        {"resSourcesConfig.berry_bush.lifeTimeCoef = 20000",
+         "Error! Life time coefficient 20000 in resource source: berry_bush (growTime 300000 x lifeTimeCoef must be a time "
+         "of 0 to 4294967295)"},
+        {"resGenConfig.pine.percent = 0/0", "Error! resGenConfig entry [pine] has percent -nan, a share of 0 to 100 is needed"},
+        {"resGenConfig.pine.percent = 1e300", "Error! resGenConfig entry [pine] has percent inf, a share of 0 to 100 is needed"},
+        {"resGenConfig.pine.percent = -0.5", "Error! resGenConfig entry [pine] has percent -0.5, a share of 0 to 100 is needed"},
+        {"resGenConfig.pine.percent = 100.5",
+         "Error! resGenConfig entry [pine] has percent 100.5, a share of 0 to 100 is needed"},
     };
     for (const Damage& d : cases)
         EXPECT_STOPS_WITH(startGame(d.changes), d.message);
@@ -92,12 +110,16 @@ TEST_F(DamagedConfigTest, BrokenPlantsStop) {
         {"plantsConfig.wheat.growPrefabs = 'a'", "Error grow prefab in: wheat"},
         {"plantsConfig.wheat.ripenPrefab = 'r'", "Error ripen prefab in: wheat"},
         {"plantsConfig.wheat.ripenPrefab = 'r 1'", "Error visual type counts prefab in: wheat"},
+        {"plantsConfig.wheat.growthDeceleration = -0.5",
+         "Error! plantsConfig entry [wheat] has growthDeceleration -0.5, a number of 0 or more is needed"},
+        {"plantsConfig.wheat.growthDeceleration = 0/0",
+         "Error! plantsConfig entry [wheat] has growthDeceleration -nan, a number of 0 or more is needed"},
     };
     for (const Damage& d : cases)
         EXPECT_STOPS_WITH(startGame(d.changes), d.message);
 }
 
-TEST_F(DamagedConfigTest, BrokenAnimalsStop) {
+TEST_F(DamagedConfigTest, BrokenLivingKindsStop) {
     const Damage cases[] = {
         {"animalsConfig.cow.prefab = nil", "Error cow not have prefab"},
         {"animalsConfig.cow.eatAnimations = ''", "Error cownot have eat animation"},
@@ -107,6 +129,22 @@ TEST_F(DamagedConfigTest, BrokenAnimalsStop) {
         {"animalsConfig.cow.saddleManHeight = '0 1'", "Error saddle man height in animal: cow"},
         {"animalsConfig.cow.saddleWomanHeight = '0  1 2'", "Error saddle woman height in animal: cow"},
         {"animalsConfig.cow.sphereCenter = '1 2 3 4'", "Error sphere center in animal: cow"},
+        {"animalsConfig.cow.animalsPerCell = -1",
+         "Error! animalsConfig entry [cow] has animalsPerCell -1, a number of 0 or more is needed"},
+        {"animalsConfig.cow.animalsPerCell = math.huge",
+         "Error! animalsConfig entry [cow] has animalsPerCell inf, a number of 0 or more is needed"},
+        {"humansConfig.Peasant.teenSatietyCoef = math.huge",
+         "Error! humansConfig entry [Peasant] has teenSatietyCoef inf, a number of 0 or more is needed"},
+        {"humansConfig.Peasant.adultSatietyCoef = -1",
+         "Error! humansConfig entry [Peasant] has adultSatietyCoef -1, a number of 0 or more is needed"},
+        {"diseaseConfig.flu.decreaseWork = -0.5",
+         "Error! diseaseConfig entry [flu] has decreaseWork -0.5, a number of 0 or more is needed"},
+        {"buffsConfig.grief.workScale = -1",
+         "Error! buffsConfig entry [grief] has workScale -1, a number of 0 or more is needed"},
+        {"diseaseConfig.flu.increaseSatiety = -2",
+         "Error! diseaseConfig entry [flu] has increaseSatiety -2, a number of 0 or more is needed"},
+        {"diseaseConfig.flu.increaseWarm = 0/0",
+         "Error! diseaseConfig entry [flu] has increaseWarm -nan, a number of 0 or more is needed"},
     };
     for (const Damage& d : cases)
         EXPECT_STOPS_WITH(startGame(d.changes), d.message);
@@ -123,6 +161,10 @@ TEST_F(DamagedConfigTest, BrokenRecipesAndTechnologiesStop) {
         {"craftConfig.planks.resourceOut = 'gold'", "Error resource out in craft recipe: planks"},
         {"craftConfig.planks.resources = { gold = 1 }", "Error ingredient in craft recipe: gold"},
         {"technologiesConfig.Agronomy.resources = { gold = 1 }", "Error ingredient in technology recipe: gold"},
+        {"technologiesConfig.Agronomy.agronomyBonus = -1.5",
+         "Error! technologiesConfig entry [Agronomy] has agronomyBonus -1.5, a number of 0 or more is needed"},
+        {"technologiesConfig.Agronomy.craftFoodBonus = 0/0",
+         "Error! technologiesConfig entry [Agronomy] has craftFoodBonus -nan, a number of 0 or more is needed"},
     };
     for (const Damage& d : cases)
         EXPECT_STOPS_WITH(startGame(d.changes), d.message);
@@ -131,6 +173,9 @@ TEST_F(DamagedConfigTest, BrokenRecipesAndTechnologiesStop) {
 TEST_F(DamagedConfigTest, BrokenBuildingsStop) {
     const Damage cases[] = {
         {"House.config.durability = nil", "Error durability in building: House"},
+        {"House.config.widthCells = -1; House.config.lengthCells = -1",
+         "Error size in building: House (widthCells 4294967295, lengthCells 4294967295, each at most 2048)"},
+        {"House.config.lengthCells = 2049", "Error size in building: House (widthCells 3, lengthCells 2049, each at most 2048)"},
         {"House.config.doorPosition = '1.5'", "Error door offset in building: House"},
         {"House.config.doorPosition = '1  2'", "Error! CheckedCast to float data: [ 2]"},
         {"House.config.modelCenter = '1'", "Error foundation center in building: House"},

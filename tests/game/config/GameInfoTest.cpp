@@ -6,6 +6,7 @@
 #include <tests/game/script/GameLuaTestSupport.h>
 
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 
 using namespace QNL;
@@ -89,6 +90,17 @@ TEST_F(GameInfoTest, LimitsStoredAmountsAndAvailability) {
     EXPECT_EQ(info.getResourceStored("water"), 0);
     EXPECT_EQ(info.getCategoryLimitStored("food"), 12);
     EXPECT_EQ(info.getCategoryLimitStored(""), 0);
+    // Amounts of any size a script reports are held to the range of an amount, in each resource
+    // and in the sum of a category.
+    const std::pair<const char*, int32_t> huge[] = {{"bread", INT32_MAX}, {"bread", INT32_MAX}, {"meat", INT32_MAX}};
+    for (const auto& [resource, amount] : huge)
+        info.addStoredResource(resource, amount);
+    EXPECT_EQ(info.getResourceStored("bread"), INT32_MAX);
+    EXPECT_EQ(info.getCategoryLimitStored("food"), INT32_MAX);
+    for (const auto& [resource, amount] : huge)
+        info.addStoredResource(resource, INT32_MIN);
+    EXPECT_EQ(info.getResourceStored("bread"), INT32_MIN);
+    EXPECT_EQ(info.getCategoryLimitStored("food"), INT32_MIN);
     // Plants by their field flag, domestic animals with a button, the start's discoveries.
     EXPECT_TRUE(info.isAvailablePlant("wheat"));
     EXPECT_TRUE(info.isAvailableTree("apple_orchard"));
