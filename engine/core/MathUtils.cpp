@@ -1,6 +1,7 @@
 #include "engine/core/MathUtils.h"
 
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include "engine/core/RandomStream.h"
@@ -89,6 +90,14 @@ int32_t truncateToInt32(double value) {
     if (value <= -2147483648.0)
         return INT32_MIN;
     return static_cast<int32_t>(value);
+}
+
+uint32_t truncateToUint32(double value) {
+    if (!(value > 0.0))
+        return 0;
+    if (value >= 4294967295.0)
+        return UINT32_MAX;
+    return static_cast<uint32_t>(value);
 }
 
 float degToRad(float degrees) {

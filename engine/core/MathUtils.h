@@ -27,6 +27,8 @@ template <class T> T clampRange(const T& v, const T& lo, const T& hi) {
 // The number truncated toward zero to 32 bits; beyond the range it is held at the nearest end,
 // and a NaN gives 0.
 int32_t truncateToInt32(double value);
+// The same for 32 unsigned bits: below 0 and NaN give 0.
+uint32_t truncateToUint32(double value);
 
 float degToRad(float degrees);
 // Radians to degrees in [0, 360).

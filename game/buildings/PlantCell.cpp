@@ -5,6 +5,7 @@
 #include "game/world/GameTime.h"
 
 #include <engine/core/Log.h>
+#include <engine/core/MathUtils.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -293,7 +294,8 @@ uint32_t PlantCell::getResourceCount() const {
     } else if (plantCfg->growTime > 0) {
         f = static_cast<float>(time) / static_cast<float>(plantCfg->growTime);
     }
-    return static_cast<uint32_t>(f * (f + 1.0f) * static_cast<float>(plantCfg->resourceCount) * 0.5f);
+    // A count the table gave as a negative number reads as a huge one: the yield stays in range.
+    return truncateToUint32(f * (f + 1.0f) * static_cast<float>(plantCfg->resourceCount) * 0.5f);
 }
 
 void PlantCell::save(pugi::xml_node& node) const {

@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <cstddef>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 
@@ -17,6 +18,23 @@ TEST(MathUtils, clampValueLetsHighWinAndClampRangeLetsLowWin) {
     EXPECT_EQ(clampRange(5, 0, 10), 5);
     EXPECT_FLOAT_EQ(clampValue(-1.5f, 0.0f, 1.0f), 0.0f);
     EXPECT_FLOAT_EQ(clampRange(1.5f, 0.0f, 1.0f), 1.0f);
+}
+
+TEST(MathUtils, truncationsHoldNumbersBeyondTheirRangeAtItsEnds) {
+    const struct {
+        double value;
+        int32_t signedBits;
+        uint32_t unsignedBits;
+    } cases[] = {
+        {3.9, 3, 3},           {-3.9, -3, 0},        {NAN, 0, 0},
+        {INFINITY, INT32_MAX, UINT32_MAX},           {-INFINITY, INT32_MIN, 0},
+        {4294967296.0, INT32_MAX, UINT32_MAX},       {4294967294.5, INT32_MAX, 4294967294u},
+        {-2147483649.0, INT32_MIN, 0},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(truncateToInt32(c.value), c.signedBits) << c.value;
+        EXPECT_EQ(truncateToUint32(c.value), c.unsignedBits) << c.value;
+    }
 }
 
 TEST(MathUtils, anglesConvertBetweenRadiansAndDegrees) {

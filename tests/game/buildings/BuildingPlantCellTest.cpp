@@ -100,6 +100,13 @@ TEST_F(PlantCellTest, theYieldGrowsWithTheSquareOfTheProgress) {
         EXPECT_EQ(cell.getResourceCount(), c.yield)
             << c.plant->name << " state " << int(c.state) << " at " << c.time;
     }
+    // A table's count of -1 reads as the largest count: the yield is held to it.
+    PlantConfig& huge = addPlant("rye", 100000, 0, 1);
+    huge.resourceCount = UINT32_MAX;
+    PlantCell heavy(D3DXVECTOR2(1.0f, 1.0f), &huge);
+    heavy.setState(PLANT_CELL_RIPE);
+    heavy.setTime(100000);
+    EXPECT_EQ(heavy.getResourceCount(), UINT32_MAX);
     PlantCell bare;
     bare.setState(PLANT_CELL_RIPE);
     EXPECT_EQ(bare.getResourceCount(), 0u) << "a cell without a plant yields nothing";
