@@ -10,7 +10,6 @@
 
 #include <gtest/gtest.h>
 
-#include <csignal>
 #include <string>
 #include <vector>
 
@@ -88,17 +87,16 @@ TEST(StartUp, storedUserSettingsAreReadAndTheLeftHandIsNegated) {
     EXPECT_TRUE(vsyncEnabled);
 }
 
-TEST(StartUp, aSettingThatDoesNotConvertStops) {
-    EXPECT_EXIT(
-        {
-            openLogFile();
-            UserSettings::setValue("MouseSensitivity", "fast");
-            readUserSettingValues();
-        },
-        testing::KilledBySignal(SIGABRT), "");
-    const std::vector<std::string> lines = logMessages();
-    ASSERT_FALSE(lines.empty());
-    EXPECT_EQ(lines.back(), "Error! CheckedCast to float data: [fast]");
+TEST(StartUp, aSettingThatDoesNotConvertIsLoggedAndTheStartGoesOnWithItsDefault) {
+    openLogFile();
+    UserSettings::clear();
+    UserSettings::setValue("MouseSensitivity", "fast");
+    UserSettings::setValue("Sound", "0.5");
+    readUserSettingValues();
+    EXPECT_FLOAT_EQ(mouseSensitivity, 0.6f);
+    EXPECT_FLOAT_EQ(soundVolume, 0.5f);
+    EXPECT_TRUE(testsupport::logHas(
+        "Error! CheckedCast to float data: [fast], setting MouseSensitivity reads as its default"));
 }
 
 TEST(StartUp, pugixmlAllocationsThatFailAreLoggedAndGiveNull) {
