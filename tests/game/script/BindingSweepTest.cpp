@@ -1,10 +1,11 @@
 // Every global function of the game's bindings (alone and with a house or a citizen first), and
 // every native method and bound field of the objects a level script reaches first (the game, the
-// map, the clock, the game information and its start record, the cameras, the window manager, a
-// house, a citizen, a sheep, a pivot, the vectors), called or assigned with values no script
-// should pass: numbers that are no number, infinite, huge or negative, texts that are empty or
-// climb out of a folder, tables and flags. Each call must end in a result or a script error,
-// never in a stop of the program or a sanitizer report.
+// map, the clock, the game information and its start record, the cameras and the camera, the
+// window manager, a house with its kind, footprint and data cache, a citizen, a sheep, a pivot,
+// a hit, a matrix, the vectors), called or assigned with values no script should pass: numbers
+// that are no number, infinite, huge or negative, texts that are empty or climb out of a folder,
+// tables and flags. Each call must end in a result or a script error, never in a stop of the
+// program or a sanitizer report.
 #include "tests/game/map/ShippedWorldTestSupport.h"
 #include "tests/game/script/GameLuaTestSupport.h"
 
@@ -177,7 +178,10 @@ TEST_F(BindingSweepTest, BadArgumentsToAnyBindingEndInAResultOrAScriptError) {
     ASSERT_EQ(globals.find("error"), std::string::npos) << globals;
     EXPECT_GT(std::stoi(globals), 1000) << globals;
     for (const char* receiver :
-         {"D3DXVECTOR2(1, 2)", "D3DXVECTOR3(1, 2, 3)", "getGameTime()", "getGame():getGameInfo()",
+         {"D3DXVECTOR2(1, 2)", "D3DXVECTOR3(1, 2, 3)", "ProxyMatrix()", "sweepHouse:getFoundationArea()",
+          "sweepHouse:getDescription()", "getGame():getCameraManager():getCamera()",
+          "getGameMap():hitTest(D3DXVECTOR3(20, 50, 20), D3DXVECTOR3(20, -10, 20))",
+          "getGameMap():getHouseDataCache(sweepHouse)", "getGameTime()", "getGame():getGameInfo()",
           "getGame():getGameInfo():getStartGameInfo()", "getGame():getCameraManager()", "getWindowManager()",
           "Pivot()", "sweepAnimal", "sweepCitizen", "sweepHouse", "getGameMap()", "getGame()"}) {
         SCOPED_TRACE(receiver);
