@@ -451,7 +451,8 @@ void digOutPavement(Building& building) {
                 << footprint.x1 << ", " << footprint.y1 << " | " << building.getPos().x << " " << building.getPos().y
                 << " " << building.getWidthDefault() << " " << building.getLengthDefault() << " "
                 << building.getAngle() << ")";
-        stopProgram();
+        // A script's dig-out of a building that is no square pavement shapes nothing.
+        return;
     }
     const float h = std::floor(building.getPos3D().y);
     const int32_t rotation = static_cast<int32_t>(std::round(building.getAngle() * 0.6366183f));

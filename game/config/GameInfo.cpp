@@ -144,10 +144,16 @@ void GameInfo::setCategoryLimit(const std::string& category, uint32_t value) {
 int32_t GameInfo::getCategoryLimitStored(const std::string& category) const {
     if (category.empty())
         return 0;
+    // A name no resource has (a script may report any) belongs to no category.
+    const ResourceCfgs* kinds = GameConfig::getInstance()->resourceCfgs;
     int64_t total = 0;
-    for (const auto& [resource, amount] : storedAmounts)
-        if (amount != 0 && GameConfig::getInstance()->getResourceCfg(resource).getLimitCategory() == category)
+    for (const auto& [resource, amount] : storedAmounts) {
+        if (amount == 0 || !kinds)
+            continue;
+        const auto kind = kinds->find(resource);
+        if (kind != kinds->end() && kind->second.getLimitCategory() == category)
             total += amount;
+    }
     return saturated(total);
 }
 

@@ -90,6 +90,9 @@ TEST_F(GameInfoTest, LimitsStoredAmountsAndAvailability) {
     EXPECT_EQ(info.getResourceStored("water"), 0);
     EXPECT_EQ(info.getCategoryLimitStored("food"), 12);
     EXPECT_EQ(info.getCategoryLimitStored(""), 0);
+    // A name no resource has, as a script may report, is in no category.
+    info.addStoredResource("-1", 4);
+    EXPECT_EQ(info.getCategoryLimitStored("food"), 12);
     // Amounts of any size a script reports are held to the range of an amount, in each resource
     // and in the sum of a category.
     const std::pair<const char*, int32_t> huge[] = {{"bread", INT32_MAX}, {"bread", INT32_MAX}, {"meat", INT32_MAX}};
