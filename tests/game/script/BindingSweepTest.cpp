@@ -1,11 +1,11 @@
 // Every global function of the game's bindings (alone and with a house or a citizen first), and
 // every native method and bound field of the objects a level script reaches first (the game, the
 // map, the clock, the game information and its start record, the cameras and the camera, the
-// window manager, a house with its kind, footprint and data cache, a citizen, a sheep, a pivot,
-// a hit, a matrix, the vectors), called or assigned with values no script should pass: numbers
-// that are no number, infinite, huge or negative, texts that are empty or climb out of a folder,
-// tables and flags. Each call must end in a result or a script error, never in a stop of the
-// program or a sanitizer report.
+// window manager, a house with its kind, footprint and data cache, a field and one of its cells,
+// a barn, a workplace, a citizen, a sheep, a pivot, a hit, a matrix, the vectors), called or
+// assigned with values no script should pass: numbers that are no number, infinite, huge or
+// negative, texts that are empty or climb out of a folder, tables and flags. Each call must end
+// in a result or a script error, never in a stop of the program or a sanitizer report.
 #include "tests/game/map/ShippedWorldTestSupport.h"
 #include "tests/game/script/GameLuaTestSupport.h"
 
@@ -159,6 +159,11 @@ using bindingsweeptest::BindingSweepTest;
 TEST_F(BindingSweepTest, BadArgumentsToAnyBindingEndInAResultOrAScriptError) {
     const std::shared_ptr<Building> house = worldBuilt("House", D3DXVECTOR2(20.5f, 20.5f));
     ASSERT_TRUE(house);
+    // Buildings of other kinds: a field with its cells, a barn and a workplace.
+    const std::shared_ptr<Building> field = worldBuilt("Field", D3DXVECTOR2(40.5f, 20.5f));
+    const std::shared_ptr<Building> barn = worldBuilt("Barn", D3DXVECTOR2(20.5f, 40.5f));
+    const std::shared_ptr<Building> workplace = worldBuilt("Woodcutter", D3DXVECTOR2(40.5f, 40.5f));
+    ASSERT_TRUE(field && barn && workplace);
     const std::shared_ptr<Human> citizen = worldCitizen(24.0f, 24.0f, "", house.get());
     const std::shared_ptr<Animal> animal =
         GameMap::getInstance()->createAnimal("sheep", false, 3, D3DXVECTOR3(26.0f, 2.5f, 26.0f), "", "beast");
@@ -171,6 +176,9 @@ TEST_F(BindingSweepTest, BadArgumentsToAnyBindingEndInAResultOrAScriptError) {
     test::setScriptGlobal("sweepHouse", house.get(), "Building");
     test::setScriptGlobal("sweepCitizen", citizen.get(), "Human");
     test::setScriptGlobal("sweepAnimal", animal.get(), "Animal");
+    test::setScriptGlobal("sweepField", field.get(), "Building");
+    test::setScriptGlobal("sweepBarn", barn.get(), "Building");
+    test::setScriptGlobal("sweepWorkplace", workplace.get(), "Building");
 
     const std::string globals =
         test::scriptResultText(std::string("return sweepGlobals('") + bindingsweeptest::globalNames +
@@ -181,9 +189,11 @@ TEST_F(BindingSweepTest, BadArgumentsToAnyBindingEndInAResultOrAScriptError) {
          {"D3DXVECTOR2(1, 2)", "D3DXVECTOR3(1, 2, 3)", "ProxyMatrix()", "sweepHouse:getFoundationArea()",
           "sweepHouse:getDescription()", "getGame():getCameraManager():getCamera()",
           "getGameMap():hitTest(D3DXVECTOR3(20, 50, 20), D3DXVECTOR3(20, -10, 20))",
-          "getGameMap():getHouseDataCache(sweepHouse)", "getGameTime()", "getGame():getGameInfo()",
+          "getGameMap():getHouseDataCache(sweepHouse)", "sweepField:GetPlantCell(0)",
+          "getGameTime()", "getGame():getGameInfo()",
           "getGame():getGameInfo():getStartGameInfo()", "getGame():getCameraManager()", "getWindowManager()",
-          "Pivot()", "sweepAnimal", "sweepCitizen", "sweepHouse", "getGameMap()", "getGame()"}) {
+          "Pivot()", "sweepAnimal", "sweepCitizen", "sweepField", "sweepBarn", "sweepWorkplace", "sweepHouse", "getGameMap()",
+          "getGame()"}) {
         SCOPED_TRACE(receiver);
         const std::string made = test::scriptResultText(std::string("local r = ") + receiver +
                                                         " return sweepFields(r) + sweepMethods(r)");
