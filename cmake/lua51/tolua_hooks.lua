@@ -120,10 +120,10 @@ local function held_label()
     if string.find(held_cname, '^tolua_set_') and setter_name then
         return '"#verror in assignment to variable \'' .. setter_name .. '\'."'
     end
-    for _, piece in ipairs(held) do
-        for i = 1, piece.n do
-            local label = type(piece[i]) == 'string' and
-                string.match(piece[i], 'tolua_error%(tolua_S,("#f[^"]*"),&tolua_err%)')
+    for _, chunk in ipairs(held) do
+        for i = 1, chunk.n do
+            local label = type(chunk[i]) == 'string' and
+                string.match(chunk[i], 'tolua_error%(tolua_S,("#f[^"]*"),&tolua_err%)')
             if label then
                 overload_labels[key] = label
                 return label
@@ -134,8 +134,8 @@ local function held_label()
 end
 
 local function stock_output(...)
-    local piece = arg
-    local text = table.concat(piece)
+    local chunk = arg
+    local text = table.concat(chunk)
     setter_name = string.match(text, '^/%* set function:%s*([%w_]+)') or setter_name
     function_name = string.match(text, '^/%*%s*method:%s*(.-)%s+of class') or
         string.match(text, '^/%*%s*function:%s*(.-)%s*%*/$') or function_name
@@ -144,16 +144,16 @@ local function stock_output(...)
         held, held_cname = {}, cname
     end
     if not held then
-        return generator_output(unpack(piece, 1, piece.n))
+        return generator_output(unpack(chunk, 1, chunk.n))
     end
-    table.insert(held, piece)
+    table.insert(held, chunk)
     if text ~= '#endif //#ifndef TOLUA_DISABLE\n' then
         return
     end
     local label = string.gsub(held_label(), '%%', '%%%%')
-    local pieces = held
+    local chunks = held
     held = nil
-    for _, p in ipairs(pieces) do
+    for _, p in ipairs(chunks) do
         for i = 1, p.n do
             if type(p[i]) == 'string' then
                 p[i] = string.gsub(p[i], label_mark, label)
@@ -211,7 +211,7 @@ function output(...)
     -- native function has another name (a helper of the bindings, a renamed member); the
     -- operators keep their native names, and a few members their own texts.
     if game_package then
-        -- The generator writes this comment in pieces, its blanks between them.
+        -- The generator writes this comment in chunks, its blanks between them.
         local native, class = string.match(text, '^/%*%s*method:%s*(.-)%s+of class%s+(.-)%s*%*/$')
         if native then
             method_class, method_lua = class, nil
@@ -269,8 +269,8 @@ function output(...)
         point_division = false
         return stock_output('luaPos2DintDivide(tolua_S, *self, ')
     end
-    -- Number reads: an argument comes in one piece; a variable's setter writes its cast in
-    -- pieces: '((type', ') ', for an enum '(int) ', then the read 'tolua_tonumber(...))'.
+    -- Number reads: an argument comes in one chunk; a variable's setter writes its cast in
+    -- chunks: '((type', ') ', for an enum '(int) ', then the read 'tolua_tonumber(...))'.
     local cast, enum = setter_cast, setter_enum
     setter_cast, setter_enum = nil, false
     if cast and text == ') ' then
@@ -291,7 +291,7 @@ function output(...)
         end)))
     end
     if string.find(text, '^%(%(') and not string.find(text, ')', 1, true) then
-        -- The cast's words come as pieces too ('long', 'long').
+        -- The cast's words come as chunks too ('long', 'long').
         setter_cast = string.sub(table.concat(arg, ' '), 3)
         return stock_output(unpack(arg))
     end
