@@ -100,6 +100,10 @@ uint32_t truncateToUint32(double value) {
     return static_cast<uint32_t>(value);
 }
 
+int32_t clampToInt32(int64_t value) {
+    return static_cast<int32_t>(value < INT32_MIN ? INT32_MIN : value > INT32_MAX ? INT32_MAX : value);
+}
+
 float degToRad(float degrees) {
     return degrees * kPi / 180.0f;
 }

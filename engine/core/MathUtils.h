@@ -29,6 +29,8 @@ template <class T> T clampRange(const T& v, const T& lo, const T& hi) {
 int32_t truncateToInt32(double value);
 // The same for 32 unsigned bits: below 0 and NaN give 0.
 uint32_t truncateToUint32(double value);
+// A 64-bit sum held to the 32-bit signed range.
+int32_t clampToInt32(int64_t value);
 
 float degToRad(float degrees);
 // Radians to degrees in [0, 360).

@@ -7,10 +7,10 @@
 
 #include <engine/core/CSVReader.h>
 #include <engine/core/Log.h>
+#include <engine/core/MathUtils.h>
 
 #include <algorithm>
 #include <cstdint>
-#include <limits>
 
 namespace QNL {
 
@@ -21,12 +21,6 @@ constexpr uint32_t storedRefreshPeriod = 1000;
 
 bool neverCounted(const std::string& resource) {
     return resource == "default_dress" || resource == "default_tool" || resource == "water";
-}
-
-// A sum of amounts held to the range of an amount: a script may report amounts of any size.
-int32_t saturated(int64_t sum) {
-    return static_cast<int32_t>(std::clamp<int64_t>(sum, std::numeric_limits<int32_t>::min(),
-                                                    std::numeric_limits<int32_t>::max()));
 }
 
 bool flagOf(const std::map<std::string, bool>& map, const std::string& name) {
@@ -154,7 +148,7 @@ int32_t GameInfo::getCategoryLimitStored(const std::string& category) const {
         if (kind != kinds->end() && kind->second.getLimitCategory() == category)
             total += amount;
     }
-    return saturated(total);
+    return clampToInt32(total);
 }
 
 int32_t GameInfo::getResourceStored(const std::string& resource) const {
@@ -174,7 +168,8 @@ void GameInfo::addStoredResource(const std::string& resource, int32_t amount) {
     if (neverCounted(resource))
         return;
     int32_t& stored = storedAmounts[resource];
-    stored = saturated(static_cast<int64_t>(stored) + amount);
+    // A script may report amounts of any size: the sum is held to the range of an amount.
+    stored = clampToInt32(static_cast<int64_t>(stored) + amount);
 }
 
 void GameInfo::updateStored(uint32_t elapsed) {

@@ -5,7 +5,8 @@
 #include "game/world/GameStatistics.h"
 #include "game/world/GameTime.h"
 
-#include <algorithm>
+#include <engine/core/MathUtils.h>
+
 #include <cstdint>
 #include <vector>
 
@@ -17,7 +18,7 @@ void GameMap::refreshStatisticHeatMap(int32_t days, const std::string& name) {
     std::vector<float> grid(static_cast<size_t>(size) * size, 0.0f);
     // A script's count of days far beyond the calendar starts at the earliest day there is.
     const int64_t first = static_cast<int64_t>(today) - days + 1;
-    const int32_t firstDay = static_cast<int32_t>(std::clamp<int64_t>(first, INT32_MIN, INT32_MAX));
+    const int32_t firstDay = clampToInt32(first);
     GameStatistics::getInstance()->fillHeatMap(firstDay, today, grid, size, name);
     std::vector<uint8_t> bytes(grid.size());
     for (size_t i = 0; i < grid.size(); ++i)

@@ -9,7 +9,8 @@
 #include "game/world/Animal.h"
 #include "game/world/Game.h"
 
-#include <algorithm>
+#include <engine/core/MathUtils.h>
+
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -44,12 +45,8 @@ enum : int32_t { STORE_KIND_PASTURE = 3, STORE_KIND_HOUSE = 9, STORE_KIND_BRIDGE
                  STORE_KIND_FIXED_PASTURE = 17 };
 enum : int32_t { STORE_CLASS_CASTLE_NORMAL = 1, STORE_CLASS_CASTLE_WALL = 2 };
 
-int32_t clampToStat(int64_t value) {
-    return static_cast<int32_t>(std::clamp<int64_t>(value, INT32_MIN, INT32_MAX));
-}
-
 // The leading decimal number of the text, bounded to the values a statistic holds.
-int32_t readEventNumber(const std::string& text) { return clampToStat(std::strtoll(text.c_str(), nullptr, 10)); }
+int32_t readEventNumber(const std::string& text) { return clampToInt32(std::strtoll(text.c_str(), nullptr, 10)); }
 
 } // namespace
 
@@ -87,7 +84,7 @@ void StoreStatistics::unlockAchievement(int number) {
 
 // Raises by one; stored at once when the new value is a multiple of `every`.
 void StoreStatistics::raise(int index, int every) {
-    const int32_t value = clampToStat(int64_t(GameMap::getInstance()->steamStats[static_cast<size_t>(index)]) + 1);
+    const int32_t value = clampToInt32(int64_t(GameMap::getInstance()->steamStats[static_cast<size_t>(index)]) + 1);
     setStat(index, value, value % every == 0);
 }
 
@@ -134,7 +131,7 @@ void StoreStatistics::onGameEvent(const GameEvent& event) {
         break;
     case 40:
         setStat(STORE_STAT_GOODS_BOUGHT,
-                clampToStat(int64_t(map->steamStats[STORE_STAT_GOODS_BOUGHT]) + readEventNumber(event.text)), false);
+                clampToInt32(int64_t(map->steamStats[STORE_STAT_GOODS_BOUGHT]) + readEventNumber(event.text)), false);
         break;
     default:
         break;
@@ -167,12 +164,12 @@ void StoreStatistics::recountBuildings(const std::string& name) {
         if (config->castleClass == STORE_CLASS_CASTLE_WALL)
             ++walls;
     }
-    setStat(STORE_STAT_BUILDINGS, clampToStat(buildings), true);
-    setStat(STORE_STAT_DECORATIONS, clampToStat(decorations), true);
-    setStat(STORE_STAT_CITY_CAPACITY, clampToStat(capacity), true);
-    setStat(STORE_STAT_PASTURES_SQUARE, clampToStat(pastures), true);
-    setStat(STORE_STAT_CASTLE_BUILDINGS, clampToStat(castle), true);
-    setStat(STORE_STAT_CASTLE_WALLS, clampToStat(walls), true);
+    setStat(STORE_STAT_BUILDINGS, clampToInt32(buildings), true);
+    setStat(STORE_STAT_DECORATIONS, clampToInt32(decorations), true);
+    setStat(STORE_STAT_CITY_CAPACITY, clampToInt32(capacity), true);
+    setStat(STORE_STAT_PASTURES_SQUARE, clampToInt32(pastures), true);
+    setStat(STORE_STAT_CASTLE_BUILDINGS, clampToInt32(castle), true);
+    setStat(STORE_STAT_CASTLE_WALLS, clampToInt32(walls), true);
     if (name == "Traveler")
         unlockAchievement(23);
     else if (name == "Castle_market")

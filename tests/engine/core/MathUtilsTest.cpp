@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 
 using namespace QNL;
 
@@ -35,6 +36,9 @@ TEST(MathUtils, truncationsHoldNumbersBeyondTheirRangeAtItsEnds) {
         EXPECT_EQ(truncateToInt32(c.value), c.signedBits) << c.value;
         EXPECT_EQ(truncateToUint32(c.value), c.unsignedBits) << c.value;
     }
+    for (const auto& [sum, held] : {std::pair<int64_t, int32_t>{-5, -5}, {int64_t{INT32_MAX} + 1, INT32_MAX},
+                                    {int64_t{INT32_MIN} - 1, INT32_MIN}, {INT64_MAX, INT32_MAX}, {INT64_MIN, INT32_MIN}})
+        EXPECT_EQ(clampToInt32(sum), held) << sum;
 }
 
 TEST(MathUtils, anglesConvertBetweenRadiansAndDegrees) {
