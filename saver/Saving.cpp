@@ -104,15 +104,22 @@ bool saveRun(ShareDataClient& client, std::string name, uint32_t landSize, uint3
     writer.header.landSize = landSize;
     compressBlocks(writer);
 
+    bool placed = false;
     if (writer.write()) {
-        // One rename puts the whole file in place: at no moment is there no save, or half a one.
-        fs::rename(temporaryPath, finalSavePath(name));
-    } else {
-        // The game counts the next process event as a finished save: tell it first that this one failed.
-        client.signalTerminate();
+        // One rename puts the whole file in place once it is on the disk: at no moment is
+        // there no save, or half a one, not even after a power loss.
+        placed = MoveFileExA(temporaryPath.c_str(), finalSavePath(name).c_str(),
+                             MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
+        if (!placed) {
+            SAVELOG << "ERROR! Can't put save file in place (error " << GetLastError() << ")";
+            removeFileIfExists(temporaryPath);
+        }
     }
+    // The game counts the next process event as a finished save: tell it first that this one failed.
+    if (!placed)
+        client.signalTerminate();
     client.signalProcess();
-    return writer.success;
+    return placed;
 }
 
 } // namespace

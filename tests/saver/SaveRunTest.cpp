@@ -23,6 +23,7 @@ protected:
     void TearDown() override {
         unsetenv("BRK_SAVER_IDLE_LIMIT_MS");
         unsetenv("BRK_SAVER_WRITE_FAULT");
+        unsetenv("BRK_FAULTS");
         killOwnSavers();
     }
 };
@@ -402,6 +403,16 @@ TEST_F(SaveRun, aFailingWriteNeverTakesThePlaceOfTheEarlierSave) {
     EXPECT_EQ(outcome.finalWait, 1);
     EXPECT_TRUE(logHas(" good()=0 eof()=0 fail()=1 bad()=1"));
     EXPECT_TRUE(logHas("ERROR! Can't write save file"));
+    EXPECT_TRUE(logHas("SAVE FAILED"));
+    EXPECT_EQ(readFile("save/disk.lvl"), earlier);
+    EXPECT_FALSE(fileExists("save/disk.lvltmp"));
+
+    // The file written whole, but its flush to the disk fails: it is not put in place.
+    unsetenv("BRK_SAVER_WRITE_FAULT");
+    setenv("BRK_FAULTS", "MoveFileExA:flush=1117", 1);
+    const SaveOutcome unflushed = runSave(saverSaveParameters("disk", 32, 0), completeSave(32, 0, 14));
+    EXPECT_EQ(unflushed.finalWait, 1);
+    EXPECT_TRUE(logHas("ERROR! Can't put save file in place (error 1117)"));
     EXPECT_TRUE(logHas("SAVE FAILED"));
     EXPECT_EQ(readFile("save/disk.lvl"), earlier);
     EXPECT_FALSE(fileExists("save/disk.lvltmp"));

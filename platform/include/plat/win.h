@@ -3,6 +3,7 @@
 
 #include "plat/win/types.h"
 #include "plat/win/com.h"
+#include "plat/win/file.h"
 #include "plat/win/process.h"
 #include "plat/win/ipc.h"
 #include "plat/win/shell.h"
