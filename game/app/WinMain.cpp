@@ -1,6 +1,7 @@
 // The game's entry point.
 #include "game/app/Brackenmoor.h"
 #include "game/app/CrashReporter.h"
+#include "game/save/SaveDocumentArena.h"
 
 #include <engine/core/Log.h>
 
@@ -24,6 +25,7 @@ namespace {
 
 int wWinMain(HINSTANCE instance, HINSTANCE, wchar_t* commandLine, int showCommand) {
     pugi::set_memory_management_functions(QNL::xmlAllocate, QNL::xmlDeallocate);
+    QNL::SaveDocumentArena::prepare();
     if (!IsDebuggerPresent())
         QNL::initCrashHandler();
     return QNL::runGame(instance, commandLine, showCommand);

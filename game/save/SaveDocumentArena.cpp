@@ -109,6 +109,10 @@ SaveDocumentArena::~SaveDocumentArena() {
     r.taken.store(false, std::memory_order_release);
 }
 
+void SaveDocumentArena::prepare() {
+    prepareRange();
+}
+
 size_t SaveDocumentArena::bytesInUse() {
     return range().used;
 }

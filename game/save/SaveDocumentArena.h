@@ -27,6 +27,10 @@ public:
     // The bytes of the range in use now: documents of this arena and any still held from
     // earlier ones.
     static size_t bytesInUse();
+    // Reserves the range and installs its memory functions over those in place now, once; the
+    // first arena does it otherwise. The program calls it at its entry, before other threads
+    // use the XML library, so that no thread reads the functions while they change.
+    static void prepare();
 
 private:
     bool open = false;

@@ -133,6 +133,27 @@ TEST(SaveDocumentArenaDeathTest, memoryOutsideTheRangeGoesThroughTheFunctionsIns
         ::testing::ExitedWithCode(0), "");
 }
 
+TEST(SaveDocumentArenaDeathTest, preparedAtTheEntryNoArenaChangesTheMemoryFunctionsLater) {
+    ::testing::FLAGS_gtest_death_test_style = "threadsafe";
+    EXPECT_EXIT(
+        {
+            pugi::set_memory_management_functions(countingAllocate, countingDeallocate);
+            SaveDocumentArena::prepare();
+            const pugi::allocation_function prepared = pugi::get_memory_allocation_function();
+            bool unchanged = prepared != countingAllocate;
+            {
+                SaveDocumentArena arena;
+                pugi::xml_document document;
+                fill(document, 6);
+                unchanged = unchanged && arena.isOpen() && pugi::get_memory_allocation_function() == prepared;
+            }
+            SaveDocumentArena::prepare();
+            unchanged = unchanged && pugi::get_memory_allocation_function() == prepared;
+            std::exit(unchanged ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
+}
+
 TEST(XmlNumbers, floatsAreWrittenAsPrintfWritesThem) {
     const float values[] = {0.0f,
                             -0.0f,
