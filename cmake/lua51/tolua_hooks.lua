@@ -256,6 +256,11 @@ function output(...)
         end
         return
     end
+    -- A field getter's member keeps its object alive (QNL::pushMemberUserType).
+    local member = string.match(text, '^(%s*)tolua_pushusertype%(tolua_S,%(void%*%)&self%->')
+    if member then
+        return stock_output((string.gsub(text, '^%s*tolua_pushusertype%(', member .. 'QNL::pushMemberUserType(')))
+    end
     if string.find(text, '^%s*!tolua_isnoobj%(tolua_S,2,&tolua_err%)') then
         return stock_output('     0\n )')
     end

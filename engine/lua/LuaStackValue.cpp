@@ -192,6 +192,38 @@ bool pushObjectBox(lua_State* L, const ILuaClass* object) {
     return lua_type(L, -1) == LUA_TUSERDATA;
 }
 
+namespace {
+
+// The registry's key of the table from member boxes (weak) to the boxes of their objects.
+const char memberOwnersKey = 0;
+
+} // namespace
+
+void pushMemberUserType(lua_State* L, void* member, const char* type) {
+    tolua_pushusertype(L, member, type);
+    // A member at its object's own address shares the object's box.
+    if (lua_type(L, -1) != LUA_TUSERDATA || lua_type(L, 1) != LUA_TUSERDATA || lua_rawequal(L, 1, -1))
+        return;
+    lua_pushlightuserdata(L, const_cast<char*>(&memberOwnersKey));
+    lua_rawget(L, LUA_REGISTRYINDEX);
+    if (!lua_istable(L, -1)) {
+        lua_pop(L, 1);
+        lua_newtable(L);
+        lua_newtable(L);
+        lua_pushliteral(L, "__mode");
+        lua_pushliteral(L, "k");
+        lua_rawset(L, -3);
+        lua_setmetatable(L, -2);
+        lua_pushlightuserdata(L, const_cast<char*>(&memberOwnersKey));
+        lua_pushvalue(L, -2);
+        lua_rawset(L, LUA_REGISTRYINDEX);
+    }
+    lua_pushvalue(L, -2);
+    lua_pushvalue(L, 1);
+    lua_rawset(L, -3);
+    lua_pop(L, 1);
+}
+
 bool luaPush(lua_State* L, const ILuaClass* object) {
     if (!pushObjectBox(L, object))
         QLOG_STOP << "can't pushusertype";

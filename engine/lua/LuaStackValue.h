@@ -69,6 +69,12 @@ void pushBoolMap(lua_State* L, const std::map<std::string, bool>& map);
 void pushStringArray(lua_State* L, const std::vector<std::string>& list);
 void pushStdString(lua_State* L, const std::string& text);
 
+// The generated field getters' push of a member of the object at stack index 1 (its box is
+// the member's address). The member's box keeps the object's box alive, and with it an object
+// the collector owns (a copy returned by value): a script that keeps only the member never
+// reads freed memory.
+void pushMemberUserType(lua_State* L, void* member, const char* type);
+
 // The text argument at index: the default when it was not given, else the string
 // conversion of the value with its full length (empty for values that are no text).
 std::string toStdString(lua_State* L, int index, const char* def = nullptr);

@@ -759,6 +759,18 @@ TEST_F(ObjectBindingsTest, OutsideTheLandNothingChangesAndDigOutMakesABuildingSi
     runScript("b = nil");
 }
 
+// A field of a copy the collector owns (a pivot returned by value) keeps the copy alive while
+// the script keeps the field, and still reads and writes the copy.
+TEST_F(ObjectBindingsTest, AFieldKeptAfterItsCopyIsDroppedStillReadsTheCopy) {
+    std::shared_ptr<LiveTestBuilding> house = makeHouse(20.0f, 20.0f, &hall);
+    setGlobal("b", house.get(), "Building");
+    runScript("local p = b:addPivot('door', D3DXVECTOR3(20, 0, 21), D3DXVECTOR3(0, 0, 1), false) "
+              "v = p.pos p = nil s = b:getPivot('door').size "
+              "g = b:getPivot('door') w = g.pos w.y = 7 collectgarbage('collect') collectgarbage('collect')");
+    EXPECT_EQ(eval("v.x, v.z, s.x, g.pos.y, w == g.pos"), "20|21|0|7|true");
+    runScript("v, s, w, g, b = nil, nil, nil, nil, nil");
+}
+
 // A script's wrong name, kind or animation is a Lua error with the native log text; the
 // program goes on and the object is as it was.
 TEST_F(ObjectBindingsTest, AnUnknownNameIsALuaErrorAndChangesNothing) {
