@@ -10,6 +10,7 @@
 #include "game/world/GameTime.h"
 
 #include <engine/core/Log.h>
+#include <engine/core/MathUtils.h>
 
 #include <algorithm>
 #include <cmath>
@@ -287,11 +288,12 @@ void Building::growPlants(bool cold) {
         for (const std::shared_ptr<Building>& scarecrow : scarecrows) {
             if (fieldDistanceSquared(scarecrow->getPos(), cell.getPos()) <=
                 scarecrowRadius * scarecrowRadius) {
-                bonus += static_cast<uint32_t>(scarecrowBonus * 10000.0f);
+                bonus += truncateToUint32(double(scarecrowBonus) * 10000.0);
                 break;
             }
         }
-        cell.addTime(static_cast<uint32_t>(static_cast<float>(bonus) * technology), humidityOk);
+        // Bonuses of technologies multiply: beyond 32 bits the step is held at the end.
+        cell.addTime(truncateToUint32(static_cast<double>(static_cast<float>(bonus) * technology)), humidityOk);
         if (cold)
             freezeCell(cell);
     }

@@ -8,6 +8,7 @@
 #include <engine/core/MathUtils.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <mutex>
 #include <utility>
@@ -109,14 +110,14 @@ void PlantCell::addTime(uint32_t ms, bool fullSpeed) {
     if (!plantCfg || state == PLANT_CELL_EMPTY || state == PLANT_CELL_WITHERED)
         return;
     const float temperature = GameTime::getInstance()->getTemperature();
-    const uint32_t slowed = static_cast<uint32_t>(static_cast<float>(ms) * plantCfg->growthDeceleration);
+    const uint32_t slowed = truncateToUint32(static_cast<double>(ms) * plantCfg->growthDeceleration);
     uint32_t add = 0;
     if (temperature >= static_cast<float>(plantCfg->temperatureMin))
         add = fullSpeed ? ms : slowed;
     else if (state == PLANT_CELL_GROWING && plantCfg->harvestCount > 1)
         add = slowed; // only perennials grow on in the cold
     if (add != 0)
-        setTime(time + add);
+        setTime(add > UINT32_MAX - time ? UINT32_MAX : time + add);
 }
 
 uint32_t PlantCell::growthStage(uint32_t t) const {

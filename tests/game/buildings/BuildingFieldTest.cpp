@@ -8,6 +8,7 @@
 
 #include <engine/lua/LuaStackValue.h>
 
+#include <limits>
 #include <map>
 #include <memory>
 #include <string>
@@ -267,6 +268,21 @@ TEST_F(BuildingFieldTest, plantsGrowEveryTenSecondsAndFasterNearAScarecrow) {
     GameMap::getInstance()->setTechnologyValue(1, 1.5f);
     field->updateField(8000);
     EXPECT_EQ(field->GetPlantCell(1)->getTime(), 25000u);
+
+    // Bonuses that multiply beyond any step, or are no number: the step is held to its range.
+    const struct {
+        float technology;
+        uint32_t time;
+    } bonuses[] = {{1e30f, 100000u}, {std::numeric_limits<float>::infinity(), 100000u},
+                   {std::numeric_limits<float>::quiet_NaN(), 25000u}};
+    for (const auto& bonus : bonuses) {
+        field->GetPlantCell(1)->setState(PLANT_CELL_GROWING);
+        field->GetPlantCell(1)->setTime(25000);
+        GameMap::getInstance()->setTechnologyValue(1, bonus.technology);
+        field->updateField(10000);
+        EXPECT_EQ(field->GetPlantCell(1)->getTime(), bonus.time) << bonus.technology;
+    }
+    GameMap::getInstance()->setTechnologyValue(1, 1.0f);
 }
 
 TEST_F(BuildingFieldTest, theCellUnderAPointAndTheEdgeOfTheField) {
