@@ -16,6 +16,7 @@
 
 #include <engine/core/Guarded.h>
 #include <engine/core/Log.h>
+#include <engine/core/MathUtils.h>
 
 #include <algorithm>
 #include <cmath>
@@ -348,7 +349,7 @@ void Animal::planInHouse(Building& house) {
 uint32_t Animal::updateChildbearingTimer(uint32_t ms) {
     uint32_t d = ms;
     if (getHouse())
-        d = static_cast<uint32_t>(static_cast<float>(ms) * GameMap::getInstance()->getTechnologyValue(0));
+        d = truncateToUint32(static_cast<double>(ms) * GameMap::getInstance()->getTechnologyValue(0));
     const uint32_t timer = childbearingTimer_;
     childbearingTimer_ = timer > d ? timer - d : 0;
     return childbearingTimer_;

@@ -10,6 +10,7 @@
 #include <game/world/ResourceOut.h>
 
 #include <cmath>
+#include <limits>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -221,6 +222,17 @@ TEST_F(LiveObjectTest, childbearingTimerCountsDownAndABirthComesDueOnce) {
     house->animalCfg = &GameConfig::getInstance()->getAnimalCfg("sheep");
     auto mother = makeAnimal(grazer, 30.0f, 30.0f);
     mother->setHouse(house.get());
+    // In a house the technology bonus scales the step, held to its range.
+    const struct {
+        float technology;
+        uint32_t left;
+    } bonuses[] = {{2.0f, 4980}, {1e30f, 0}, {std::numeric_limits<float>::quiet_NaN(), 5000}};
+    for (const auto& bonus : bonuses) {
+        GameMap::getInstance()->setTechnologyValue(0, bonus.technology);
+        mother->setChildbearingTimer(5000);
+        EXPECT_EQ(mother->updateChildbearingTimer(10), bonus.left) << bonus.technology;
+    }
+    GameMap::getInstance()->setTechnologyValue(0, 1.0f);
     mother->setChildbearingTimer(2000);
     mother->setChildbearingChance(100);
     while (house->getAnimalCount() == 1 && mother->getChildbearingChance() != 0)
