@@ -81,12 +81,13 @@ int32_t Landscape::load(LandscapeBlockSource& data) {
         // the block's own (road, stone road).
         const std::pair<const std::vector<uint32_t>*, uint8_t> saved[2] = {{&roadKindsSaved, 1},
                                                                            {&stoneKindsSaved, 2}};
-        std::lock_guard<std::mutex> lock(mutex);
+        std::vector<std::pair<uint32_t, uint8_t>> marks;
         for (const auto& [kinds, own] : saved)
             for (size_t cell = 0; cell < kinds->size(); ++cell)
                 if (const uint32_t kind = (*kinds)[cell])
-                    markRoadCell(static_cast<int>(cell % size), static_cast<int>(cell / size),
-                                 kind <= 4 ? static_cast<uint8_t>(kind) : own);
+                    marks.emplace_back(static_cast<uint32_t>(cell), kind <= 4 ? static_cast<uint8_t>(kind) : own);
+        std::lock_guard<std::mutex> lock(mutex);
+        markRoadCells(marks);
     });
     if (result != 0)
         return result;

@@ -689,6 +689,47 @@ TEST_F(LandscapeDataTest, savedRoadKindsMarkTheirCellsWhicheverBlockHoldsThem) {
     }
 }
 
+// Saved kinds in both blocks, overlapping and of every kind: the load gives the road sets,
+// kinds and lists that marking the cells one by one gives (the road block's in cell order,
+// then the stone block's).
+TEST_F(LandscapeDataTest, savedKindsInBothBlocksGiveWhatMarkingThemOneByOneGives) {
+    constexpr uint16_t n = 64;
+    uint32_t state = 12345;
+    const auto next = [&state] {
+        state = state * 1664525u + 1013904223u;
+        return state >> 16;
+    };
+    std::vector<uint32_t> kinds[2] = {std::vector<uint32_t>(n * n, 0), std::vector<uint32_t>(n * n, 0)};
+    for (std::vector<uint32_t>& block : kinds)
+        for (uint32_t& kind : block)
+            kind = next() % 3 == 0 ? next() % 6 : 0;
+    Landscape expected(n, 1, 0);
+    for (int b = 0; b < 2; ++b)
+        for (size_t cell = 0; cell < kinds[b].size(); ++cell)
+            if (const uint32_t kind = kinds[b][cell])
+                expected.setRoadType(int(cell % n), int(cell / n), uint8_t(kind <= 4 ? kind : b + 1));
+
+    Landscape& land = makeLand(n);
+    SavedBlocks save = currentSave();
+    save.put(Landscape::KEY_DATA_ROADS, kinds[0]);
+    save.put(Landscape::KEY_DATA_STONE_ROADS, kinds[1]);
+    std::vector<float> heights(size_t(n) * n, 1.0f);
+    save.put(Landscape::KEY_DATA_HEIGHTS, heights);
+    save.put(Landscape::KEY_DATA_LAYERS, std::vector<uint8_t>(size_t(n) * n, 9));
+    ASSERT_EQ(land.load(save), Landscape::loadOk);
+    EXPECT_EQ(land.roadCells, expected.roadCells);
+    EXPECT_EQ(land.stoneRoadCells, expected.stoneRoadCells);
+    EXPECT_EQ(land.plannedRoadCells, expected.plannedRoadCells);
+    EXPECT_EQ(land.plannedStoneRoadCells, expected.plannedStoneRoadCells);
+    for (int y = 0; y < n; ++y)
+        for (int x = 0; x < n; ++x)
+            ASSERT_EQ(land.getRoadType(x, y), expected.getRoadType(x, y)) << x << ", " << y;
+    for (uint8_t kind = 1; kind <= 4; ++kind) {
+        EXPECT_FALSE(expected.getRoadCells(kind).empty());
+        EXPECT_EQ(land.getRoadCells(kind), expected.getRoadCells(kind)) << int(kind);
+    }
+}
+
 TEST_F(LandscapeDataTest, loadAnswersTheResultCodeOfTheFirstBadBlock) {
     const struct {
         const char* name;
