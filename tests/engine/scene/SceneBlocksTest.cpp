@@ -6,6 +6,7 @@
 
 #include <engine/core/Log.h>
 #include <engine/scene/BrushHandle.h>
+#include <engine/scene/Camera.h>
 #include <engine/scene/ModelPrefab.h>
 #include <engine/scene/SceneBlocks.h>
 
@@ -14,6 +15,8 @@
 #include <cfloat>
 #include <cmath>
 #include <cstring>
+#include <iterator>
+#include <limits>
 #include <memory>
 #include <vector>
 
@@ -155,6 +158,34 @@ TEST_F(SceneBlocksTest, aBrushWithoutPrefabIsNowhere) {
     EXPECT_EQ(sphere.x, FLT_MAX);
     EXPECT_EQ(sphere.z, FLT_MAX);
     EXPECT_EQ(sphere.w, 0.0f);
+}
+
+TEST_F(SceneBlocksTest, aHiddenOrNotFiniteTransformPutsTheBrushNowhere) {
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    const D3DXMATRIX cases[] = {
+        // How owners hide a brush.
+        D3DXMATRIX(0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0),
+        // A position that is no number, and an infinite scale.
+        D3DXMATRIX(1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, nan, 0, 5, 1),
+        D3DXMATRIX(inf, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 5, 1),
+    };
+    QNL::Camera camera;
+    camera.lookAt(D3DXVECTOR3(0, 0, 0), D3DXVECTOR3(0, 0, 1), D3DXVECTOR3(0, 1, 0));
+    camera.setPerspective(90.0f, 1.0f, 0.5f);
+    const uint16_t id = add(1)[0];
+    uint8_t flags[QNL::SceneBlocks::maxBrushes];
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        handle(id).setTransform(D3DXMATRIX(1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 5, 1));
+        block->testVisibility(camera, flags);
+        ASSERT_EQ(flags[0], 1) << i;
+        handle(id).setTransform(cases[i]);
+        const D3DXVECTOR4& sphere = block->spheres[0];
+        EXPECT_EQ(sphere.x, FLT_MAX) << i;
+        EXPECT_EQ(sphere.w, 0.0f) << i;
+        block->testVisibility(camera, flags);
+        EXPECT_EQ(flags[0], 0) << i;
+    }
 }
 
 TEST_F(SceneBlocksTest, handlesAnswerForTheirPrefabAndModel) {
