@@ -16,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -133,9 +134,14 @@ TEST_F(SkeletalCharacterTest, updateAdvancesWeightsAndTimes) {
         {"a zero step samples nothing", 2.0f, 0.3f, 1.0f, 1.0f, 0.0f, 0.0f, true, false, 0.3f, 1.0f, 0, false},
         {"a clip without length stays at 0", 0.0f, 0.0f, 1.0f, 1.0f, 0.0f, 0.5f, true, false, 0.0f, 1.0f, 0, true},
         {"nor does it when held", 0.0f, 0.0f, 1.0f, 1.0f, 0.0f, 0.5f, true, true, 0.0f, 1.0f, 0, true},
+        // Turns beyond the count's range: the count saturates, the time stays within the clip.
+        {"a clip too short to count forward", 1e-30f, 0.0f, 1.0f, 1.0f, 0.0f, 0.5f, true, false, 0.0f, 1.0f,
+         INT_MAX, true},
+        {"nor backward", 1e-30f, 0.0f, -1.0f, 1.0f, 0.0f, 0.5f, true, false, 0.0f, 1.0f, INT_MIN, true},
     };
     for (const Case& c : cases) {
-        const std::string file = "anim/d" + std::to_string(c.duration) + ".anim";
+        // Named by the case: a clip's archive is loaded once per name.
+        const std::string file = "anim/update" + std::to_string(&c - cases) + ".anim";
         testsupport::writeClip(file, rig, {"d", c.duration, 1.0f, 0.0f});
         auto hero = load();
         hero->addAnimation("d", std::wstring(file.begin(), file.end()));
@@ -145,6 +151,7 @@ TEST_F(SkeletalCharacterTest, updateAdvancesWeightsAndTimes) {
         line.playing = c.playing, line.clampAtEnd = c.clamp, line.needsSampling = false;
         EXPECT_TRUE(hero->update(c.dt));
         EXPECT_NEAR(line.time, c.timeAfter, 1e-5f) << c.what;
+        EXPECT_GE(line.time, 0.0f) << c.what;
         EXPECT_NEAR(line.weight, c.weightAfter, 1e-6f) << c.what;
         EXPECT_EQ(line.loopCount, c.loopsAfter) << c.what;
         EXPECT_EQ(line.needsSampling, c.sampleAfter) << c.what;
