@@ -82,7 +82,7 @@ TEST_F(SceneBlocksTest, removingTheOnlyBrushLeavesAnEmptyBlock) {
 }
 
 // A script may keep a copy of a handle after its brush is removed: the copy leaves the block
-// alone and answers no prefab, a zero matrix and a sphere nowhere.
+// alone and answers no prefab, a zero matrix, a sphere nowhere and the box of an empty mesh.
 TEST_F(SceneBlocksTest, aHandleOfARemovedBrushLeavesTheBlockAlone) {
     const std::vector<uint16_t> ids = add(2);
     const QNL::BrushHandle gone = handle(ids[0]);
@@ -98,6 +98,8 @@ TEST_F(SceneBlocksTest, aHandleOfARemovedBrushLeavesTheBlockAlone) {
     EXPECT_EQ(std::memcmp(before.data(), block.get(), before.size()), 0);
     EXPECT_EQ(gone.getPrefab(), nullptr);
     EXPECT_EQ(gone.getModelSize(), 0.0f);
+    EXPECT_EQ(gone.getMeshBox().boxMin, D3DXVECTOR3(FLT_MAX, FLT_MAX, FLT_MAX));
+    EXPECT_EQ(gone.getMeshBox().boxMax, D3DXVECTOR3(-FLT_MAX, -FLT_MAX, -FLT_MAX));
     EXPECT_EQ(gone.getWorldMatrix(), D3DXMATRIX(0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0));
     EXPECT_EQ(gone.getBoundingSphere().x, FLT_MAX);
 }
