@@ -1,5 +1,6 @@
 // Skeletal characters from their descriptions: lines, weights and times, the pose against a
 // CPU reference, the models, and the animation manager's caches, visibility and posing.
+#include "tests/engine/render/RenderTestSupport.h"
 #include "tests/support/AnimFixtures.h"
 #include "tests/support/LogMessages.h"
 #include "tests/support/ScenePrefabs.h"
@@ -396,6 +397,37 @@ TEST_F(SkeletalCharacterTest, fewerPosesThanAGrainRunOnTheCallerAndManySplitOver
             EXPECT_NEAR(bonePosition(*heroes[i], 0).x, heroes[i]->alwaysPose ? 1.0f : 0.0f, 1e-5f)
                 << pass.heroes << " characters, character " << i;
     }
+}
+
+// Drawing needs the device: a fresh graphics object per test.
+class CharacterDraw : public rendertest::RenderTest {
+protected:
+    void SetUp() override {
+        rendertest::RenderTest::SetUp();
+        testsupport::writeCharacter("hero", "people/hero.prefab", rig, {walk});
+    }
+    void TearDown() override {
+        AnimationManager::destroyInstance();
+        rendertest::RenderTest::TearDown();
+    }
+    testsupport::CodeMadePrefabs prefabs;
+};
+
+TEST_F(CharacterDraw, aCharacterWhoseModelsWereRemovedDrawsNothing) {
+    device()->init();
+    std::unique_ptr<SkeletalCharacter> made = loadCharFromConfig(L"anim/hero.xml");
+    ASSERT_TRUE(made);
+    const std::shared_ptr<SkeletalCharacter> hero = AnimationManager::getInstance()->createCharacter(made.release());
+    hero->update(0.0f);
+    ASSERT_TRUE(hero->updatePose());
+    Camera camera;
+    camera.lookAt(D3DXVECTOR3(0, 2, -10), D3DXVECTOR3(0, 1, 0), D3DXVECTOR3(0, 1, 0)).setPerspective(60, 1, 0.1f);
+    // The selected citizen is drawn directly, whatever a script did to its models.
+    hero->removeAllModels();
+    device()->resetDrawCalls();
+    AnimationManager::getInstance()->renderCharacters(device().get(), camera, {hero});
+    EXPECT_EQ(device()->getDrawCalls(), 0);
+    EXPECT_EQ(hero->boneTexelStart, 0);
 }
 
 TEST(AnimationManagerSizes, bonesLinesTexturesAndStartIndexBuffers) {
