@@ -358,8 +358,9 @@ void AnimationManager::renderCharacters(RenderDevice* device, const Camera& came
         if (i + 1 < list.size())
             list[i + 1]->prefetchBones();
         character->boneTexelStart = line * bonesTextureWidth + column;
+        // A character without models (a script has just removed them all, maybe on another
+        // thread since the caller counted them) adds no draw: its models are not asked for.
         character->collectDraws(drawList, camera);
-        character->getFirstModelMesh();
         character->snapshotBones();
         copyBones(static_cast<uint8_t*>(mapped.pData), mapped.RowPitch, line, column, character->getRenderBones(),
                   character->getBonesCount());

@@ -47,7 +47,11 @@ ModelPrefab* BrushHandle::getPrefab() const {
 }
 
 const TriMesh& BrushHandle::getMeshBox() const {
-    return *getPrefab()->lods[0].lodMesh;
+    // Without a brush, or with a level 0 whose model was refused: the box of an empty mesh.
+    static const TriMesh* const empty = new TriMesh();
+    const ModelPrefab* prefab = getPrefab();
+    const TriMesh* mesh = prefab ? prefab->lods[0].lodMesh.get() : nullptr;
+    return mesh ? *mesh : *empty;
 }
 
 float BrushHandle::getModelSize() const {

@@ -2,7 +2,8 @@
 // in the scene's table (0xFFFF in either for none). Map objects own their brushes through
 // it; it does not own the brush: the owner removes the brush through the scene and then
 // resets its handle. The operations take no lock (see SceneBlocks); on an id no longer in use
-// the setters do nothing and the getters answer no prefab, a zero matrix and a sphere nowhere.
+// the setters do nothing and the getters answer no prefab, a zero matrix, a sphere nowhere
+// and the box of an empty mesh.
 #pragma once
 
 #include "engine/scene/SceneBlocks.h"
@@ -34,7 +35,7 @@ public:
     // The layers of cameras that draw the brush.
     void setMask(uint32_t mask) const;
     ModelPrefab* getPrefab() const;
-    // The model-space box of the prefab's level-0 mesh.
+    // The model-space box of the prefab's level-0 mesh (an empty mesh's box without one).
     const TriMesh& getMeshBox() const;
     // The radius of the prefab's level-0 mesh: the size of the brush's model.
     float getModelSize() const;

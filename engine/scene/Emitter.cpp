@@ -5,6 +5,7 @@
 #include "engine/scene/SceneBuffers.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <limits>
 #include <sstream>
@@ -124,8 +125,19 @@ void Emitter::update(float seconds) {
         return;
     const float interval = 1.0f / bornRate;
     emitAccumulator += seconds;
-    while (emitAccumulator > interval) {
-        if (volume)
+    // A rate that is no positive number (a negative or NaN one read from a parameter node)
+    // has no interval to wait for: nothing is born.
+    if (!(interval > 0.0f))
+        return;
+    // A huge rate counts at most maxLiveParticles intervals one by one and drops the further
+    // whole intervals due; at the live bound the time passes with nothing born.
+    for (uint32_t steps = 0; emitAccumulator > interval; ++steps) {
+        if (steps == maxLiveParticles) {
+            const float rest = std::fmod(emitAccumulator, interval);
+            emitAccumulator = std::isfinite(rest) ? rest : 0.0f;
+            break;
+        }
+        if (volume && particles.size() < maxLiveParticles)
             emitParticle();
         emitAccumulator -= interval;
     }

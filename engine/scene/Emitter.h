@@ -70,6 +70,9 @@ struct EmitterBounds {
 class Emitter {
 public:
     static constexpr uint32_t maxDrawnParticles = 8192;
+    // update bears no particle beyond this many alive, and counts at most this many
+    // intervals in one step.
+    static constexpr uint32_t maxLiveParticles = 8 * maxDrawnParticles;
 
     explicit Emitter(const D3DXVECTOR3& at);
     // Gives the vertex buffer back to the "particlesVB" pool.
@@ -78,7 +81,8 @@ public:
     Emitter& operator=(const Emitter&) = delete;
 
     // Moves and ages the particles, drops the dead ones, and while enabled emits those due
-    // at the born rate (with a volume; without one the time passes all the same).
+    // at the born rate (with a volume; without one the time passes all the same). A rate
+    // that is not above 0 emits nothing.
     virtual void update(float seconds);
     // Writes the particles into the vertex buffer, lowest first, and draws them as points.
     // The caller has bound the shaders and states; the texture goes to pixel slot slot.

@@ -105,7 +105,11 @@ void SceneBlocks::updateBounds(uint16_t id) {
     D3DXVec3TransformCoord(&centre, &local, &worlds[slot]);
     scales[slot] = largestScale(worlds[slot]);
     const float radius = (mesh ? mesh->sphereRadius : 0.0f) * scales[slot];
-    spheres[slot] = D3DXVECTOR4(centre.x, centre.y, centre.z, radius);
+    // A matrix that puts the centre at no point (the all-zero matrix that hides a brush, or
+    // one that is not finite) would pass every frustum test: such a brush is nowhere.
+    const bool finite = std::isfinite(centre.x) && std::isfinite(centre.y) && std::isfinite(centre.z) &&
+                        std::isfinite(radius);
+    spheres[slot] = finite ? D3DXVECTOR4(centre.x, centre.y, centre.z, radius) : nowhere;
 }
 
 void SceneBlocks::testVisibility(const Camera& camera, uint8_t* flags) const {

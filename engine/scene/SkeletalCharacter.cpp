@@ -13,7 +13,9 @@
 #include <plat/trace.h>
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <new>
 #include <optional>
@@ -40,6 +42,14 @@ template <class T> void freeArray(T*& array) {
 constexpr float activeWeight = 0.01f;
 constexpr float blendThreshold = 0.99f;
 constexpr float clampEnd = 0.9999f;
+// Turns of a looping line below this many fit the loop count.
+constexpr float loopCountRange = 2147483648.0f;
+
+// The loop count after more loops, held to its 32-bit range.
+int addLoops(int count, int loops) {
+    const int64_t sum = int64_t(count) + loops;
+    return static_cast<int>(std::clamp<int64_t>(sum, INT_MIN, INT_MAX));
+}
 
 // Writes the value unless the field holds its very bits already, so that an unchanged line
 // stays clean in the caches of other threads.
@@ -190,9 +200,20 @@ bool SkeletalCharacter::update(float dt) {
         if (line.clampAtEnd) {
             line.time = t <= duration * clampEnd ? t : duration * clampEnd;
         } else if (duration > 0.0f) {
-            const int loops = static_cast<int>(std::floor(t / duration));
-            line.loopCount += loops;
-            line.time = t - static_cast<float>(loops) * duration;
+            const float turns = std::floor(t / duration);
+            if (std::fabs(turns) < loopCountRange) {
+                const int loops = static_cast<int>(turns);
+                line.loopCount = addLoops(line.loopCount, loops);
+                line.time = t - static_cast<float>(loops) * duration;
+            } else if (std::isnan(t)) {
+                line.time = 0.0f;
+            } else {
+                // A clip so short beside the step (a mod's archive) that its turns overflow
+                // the count: the count saturates and the time keeps the remainder.
+                line.loopCount = addLoops(line.loopCount, turns > 0.0f ? INT_MAX : INT_MIN);
+                const float rest = std::fmod(t, duration);
+                line.time = rest < 0.0f ? rest + duration : rest;
+            }
         } else {
             // A clip without length has only the one pose.
             line.time = 0.0f;

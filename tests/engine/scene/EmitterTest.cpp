@@ -54,6 +54,51 @@ TEST(Emitter, particlesAreBornOnceTheAccumulatorExceedsTheInterval) {
     }
 }
 
+TEST(Emitter, aRateOrLifetimeOutOfRangeBearsABoundedNumberOfParticles) {
+    const float inf = std::numeric_limits<float>::infinity();
+    const struct {
+        float rate;
+        float lifeTime;
+        size_t particles;
+    } cases[] = {
+        // A parameter node sets the rate without the sign check of setBornRate.
+        {-100.0f, 1.0f, 0},
+        {std::numeric_limits<float>::quiet_NaN(), 1.0f, 0},
+        // An infinite rate (twice the floor of a huge pivot) has no interval to wait for.
+        {inf, 1.0f, 0},
+        // Rates whose interval vanishes beside the time gathered, or that are due by the
+        // hundred thousand.
+        {1e10f, 1.0f, Emitter::maxLiveParticles},
+        {1e7f, 1.0f, Emitter::maxLiveParticles},
+        // Particles that never die stop at the live bound.
+        {1e5f, inf, Emitter::maxLiveParticles},
+        {1000.0f, 1.0f, 16},
+    };
+    for (const auto& c : cases) {
+        std::unique_ptr<Emitter> emitter = emitterWithVolume();
+        emitter->lifeTime = c.lifeTime;
+        emitter->lifeTimeVariation = 0.0f;
+        emitter->bornRate = c.rate;
+        for (int step = 0; step < 3; ++step)
+            emitter->update(c.lifeTime == inf ? 1.0f : 0.0055f);
+        EXPECT_EQ(emitter->getParticleCount(), c.particles) << c.rate;
+        const float interval = 1.0f / c.rate;
+        if (interval > 0.0f)
+            EXPECT_LE(emitter->emitAccumulator, interval) << c.rate;
+    }
+    // The parameter node's rate takes the same way.
+    std::unique_ptr<Emitter> emitter = emitterWithVolume();
+    pugi::xml_document document;
+    pugi::xml_node node = document.append_child("emitter");
+    pugi::xml_node value = node.append_child("value");
+    value.append_attribute("name").set_value("Born rate");
+    value.text().set("-5");
+    emitter->setParameters(node);
+    EXPECT_EQ(emitter->bornRate, -5.0f);
+    emitter->update(1.0f);
+    EXPECT_EQ(emitter->getParticleCount(), 0u);
+}
+
 TEST(Emitter, aParticleMovesAgesAndDiesWhenItsAgeReachesOne) {
     std::unique_ptr<Emitter> emitter = emitterWithVolume(0.0f);
     emitter->enabled = false;

@@ -6,6 +6,7 @@
 
 #include <engine/core/Log.h>
 #include <engine/scene/BrushHandle.h>
+#include <engine/scene/Camera.h>
 #include <engine/scene/ModelPrefab.h>
 #include <engine/scene/SceneBlocks.h>
 
@@ -14,6 +15,8 @@
 #include <cfloat>
 #include <cmath>
 #include <cstring>
+#include <iterator>
+#include <limits>
 #include <memory>
 #include <vector>
 
@@ -79,7 +82,7 @@ TEST_F(SceneBlocksTest, removingTheOnlyBrushLeavesAnEmptyBlock) {
 }
 
 // A script may keep a copy of a handle after its brush is removed: the copy leaves the block
-// alone and answers no prefab, a zero matrix and a sphere nowhere.
+// alone and answers no prefab, a zero matrix, a sphere nowhere and the box of an empty mesh.
 TEST_F(SceneBlocksTest, aHandleOfARemovedBrushLeavesTheBlockAlone) {
     const std::vector<uint16_t> ids = add(2);
     const QNL::BrushHandle gone = handle(ids[0]);
@@ -95,6 +98,8 @@ TEST_F(SceneBlocksTest, aHandleOfARemovedBrushLeavesTheBlockAlone) {
     EXPECT_EQ(std::memcmp(before.data(), block.get(), before.size()), 0);
     EXPECT_EQ(gone.getPrefab(), nullptr);
     EXPECT_EQ(gone.getModelSize(), 0.0f);
+    EXPECT_EQ(gone.getMeshBox().boxMin, D3DXVECTOR3(FLT_MAX, FLT_MAX, FLT_MAX));
+    EXPECT_EQ(gone.getMeshBox().boxMax, D3DXVECTOR3(-FLT_MAX, -FLT_MAX, -FLT_MAX));
     EXPECT_EQ(gone.getWorldMatrix(), D3DXMATRIX(0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0));
     EXPECT_EQ(gone.getBoundingSphere().x, FLT_MAX);
 }
@@ -155,6 +160,34 @@ TEST_F(SceneBlocksTest, aBrushWithoutPrefabIsNowhere) {
     EXPECT_EQ(sphere.x, FLT_MAX);
     EXPECT_EQ(sphere.z, FLT_MAX);
     EXPECT_EQ(sphere.w, 0.0f);
+}
+
+TEST_F(SceneBlocksTest, aHiddenOrNotFiniteTransformPutsTheBrushNowhere) {
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    const D3DXMATRIX cases[] = {
+        // How owners hide a brush.
+        D3DXMATRIX(0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0),
+        // A position that is no number, and an infinite scale.
+        D3DXMATRIX(1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, nan, 0, 5, 1),
+        D3DXMATRIX(inf, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 5, 1),
+    };
+    QNL::Camera camera;
+    camera.lookAt(D3DXVECTOR3(0, 0, 0), D3DXVECTOR3(0, 0, 1), D3DXVECTOR3(0, 1, 0));
+    camera.setPerspective(90.0f, 1.0f, 0.5f);
+    const uint16_t id = add(1)[0];
+    uint8_t flags[QNL::SceneBlocks::maxBrushes];
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        handle(id).setTransform(D3DXMATRIX(1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 5, 1));
+        block->testVisibility(camera, flags);
+        ASSERT_EQ(flags[0], 1) << i;
+        handle(id).setTransform(cases[i]);
+        const D3DXVECTOR4& sphere = block->spheres[0];
+        EXPECT_EQ(sphere.x, FLT_MAX) << i;
+        EXPECT_EQ(sphere.w, 0.0f) << i;
+        block->testVisibility(camera, flags);
+        EXPECT_EQ(flags[0], 0) << i;
+    }
 }
 
 TEST_F(SceneBlocksTest, handlesAnswerForTheirPrefabAndModel) {

@@ -1,5 +1,6 @@
 // Skeletal characters from their descriptions: lines, weights and times, the pose against a
 // CPU reference, the models, and the animation manager's caches, visibility and posing.
+#include "tests/engine/render/RenderTestSupport.h"
 #include "tests/support/AnimFixtures.h"
 #include "tests/support/LogMessages.h"
 #include "tests/support/ScenePrefabs.h"
@@ -16,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -133,9 +135,14 @@ TEST_F(SkeletalCharacterTest, updateAdvancesWeightsAndTimes) {
         {"a zero step samples nothing", 2.0f, 0.3f, 1.0f, 1.0f, 0.0f, 0.0f, true, false, 0.3f, 1.0f, 0, false},
         {"a clip without length stays at 0", 0.0f, 0.0f, 1.0f, 1.0f, 0.0f, 0.5f, true, false, 0.0f, 1.0f, 0, true},
         {"nor does it when held", 0.0f, 0.0f, 1.0f, 1.0f, 0.0f, 0.5f, true, true, 0.0f, 1.0f, 0, true},
+        // Turns beyond the count's range: the count saturates, the time stays within the clip.
+        {"a clip too short to count forward", 1e-30f, 0.0f, 1.0f, 1.0f, 0.0f, 0.5f, true, false, 0.0f, 1.0f,
+         INT_MAX, true},
+        {"nor backward", 1e-30f, 0.0f, -1.0f, 1.0f, 0.0f, 0.5f, true, false, 0.0f, 1.0f, INT_MIN, true},
     };
     for (const Case& c : cases) {
-        const std::string file = "anim/d" + std::to_string(c.duration) + ".anim";
+        // Named by the case: a clip's archive is loaded once per name.
+        const std::string file = "anim/update" + std::to_string(&c - cases) + ".anim";
         testsupport::writeClip(file, rig, {"d", c.duration, 1.0f, 0.0f});
         auto hero = load();
         hero->addAnimation("d", std::wstring(file.begin(), file.end()));
@@ -145,6 +152,7 @@ TEST_F(SkeletalCharacterTest, updateAdvancesWeightsAndTimes) {
         line.playing = c.playing, line.clampAtEnd = c.clamp, line.needsSampling = false;
         EXPECT_TRUE(hero->update(c.dt));
         EXPECT_NEAR(line.time, c.timeAfter, 1e-5f) << c.what;
+        EXPECT_GE(line.time, 0.0f) << c.what;
         EXPECT_NEAR(line.weight, c.weightAfter, 1e-6f) << c.what;
         EXPECT_EQ(line.loopCount, c.loopsAfter) << c.what;
         EXPECT_EQ(line.needsSampling, c.sampleAfter) << c.what;
@@ -389,6 +397,37 @@ TEST_F(SkeletalCharacterTest, fewerPosesThanAGrainRunOnTheCallerAndManySplitOver
             EXPECT_NEAR(bonePosition(*heroes[i], 0).x, heroes[i]->alwaysPose ? 1.0f : 0.0f, 1e-5f)
                 << pass.heroes << " characters, character " << i;
     }
+}
+
+// Drawing needs the device: a fresh graphics object per test.
+class CharacterDraw : public rendertest::RenderTest {
+protected:
+    void SetUp() override {
+        rendertest::RenderTest::SetUp();
+        testsupport::writeCharacter("hero", "people/hero.prefab", rig, {walk});
+    }
+    void TearDown() override {
+        AnimationManager::destroyInstance();
+        rendertest::RenderTest::TearDown();
+    }
+    testsupport::CodeMadePrefabs prefabs;
+};
+
+TEST_F(CharacterDraw, aCharacterWhoseModelsWereRemovedDrawsNothing) {
+    device()->init();
+    std::unique_ptr<SkeletalCharacter> made = loadCharFromConfig(L"anim/hero.xml");
+    ASSERT_TRUE(made);
+    const std::shared_ptr<SkeletalCharacter> hero = AnimationManager::getInstance()->createCharacter(made.release());
+    hero->update(0.0f);
+    ASSERT_TRUE(hero->updatePose());
+    Camera camera;
+    camera.lookAt(D3DXVECTOR3(0, 2, -10), D3DXVECTOR3(0, 1, 0), D3DXVECTOR3(0, 1, 0)).setPerspective(60, 1, 0.1f);
+    // The selected citizen is drawn directly, whatever a script did to its models.
+    hero->removeAllModels();
+    device()->resetDrawCalls();
+    AnimationManager::getInstance()->renderCharacters(device().get(), camera, {hero});
+    EXPECT_EQ(device()->getDrawCalls(), 0);
+    EXPECT_EQ(hero->boneTexelStart, 0);
 }
 
 TEST(AnimationManagerSizes, bonesLinesTexturesAndStartIndexBuffers) {
