@@ -190,6 +190,7 @@ TEST_F(ShadowCascades, InputsWithoutAFiniteCascadeDrawNone) {
         {"negative depth", -1.0f, 0.5f, slanted},
         {"near plane at 0", 0.1f, 0.0f, slanted},
         {"no light direction", 0.1f, 0.5f, D3DXVECTOR3(0.0f, 0.0f, 0.0f)},
+        {"light straight down, along the up axis", 0.1f, 0.5f, D3DXVECTOR3(0.0f, -1.0f, 0.0f)},
     };
     D3DXMATRIX marker;
     D3DXMatrixScaling(&marker, 3.0f, 3.0f, 3.0f);
