@@ -247,8 +247,21 @@ void loadAOConfig() {
 }
 
 void loadShadowConfig() {
-    if (!readShadowConfig(FS::readFile(L"cfg/shadows.cfg"), shadowLambda, shadowScale))
+    float lambda = shadowLambda, scale = shadowScale;
+    if (!readShadowConfig(FS::readFile(L"cfg/shadows.cfg"), lambda, scale))
         failConfig("cfg/shadows.cfg");
+    // The weight blends two split positions and the scale is a part of the view's depth: values
+    // outside 0..1 (or a scale of 0, which leaves the cascades no depth) take the defaults.
+    if (!(lambda >= 0.0f && lambda <= 1.0f)) {
+        QLOG(2) << "config [cfg/shadows.cfg] lambda " << lambda << " out of range [0..1], 0.5 taken";
+        lambda = 0.5f;
+    }
+    if (!(scale > 0.0f && scale <= 1.0f)) {
+        QLOG(2) << "config [cfg/shadows.cfg] scale " << scale << " out of range (0..1], 0.1 taken";
+        scale = 0.1f;
+    }
+    shadowLambda = lambda;
+    shadowScale = scale;
 }
 
 void uploadSunParams(const boost::shared_ptr<RenderDevice>& device) {

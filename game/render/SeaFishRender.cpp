@@ -95,6 +95,10 @@ void SeaFishRender::update(uint32_t elapsedMs) {
 
 void SeaFishRender::followCamera(const Camera& camera) {
     const D3DXVECTOR3& eye = camera.getPosition();
+    // A camera a script sent beyond any map (or to no number at all) keeps the last window.
+    constexpr float reach = 1.0e9f;
+    if (!(std::fabs(eye.x) < reach && std::fabs(eye.z) < reach))
+        return;
     const int32_t x = static_cast<int32_t>(eye.x) - windowHalf;
     const int32_t z = static_cast<int32_t>(eye.z) - windowHalf;
     if (x != windowX || z != windowZ) {

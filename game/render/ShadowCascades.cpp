@@ -42,7 +42,20 @@ struct CascadeBox {
         halfExtent = (max - min) * 0.5f;
         centre = min + halfExtent;
     }
+    // False for a box that no finite point grew.
+    bool usable() const {
+        return std::isfinite(halfExtent.x) && std::isfinite(halfExtent.y) && std::isfinite(halfExtent.z) &&
+               halfExtent.x >= 0.0f && halfExtent.y >= 0.0f && halfExtent.z >= 0.0f;
+    }
 };
+
+bool finiteMatrix(const D3DXMATRIX& m) {
+    for (int row = 0; row < 4; ++row)
+        for (int column = 0; column < 4; ++column)
+            if (!std::isfinite(m.m[row][column]))
+                return false;
+    return true;
+}
 
 D3DXPLANE planeFromPointNormal(const D3DXVECTOR3& point, const D3DXVECTOR3& normal) {
     return D3DXPLANE(normal.x, normal.y, normal.z, -(normal.x * point.x + normal.y * point.y + normal.z * point.z));
@@ -122,13 +135,18 @@ void renderShadowCascades(const Camera& mainCamera, Camera* cascadeCameras, bool
         std::vector<D3DXVECTOR3> edges = boxEdges(slices[i], slices[i + 1]);
         clipLinesByPlane(edges, bottom);
         clipLinesByPlane(edges, top);
+        bool finite = true;
         for (const D3DXVECTOR3& point : edges) {
+            finite = finite && std::isfinite(point.x) && std::isfinite(point.y) && std::isfinite(point.z);
             D3DXVECTOR3 lightSpace;
             D3DXVec3TransformCoord(&lightSpace, &point, &cascadeCameras[i].viewProjection);
             boxes[i].grow(lightSpace);
         }
-        cascadeActive[i] = !edges.empty();
         boxes[i].finish();
+        // A view or light that gives no finite slice or box (a near plane at 0, no depth, a
+        // light without a direction) draws nothing rather than a cascade that passes every
+        // culling test.
+        cascadeActive[i] = !edges.empty() && finite && boxes[i].usable();
     }
 
     for (int i = 0; i < shadowCascadeCount; ++i)
@@ -145,6 +163,10 @@ void renderShadowCascades(const Camera& mainCamera, Camera* cascadeCameras, bool
         const float depth = 2.0f * box.halfExtent.z + 2.0f * depthMargin;
         camera.setOrthographic(box.halfExtent.x, box.halfExtent.y, depth);
         camera.lookAt(end + light * depth, end, up);
+        if (!finiteMatrix(camera.viewProjection)) {
+            cascadeActive[i] = false;
+            continue;
+        }
         camera.lodPosition = mainCamera.eye;
         shadowMatrices[i] = flippedY(camera.viewProjection);
         cameraList.push_back(&camera);

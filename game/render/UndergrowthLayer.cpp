@@ -66,6 +66,10 @@ void UndergrowthLayer::updateToCamPos(const Camera* camera) {
     guardedStep(QNL_HERE, "UndergrowthLayer.updateToCamPos(main)", [&] {
         const UndergrowthGround ground = groundNow();
         const D3DXVECTOR3& eye = camera->getPosition();
+        // A camera a script sent beyond any map (or to no number at all) keeps the patches.
+        constexpr float mapReach = 1.0e9f;
+        if (!(std::fabs(eye.x) < mapReach && std::fabs(eye.z) < mapReach))
+            return;
         const int32_t cx = static_cast<int32_t>(eye.x * 0.125f), cz = static_cast<int32_t>(eye.z * 0.125f);
         int32_t maxRadius = 0;
         for (const UndergrowthParams& p : params)

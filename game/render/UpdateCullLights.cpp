@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 
 namespace QNL {
 
@@ -18,6 +19,21 @@ constexpr float pi = 3.14159265358979f;
 // Small lights are dropped by distance before the frustum test.
 bool tooFarForItsSize(float distanceSquared, float radius) {
     return (distanceSquared > 40000.0f && radius < 2.0f) || (distanceSquared > 160000.0f && radius < 4.0f);
+}
+
+// A script may give a light any numbers: one without a finite place, reach and colour cannot be
+// culled or lit, and is left out.
+bool drawable(const LightObject& light) {
+    return std::isfinite(light.position.x) && std::isfinite(light.position.y) && std::isfinite(light.position.z) &&
+           std::isfinite(light.radius) && std::isfinite(light.colour.x) && std::isfinite(light.colour.y) &&
+           std::isfinite(light.colour.z);
+}
+
+// The truncated squared distance; lights beyond the 32-bit range share the last key.
+uint32_t sortKeyOf(float distanceSquared) {
+    constexpr float beyond = 4294967296.0f;
+    const uint32_t truncated = distanceSquared < beyond ? static_cast<uint32_t>(distanceSquared) : UINT32_MAX;
+    return truncated | 0xFFu;
 }
 
 } // namespace updatecull
@@ -43,6 +59,8 @@ void updateCullLights(ObjectList<LightObject>& lights, std::mutex& lightsMutex, 
     visibleLights.clear();
     for (const std::shared_ptr<LightObject>& light : lights) {
         light->time += frameStep;
+        if (!updatecull::drawable(*light))
+            continue;
         const D3DXVECTOR3 toEye = light->position - eye;
         const float distanceSquared = toEye.x * toEye.x + toEye.y * toEye.y + toEye.z * toEye.z;
         if (updatecull::tooFarForItsSize(distanceSquared, light->radius))
@@ -58,7 +76,7 @@ void updateCullLights(ObjectList<LightObject>& lights, std::mutex& lightsMutex, 
         visible.colour[0] = light->colour.x * flicker;
         visible.colour[1] = light->colour.y * flicker;
         visible.colour[2] = light->colour.z * flicker;
-        visible.sortKey = static_cast<uint32_t>(distanceSquared) | 0xFFu;
+        visible.sortKey = updatecull::sortKeyOf(distanceSquared);
         visibleLights.push_back(visible);
     }
     std::sort(visibleLights.begin(), visibleLights.end(),

@@ -7,6 +7,7 @@
 #include "game/buildings/Building.h"
 #include "game/citizens/Human.h"
 #include "game/map/GameMap.h"
+#include "game/map/MineResourceTask.h"
 #include "game/terrain/ResourceGridBase.h"
 #include "game/world/Animal.h"
 #include "game/world/Game.h"
@@ -157,6 +158,9 @@ void buildDecals(const Camera* camera) {
         marked.assign(map->resourcesToRemove.begin(), map->resourcesToRemove.end());
     }
     map->getRemovingResources(marked);
+    // The source the map's mining task took from the queue and has not handed to anyone yet.
+    if (const ObjectUID current = map->mineResourceTask.getResourceUid())
+        marked.push_back(current);
     if (decals.capacity() < marked.size() + 1)
         decals.reserve(marked.size() + 1);
     Landscape* landscape = map->getLandscape();

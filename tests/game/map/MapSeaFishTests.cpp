@@ -7,6 +7,7 @@
 #include <game/render/SeaFishRender.h>
 
 #include <cstring>
+#include <limits>
 
 using namespace QNL;
 using namespace QNL::livetest;
@@ -73,6 +74,16 @@ TEST_F(MapSeaFishTest, theWindowFollowsTheCameraCellMinus64) {
     fish.followCamera(camera);
     EXPECT_EQ(fish.windowX, 36);
     EXPECT_EQ(fish.windowZ, -24);
+    // An eye beyond any map or not a number keeps the window.
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    for (const D3DXVECTOR3& eye : {D3DXVECTOR3(nan, 5.0f, 40.0f), D3DXVECTOR3(10.0f, 5.0f, 3.0e9f),
+                                   D3DXVECTOR3(-1.0e30f, 5.0f, 10.0f)}) {
+        SCOPED_TRACE(testing::Message() << eye.x << " " << eye.z);
+        camera.eye = eye;
+        fish.followCamera(camera);
+        EXPECT_EQ(fish.windowX, 36);
+        EXPECT_EQ(fish.windowZ, -24);
+    }
 }
 
 TEST_F(MapSeaFishTest, instancesCoverTheEvenFishCellsOfTheClippedWindow) {

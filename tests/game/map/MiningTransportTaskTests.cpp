@@ -6,9 +6,11 @@
 #include <game/config/ResourceConfig.h>
 #include <game/map/MineResourceTask.h>
 #include <game/map/TransportResourceTask.h>
+#include <game/render/WorldRenderer.h>
 #include <game/world/DebugInfo.h>
 #include <game/world/ResourceOut.h>
 #include <engine/jobs/SpreadSharedMutex.h>
+#include <engine/scene/Camera.h>
 
 #include <deque>
 #include <mutex>
@@ -129,6 +131,26 @@ protected:
     int32_t savedCapacity = 0;
     BuildingConfig barnConfig;
 };
+
+// Between the task's start and its perform the source is in neither queue: the frame's decal
+// list still marks it, as the source the removal is current for.
+TEST_F(MiningTransportTaskTest, theSourceTheTaskHoldsKeepsItsRemovalMarker) {
+    auto citizen = citizenAt(28.0f, 10.0f);
+    GameResourceSource* tree = place("tree", 20.5f, 10.5f);
+    const ObjectUID uid = tree->getUID();
+    map().addResourceToRemove(uid, false);
+    mining().start();
+    ASSERT_EQ(mining().getResourceUid(), uid);
+    ASSERT_TRUE(removalQueue().empty());
+    Camera everywhere;
+    everywhere.frustum.planeCount = 0;
+    buildDecals(&everywhere);
+    ASSERT_EQ(decals.size(), 1u);
+    EXPECT_FLOAT_EQ(decals[0].v[3].x, 20.5f);
+    EXPECT_FLOAT_EQ(decals[0].v[3].z, 10.5f);
+    decals.clear();
+    mining().perform();
+}
 
 TEST_F(MiningTransportTaskTest, queuePopsSkipStaleEntriesAndTakeThemOut) {
     GameResourceSource* tree = place("tree", 10.5f, 10.5f);

@@ -246,6 +246,55 @@ TEST_F(AmbientOcclusionConfig, TheSettingChoosesResolutionAndOffStillHandsThePar
     EXPECT_EQ(QNL::AmbientOcclusionPass::stepIndex(), 4);
 }
 
+class ShadowConfig : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(QNL::openLogFile());
+        std::filesystem::create_directories("cfg");
+    }
+    void TearDown() override {
+        std::filesystem::remove("cfg/shadows.cfg");
+        QNL::shadowLambda = 0.8f;
+        QNL::shadowScale = 0.1f;
+    }
+    static void write(const std::string& text) {
+        std::ofstream("cfg/shadows.cfg", std::ios::binary | std::ios::trunc) << text;
+    }
+};
+
+// A weight outside 0..1 or a depth part that is not above 0 and at most 1 (a word, 0, a
+// negative or a huge number) takes the default with a line, instead of cascades of no finite size.
+TEST_F(ShadowConfig, ValuesOutOfTheirRangeTakeTheDefaults) {
+    struct Case {
+        const char* text;
+        float lambda, scale;
+        const char* line;
+    };
+    const Case cases[] = {
+        {"<lambda>0.7</lambda><scale>0.2</scale>", 0.7f, 0.2f, nullptr},
+        {"<lambda>1</lambda><scale>1</scale>", 1.0f, 1.0f, nullptr},
+        {"<lambda>0</lambda>", 0.0f, 0.1f, nullptr},
+        {"<scale>0</scale>", 0.5f, 0.1f, "config [cfg/shadows.cfg] scale 0 out of range (0..1], 0.1 taken"},
+        {"<scale>one</scale>", 0.5f, 0.1f, "config [cfg/shadows.cfg] scale 0 out of range (0..1], 0.1 taken"},
+        {"<scale>-1</scale>", 0.5f, 0.1f, "config [cfg/shadows.cfg] scale -1 out of range (0..1], 0.1 taken"},
+        {"<scale>5</scale>", 0.5f, 0.1f, "config [cfg/shadows.cfg] scale 5 out of range (0..1], 0.1 taken"},
+        {"<lambda>2</lambda>", 0.5f, 0.1f, "config [cfg/shadows.cfg] lambda 2 out of range [0..1], 0.5 taken"},
+        {"<lambda>-0.5</lambda>", 0.5f, 0.1f, "config [cfg/shadows.cfg] lambda -0.5 out of range [0..1], 0.5 taken"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        ASSERT_TRUE(QNL::openLogFile());
+        write(std::string("<?xml version=\"1.0\"?>") + c.text);
+        QNL::loadShadowConfig();
+        EXPECT_FLOAT_EQ(QNL::shadowLambda, c.lambda);
+        EXPECT_FLOAT_EQ(QNL::shadowScale, c.scale);
+        if (c.line)
+            EXPECT_TRUE(testsupport::logHas(c.line));
+        else
+            EXPECT_FALSE(testsupport::logContains("config [cfg/shadows.cfg]"));
+    }
+}
+
 TEST(AmbientOcclusionConfigDeath, AFileThatDoesNotParseStops) {
     EXPECT_EXIT(
         {

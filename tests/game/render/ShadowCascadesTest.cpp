@@ -175,4 +175,41 @@ TEST_F(ShadowCascades, ALightFromBelowGivesTheMirroredLightsCascades) {
     }
 }
 
+// Inputs that give no finite cascade (no depth to cover, a near plane at 0, a light without a
+// direction) draw no cascade and keep every cascade's last matrix, instead of cameras whose
+// culling passes every brush.
+TEST_F(ShadowCascades, InputsWithoutAFiniteCascadeDrawNone) {
+    struct Case {
+        const char* name;
+        float scale, zNear;
+        D3DXVECTOR3 light;
+    };
+    const D3DXVECTOR3 slanted = QNL::lightDirection;
+    const Case cases[] = {
+        {"no depth", 0.0f, 0.5f, slanted},
+        {"negative depth", -1.0f, 0.5f, slanted},
+        {"near plane at 0", 0.1f, 0.0f, slanted},
+        {"no light direction", 0.1f, 0.5f, D3DXVECTOR3(0.0f, 0.0f, 0.0f)},
+        {"light straight down, along the up axis", 0.1f, 0.5f, D3DXVECTOR3(0.0f, -1.0f, 0.0f)},
+    };
+    D3DXMATRIX marker;
+    D3DXMatrixScaling(&marker, 3.0f, 3.0f, 3.0f);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (D3DXMATRIX& matrix : QNL::shadowMatrices)
+            matrix = marker;
+        QNL::shadowScale = c.scale;
+        mainCamera.zNear = c.zNear;
+        QNL::lightDirection = c.light;
+        auto result = run(2);
+        for (int i = 0; i < QNL::shadowCascadeCount; ++i) {
+            EXPECT_FALSE(result->active[i]) << i;
+            for (int r = 0; r < 4; ++r)
+                for (int col = 0; col < 4; ++col)
+                    EXPECT_EQ(QNL::shadowMatrices[i].m[r][col], marker.m[r][col]);
+        }
+        EXPECT_TRUE(result->list.empty());
+    }
+}
+
 } // namespace shadowcascadestest

@@ -15,6 +15,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <limits>
 #include <map>
 #include <set>
 #include <string>
@@ -332,6 +333,22 @@ TEST_F(UndergrowthWindow, theWindowFollowsTheLargestRadiusAndIsClampedIntoTheLan
         EXPECT_TRUE(layer->newPatches.empty());
         for (size_t i = 1; i < layer->patches.size(); ++i)
             EXPECT_LT(layer->patches[i - 1]->key(), layer->patches[i]->key());
+    }
+}
+
+// A camera a script sent beyond any map, or to no number, keeps the patches around the last
+// place instead of a window from an undefined conversion.
+TEST_F(UndergrowthWindow, aCameraBeyondAnyMapKeepsThePatches) {
+    layer->addParams(everyAttempt(10));
+    updateAt(40.0f, 40.0f);
+    const auto before = corners();
+    ASSERT_EQ(before.size(), 9u);
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const std::pair<float, float> places[] = {{nan, 40.0f}, {40.0f, nan}, {3.0e9f, 40.0f}, {40.0f, -1.0e30f}};
+    for (const auto& place : places) {
+        SCOPED_TRACE(std::to_string(place.first) + "," + std::to_string(place.second));
+        updateAt(place.first, place.second);
+        EXPECT_EQ(corners(), before);
     }
 }
 

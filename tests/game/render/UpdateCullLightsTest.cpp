@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <limits>
 #include <memory>
 #include <mutex>
 
@@ -73,6 +75,42 @@ TEST_F(UpdateCullLights, VisibleLightsAreNearestFirstWithTheirFlicker) {
     EXPECT_NEAR(lightColourFlicker(0), 1.11f, 1e-6f);
     EXPECT_NEAR(lightRadiusFlicker(0), 0.99f, 1e-6f);
     EXPECT_FLOAT_EQ(lightColourFlicker(30000), lightColourFlicker(0));
+}
+
+// Scripts give lights any numbers: one that is not finite is never listed, and a light beyond
+// the 32-bit range of squared distances takes the last key instead of an undefined one.
+TEST_F(UpdateCullLights, LightsWithImpossibleNumbersAreLeftOutAndFarOnesKeepAKey) {
+    camera.frustum.planeCount = 0; // every sphere is inside
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    struct Case {
+        D3DXVECTOR3 position;
+        float radius;
+        D3DXVECTOR3 colour;
+        bool kept;
+        uint32_t sortKey;
+    };
+    const D3DXVECTOR3 white(1.0f, 1.0f, 1.0f);
+    const Case cases[] = {
+        {{0.0f, 0.0f, nan}, 10.0f, white, false, 0},
+        {{inf, 0.0f, 0.0f}, 10.0f, white, false, 0},
+        {{0.0f, 0.0f, 10.0f}, nan, white, false, 0},
+        {{0.0f, 0.0f, 10.0f}, inf, white, false, 0},
+        {{0.0f, 0.0f, 10.0f}, 10.0f, {nan, 1.0f, 1.0f}, false, 0},
+        {{0.0f, 0.0f, 70000.0f}, 10.0f, white, true, UINT32_MAX},
+        {{0.0f, 0.0f, 1e30f}, 10.0f, white, true, UINT32_MAX},
+        {{0.0f, 0.0f, 10.0f}, 10.0f, white, true, 100u | 0xFFu},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.position.z << " radius " << c.radius);
+        lights.clear();
+        lights.push_back(std::make_shared<LightObject>(1, c.position, c.radius, c.colour, 0));
+        updateCullLights(lights, mutex, camera, 16);
+        EXPECT_EQ(lights[0]->time, 16u);
+        ASSERT_EQ(visibleLights.size(), c.kept ? 1u : 0u);
+        if (c.kept)
+            EXPECT_EQ(visibleLights[0].sortKey, c.sortKey);
+    }
 }
 
 } // namespace updatecullliststest
