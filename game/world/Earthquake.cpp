@@ -8,6 +8,8 @@
 #include "game/world/GameResourcesGrid.h"
 #include "game/world/ResourceRadiusCollector.h"
 
+#include <engine/core/MathUtils.h>
+
 #include <pugixml.hpp>
 
 #include <algorithm>
@@ -83,8 +85,8 @@ void Earthquake::damageStep(uint32_t damageTimeout) {
     const float plantRadius = params.getFloat("ecosystemPlantRadius");
     const float damageRadius = params.getFloat("earthquakeDamageRadius");
     const float r = std::max(plantRadius, damageRadius);
-    map->emitAreaDust(static_cast<int>(p.x - r), static_cast<int>(p.y - r), static_cast<int>(p.x + r),
-                  static_cast<int>(p.y + r), 0.2f);
+    map->emitAreaDust(truncateToInt32(p.x - r), truncateToInt32(p.y - r), truncateToInt32(p.x + r),
+                  truncateToInt32(p.y + r), 0.2f);
     if (!destroy)
         return;
 

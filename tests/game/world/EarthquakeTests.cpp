@@ -8,7 +8,9 @@
 
 #include <pugixml.hpp>
 
+#include <cstdint>
 #include <cstdlib>
+#include <limits>
 
 using namespace QNL;
 using namespace QNL::disastertest;
@@ -139,6 +141,23 @@ TEST_F(EarthquakeTest, damagePointsStayWithinTheRadiusOnTheLand) {
         EXPECT_GE(p.y, 0.0f);
     }
     EXPECT_EQ(map().getRandomPosInRadius(D3DXVECTOR2(5.0f, 5.0f), 0.2f), D3DXVECTOR2(5.0f, 5.0f));
+}
+
+// A script's quake at no number or far off the land raises its dust at the rectangle held
+// to the integer range (and no dust on the land).
+TEST_F(EarthquakeTest, aQuakeAtNoNumberOrFarOffTheLandRaisesNoDustOnTheLand) {
+    const struct {
+        D3DXVECTOR2 at;
+        int x0;
+    } cases[] = {{D3DXVECTOR2(std::numeric_limits<float>::quiet_NaN(), 20.0f), 0},
+                 {D3DXVECTOR2(3e9f, 20.0f), INT32_MAX},
+                 {D3DXVECTOR2(-3e9f, 20.0f), INT32_MIN}};
+    for (const auto& c : cases) {
+        startQuake(3000, 0, false);
+        quake().pos = c.at;
+        quake().update(1000, 0);
+        EXPECT_EQ(map().getLastDustEmission().x0, c.x0) << c.at.x;
+    }
 }
 
 TEST_F(EarthquakeTest, aSavedQuakeComesBackWithoutItsRealTimeTail) {
