@@ -11,6 +11,7 @@
 #include <game/ui/WindowLogs.h>
 #include <game/world/Ability.h>
 
+#include <initializer_list>
 #include <tuple>
 
 using namespace QNL;
@@ -363,6 +364,34 @@ TEST_F(GameMapTest, aDyingObjectStaysOnTheMapUntilItsDyingTaskIsOver) {
     map().removeLiveObjects();
     EXPECT_TRUE(map().getDomesticAnimals().empty());
     EXPECT_EQ(calls("onLiveObjectDie"), 1);
+}
+
+TEST_F(GameMapTest, theDieScriptMaySpawnAndPickWhileTheDeadAreTakenOut) {
+    // Each callback takes a list's mutex: the pass holds none of them while it calls out.
+    runScript("function GameMap:onLiveObjectDie(o)\n"
+              "  local m = getGameMap()\n"
+              "  m:spawnAnimal('grazer', D3DXVECTOR3(6, 0, 6), 2)\n"
+              "  m:spawnHuman('Walker', D3DXVECTOR3(7, 0, 6), true, 20)\n"
+              "  m:hitTest(D3DXVECTOR3(0, 1, 40), D3DXVECTOR3(60, 1, 40), true, false)\n"
+              "  calls.onLiveObjectDie = (calls.onLiveObjectDie or 0) + 1\n"
+              "end");
+    auto stable = makeHouse(10.0f, 10.0f);
+    auto goat = makeAnimal(grazer, 5.0f, 5.0f, 5, true);
+    goat->setHouse(stable.get());
+    auto citizen = makeCitizen(&walker, 8.0f, 5.0f);
+    map().insertAnimal(goat);
+    map().insertHuman(citizen);
+    for (LiveObject* dead : std::initializer_list<LiveObject*>{goat.get(), citizen.get()}) {
+        dead->setHealth(0);
+        dead->initDieStatus();
+    }
+    map().removeLiveObjects();
+    EXPECT_EQ(calls("onLiveObjectDie"), 2);
+    EXPECT_TRUE(map().getDomesticAnimals().empty());
+    EXPECT_TRUE(map().getCitizens().empty());
+    map().addNewLiveObjects();
+    EXPECT_EQ(map().getDomesticAnimals().size(), 2u) << "one spawned by each callback";
+    EXPECT_EQ(map().getCitizens().size(), 2u);
 }
 
 } // namespace
