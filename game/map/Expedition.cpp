@@ -13,6 +13,7 @@
 
 #include <pugixml.hpp>
 
+#include <cstdint>
 #include <cstdlib>
 #include <map>
 #include <string>
@@ -101,7 +102,8 @@ void Expedition::update() {
         return;
     if (t == 0)
         logExpeditionLine("@log_travel_start@", LOG_COLOR_NOTIFY, b.get());
-    t += expeditionCountMs;
+    // Held at the top: a saved or scripted time near the limit does not wrap to a new start.
+    t = t > UINT32_MAX - expeditionCountMs ? UINT32_MAX : t + expeditionCountMs;
     if (t >= expeditionDurationMs())
         finish();
 }

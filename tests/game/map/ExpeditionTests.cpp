@@ -149,6 +149,8 @@ TEST_F(MapExpeditionTest, theTimeAlreadyRunDecidesStartLineAndEnd) {
     };
     const Case cases[] = {
         {3000, 0, 3, true}, {3500, 0, 4, true}, {0, 0, 1, true}, {3000, 1500, 2, false}, {3000, 2000, 1, false},
+        // A time near the limit (a damaged save, a script) ends instead of wrapping to a new start.
+        {3000, 4294967000u, 1, false}, {3000, 4294967295u, 1, false},
     };
     for (const Case& c : cases) {
         setGameParam("expeditionTime", static_cast<float>(c.expeditionTime));
