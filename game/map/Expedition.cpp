@@ -97,15 +97,19 @@ bool Expedition::isFinished() const {
 }
 
 void Expedition::update() {
+    if (count())
+        finish();
+}
+
+bool Expedition::count() {
     const std::shared_ptr<Building> b = building.lock();
     if (!b || b->getState() != 4)
-        return;
+        return false;
     if (t == 0)
         logExpeditionLine("@log_travel_start@", LOG_COLOR_NOTIFY, b.get());
     // Held at the top: a saved or scripted time near the limit does not wrap to a new start.
     t = t > UINT32_MAX - expeditionCountMs ? UINT32_MAX : t + expeditionCountMs;
-    if (t >= expeditionDurationMs())
-        finish();
+    return t >= expeditionDurationMs();
 }
 
 void Expedition::finish() {
