@@ -11,6 +11,7 @@
 #include <game/ui/WindowLogs.h>
 #include <game/world/Ability.h>
 
+#include <atomic>
 #include <initializer_list>
 #include <tuple>
 
@@ -30,6 +31,24 @@ public:
     }
     std::mutex mutex;
     std::vector<std::pair<uint64_t, uint64_t>> calls;
+};
+
+// A building whose first update places others, as a script's createBuilding does.
+class MapPlacingBuilding : public MapRecordingBuilding {
+public:
+    void update(uint64_t simulationMs, uint64_t frameMs) override {
+        MapRecordingBuilding::update(simulationMs, frameMs);
+        if (placed.exchange(true))
+            return;
+        for (int i = 0; i < 40; ++i) {
+            auto building = std::make_shared<MapRecordingBuilding>();
+            GameMap::getInstance()->addBuilding(building);
+            std::lock_guard<std::mutex> lock(mutex);
+            made.push_back(building);
+        }
+    }
+    std::atomic<bool> placed{false};
+    std::vector<std::shared_ptr<MapRecordingBuilding>> made;
 };
 
 class GameMapTest : public LiveWorldTest {
@@ -127,6 +146,22 @@ TEST_F(GameMapTest, theSimulationStepUpdatesBuildingsOncePerSlice) {
     building->calls.clear();
     gameUpdate(0, 0);
     EXPECT_TRUE(building->calls.empty());
+}
+
+TEST_F(GameMapTest, buildingsPlacedByAnUpdateJoinTheNextSlice) {
+    std::vector<std::shared_ptr<MapPlacingBuilding>> placing;
+    for (int i = 0; i < 3; ++i) {
+        placing.push_back(std::make_shared<MapPlacingBuilding>());
+        map().addBuilding(placing.back());
+    }
+    gameUpdate(700, 10);
+    ASSERT_EQ(map().getBuildings().size(), 3u + 3u * 40u);
+    for (const auto& building : placing) {
+        EXPECT_EQ(building->calls.size(), 2u) << "one update per slice";
+        for (const auto& made : building->made)
+            EXPECT_EQ(made->calls, (std::vector<std::pair<uint64_t, uint64_t>>{{200, 0}}))
+                << "placed in the first slice, updated from the second";
+    }
 }
 
 TEST_F(GameMapTest, everySliceAdvancesTheAbilitiesCooldown) {
