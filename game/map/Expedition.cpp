@@ -13,6 +13,7 @@
 
 #include <pugixml.hpp>
 
+#include <cstdint>
 #include <cstdlib>
 #include <map>
 #include <string>
@@ -96,14 +97,19 @@ bool Expedition::isFinished() const {
 }
 
 void Expedition::update() {
+    if (count())
+        finish();
+}
+
+bool Expedition::count() {
     const std::shared_ptr<Building> b = building.lock();
     if (!b || b->getState() != 4)
-        return;
+        return false;
     if (t == 0)
         logExpeditionLine("@log_travel_start@", LOG_COLOR_NOTIFY, b.get());
-    t += expeditionCountMs;
-    if (t >= expeditionDurationMs())
-        finish();
+    // Held at the top: a saved or scripted time near the limit does not wrap to a new start.
+    t = t > UINT32_MAX - expeditionCountMs ? UINT32_MAX : t + expeditionCountMs;
+    return t >= expeditionDurationMs();
 }
 
 void Expedition::finish() {

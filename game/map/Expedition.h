@@ -27,6 +27,8 @@ public:
 
     // One pass: counts 1000 ms while the building is built, then finishes at expeditionTime.
     void update();
+    // The counting of a pass alone; true when the outcome is due.
+    bool count();
     // The outcome; nothing when the building is gone.
     void finish();
     bool isFinished() const;

@@ -659,6 +659,8 @@ public:
     void realChangeSkeletons();
     void updateDress(Human* human);
     void realUpdateDresses();
+    // Drops the queued skeleton changes and dress refreshes of an object leaving the map.
+    void forgetQueuedVisuals(const LiveObject* object);
     // Each UID at most once until the step rebuilds the models.
     void addVisualUpdateBuilding(uint32_t uid);
     void updateVisualBuildings();

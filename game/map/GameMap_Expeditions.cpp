@@ -12,6 +12,9 @@
 
 #include <pugixml.hpp>
 
+#include <cstddef>
+#include <mutex>
+
 namespace QNL {
 
 namespace {
@@ -31,14 +34,22 @@ void GameMap::updateExpeditions(uint32_t elapsed) {
         return;
     expeditionTimer_ = expeditionPassMs;
     guardedStep(QNL_HERE, "GameMap.updateExpeditions", [this] {
-        std::lock_guard<std::mutex> lock(expeditionsMutex_);
+        std::unique_lock<std::mutex> lock(expeditionsMutex_);
         size_t i = 0;
         while (i < expeditions_.size()) {
-            expeditions_[i].update();
-            if (expeditions_[i].isFinished() || !expeditions_[i].getBuilding())
+            if (expeditions_[i].count()) {
+                // The outcome runs scripts, which take the script lock and may ask for
+                // expeditions: it runs outside this lock. Meanwhile records are only appended.
+                Expedition ending = expeditions_[i];
                 expeditions_.erase(expeditions_.begin() + static_cast<std::ptrdiff_t>(i));
-            else
+                lock.unlock();
+                ending.finish();
+                lock.lock();
+            } else if (expeditions_[i].isFinished() || !expeditions_[i].getBuilding()) {
+                expeditions_.erase(expeditions_.begin() + static_cast<std::ptrdiff_t>(i));
+            } else {
                 ++i;
+            }
         }
     });
 }

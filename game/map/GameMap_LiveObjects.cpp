@@ -207,24 +207,36 @@ std::vector<T*> scanForDeaths(const ObjectList<T>& list, bool homeless) {
     return dead;
 }
 
-// listMutex, when given, is held for each erase only.
+// The list mutexes are held for each erase only: the calls out before it (the map's script,
+// the hand-overs) may spawn, pick or queue, which takes the same mutexes.
 template <class T, class Leave>
-void takeOut(GameMap& map, ObjectList<T>& list, const std::vector<T*>& dead, Leave&& leave,
-             std::mutex* listMutex = nullptr) {
+void takeOut(GameMap& map, ObjectList<T>& list, const std::vector<T*>& dead, Leave&& leave, std::mutex& listMutex,
+             std::mutex* innerMutex = nullptr) {
     for (T* object : dead) {
-        const auto at = std::find_if(list.begin(), list.end(),
-                                     [object](const std::shared_ptr<T>& o) { return o.get() == object; });
-        if (at == list.end())
+        const auto holds = [object](const std::shared_ptr<T>& o) { return o.get() == object; };
+        if (std::find_if(list.begin(), list.end(), holds) == list.end())
             continue;
         map.die(object);
         leave(*object);
         object->dropHouse();
         map.releaseHolderTransportStorage(object);
         object->clearAllTasks();
-        std::unique_lock<std::mutex> lock;
-        if (listMutex)
-            lock = std::unique_lock<std::mutex>(*listMutex);
-        list.erase(at);
+        map.forgetQueuedVisuals(object);
+        std::shared_ptr<T> removed;
+        {
+            std::lock_guard<std::mutex> lock(listMutex);
+            std::unique_lock<std::mutex> inner;
+            if (innerMutex)
+                inner = std::unique_lock<std::mutex>(*innerMutex);
+            // Looked up again: the calls out may have changed the list.
+            const auto at = std::find_if(list.begin(), list.end(), holds);
+            if (at == list.end())
+                continue;
+            removed = std::move(*at);
+            list.erase(at);
+        }
+        // A last share ends the object outside the locks.
+        removed.reset();
     }
 }
 
@@ -236,19 +248,15 @@ void GameMap::removeLiveObjects() {
         const std::vector<Animal*> deadWild = scanForDeaths(wildAnimals_, false);
         const std::vector<Human*> deadCitizens = scanForDeaths(citizens_, false);
         const std::vector<Human*> deadStrangers = scanForDeaths(strangers_, false);
-        {
-            std::lock_guard<std::mutex> lock(humansMutex_);
-            const auto leave = [](Human& human) {
-                human.handOverWorkRole();
-                human.setInsideBuilding(nullptr);
-            };
-            takeOut(*this, citizens_, deadCitizens, leave);
-            takeOut(*this, strangers_, deadStrangers, leave, &strangersListMutex_);
-        }
-        std::lock_guard<std::mutex> lock(animalsMutex_);
-        const auto leave = [](Animal& animal) { animal.leaveLoot(); };
-        takeOut(*this, animals_, deadAnimals, leave);
-        takeOut(*this, wildAnimals_, deadWild, leave);
+        const auto leaveHuman = [](Human& human) {
+            human.handOverWorkRole();
+            human.setInsideBuilding(nullptr);
+        };
+        takeOut(*this, citizens_, deadCitizens, leaveHuman, humansMutex_);
+        takeOut(*this, strangers_, deadStrangers, leaveHuman, humansMutex_, &strangersListMutex_);
+        const auto leaveAnimal = [](Animal& animal) { animal.leaveLoot(); };
+        takeOut(*this, animals_, deadAnimals, leaveAnimal, animalsMutex_);
+        takeOut(*this, wildAnimals_, deadWild, leaveAnimal, animalsMutex_);
     });
 }
 

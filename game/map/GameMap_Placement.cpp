@@ -12,6 +12,8 @@
 #include "game/terrain/HeightMap.h"
 
 #include <cmath>
+#include <cstdint>
+#include <limits>
 
 namespace QNL {
 
@@ -133,11 +135,21 @@ uint32_t GameMap::canBuild(const std::string& name, int32_t x, int32_t y, uint32
     const BuildPlaceChecker::BuildingPlace rule(
         &kinds, static_cast<int32_t>(width), static_cast<int32_t>(length),
         std::cos(static_cast<float>(config.anglePlaceMax) * 0.017453292f));
+    // Worked out wide: a script's cell near the integer limits is off the land, not a wrapped rectangle.
+    const int64_t x0 = static_cast<int64_t>(x) - width / 2;
+    const int64_t y0 = static_cast<int64_t>(y) - length / 2;
+    const int64_t x1 = x0 + static_cast<int64_t>(width) - 1;
+    const int64_t y1 = y0 + static_cast<int64_t>(length) - 1;
+    const auto fits = [](int64_t v) {
+        return v >= std::numeric_limits<int32_t>::min() && v <= std::numeric_limits<int32_t>::max();
+    };
+    if (!fits(x0) || !fits(y0) || !fits(x1) || !fits(y1))
+        return 3;
     BuildPlaceChecker::CellRect rect;
-    rect.x0 = x - static_cast<int32_t>(width / 2);
-    rect.y0 = y - static_cast<int32_t>(length / 2);
-    rect.x1 = rect.x0 + static_cast<int32_t>(width) - 1;
-    rect.y1 = rect.y0 + static_cast<int32_t>(length) - 1;
+    rect.x0 = static_cast<int32_t>(x0);
+    rect.y0 = static_cast<int32_t>(y0);
+    rect.x1 = static_cast<int32_t>(x1);
+    rect.y1 = static_cast<int32_t>(y1);
     return scanBuildingPlace(rect, nullptr, rule);
 }
 

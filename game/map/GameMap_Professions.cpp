@@ -69,7 +69,8 @@ bool GameMap::changeProfession(const std::string& profession, int wanted, Buildi
             if (citizen->getWorkRole() == profession)
                 ++current;
         const bool raise = wanted >= current;
-        int n = raise ? wanted - current : current - wanted;
+        // Wide: a script's count at the integer limits is no overflow.
+        int64_t n = raise ? int64_t{wanted} - current : int64_t{current} - wanted;
 
         const bool builder = profession == "builder";
         BuildingVector candidates;

@@ -20,6 +20,8 @@
 #include <engine/scene/SkeletalCharacter.h>
 
 #include <algorithm>
+#include <memory>
+#include <vector>
 
 namespace QNL {
 
@@ -410,17 +412,29 @@ bool GameMap::wildAnimalsRunOnPoster() const {
 }
 
 void GameMap::updateBuildingsBatch(uint64_t sliceMs, uint64_t frameMs) {
+    // A script run by an update may create a building or a road, which joins its list at
+    // once: the batch walks copies of the two lists. Nothing leaves them before the removal
+    // step, so the plain pointers stay good; what joins now is updated from the next slice.
+    const auto copyOf = [](const ObjectList<Building>& list) {
+        std::vector<Building*> copy;
+        copy.reserve(list.size());
+        for (const std::shared_ptr<Building>& building : list)
+            copy.push_back(building.get());
+        return copy;
+    };
+    std::vector<Building*> buildings = copyOf(buildings_);
+    std::vector<Building*> roads = copyOf(roads_);
     std::vector<std::shared_ptr<AsyncJob>> jobs;
     BatchWork work(workerCount());
-    const unsigned buildingJobs = work.jobs(buildings_.size(), BatchWork::buildingsGrain);
+    const unsigned buildingJobs = work.jobs(buildings.size(), BatchWork::buildingsGrain);
     const unsigned storageJobs = work.jobs(resourceOuts_.size(), BatchWork::storagesGrain);
-    const unsigned roadJobs = work.jobs(roads_.size(), BatchWork::roadsGrain);
+    const unsigned roadJobs = work.jobs(roads.size(), BatchWork::roadsGrain);
     buildingsIndex = 0;
     roadsIndex = 0;
     storagesIndex = 0;
-    addUpdateLuaObjectsJobs(&buildingsIndex, jobs, buildings_, sliceMs, frameMs, L"buildings", buildingJobs);
+    addUpdateLuaObjectsJobs(&buildingsIndex, jobs, buildings, sliceMs, frameMs, L"buildings", buildingJobs);
     addUpdateLuaObjectsJobs(&storagesIndex, jobs, resourceOuts_, sliceMs, frameMs, L"storages", storageJobs);
-    addUpdateLuaObjectsJobs(&roadsIndex, jobs, roads_, sliceMs, frameMs, L"roads", roadJobs);
+    addUpdateLuaObjectsJobs(&roadsIndex, jobs, roads, sliceMs, frameMs, L"roads", roadJobs);
     runJobsAndWait(jobs, std::function<void()>(), 0, work.runsOnPoster());
 }
 

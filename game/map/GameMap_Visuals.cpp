@@ -59,6 +59,25 @@ void GameMap::realUpdateDresses() {
     });
 }
 
+void GameMap::forgetQueuedVisuals(const LiveObject* object) {
+    if (!object)
+        return;
+    {
+        std::lock_guard<std::mutex> lock(skeletonsMutex_);
+        skeletonChanges_.erase(std::remove_if(skeletonChanges_.begin(), skeletonChanges_.end(),
+                                              [object](const std::pair<LiveObject*, std::string>& change) {
+                                                  return change.first == object;
+                                              }),
+                               skeletonChanges_.end());
+    }
+    std::lock_guard<std::mutex> lock(dressMutex_);
+    dressChanges_.erase(std::remove_if(dressChanges_.begin(), dressChanges_.end(),
+                                       [object](const Human* human) {
+                                           return static_cast<const LiveObject*>(human) == object;
+                                       }),
+                        dressChanges_.end());
+}
+
 void GameMap::addVisualUpdateBuilding(uint32_t uid) {
     std::lock_guard<std::mutex> lock(visualBuildingsMutex_);
     if (std::find(visualBuildings_.begin(), visualBuildings_.end(), uid) == visualBuildings_.end())

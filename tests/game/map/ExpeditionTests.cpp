@@ -17,6 +17,7 @@
 #include <codecvt>
 #include <locale>
 #include <cstdlib>
+#include <string>
 
 using namespace QNL;
 using namespace QNL::livetest;
@@ -149,6 +150,8 @@ TEST_F(MapExpeditionTest, theTimeAlreadyRunDecidesStartLineAndEnd) {
     };
     const Case cases[] = {
         {3000, 0, 3, true}, {3500, 0, 4, true}, {0, 0, 1, true}, {3000, 1500, 2, false}, {3000, 2000, 1, false},
+        // A time near the limit (a damaged save, a script) ends instead of wrapping to a new start.
+        {3000, 4294967000u, 1, false}, {3000, 4294967295u, 1, false},
     };
     for (const Case& c : cases) {
         setGameParam("expeditionTime", static_cast<float>(c.expeditionTime));
@@ -263,6 +266,25 @@ TEST_F(MapExpeditionTest, anAnimalExpeditionFindsAKindOrADonkeyAndAlwaysRecreate
     EXPECT_EQ(found, 1);
     EXPECT_TRUE(Game::instance().getGameInfo().availableAnimals["boar"]);
     EXPECT_EQ(takeLines().back(), expeditionLine("@log_travel_open@@resboar@"));
+}
+
+TEST_F(MapExpeditionTest, theOutcomesScriptMayAskForAndStartExpeditions) {
+    // The outcome runs without the expeditions' lock, which scripts take.
+    runScript("function GameMap:scheduleRecreateGameMenu()\n"
+              "  local m = getGameMap()\n"
+              "  calls.askedTime = m:getBuilding(" + std::to_string(lodge->getUID()) + "):getExpeditionTime()\n"
+              "  if (calls.recreate or 0) == 0 then\n"
+              "    m:addExpedition(m:getBuilding(" + std::to_string(lodge->getUID()) + "), 0, 1)\n"
+              "  end\n"
+              "  calls.recreate = (calls.recreate or 0) + 1\n"
+              "end");
+    map().addExpedition(lodge.get(), 2000, 2);
+    pass();
+    EXPECT_EQ(calls("recreate"), 1);
+    EXPECT_EQ(calls("askedTime"), 0) << "the ending record has left the list";
+    ASSERT_EQ(map().getExpeditions().size(), 1u) << "the one the script started";
+    EXPECT_EQ(map().getExpeditions()[0].type, 1);
+    EXPECT_EQ(map().getExpeditions()[0].t, 1000u) << "the walk goes on to the end of the list";
 }
 
 TEST_F(MapExpeditionTest, theSaveKeepsRecordsWithBuildingsAndBothLoadFormsRebuildThem) {

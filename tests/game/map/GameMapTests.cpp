@@ -11,6 +11,8 @@
 #include <game/ui/WindowLogs.h>
 #include <game/world/Ability.h>
 
+#include <atomic>
+#include <initializer_list>
 #include <tuple>
 
 using namespace QNL;
@@ -29,6 +31,24 @@ public:
     }
     std::mutex mutex;
     std::vector<std::pair<uint64_t, uint64_t>> calls;
+};
+
+// A building whose first update places others, as a script's createBuilding does.
+class MapPlacingBuilding : public MapRecordingBuilding {
+public:
+    void update(uint64_t simulationMs, uint64_t frameMs) override {
+        MapRecordingBuilding::update(simulationMs, frameMs);
+        if (placed.exchange(true))
+            return;
+        for (int i = 0; i < 40; ++i) {
+            auto building = std::make_shared<MapRecordingBuilding>();
+            GameMap::getInstance()->addBuilding(building);
+            std::lock_guard<std::mutex> lock(mutex);
+            made.push_back(building);
+        }
+    }
+    std::atomic<bool> placed{false};
+    std::vector<std::shared_ptr<MapRecordingBuilding>> made;
 };
 
 class GameMapTest : public LiveWorldTest {
@@ -126,6 +146,22 @@ TEST_F(GameMapTest, theSimulationStepUpdatesBuildingsOncePerSlice) {
     building->calls.clear();
     gameUpdate(0, 0);
     EXPECT_TRUE(building->calls.empty());
+}
+
+TEST_F(GameMapTest, buildingsPlacedByAnUpdateJoinTheNextSlice) {
+    std::vector<std::shared_ptr<MapPlacingBuilding>> placing;
+    for (int i = 0; i < 3; ++i) {
+        placing.push_back(std::make_shared<MapPlacingBuilding>());
+        map().addBuilding(placing.back());
+    }
+    gameUpdate(700, 10);
+    ASSERT_EQ(map().getBuildings().size(), 3u + 3u * 40u);
+    for (const auto& building : placing) {
+        EXPECT_EQ(building->calls.size(), 2u) << "one update per slice";
+        for (const auto& made : building->made)
+            EXPECT_EQ(made->calls, (std::vector<std::pair<uint64_t, uint64_t>>{{200, 0}}))
+                << "placed in the first slice, updated from the second";
+    }
 }
 
 TEST_F(GameMapTest, everySliceAdvancesTheAbilitiesCooldown) {
@@ -363,6 +399,34 @@ TEST_F(GameMapTest, aDyingObjectStaysOnTheMapUntilItsDyingTaskIsOver) {
     map().removeLiveObjects();
     EXPECT_TRUE(map().getDomesticAnimals().empty());
     EXPECT_EQ(calls("onLiveObjectDie"), 1);
+}
+
+TEST_F(GameMapTest, theDieScriptMaySpawnAndPickWhileTheDeadAreTakenOut) {
+    // Each callback takes a list's mutex: the pass holds none of them while it calls out.
+    runScript("function GameMap:onLiveObjectDie(o)\n"
+              "  local m = getGameMap()\n"
+              "  m:spawnAnimal('grazer', D3DXVECTOR3(6, 0, 6), 2)\n"
+              "  m:spawnHuman('Walker', D3DXVECTOR3(7, 0, 6), true, 20)\n"
+              "  m:hitTest(D3DXVECTOR3(0, 1, 40), D3DXVECTOR3(60, 1, 40), true, false)\n"
+              "  calls.onLiveObjectDie = (calls.onLiveObjectDie or 0) + 1\n"
+              "end");
+    auto stable = makeHouse(10.0f, 10.0f);
+    auto goat = makeAnimal(grazer, 5.0f, 5.0f, 5, true);
+    goat->setHouse(stable.get());
+    auto citizen = makeCitizen(&walker, 8.0f, 5.0f);
+    map().insertAnimal(goat);
+    map().insertHuman(citizen);
+    for (LiveObject* dead : std::initializer_list<LiveObject*>{goat.get(), citizen.get()}) {
+        dead->setHealth(0);
+        dead->initDieStatus();
+    }
+    map().removeLiveObjects();
+    EXPECT_EQ(calls("onLiveObjectDie"), 2);
+    EXPECT_TRUE(map().getDomesticAnimals().empty());
+    EXPECT_TRUE(map().getCitizens().empty());
+    map().addNewLiveObjects();
+    EXPECT_EQ(map().getDomesticAnimals().size(), 2u) << "one spawned by each callback";
+    EXPECT_EQ(map().getCitizens().size(), 2u);
 }
 
 } // namespace

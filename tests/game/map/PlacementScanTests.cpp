@@ -9,6 +9,9 @@
 #include <game/terrain/HeighTransform.h>
 #include <game/terrain/HeightMap.h>
 
+#include <cstdint>
+#include <utility>
+
 using namespace QNL;
 using namespace QNL::livetest;
 
@@ -220,6 +223,10 @@ TEST_F(PlacementScanTest, canBuildCentresTheTurnedMaskOnTheCell) {
     EXPECT_EQ(map().canBuild("well", 5, 5, 2), 3u);
     EXPECT_EQ(map().canBuild("well", 8, 5, 2), 0u);
     EXPECT_EQ(map().canBuild("well", land - 1, 5, 0), 3u);
+    // Cells whose rectangle leaves the integer range are off the land, not a wrapped empty rectangle.
+    for (const auto& [x, y] : {std::pair<int32_t, int32_t>{INT32_MAX, 5}, {INT32_MIN, 5}, {5, INT32_MAX}})
+        for (uint32_t turn : {0u, 1u})
+            EXPECT_EQ(map().canBuild("well", x, y, turn), 3u) << x << " " << y << " " << turn;
 }
 
 } // namespace

@@ -12,6 +12,7 @@
 #include <game/world/DebugInfo.h>
 #include <game/world/ResourceOut.h>
 
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
@@ -353,6 +354,15 @@ TEST_F(ProfessionTaskTest, theProfessionChangePlacesByWayAndGivesTheRoleToThoseI
     EXPECT_EQ(behindWall->getWorkRole(), "hunter");
     EXPECT_EQ(behindWall->getWorkHouse(), nullptr);
     EXPECT_EQ(across->getWorkerCount(), 0u);
+
+    // A count at the integer limits (a script's) lowers to none or raises as far as it can.
+    EXPECT_TRUE(map().changeProfession("hunter", INT32_MIN, nullptr));
+    EXPECT_TRUE(open->getWorkRole().empty());
+    EXPECT_TRUE(behindWall->getWorkRole().empty());
+    EXPECT_EQ(building->getWorkerCount(), 0u);
+    EXPECT_TRUE(map().changeProfession("hunter", INT32_MAX, nullptr));
+    EXPECT_EQ(open->getWorkRole(), "hunter");
+    EXPECT_EQ(behindWall->getWorkRole(), "hunter");
 }
 
 } // namespace

@@ -9,6 +9,7 @@
 
 #include <chrono>
 #include <functional>
+#include <initializer_list>
 #include <future>
 #include <memory>
 
@@ -67,6 +68,37 @@ TEST_F(MapVisualQueuesTest, dressRefreshesKeepDuplicates) {
     EXPECT_EQ(calls("dress"), 2);
     EXPECT_EQ(citizen->resourceBrush, 0u);
     EXPECT_EQ(citizen->getBrushesCount(), 0u);
+}
+
+TEST_F(MapVisualQueuesTest, anObjectTakenOutByTheDeathPassTakesItsQueuedChangesAlong) {
+    auto stable = makeHouse(10.0f, 10.0f);
+    auto goat = makeAnimal(grazer, 5.0f, 5.0f, 5, true);
+    goat->setHouse(stable.get());
+    auto citizen = makeCitizen(nullptr, 8.0f, 5.0f);
+    auto survivor = makeCitizen(nullptr, 9.0f, 5.0f);
+    map().insertAnimal(goat);
+    map().insertHuman(citizen);
+    map().insertHuman(survivor);
+    // Queued after the step applied the changes, before the death pass took the objects out.
+    goat->setSkeleton("beast2");
+    citizen->setSkeleton("beast");
+    citizen->updateVisualDress();
+    survivor->updateVisualDress();
+    for (LiveObject* dead : std::initializer_list<LiveObject*>{goat.get(), citizen.get()}) {
+        dead->setHealth(0);
+        dead->initDieStatus();
+    }
+    const std::weak_ptr<Animal> goatGone = goat;
+    const std::weak_ptr<Human> citizenGone = citizen;
+    goat.reset();
+    citizen.reset();
+    map().removeLiveObjects();
+    ASSERT_TRUE(goatGone.expired());
+    ASSERT_TRUE(citizenGone.expired());
+    map().realChangeSkeletons();
+    map().realUpdateDresses();
+    EXPECT_EQ(calls("dress"), 1) << "only the survivor's refresh is left";
+    EXPECT_EQ(map().getCitizens().size(), 1u);
 }
 
 TEST_F(MapVisualQueuesTest, aBuildingQueuedTwiceIsRebuiltOnceAndAGoneOneIsSkipped) {
