@@ -105,10 +105,23 @@ void postShadowCascadeJobs(FrameShadowJobs& shadows, FrameCameras& cameras,
         TaskManager::getInstance()->addTasks(shadows.tasks);
 }
 
+bool rainOcclusionCell(const D3DXVECTOR3& cameraPosition, int32_t& x, int32_t& z) {
+    // Tested before the truncation: a point that is no number, or that lies far beyond any
+    // land (a script camera's look-at point), has no square.
+    constexpr float limit = 16777216.0f;
+    const float px = cameraPosition.x, pz = cameraPosition.z;
+    if (!(px > -limit && px < limit && pz > -limit && pz < limit))
+        return false;
+    x = alignToBlock(static_cast<int32_t>(px));
+    z = alignToBlock(static_cast<int32_t>(pz));
+    return true;
+}
+
 void makeRainOcclusionJobs(FrameShadowJobs& shadows, FrameCameras& cameras, const D3DXVECTOR3& cameraPosition,
                            const boost::shared_ptr<RenderDevice>& device) {
-    const int32_t x = alignToBlock(static_cast<int32_t>(cameraPosition.x));
-    const int32_t z = alignToBlock(static_cast<int32_t>(cameraPosition.z));
+    int32_t x = 0, z = 0;
+    if (!rainOcclusionCell(cameraPosition, x, z))
+        return;
     if (GameTime::getInstance()->getRainFallPositive() <= 0)
         return;
     if (x == occludedCellX && z == occludedCellZ)

@@ -59,11 +59,15 @@ struct FrameShadowJobs {
 // The square the rain-occlusion map shows: its x and z, each a multiple of 16; both
 // 2147483647 until the first redraw.
 extern int32_t occludedCellX, occludedCellZ;
+// The square of a camera position: x and z truncated, then down to a multiple of 16; false,
+// with x and z untouched, when either is not a number or not within 2^24 of the origin.
+bool rainOcclusionCell(const D3DXVECTOR3& cameraPosition, int32_t& x, int32_t& z);
 // While it rains (a rainfall of at least 1) and the camera has left the square of the last
 // redraw: the square remembered, the map's parameters uploaded ("OccludeMaskParams"), the
 // occlusion camera looking straight down on it (128 x 128, layer 16, "cameraOcclude"), a
 // queue (pass 0) with its culling and single sort jobs appended to shadows.tasks, and the job
-// "Occlude shadows" made (not posted) after the sort. Otherwise nothing changes.
+// "Occlude shadows" made (not posted) after the sort. Otherwise, and for a position without a
+// square, nothing changes.
 void makeRainOcclusionJobs(FrameShadowJobs& shadows, FrameCameras& cameras, const D3DXVECTOR3& cameraPosition,
                            const boost::shared_ptr<RenderDevice>& device);
 // Runs "Occlude shadows", when made, on the main thread after its sort.

@@ -40,8 +40,18 @@ D3DXVECTOR3 unitOrZero(const D3DXVECTOR3& v) {
     return length > 0.0f ? v / length : D3DXVECTOR3(0.0f, 0.0f, 0.0f);
 }
 
-// Left-handed look-at with y up; a view straight up or down takes z as its up.
+// Within 2^24 of the origin on every axis (false for a coordinate that is not a number): the
+// jobs that place the land's patches around the view truncate its coordinates to integers.
+bool nearTheWorld(const D3DXVECTOR3& p) {
+    constexpr float limit = 16777216.0f;
+    return p.x > -limit && p.x < limit && p.y > -limit && p.y < limit && p.z > -limit && p.z < limit;
+}
+
+// Left-handed look-at with y up; a view straight up or down takes z as its up. An eye or a
+// target that is no number or lies far beyond any land (a script camera's) keeps the view.
 void lookAtFrom(Camera& view, const D3DXVECTOR3& eye, const D3DXVECTOR3& target) {
+    if (!nearTheWorld(eye) || !nearTheWorld(target))
+        return;
     const D3DXVECTOR3 forward = unitOrZero(target - eye);
     if (forward == D3DXVECTOR3(0.0f, 0.0f, 0.0f))
         return;

@@ -38,7 +38,8 @@ void callUpdateSunParams();
 D3DXVECTOR3 clampEyeToTerrain(const D3DXVECTOR3& eye, const Landscape* landscape);
 
 // The view looks from eye at target (y up) with the frame's field of view, near plane and the
-// aspect width / height (kept when either is 0).
+// aspect width / height (kept when either is 0). The view keeps where it looked from and to
+// when the two points are one, or when either is not a number or lies beyond 2^24 on an axis.
 void setFrameView(Camera& view, const D3DXVECTOR3& eye, const D3DXVECTOR3& target, int width, int height);
 
 // The camera step (guarded, "Update game camera"), a requested minimap redraw, then the view

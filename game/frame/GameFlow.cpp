@@ -390,12 +390,16 @@ void dispatchGameFlow() {
     if (getGameState() == GAME_STATE_LOAD_REQUESTED) {
         prepareLevelStart();
         flow().signal(GAME_SIGNAL_LOAD);
+        // Seen as the preparation's last state: a level handed back before the preparation
+        // looks (even in this frame) is prepared before it is drawn.
+        lastObservedState = GAME_STATE_LOADING;
         game.reset();
         if (startLevelLoadThread)
             startLevelLoadThread();
     } else if (getGameState() == GAME_STATE_CREATE_REQUESTED) {
         prepareLevelStart();
         flow().signal(GAME_SIGNAL_CREATE);
+        lastObservedState = GAME_STATE_CREATING;
         game.reset();
         if (startLevelCreateThread)
             startLevelCreateThread();

@@ -879,7 +879,13 @@ void WindowManager::updateMiniMapTexture(const Landscape* landscape) {
                 Game::instance().gameMode == 1 ? packPixel(255, 10, 10, 255) : packPixel(0, 128, 255, 255);
             const float perPixel = 1.0f / static_cast<float>(step);
             const auto mark = [&](const D3DXVECTOR3& p) {
-                const int px = static_cast<int>(p.x * perPixel), pz = static_cast<int>(p.z * perPixel);
+                const float fx = p.x * perPixel, fz = p.z * perPixel;
+                // Tested before the truncation: a view point that is no number or lies far off
+                // the picture (a script camera's) marks nothing.
+                const float side = static_cast<float>(miniMapSide);
+                if (!(fx > -1.0f && fx < side && fz > -1.0f && fz < side))
+                    return;
+                const int px = static_cast<int>(fx), pz = static_cast<int>(fz);
                 if (px >= 0 && px < miniMapSide && pz >= 0 && pz < miniMapSide)
                     setPixel(px, pz, line);
             };

@@ -1,12 +1,16 @@
-// The frame's cameras: the result camera takes the view but keeps its own name, and the
-// cascade cameras join the visibility list on the frame counter's schedule, in cascade order.
+// The frame's cameras: the result camera takes the view but keeps its own name, the
+// cascade cameras join the visibility list on the frame counter's schedule, in cascade order,
+// and the rain-occlusion camera finds its square only for a point near enough to have one.
 #include "game/frame/FrameRender.h"
+#include "game/frame/FrameShadows.h"
 #include "game/render/RenderTargets.h"
 #include "game/render/ShadowCascades.h"
+#include "game/world/GameTime.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -86,6 +90,55 @@ TEST_F(FrameCameras, cascadesJoinTheListOnTheFrameCountersSchedule) {
             EXPECT_TRUE(cameras.visibilityCameras[i] >= &cameras.shadowCameras.front() &&
                         cameras.visibilityCameras[i] <= &cameras.shadowCameras.back());
     }
+}
+
+// A script camera may look at any point: one that is no number or lies far off has no square,
+// and the occlusion pass then changes nothing, also while it rains.
+TEST_F(FrameCameras, theRainOcclusionSquareIsFoundOnlyForAPointNearEnoughToHaveOne) {
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    const struct {
+        const char* what;
+        float x, z;
+        bool found;
+        int32_t cellX, cellZ;
+    } cases[] = {
+        {"on the land", 40.7f, 17.2f, true, 32, 16},
+        {"truncated towards zero", -0.5f, -15.9f, true, 0, -16},
+        {"below zero", -16.5f, 3.0f, true, -16, 0},
+        {"the last square within the limit", 16777215.0f, -16777215.0f, true, 16777200, -16777216},
+        {"x not a number", nan, 17.2f, false, 0, 0},
+        {"z not a number", 40.7f, nan, false, 0, 0},
+        {"infinite", inf, -inf, false, 0, 0},
+        {"at the limit", 16777216.0f, 0.0f, false, 0, 0},
+        {"near the integer range's end", 2147483000.0f, 0.0f, false, 0, 0},
+        {"beyond the integer range", 3.0e9f, -3.0e9f, false, 0, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        int32_t x = 7, z = 9;
+        ASSERT_EQ(QNL::rainOcclusionCell(D3DXVECTOR3(c.x, 5.0f, c.z), x, z), c.found);
+        EXPECT_EQ(x, c.found ? c.cellX : 7);
+        EXPECT_EQ(z, c.found ? c.cellZ : 9);
+    }
+
+    QNL::GameTime* clock = QNL::GameTime::getInstance();
+    const bool savedWeather = clock->scriptWeather;
+    const int32_t savedRain = clock->scriptRainFall;
+    clock->scriptWeather = true;
+    clock->scriptRainFall = 2;
+    const int32_t rememberedX = QNL::occludedCellX, rememberedZ = QNL::occludedCellZ;
+    for (const D3DXVECTOR3& point : {D3DXVECTOR3(nan, 5.0f, nan), D3DXVECTOR3(3.0e9f, 5.0f, 16.0f)}) {
+        QNL::FrameCameras cameras{QNL::RefPtr<QNL::Texture>()};
+        QNL::FrameShadowJobs shadows;
+        QNL::makeRainOcclusionJobs(shadows, cameras, point, {});
+        EXPECT_EQ(QNL::occludedCellX, rememberedX);
+        EXPECT_EQ(QNL::occludedCellZ, rememberedZ);
+        EXPECT_FALSE(shadows.occludeJob);
+        EXPECT_TRUE(shadows.tasks.empty());
+    }
+    clock->scriptWeather = savedWeather;
+    clock->scriptRainFall = savedRain;
 }
 
 } // namespace framecamerastest

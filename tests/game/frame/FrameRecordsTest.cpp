@@ -4,6 +4,7 @@
 #include "game/frame/FrameJobs.h"
 #include "game/frame/FrameTail.h"
 #include "game/world/GameFrameUpdate.h"
+#include "game/world/GameTime.h"
 
 #include "tests/support/LogMessages.h"
 
@@ -51,7 +52,28 @@ TEST(FrameJobs, aHeldPathFinderUpdateIsAwaitedAndDropped) {
     worker.join();
 }
 
-TEST(FrameUpdate, everyFrameReplacesTheFinishedBarrier) {
+// The world update's growing resources ask the clock for the temperature: a script weather
+// answers without a map script.
+class FrameUpdate : public ::testing::Test {
+protected:
+    void SetUp() override {
+        GameTime* clock = GameTime::getInstance();
+        savedWeather = clock->scriptWeather;
+        savedTemperature = clock->scriptTemperature;
+        clock->scriptWeather = true;
+        clock->scriptTemperature = 20.0f;
+    }
+    void TearDown() override {
+        GameTime* clock = GameTime::getInstance();
+        clock->scriptWeather = savedWeather;
+        clock->scriptTemperature = savedTemperature;
+    }
+
+    bool savedWeather = false;
+    float savedTemperature = 0.0f;
+};
+
+TEST_F(FrameUpdate, everyFrameReplacesTheFinishedBarrier) {
     startGameFrameUpdate(16, 16);
     std::shared_ptr<AsyncJob> first = getFrameUpdateEndJob();
     ASSERT_NE(first, nullptr);
@@ -84,7 +106,7 @@ TEST(FrameUpdate, everyFrameReplacesTheFinishedBarrier) {
     EXPECT_TRUE(previous.expired());
 }
 
-TEST(FrameUpdate, theStoreAndTheSimulationStepEachWaitForTheEventsAlone) {
+TEST_F(FrameUpdate, theStoreAndTheSimulationStepEachWaitForTheEventsAlone) {
     startGameFrameUpdate(16, 16);
     const std::shared_ptr<AsyncJob> barrier = getFrameUpdateEndJob();
     ASSERT_NE(barrier, nullptr);

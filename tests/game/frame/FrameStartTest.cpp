@@ -24,6 +24,7 @@
 #include <cmath>
 #include <fstream>
 #include <iterator>
+#include <limits>
 #include <memory>
 #include <string>
 
@@ -96,6 +97,31 @@ TEST(FrameView, theProjectionHasTheFrameFieldOfViewPlanesAndTheClientAspect) {
     // A window resized to 1024 x 768 changes only the aspect.
     QNL::setFrameView(view, eye, target, 1024, 768);
     EXPECT_FLOAT_EQ(view.aspect, 1024.0f / 768.0f);
+    // A script camera may look from or at any point: one that is no number or lies far beyond
+    // any land leaves the view where it was (the patches around it are found by integers).
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const struct {
+        const char* what;
+        D3DXVECTOR3 from, to;
+    } kept[] = {
+        {"one point", eye, eye},
+        {"an eye not a number", D3DXVECTOR3(nan, 20.0f, 30.0f), target},
+        {"a target not a number", eye, D3DXVECTOR3(15.0f, nan, 40.0f)},
+        {"a far eye", D3DXVECTOR3(1.0e20f, 20.0f, 30.0f), D3DXVECTOR3(1.0e20f, 0.0f, 40.0f)},
+        {"a far target", eye, D3DXVECTOR3(15.0f, 0.0f, -3.0e9f)},
+        {"at the limit", D3DXVECTOR3(10.0f, 16777216.0f, 30.0f), target},
+    };
+    for (const auto& c : kept) {
+        SCOPED_TRACE(c.what);
+        QNL::setFrameView(view, c.from, c.to, 1280, 720);
+        EXPECT_EQ(view.getPosition(), eye);
+        const D3DXVECTOR3 still = view.getViewDirection();
+        EXPECT_NEAR(still.x, towards.x, 1e-5f);
+        EXPECT_NEAR(still.z, towards.z, 1e-5f);
+    }
+    const D3DXVECTOR3 farButNear(16777000.0f, 20.0f, -16777000.0f);
+    QNL::setFrameView(view, farButNear, farButNear + D3DXVECTOR3(0.0f, -1.0f, 100.0f), 1280, 720);
+    EXPECT_EQ(view.getPosition(), farButNear) << "within the limit the view moves";
 }
 
 class TerrainClamp : public cameratest::CameraFixture {

@@ -21,6 +21,7 @@
 #include <CEGUI/widgets/ProgressBar.h>
 
 #include <algorithm>
+#include <limits>
 #include <regex>
 #include <set>
 #include <thread>
@@ -237,6 +238,26 @@ TEST(MapPictureColours, theViewLinesRunFromTheViewEdgesToTheEyeInTheModesColour)
         EXPECT_EQ(manager.imagePixel(26, 10), c.line);
         EXPECT_EQ(manager.imagePixel(10, 26), c.line);
         EXPECT_EQ(manager.imagePixel(26, 26), 0xFF110D08u);
+    }
+    // A script camera may look from or at any point: one that is no number or lies far off
+    // the picture marks nothing, and the rest of the picture is drawn as ever.
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const struct {
+        const char* what;
+        D3DXVECTOR3 eye, left, right;
+    } offPicture[] = {
+        {"not a number", D3DXVECTOR3(nan, 30.0f, nan), D3DXVECTOR3(nan, 0.0f, 40.0f), D3DXVECTOR3(40.0f, 0.0f, nan)},
+        {"beyond the integer range", D3DXVECTOR3(1.0e20f, 30.0f, -1.0e20f), D3DXVECTOR3(3.0e9f, 0.0f, 40.0f),
+         D3DXVECTOR3(40.0f, 0.0f, -3.0e9f)},
+    };
+    for (const auto& c : offPicture) {
+        SCOPED_TRACE(c.what);
+        QNL::WindowManager manager;
+        manager.setMiniMapUserMap("fertility");
+        manager.setMiniMapView(c.eye, c.left, c.right);
+        manager.updateMiniMapTexture(&landscape);
+        EXPECT_EQ(manager.imagePixel(10, 10), 0xFF110D08u);
+        EXPECT_EQ(manager.imagePixel(0, 0), 0xFF110D08u);
     }
 }
 
