@@ -15,9 +15,15 @@ CameraAnimation::CameraAnimation(const CameraBase* from)
     : CameraBase(from), startAngleX(currentAngleX), startAngleY(currentAngleY), startDist(currCamDist),
       startPos(posX, height, posZ) {}
 
-void CameraAnimation::setCurrentAngleX(float a) { currentAngleX = startAngleX = a; }
+void CameraAnimation::setCurrentAngleX(float a) {
+    if (finiteInput("setCurrentAngleX", {a}))
+        currentAngleX = startAngleX = a;
+}
 
-void CameraAnimation::setCurrentAngleY(float a) { currentAngleY = startAngleY = a; }
+void CameraAnimation::setCurrentAngleY(float a) {
+    if (finiteInput("setCurrentAngleY", {a}))
+        currentAngleY = startAngleY = a;
+}
 
 void CameraAnimation::update(uint32_t ms) {
     Game& game = Game::instance();

@@ -4,6 +4,8 @@
 #include "game/input/CameraManager.h"
 #include "game/map/GameMap.h"
 
+#include <engine/core/Log.h>
+
 #include <pugixml.hpp>
 
 #include <algorithm>
@@ -43,7 +45,48 @@ void CameraBase::rotate(float, float) {}
 
 void CameraBase::move(const D3DXVECTOR3&, uint64_t) {}
 
+bool CameraBase::finiteInput(const char* call, std::initializer_list<float> values) {
+    for (float value : values)
+        if (!std::isfinite(value)) {
+            QLOG(2) << "Error! CameraBase::" << call << ": a value that is no finite number, the camera stays";
+            return false;
+        }
+    return true;
+}
+
+void CameraBase::setCurrentAngleX(float a) {
+    if (finiteInput("setCurrentAngleX", {a}))
+        currentAngleX = a;
+}
+
+void CameraBase::setCurrentAngleY(float a) {
+    if (finiteInput("setCurrentAngleY", {a}))
+        currentAngleY = a;
+}
+
+void CameraBase::setAngleX(float a) {
+    if (finiteInput("setAngleX", {a}))
+        angleX = a;
+}
+
+void CameraBase::setAngleY(float a) {
+    if (finiteInput("setAngleY", {a}))
+        angleY = a;
+}
+
+void CameraBase::setDist(float d) {
+    if (finiteInput("setDist", {d}))
+        dist = d;
+}
+
+void CameraBase::setCurrCamDist(float d) {
+    if (finiteInput("setCurrCamDist", {d}))
+        currCamDist = d;
+}
+
 void CameraBase::setPos(const D3DXVECTOR3& p) {
+    if (!finiteInput("setPos", {p.x, p.y, p.z}))
+        return;
     posX = p.x;
     posZ = p.z;
     height = targetHeight = p.y;
@@ -53,6 +96,8 @@ void CameraBase::setPos(const D3DXVECTOR3& p) {
 void CameraBase::setPos(const D3DXVECTOR2& p) { setPos(p.x, p.y); }
 
 void CameraBase::setPos(float x, float z) {
+    if (!finiteInput("setPos", {x, z}))
+        return;
     posX = x;
     posZ = z;
     clampToTerrain(false);
@@ -60,6 +105,8 @@ void CameraBase::setPos(float x, float z) {
 }
 
 void CameraBase::follow(const D3DXVECTOR3& p) {
+    if (!finiteInput("follow", {p.x, p.y, p.z}))
+        return;
     posX = p.x;
     posZ = p.z;
     targetHeight = p.y;

@@ -9,6 +9,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <initializer_list>
 
 namespace pugi {
 class xml_node;
@@ -31,8 +32,8 @@ public:
     virtual D3DXVECTOR3 getLookFrom() const = 0;
     // The point looked at.
     virtual D3DXVECTOR3 getLookTo() const = 0;
-    virtual void setCurrentAngleX(float a) { currentAngleX = a; }
-    virtual void setCurrentAngleY(float a) { currentAngleY = a; }
+    virtual void setCurrentAngleX(float a);
+    virtual void setCurrentAngleY(float a);
     // Zooms in (true) or out; the base does nothing.
     virtual void scaleDist(bool in);
     // Turns by degrees (scaled by the mouse sensitivity); the base does nothing.
@@ -53,15 +54,15 @@ public:
     D3DXVECTOR3 getPos() const { return D3DXVECTOR3(posX, height, posZ); }
 
     float getAngleX() const { return angleX; }
-    void setAngleX(float a) { angleX = a; }
+    void setAngleX(float a);
     float getAngleY() const { return angleY; }
-    void setAngleY(float a) { angleY = a; }
+    void setAngleY(float a);
     float getCurrentAngleX() const { return currentAngleX; }
     float getCurrentAngleY() const { return currentAngleY; }
     float getDist() const { return dist; }
-    void setDist(float d) { dist = d; }
+    void setDist(float d);
     float getCurrCamDist() const { return currCamDist; }
-    void setCurrCamDist(float d) { currCamDist = d; }
+    void setCurrCamDist(float d);
 
     // Keeps the point on the map and puts the target height on the terrain (plus the
     // camera's height offset, never below 0); the height too unless keepHeight. Nothing
@@ -88,6 +89,9 @@ public:
     float targetHeight = 0.0f;
 
 protected:
+    // False, with a line, when a value is no finite number: the setters (the scripts' way in)
+    // then leave the camera as it is, whose eye would otherwise be no point.
+    static bool finiteInput(const char* call, std::initializer_list<float> values);
     // The orbiting eye: point + currCamDist * (cos Y sin X, cos X, sin Y sin X).
     D3DXVECTOR3 orbitEye() const;
 };

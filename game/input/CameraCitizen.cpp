@@ -12,6 +12,8 @@
 namespace QNL {
 
 void CameraCitizen::rotate(float dYaw, float dPitch) {
+    if (!finiteInput("rotate", {dYaw, dPitch}))
+        return;
     const float s = mouseSensitivityCharEnabled ? mouseSensitivityChar : mouseSensitivity;
     angleY -= s * dYaw * kPi / 180.0f;
     const float pitch = s * dPitch * kPi / 180.0f;

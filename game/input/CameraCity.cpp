@@ -29,6 +29,8 @@ void CameraCity::scaleDist(bool in) {
 }
 
 void CameraCity::rotate(float dYaw, float dPitch) {
+    if (!finiteInput("rotate", {dYaw, dPitch}))
+        return;
     const float s = mouseSensitivity;
     angleY -= s * dYaw * kPi / 180.0f;
     angleX -= s * dPitch * kPi / 180.0f;
@@ -36,7 +38,7 @@ void CameraCity::rotate(float dYaw, float dPitch) {
 }
 
 void CameraCity::move(const D3DXVECTOR3& dir, uint64_t ms) {
-    if (dir.x == 0.0f && dir.y == 0.0f && dir.z == 0.0f)
+    if ((dir.x == 0.0f && dir.y == 0.0f && dir.z == 0.0f) || !finiteInput("move", {dir.x, dir.y, dir.z}))
         return;
     const float k = static_cast<float>(ms) * 0.001f * (dist * dist * 0.01f + dist + 1.7f) * cameraParam("cameraSpeed");
     posX += dir.x * k;

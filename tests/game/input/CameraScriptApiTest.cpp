@@ -3,8 +3,14 @@
 #include "CameraTestSupport.h"
 
 #include "tests/game/script/GameLuaTestSupport.h"
+#include "tests/support/LogMessages.h"
 
 #include <game/script/GameLuaMachine.h>
+
+#include <engine/core/Log.h>
+
+#include <array>
+#include <string>
 
 using cameratest::CameraFixture;
 
@@ -51,4 +57,35 @@ TEST_F(CameraScriptApi, ScriptsDriveTheCameraManager) {
     cameraScriptRun("getGame():getCameraManager():animationStart()");
     EXPECT_EQ(manager().getCameraMode(), QNL::CAMERA_SCRIPT_MODE);
     EXPECT_EQ(cameraScriptEval("getGame():getCameraManager():getCameraMode()"), "4");
+}
+
+// A script's value that is no finite number is logged and leaves the camera as it was: its
+// eye would be no point, and every culling test would pass.
+TEST_F(CameraScriptApi, ValuesThatAreNoFiniteNumbersLeaveTheCameraAsItWas) {
+    QNL::openLogFile();
+    cameraScriptRun("cam = getGame():getCameraManager():getCamera() nan = 0 / 0 inf = 1 / 0");
+    const auto state = [] {
+        const QNL::CameraBase& c = *camera();
+        return std::array<float, 10>{c.posX,          c.posZ,          c.height, c.targetHeight, c.angleX,
+                                     c.angleY,        c.currentAngleX, c.currentAngleY, c.dist,  c.currCamDist};
+    };
+    const std::pair<const char*, const char*> calls[] = {
+        {"cam:setPos(D3DXVECTOR3(nan, 2, 3))", "setPos"}, {"cam:setPos(D3DXVECTOR2(inf, 2))", "setPos"},
+        {"cam:setPos(1, nan)", "setPos"},                 {"cam:follow(D3DXVECTOR3(1, -inf, 3))", "follow"},
+        {"cam:setAngleX(nan)", "setAngleX"},              {"cam:setAngleY(inf)", "setAngleY"},
+        {"cam:setCurrentAngleX(nan)", "setCurrentAngleX"}, {"cam:setCurrentAngleY(-inf)", "setCurrentAngleY"},
+        {"cam:setDist(nan)", "setDist"},                  {"cam:setCurrCamDist(inf)", "setCurrCamDist"},
+        {"cam:rotate(nan, 0)", "rotate"},                 {"cam:move(D3DXVECTOR3(nan, 0, 1), 100)", "move"},
+    };
+    for (const auto& [call, name] : calls) {
+        const std::array<float, 10> before = state();
+        cameraScriptRun(call);
+        EXPECT_EQ(state(), before) << call;
+        EXPECT_TRUE(testsupport::logHas(std::string("Error! CameraBase::") + name +
+                                        ": a value that is no finite number, the camera stays"))
+            << call;
+    }
+    cameraScriptRun("cam:setDist(20)");
+    EXPECT_EQ(camera()->dist, 20.0f);
+    cameraScriptRun("cam, nan, inf = nil, nil, nil");
 }
