@@ -328,6 +328,30 @@ TEST(TaskManager, JobRefusedByItsOwnTestIsTestedAgainAtThePosts) {
     EXPECT_EQ(tm->taskCount(), 0u);
 }
 
+// A job whose readiness changes right after its test refused it: as when a dependency added
+// after the post finishes on a worker between the refusal and the job's listing for new
+// tests, so that the worker finds no listed job to test.
+class OpensOnItsFirstRefusal : public QNL::AsyncJobWaitDepedencies {
+public:
+    using AsyncJobWaitDepedencies::AsyncJobWaitDepedencies;
+    bool isReady() override { return opened.exchange(true) && AsyncJobWaitDepedencies::isReady(); }
+    void Run() override {}
+    std::atomic<bool> opened{false};
+};
+
+TEST(TaskManager, ReadinessThatChangesRightAfterARefusalIsTestedAgain) {
+    TaskManager* tm = makeTaskManager(2);
+    auto dep = job("owned");
+    auto late = std::make_shared<OpensOnItsFirstRefusal>("late");
+    late->addDependency(dep);
+    tm->addTask(late);
+    // Every worker asleep: no post and no finished job of theirs tests the job again.
+    ASSERT_TRUE(waitUntil([&] { return tm->idleWorkers() == tm->workerCount; }));
+    dep->execute();
+    ASSERT_TRUE(finish({late}));
+    EXPECT_EQ(tm->taskCount(), 0u);
+}
+
 // Four threads post their own chains at once; each job also follows the previous job of
 // the next poster's chain, so followers meet dependencies that finish while they are posted.
 TEST(TaskManager, PostersOnSeveralThreadsKeepEveryDependency) {
