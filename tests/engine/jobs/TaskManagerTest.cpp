@@ -352,6 +352,28 @@ TEST(TaskManager, ReadinessThatChangesRightAfterARefusalIsTestedAgain) {
     EXPECT_EQ(tm->taskCount(), 0u);
 }
 
+// A dependency added after the post, while the job waits for its first one, holds the job
+// too; it finishes on a worker while the poster itself finishes the first, so the job is
+// refused and listed while the late one's worker looks for listed jobs.
+TEST(TaskManager, DependencyAddedAfterThePostHoldsTheWaitingJob) {
+    TaskManager* tm = makeTaskManager(2);
+    constexpr int rounds = 300;
+    std::atomic<int> early{0};
+    for (int round = 0; round < rounds; ++round) {
+        auto first = job("owned");
+        auto late = job("late");
+        auto follower = depJob("follower", [&] { early.fetch_add(first->isDone() && late->isDone() ? 0 : 1); });
+        follower->addDependency(first);
+        tm->addTask(follower);
+        follower->addDependency(late);
+        tm->addTask(late);
+        first->execute();
+        ASSERT_TRUE(finish({follower})) << "round " << round;
+    }
+    EXPECT_EQ(early.load(), 0);
+    EXPECT_EQ(tm->taskCount(), 0u);
+}
+
 // Four threads post their own chains at once; each job also follows the previous job of
 // the next poster's chain, so followers meet dependencies that finish while they are posted.
 TEST(TaskManager, PostersOnSeveralThreadsKeepEveryDependency) {
