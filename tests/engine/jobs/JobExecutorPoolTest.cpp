@@ -145,6 +145,16 @@ TEST(JobExecutorPool, DependencyJobRunsAtOnceWhateverItsDependencies) {
     EXPECT_FALSE(never->isDone());
 }
 
+// An empty pointer posted by mistake costs the pool none of its threads.
+TEST(JobExecutorPool, EmptyPointerIsIgnoredAndTheThreadRunsTheNextJob) {
+    JobExecutorPool pool("Lone", 1);
+    pool.addJob(nullptr);
+    EXPECT_EQ(pool.queue().size(), 0u);
+    auto next = job("next");
+    pool.addJob(next);
+    ASSERT_TRUE(finish({next}));
+}
+
 TEST(JobExecutorPool, DestroyingAnIdlePoolEndsItsThreadsSilently) {
     ASSERT_TRUE(QNL::openLogFile());
     {
