@@ -13,13 +13,12 @@ void ConcurrentQueue::push(const std::shared_ptr<AsyncJob>& job) {
 
 std::shared_ptr<AsyncJob> ConcurrentQueue::pop() {
     std::unique_lock<std::mutex> lock(mutex_);
-    while (count_ == 0) {
-        if (stopping_)
-            return nullptr;
+    // A thread that comes back for a job once the queue is stopping leaves as a waiting one
+    // does: the jobs still queued are dropped by the owner, never run.
+    while (!stopping_ && count_ == 0)
         notEmpty_.wait(lock);
-        if (stopping_)
-            return nullptr;
-    }
+    if (stopping_)
+        return nullptr;
     std::shared_ptr<AsyncJob> job = std::move(items_[head_]);
     head_ = (head_ + 1) % capacity;
     count_.fetch_sub(1);

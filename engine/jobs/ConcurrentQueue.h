@@ -27,7 +27,7 @@ public:
     // program when the queue already holds 32768 jobs.
     void push(const std::shared_ptr<AsyncJob>& job);
     // Blocks while the queue is empty, then removes and returns the oldest job. Returns
-    // an empty pointer once the queue is stopping and the caller was waiting.
+    // an empty pointer once the queue is stopping, whether jobs are queued or not.
     std::shared_ptr<AsyncJob> pop();
     // The number of queued jobs, read under the mutex.
     unsigned size();

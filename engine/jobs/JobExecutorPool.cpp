@@ -35,6 +35,10 @@ std::vector<std::thread::native_handle_type> JobExecutorPool::nativeHandles() {
 }
 
 void JobExecutorPool::addJob(const std::shared_ptr<AsyncJob>& job) {
+    // An empty pointer has nothing to run; queued, it would end the thread that takes it as a
+    // stop does.
+    if (!job)
+        return;
     {
         std::lock_guard<std::mutex> lock(queue_->mutex());
         queue_->push(job);

@@ -23,7 +23,8 @@ public:
     JobExecutorPool(const JobExecutorPool&) = delete;
     JobExecutorPool& operator=(const JobExecutorPool&) = delete;
 
-    // Queues the job and wakes one waiting thread. Stops the program when the queue is full.
+    // Queues the job and wakes one waiting thread; an empty pointer is ignored. Stops the
+    // program when the queue is full.
     void addJob(const std::shared_ptr<AsyncJob>& job);
     // Stops the pool as destruction does; an owner calls it while what the jobs use still
     // exists. Jobs added afterwards are never run.

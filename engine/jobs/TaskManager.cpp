@@ -297,10 +297,16 @@ bool TaskManager::queueIfReady(uint32_t index, ReadySlots::Batch* batch) {
 bool TaskManager::offer(uint32_t index, ReadySlots::Batch* batch) {
     if (queueIfReady(index, batch))
         return true;
-    std::lock_guard<std::mutex> lock(polledLock_);
-    polled_.push_back(index);
-    polledCount_.fetch_add(1);
-    return false;
+    {
+        std::lock_guard<std::mutex> lock(polledLock_);
+        polled_.push_back(index);
+        polledCount_.fetch_add(1);
+    }
+    // What made the test refuse may have changed before the job was listed, on a thread that
+    // found no polled job then (a dependency added late that finished on a worker): the job
+    // is tested once more. Pairs with that thread's done flag and its reading of the count.
+    std::atomic_thread_fence(std::memory_order_seq_cst);
+    return servePolled() != 0;
 }
 
 bool TaskManager::dependencyDone(uint32_t index, const AsyncJob& finished) {

@@ -18,9 +18,9 @@
 // word. The limit lock guards the worker limit for parked workers; each
 // slot has a spin flag around its job pointer; a job whose own isReady() still refuses after
 // its dependencies are done waits in the polled list under its own lock, and is tested again
-// at every post and after every finished job. Lock order: the polled-list lock, then a job's
-// dependency-list mutex. No lock is held while a job runs, so a running job may post further
-// jobs.
+// once it is listed, at every post and after every finished job. Lock order: the polled-list
+// lock, then a job's dependency-list mutex. No lock is held while a job runs, so a running
+// job may post further jobs.
 #pragma once
 
 #include "engine/jobs/AsyncJob.h"

@@ -11,6 +11,8 @@
 
 #include <csignal>
 #include <cstdlib>
+#include <memory>
+#include <mutex>
 #include <set>
 #include <stdexcept>
 #include <thread>
@@ -143,6 +145,16 @@ TEST(JobExecutorPool, DependencyJobRunsAtOnceWhateverItsDependencies) {
     EXPECT_FALSE(never->isDone());
 }
 
+// An empty pointer posted by mistake costs the pool none of its threads.
+TEST(JobExecutorPool, EmptyPointerIsIgnoredAndTheThreadRunsTheNextJob) {
+    JobExecutorPool pool("Lone", 1);
+    pool.addJob(nullptr);
+    EXPECT_EQ(pool.queue().size(), 0u);
+    auto next = job("next");
+    pool.addJob(next);
+    ASSERT_TRUE(finish({next}));
+}
+
 TEST(JobExecutorPool, DestroyingAnIdlePoolEndsItsThreadsSilently) {
     ASSERT_TRUE(QNL::openLogFile());
     {
@@ -207,6 +219,21 @@ TEST(JobExecutorPool, StopFinishesTheRunningJobBeforeItReturns) {
     pool.stop();
     EXPECT_EQ(queuedRuns.load(), 0);
     EXPECT_TRUE(readLogLines().empty());
+}
+
+// A pool thread that finished its job just before the stop comes back to the queue after
+// it: it leaves as a waiting thread does and leaves the queued jobs to be dropped.
+TEST(JobExecutorPool, ThreadBackAtTheQueueAfterTheStopTakesNoQueuedJob) {
+    auto queue = std::make_unique<QNL::ConcurrentQueue>();
+    std::atomic<int> runs{0};
+    {
+        std::lock_guard<std::mutex> lock(queue->mutex());
+        queue->push(job("queued", [&] { runs.fetch_add(1); }));
+    }
+    queue->stop();
+    EXPECT_EQ(queue->pop(), nullptr);
+    EXPECT_EQ(queue->size(), 1u);
+    EXPECT_EQ(runs.load(), 0);
 }
 
 // Death tests. The full queue: one thread held by a job, then 32768 queued jobs fit and the

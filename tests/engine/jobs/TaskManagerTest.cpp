@@ -328,6 +328,52 @@ TEST(TaskManager, JobRefusedByItsOwnTestIsTestedAgainAtThePosts) {
     EXPECT_EQ(tm->taskCount(), 0u);
 }
 
+// A job whose readiness changes right after its test refused it: as when a dependency added
+// after the post finishes on a worker between the refusal and the job's listing for new
+// tests, so that the worker finds no listed job to test.
+class OpensOnItsFirstRefusal : public QNL::AsyncJobWaitDepedencies {
+public:
+    using AsyncJobWaitDepedencies::AsyncJobWaitDepedencies;
+    bool isReady() override { return opened.exchange(true) && AsyncJobWaitDepedencies::isReady(); }
+    void Run() override {}
+    std::atomic<bool> opened{false};
+};
+
+TEST(TaskManager, ReadinessThatChangesRightAfterARefusalIsTestedAgain) {
+    TaskManager* tm = makeTaskManager(2);
+    auto dep = job("owned");
+    auto late = std::make_shared<OpensOnItsFirstRefusal>("late");
+    late->addDependency(dep);
+    tm->addTask(late);
+    // Every worker asleep: no post and no finished job of theirs tests the job again.
+    ASSERT_TRUE(waitUntil([&] { return tm->idleWorkers() == tm->workerCount; }));
+    dep->execute();
+    ASSERT_TRUE(finish({late}));
+    EXPECT_EQ(tm->taskCount(), 0u);
+}
+
+// A dependency added after the post, while the job waits for its first one, holds the job
+// too; it finishes on a worker while the poster itself finishes the first, so the job is
+// refused and listed while the late one's worker looks for listed jobs.
+TEST(TaskManager, DependencyAddedAfterThePostHoldsTheWaitingJob) {
+    TaskManager* tm = makeTaskManager(2);
+    constexpr int rounds = 300;
+    std::atomic<int> early{0};
+    for (int round = 0; round < rounds; ++round) {
+        auto first = job("owned");
+        auto late = job("late");
+        auto follower = depJob("follower", [&] { early.fetch_add(first->isDone() && late->isDone() ? 0 : 1); });
+        follower->addDependency(first);
+        tm->addTask(follower);
+        follower->addDependency(late);
+        tm->addTask(late);
+        first->execute();
+        ASSERT_TRUE(finish({follower})) << "round " << round;
+    }
+    EXPECT_EQ(early.load(), 0);
+    EXPECT_EQ(tm->taskCount(), 0u);
+}
+
 // Four threads post their own chains at once; each job also follows the previous job of
 // the next poster's chain, so followers meet dependencies that finish while they are posted.
 TEST(TaskManager, PostersOnSeveralThreadsKeepEveryDependency) {
