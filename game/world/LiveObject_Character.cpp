@@ -12,6 +12,7 @@
 #include <engine/core/Log.h>
 #include <engine/scene/AnimationManager.h>
 #include <engine/scene/CharacterDescription.h>
+#include <engine/scene/PrefabManager.h>
 #include <engine/scene/SkeletalCharacter.h>
 
 #include <memory>
@@ -69,7 +70,21 @@ void LiveObject::initSkeleton(const std::string& name) {
     });
 }
 
+namespace {
+
+// A script's prefab that no file or maker gives is logged, and the character keeps its models.
+bool prefabFound(const std::string& prefab) {
+    if (PrefabManager::getInstance()->canMake(widen(prefab)))
+        return true;
+    QLOG(3) << "ERROR! Can't load prefab [" << prefab << "] in live object";
+    return false;
+}
+
+} // namespace
+
 void LiveObject::changePrefab(const std::string& prefab) {
+    if (!prefabFound(prefab))
+        return;
     character_->setPrefab(widen(prefab));
     character_->setBoundingSphere(getSphereCenter(), getSphereRadius());
 }
@@ -79,6 +94,8 @@ void LiveObject::removeAllModels() {
 }
 
 void LiveObject::attachModel(const std::string& key, const std::string& model) {
+    if (!prefabFound(model))
+        return;
     try {
         character_->attachModel(key, widen(model));
     } catch (...) {

@@ -9,6 +9,10 @@
 #include <game/citizens/TaskDie.h>
 #include <game/world/ResourceOut.h>
 
+#include <engine/core/RefPtr.h>
+#include <engine/scene/PrefabManager.h>
+#include <engine/scene/TriMesh.h>
+
 #include <cmath>
 #include <limits>
 #include <stdexcept>
@@ -694,6 +698,22 @@ TEST_F(LiveObjectTest, aMissingPrefabOrBoneIsLoggedAndChangesNothing) {
     animal->attachBrush(id, "tail");
     EXPECT_EQ(animal->getBrushesCount(), 1u);
     EXPECT_TRUE(testsupport::logHas("ERROR! Can't load bone [tail] in live object"));
+    // The character's body and attached models take no prefab that is not there (no file,
+    // and without the tests' maker of models).
+    const int models = animal->getModelsCount();
+    PrefabManager::getInstance()->setMeshMaker(nullptr);
+    animal->changePrefab("prefabs/none.prefab");
+    animal->attachModel("hat", "prefabs/none2.prefab");
+    EXPECT_EQ(animal->getModelsCount(), models);
+    EXPECT_TRUE(testsupport::logHas("ERROR! Can't load prefab [prefabs/none.prefab] in live object"));
+    EXPECT_TRUE(testsupport::logHas("ERROR! Can't load prefab [prefabs/none2.prefab] in live object"));
+    PrefabManager::getInstance()->setMeshMaker([](const std::wstring& name) {
+        RefPtr<TriMesh> mesh(new TriMesh());
+        mesh->setName(name);
+        return mesh;
+    });
+    animal->attachModel("hat", "prefabs/none2.prefab");
+    EXPECT_EQ(animal->getModelsCount(), models + 1);
 }
 
 TEST_F(LiveObjectTest, aNewSkeletonReplaysTheAnimationThatPlayedOnce) {
