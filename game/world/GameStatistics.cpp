@@ -157,7 +157,11 @@ void GameStatistics::addRecord(ObjectUID uid, uint32_t resourceId, int32_t day, 
     if (added == 0 && removed == 0)
         return;
     std::lock_guard<std::mutex> lock(statsMutex);
-    recordsLocked(uid, resourceId).push_back(ProductStatistics{day, stock, added, removed});
+    // A new vector here gets no room ahead: a saved block may name a million keys.
+    std::shared_ptr<Records>& records = stats[Key{uid, resourceId}];
+    if (!records)
+        records = std::make_shared<Records>();
+    records->push_back(ProductStatistics{day, stock, added, removed});
 }
 
 void GameStatistics::removeObject(ObjectUID uid) {
@@ -352,19 +356,18 @@ void GameStatistics::compact() {
 void GameStatistics::save(pugi::xml_node& document) {
     std::lock_guard<std::mutex> lock(statsMutex);
     pugi::xml_node root = document.append_child("STATS");
+    // The keys come in uid order and each once, so a building's element is the last one made
+    // and each of its resources is new: nothing is searched among the elements made so far.
+    pugi::xml_node b;
     for (const auto& entry : stats) {
         const unsigned uid = entry.first.uid;
         const unsigned resourceId = entry.first.resourceId;
-        pugi::xml_node b = root.find_child_by_attribute("b", "u", std::to_string(uid).c_str());
-        if (!b) {
+        if (!b || b.attribute("u").as_uint() != uid) {
             b = root.append_child("b");
             b.append_attribute("u") = uid;
         }
-        pugi::xml_node r = b.find_child_by_attribute("r", "u", std::to_string(resourceId).c_str());
-        if (!r) {
-            r = b.append_child("r");
-            r.append_attribute("u") = resourceId;
-        }
+        pugi::xml_node r = b.append_child("r");
+        r.append_attribute("u") = resourceId;
         std::string text;
         char number[16];
         if (entry.second)

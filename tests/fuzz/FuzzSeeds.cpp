@@ -387,6 +387,86 @@ void settingsFiles(const fs::path& folder) {
     put(folder, "cut.reg", cut.data(), cut.size());
 }
 
+
+// The save's statistics documents (UTF-16 little-endian, as the save job writes them): records
+// of the data's resources (the ids of the names of cfg/resourcesReplacement.csv) per building,
+// and the edge forms: a text cut after seven numbers, numbers past the 32-bit range, a record
+// with nothing added or removed, repeated keys and an empty store.
+void statistics(const fs::path& folder, const fs::path& data) {
+    const auto utf16 = [](const std::string& text) {
+        Bytes out;
+        for (const char c : text) {
+            out.push_back(static_cast<uint8_t>(c));
+            out.push_back(0);
+        }
+        return out;
+    };
+    const auto resourceId = [](const std::string& name) {
+        uint32_t seed = 0;
+        for (const char c : name)
+            seed ^= static_cast<uint32_t>(static_cast<int8_t>(c)) + 0x9E3779B9u + (seed << 6) + (seed >> 2);
+        return seed;
+    };
+    std::vector<std::string> names;
+    std::ifstream table(data / "cfg" / "resourcesReplacement.csv");
+    for (std::string line; std::getline(table, line) && names.size() < 8;) {
+        const std::string name = line.substr(0, line.find(','));
+        if (!name.empty() && name != "name")
+            names.push_back(name);
+    }
+    const std::string head = "<?xml version=\"1.0\"?>\n";
+    std::string shipped = head + "<STATS>\n";
+    unsigned uid = 1234;
+    for (const std::string& name : names) {
+        shipped += "\t<b u=\"" + std::to_string(uid++) + "\">\n\t\t<r u=\"" + std::to_string(resourceId(name)) +
+                   "\">1f 5 5 0 20 3 0 2 21 9 6 0</r>\n\t</b>\n";
+    }
+    shipped += "</STATS>\n";
+    put(folder, "resources", utf16(shipped));
+    const char* edges[] = {
+        "<STATS><b u=\"1\"><r u=\"2\">1f 5 5 0 20 3 0</r></b></STATS>",
+        "<STATS><b u=\"4294967295\"><r u=\"-1\">ffffffffff -80000001 7fffffff 1</r></b></STATS>",
+        "<STATS><b u=\"1\"><r u=\"2\">1 2 0 0</r><r u=\"2\">3 4 1 0</r></b><b u=\"1\"><r u=\"2\"/></b></STATS>",
+        "<STATS/>",
+    };
+    int n = 0;
+    for (const char* text : edges)
+        put(folder, "edge" + std::to_string(n++), utf16(head + text));
+}
+
+
+// Character descriptions of the forms the game's (written by seeds_animpack) lack: CDATA
+// texts, an element missing, an incomplete clip, names of bytes above 0x7F.
+void characters(const fs::path& folder) {
+    const char* files[] = {
+        ("<skeleton><![CDATA[anim/a.skel]]></skeleton><prefab>a.prefab</prefab><animations>"
+         "<animation name=\"walk\" file=\"anim/a_walk.anim\"/><animation name=\"idle\"/><x/></animations>"),
+        "<animations/><skeleton>anim/a.skel</skeleton>",
+        "<skeleton/><prefab/><animations><animation name=\"\xe9\xff\" file=\"\x80.anim\"/></animations>",
+        "<?xml version=\"1.0\"?><!-- c --><skeleton>s</skeleton><prefab>p</prefab><animations></animations>",
+    };
+    int n = 0;
+    for (const char* text : files)
+        put(folder, "description" + std::to_string(n++), text, std::strlen(text));
+}
+
+
+// Material files of the forms the game's (data/materials) lack: slots in hexadecimal, signed,
+// past the eight and past the 32-bit range, a slot given twice, no scheme, a scheme after the
+// textures and names of bytes above 0x7F.
+void materials(const fs::path& folder) {
+    const char* files[] = {
+        ("<texture slot=\"0x3\" res=\"a.dds\"/><sheme res=\"msm/Default.msm\"/><texture slot=\"-1\" res=\"b.dds\"/>"
+         "<texture slot=\"8\" res=\"c.dds\"/><texture slot=\"99999999999\"/><texture res=\"d.dds\"/>"),
+        "<sheme res=\"msm/terrain.msm\"/><texture slot=\"1\" res=\"a.dds\"/><texture slot=\"1\" res=\"b.dds\"/>",
+        "<texture slot=\"0\" res=\"a.dds\"/>",
+        "<sheme res=\"msm/\xe9\xff.msm\"/><texture slot=\"+2\" res=\"\x80.dds\"/><sheme res=\"second.msm\"/>",
+    };
+    int n = 0;
+    for (const char* text : files)
+        put(folder, "material" + std::to_string(n++), text, std::strlen(text));
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -419,5 +499,8 @@ int main(int argc, char** argv) {
     put(root / "fuzz_splat_rules", "crash-noise-scale", splat.data(), splat.size());
     collisionModels(root / "fuzz_collision_model");
     settingsFiles(root / "fuzz_settings_file");
+    statistics(root / "fuzz_game_statistics", argv[2]);
+    characters(root / "fuzz_character_description");
+    materials(root / "fuzz_material");
     return 0;
 }

@@ -9,9 +9,19 @@
 
 #include <gtest/gtest.h>
 
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define STATISTICS_ASAN 1
+#include <sanitizer/allocator_interface.h>
+#endif
+#endif
+#include <malloc.h>
+
 #include <array>
+#include <cstddef>
 #include <fstream>
 #include <sstream>
+#include <string>
 
 using namespace QNL;
 
@@ -59,6 +69,15 @@ std::vector<char> statsUtf16(const std::string& text) {
         bytes.push_back(0);
     }
     return bytes;
+}
+
+// The bytes of the heap in use, as the allocator counts them.
+size_t statsHeapInUse() {
+#if defined(STATISTICS_ASAN)
+    return __sanitizer_get_current_allocated_bytes();
+#else
+    return mallinfo2().uordblks;
+#endif
 }
 
 } // namespace
@@ -194,6 +213,36 @@ TEST_F(GameStatisticsTest, LoadReadsWholeRecordsAndRoundTripsASave) {
     expectStatsRecords(stats().getRecords(3, 9), {{1, 2, 3, 4}});
     expectStatsRecords(stats().getRecords(3, 10), {{10, 0, 255, 1}});
     expectStatsRecords(stats().getRecords(4, 9), {{5, 6, 7, 0}});
+}
+
+// A crafted block of a million keys must not take 8 KB of room ahead for each: the loaded store
+// holds what it read, well under 1 KB a key.
+TEST_F(GameStatisticsTest, ALoadedBlockTakesNoRoomAheadForItsKeys) {
+    constexpr size_t keys = 2000;
+    std::string text = "<STATS>";
+    for (size_t uid = 1; uid <= keys; ++uid)
+        text += "<b u=\"" + std::to_string(uid) + "\"><r u=\"9\">1 2 2 0</r></b>";
+    text += "</STATS>";
+    const std::vector<char> bytes = statsUtf16(text);
+    const size_t before = statsHeapInUse();
+    ASSERT_TRUE(stats().load(bytes.data(), bytes.size()));
+    const size_t grown = statsHeapInUse() - before;
+    EXPECT_LT(grown, keys * 1024);
+    expectStatsRecords(stats().getRecords(keys, 9), {{1, 2, 2, 0}});
+
+    // Saved again, each building once with its resource, in uid order.
+    pugi::xml_document saved;
+    pugi::xml_node root = saved;
+    stats().save(root);
+    size_t count = 0;
+    unsigned last = 0;
+    for (const pugi::xml_node b : saved.child("STATS").children("b")) {
+        EXPECT_GT(b.attribute("u").as_uint(), last);
+        last = b.attribute("u").as_uint();
+        EXPECT_STREQ(b.child("r").child_value(), "1 2 2 0");
+        ++count;
+    }
+    EXPECT_EQ(count, keys);
 }
 
 TEST_F(GameStatisticsTest, AnUnparsableBlockIsLoggedAndChangesNothing) {
