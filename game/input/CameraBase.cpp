@@ -48,7 +48,8 @@ void CameraBase::move(const D3DXVECTOR3&, uint64_t) {}
 bool CameraBase::finiteInput(const char* call, std::initializer_list<float> values) {
     for (float value : values)
         if (!std::isfinite(value)) {
-            QLOG(2) << "Error! CameraBase::" << call << ": a value that is no finite number, the camera stays";
+            QLOG(2) << "Error! CameraBase::" << call
+                    << ": a value that is no finite number, the camera stays";
             return false;
         }
     return true;

@@ -394,6 +394,8 @@ private:
     // setRoadType without the layers, under mutex: the cell's vertex leaves every road set, its
     // four corners join the kind's, and the kind is kept; false for a border cell.
     bool markRoadCell(int x, int y, uint8_t kind);
+    // The bits and the kind of markRoadCell, without the kinds' lists.
+    bool markRoadBits(int x, int y, uint8_t kind);
     // markRoadCell for each (cell, kind 1-4) in order, under mutex, with the kinds' lists
     // rebuilt once at the end: the same bits, kinds and list order in time linear in the cells.
     void markRoadCells(const std::vector<std::pair<uint32_t, uint8_t>>& marks);

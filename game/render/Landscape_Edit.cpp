@@ -189,7 +189,7 @@ void Landscape::setRoadType(int x, int y, uint8_t kind) {
     updateRoadLayer(x + 1, y + 1);
 }
 
-bool Landscape::markRoadCell(int x, int y, uint8_t kind) {
+bool Landscape::markRoadBits(int x, int y, uint8_t kind) {
     const int n = size;
     if (!(x > 0 && x < n - 1 && y > 0 && y < n - 1))
         return false;
@@ -204,41 +204,32 @@ bool Landscape::markRoadCell(int x, int y, uint8_t kind) {
     if (set)
         for (size_t corner : {v, v + 1, v + n, v + n + 1})
             setBit(*set, corner);
-    const uint8_t last = roadKinds[v];
+    roadKinds[v] = set ? kind : 0;
+    return true;
+}
+
+bool Landscape::markRoadCell(int x, int y, uint8_t kind) {
+    const size_t v = static_cast<size_t>(x) + static_cast<size_t>(y) * size;
+    const uint8_t last = x >= 0 && y >= 0 && v < roadKinds.size() ? roadKinds[v] : 0;
+    if (!markRoadBits(x, y, kind))
+        return false;
     if (last != 0) {
         std::vector<uint32_t>& from = roadLists[last - 1];
         from.erase(std::remove(from.begin(), from.end(), static_cast<uint32_t>(v)), from.end());
     }
-    roadKinds[v] = set ? kind : 0;
-    if (set)
+    if (roadKinds[v] != 0)
         roadLists[kind - 1].push_back(static_cast<uint32_t>(v));
     return true;
 }
 
 void Landscape::markRoadCells(const std::vector<std::pair<uint32_t, uint8_t>>& marks) {
-    const int n = size;
     // The order of each cell's last mark; 0 for a cell not marked here.
     std::vector<uint32_t> lastMark(roadKinds.size(), 0);
     uint32_t order = 0;
-    for (const auto& [cell, kind] : marks) {
-        const int x = static_cast<int>(cell % static_cast<uint32_t>(n));
-        const int y = static_cast<int>(cell / static_cast<uint32_t>(n));
-        if (!(x > 0 && x < n - 1 && y > 0 && y < n - 1))
-            continue;
-        const size_t v = cell;
-        for (CellBits* bits : {&roadCells, &stoneRoadCells, &plannedRoadCells, &plannedStoneRoadCells})
-            (*bits)[v >> 5] &= ~(1u << (v & 31));
-        CellBits* set = kind == 1   ? &roadCells
-                        : kind == 2 ? &stoneRoadCells
-                        : kind == 3 ? &plannedRoadCells
-                        : kind == 4 ? &plannedStoneRoadCells
-                                    : nullptr;
-        if (set)
-            for (size_t corner : {v, v + 1, v + n, v + n + 1})
-                setBit(*set, corner);
-        roadKinds[v] = set ? kind : 0;
-        lastMark[v] = ++order;
-    }
+    const uint32_t side = static_cast<uint32_t>(size);
+    for (const auto& [cell, kind] : marks)
+        if (markRoadBits(static_cast<int>(cell % side), static_cast<int>(cell / side), kind))
+            lastMark[cell] = ++order;
     // A list keeps its entries of cells not marked here, then takes the marked cells of its
     // kind in the order of their last marks, as one mark after the other appends them.
     std::vector<uint32_t> marked;
@@ -249,8 +240,8 @@ void Landscape::markRoadCells(const std::vector<std::pair<uint32_t, uint8_t>>& m
               [&lastMark](uint32_t a, uint32_t b) { return lastMark[a] < lastMark[b]; });
     for (uint8_t kind = 1; kind <= 4; ++kind) {
         std::vector<uint32_t>& list = roadLists[kind - 1];
-        list.erase(std::remove_if(list.begin(), list.end(), [&lastMark](uint32_t v) { return lastMark[v] != 0; }),
-                   list.end());
+        const auto markedHere = [&lastMark](uint32_t v) { return lastMark[v] != 0; };
+        list.erase(std::remove_if(list.begin(), list.end(), markedHere), list.end());
         for (uint32_t v : marked)
             if (roadKinds[v] == kind)
                 list.push_back(v);
