@@ -41,6 +41,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <engine/core/RandomStream.h>
@@ -788,11 +789,16 @@ bool luaMapCanBuild(GameMap* map, std::string& name, int x, int y, int rotation,
     if (width <= 0 || length <= 0)
         return false;
     const BuildingConfig& building = config->getBuildingCfg(name);
+    // Worked out wide: a rectangle beyond the integer range is off the land.
+    const int64_t x0 = int64_t{x} - width / 2, y0 = int64_t{y} - length / 2;
+    const int64_t x1 = x0 + width - 1, y1 = y0 + length - 1;
+    if (x0 < INT32_MIN || y0 < INT32_MIN || x1 > INT32_MAX || y1 > INT32_MAX)
+        return false;
     CellRect rect;
-    rect.x0 = x - width / 2;
-    rect.y0 = y - length / 2;
-    rect.x1 = rect.x0 + width - 1;
-    rect.y1 = rect.y0 + length - 1;
+    rect.x0 = static_cast<int32_t>(x0);
+    rect.y0 = static_cast<int32_t>(y0);
+    rect.x1 = static_cast<int32_t>(x1);
+    rect.y1 = static_cast<int32_t>(y1);
     const BuildPlaceChecker::SizableBuildingPlace rule(
         std::cos(static_cast<float>(building.anglePlaceMax) * 0.017453292f), true, building.canBePlacedAtPavement);
     return ActionSizableBuilding::checkPlaceRect(rect, nullptr, rule) == 0;

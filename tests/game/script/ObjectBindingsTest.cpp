@@ -1006,6 +1006,9 @@ TEST_F(ObjectBindingsTest, CanBuildAndCreateBuildingTakeTheirScriptForms) {
         {"m:canBuild('House', 30, 30, 0, 3, 2)", "true|House"},
         {"m:canBuild('House', 30, 30, 0, -1, 2)", "false|House"},
         {"m:canBuild('House', 63, 30, 0, 3, 2)", "false|House"},
+        // Near the integer limits the rectangle is off the land, not wrapped around.
+        {"m:canBuild('House', 2147483647, 30, 0, 3, 2)", "false|House"},
+        {"m:canBuild('House', 30, -2147483648, 0, 3, 2)", "false|House"},
         {"m:canBuild('nosuch', 30, 30, 0, 0, 0)", "false|nosuch"},
         {"m:createBuilding('House', -30.5, 30.5, 0, 0, 0, nil, nil)", "nil|House"},
     };
