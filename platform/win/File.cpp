@@ -8,6 +8,8 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
+#include <filesystem>
 #include <string>
 
 namespace {
@@ -19,35 +21,28 @@ BOOL fail(DWORD code) {
     return FALSE;
 }
 
-bool armedFault(const char* name, DWORD& code) {
-    int64_t armed = 0;
-    if (!plat::base::takeFault(name, armed))
+bool armedFault(const char* name) {
+    int64_t code = 0;
+    if (!plat::base::takeFault(name, code))
         return false;
-    code = static_cast<DWORD>(armed);
+    SetLastError(static_cast<DWORD>(code));
     return true;
 }
 
-// fsync of a path opened for reading: 0, or the errno of the open or the flush.
-int flushPath(const std::string& path, int extraFlags) {
+// fsync of a path opened for reading; false with the last error set.
+bool flushPath(const std::string& path, int extraFlags) {
     const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | extraFlags);
-    if (fd < 0)
-        return errno;
-    int result = 0;
-    while (fsync(fd) != 0) {
-        if (errno != EINTR) {
-            result = errno;
-            break;
-        }
+    if (fd < 0) {
+        plat::win::setLastErrorFromErrno(errno);
+        return false;
     }
+    int result = 0;
+    while ((result = fsync(fd)) != 0 && errno == EINTR) {
+    }
+    if (result != 0)
+        plat::win::setLastErrorFromErrno(errno);
     close(fd);
-    return result;
-}
-
-std::string folderOf(const std::string& path) {
-    const size_t slash = path.find_last_of('/');
-    if (slash == std::string::npos)
-        return ".";
-    return slash == 0 ? "/" : path.substr(0, slash);
+    return result == 0;
 }
 
 } // namespace
@@ -55,30 +50,27 @@ std::string folderOf(const std::string& path) {
 BOOL MoveFileExA(LPCSTR existing, LPCSTR newName, DWORD flags) {
     if (!existing || !newName || !*existing || !*newName || (flags & ~knownFlags) != 0)
         return fail(ERROR_INVALID_PARAMETER);
-    DWORD code = 0;
-    if (armedFault("MoveFileExA", code))
-        return fail(code);
+    if (armedFault("MoveFileExA"))
+        return FALSE;
     struct stat source{};
-    if (lstat(existing, &source) != 0)
-        return fail(plat::win::errnoToWin32(errno));
-    if (!(flags & MOVEFILE_REPLACE_EXISTING)) {
-        struct stat target{};
-        if (lstat(newName, &target) == 0)
-            return fail(ERROR_ALREADY_EXISTS);
+    if (lstat(existing, &source) != 0) {
+        plat::win::setLastErrorFromErrno(errno);
+        return FALSE;
     }
+    struct stat target{};
+    if (!(flags & MOVEFILE_REPLACE_EXISTING) && lstat(newName, &target) == 0)
+        return fail(ERROR_ALREADY_EXISTS);
     const bool writeThrough = (flags & MOVEFILE_WRITE_THROUGH) != 0;
-    if (writeThrough && S_ISREG(source.st_mode)) {
-        if (armedFault("MoveFileExA:flush", code))
-            return fail(code);
-        if (const int err = flushPath(existing, 0))
-            return fail(plat::win::errnoToWin32(err));
+    if (writeThrough && S_ISREG(source.st_mode) && (armedFault("MoveFileExA:flush") || !flushPath(existing, 0)))
+        return FALSE;
+    if (rename(existing, newName) != 0) {
+        plat::win::setLastErrorFromErrno(errno);
+        return FALSE;
     }
-    if (rename(existing, newName) != 0)
-        return fail(plat::win::errnoToWin32(errno));
     // The new name is durable once its folder is.
-    if (writeThrough)
-        if (const int err = flushPath(folderOf(newName), O_DIRECTORY))
-            return fail(plat::win::errnoToWin32(err));
+    const std::string folder = std::filesystem::path(newName).parent_path().string();
+    if (writeThrough && !flushPath(folder.empty() ? "." : folder, O_DIRECTORY))
+        return FALSE;
     SetLastError(ERROR_SUCCESS);
     return TRUE;
 }
