@@ -3,6 +3,9 @@
 #include "game/config/GameConfig.h"
 #include "game/config/ResourceConfig.h"
 
+#include <cstdint>
+#include <limits>
+
 namespace QNL {
 
 ResourceStorage::ResourceStorage(ObjectUID uid, std::string luaClassName)
@@ -23,9 +26,14 @@ void ResourceStorage::notifyLocked() {
 }
 
 void ResourceStorage::addLocked(const ResourceList& list) {
-    for (const auto& [name, count] : list)
-        if (count != 0 && acceptResourceType(name))
-            amounts[name] += count;
+    for (const auto& [name, count] : list) {
+        if (count == 0 || !acceptResourceType(name))
+            continue;
+        // A count stops at the largest one rather than wrapping round to a small one.
+        unsigned& held = amounts[name];
+        held = count > std::numeric_limits<unsigned>::max() - held ? std::numeric_limits<unsigned>::max()
+                                                                   : held + count;
+    }
 }
 
 ResourceList ResourceStorage::getResources() const {
@@ -65,7 +73,8 @@ int ResourceStorage::getResourcesWeight() const {
 
 bool ResourceStorage::canDeposit(const ResourceList& list) const {
     std::lock_guard<std::mutex> lock(amountsLock());
-    uint32_t demand = 0;
+    // Summed wide: counts near the top of their range do not wrap round to room.
+    uint64_t demand = 0;
     for (const auto& [name, count] : list) {
         if (!acceptResourceType(name))
             return false;
@@ -75,9 +84,9 @@ bool ResourceStorage::canDeposit(const ResourceList& list) const {
         std::lock_guard<std::mutex> put(putLock());
         for (const auto& entry : putReservations)
             if (entry.second > 0)
-                demand += static_cast<uint32_t>(entry.second);
+                demand += static_cast<uint64_t>(entry.second);
     }
-    uint32_t stored = 0;
+    uint64_t stored = 0;
     for (const auto& entry : amounts)
         stored += entry.second;
     return stored + demand <= getCapacity();

@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <cstdint>
+#include <string>
 #include <vector>
 
 using namespace QNL;
@@ -84,6 +86,39 @@ TEST(ResourceStorage, depositsAreTestedAgainstCapacityAndPutReservations) {
         EXPECT_EQ(s.deposit({{"wood", 5}}), c.accepted) << c.capacity << " " << c.putReservation;
         EXPECT_EQ(s.getResourceCount("wood"), c.accepted ? 5u : 0u);
         EXPECT_EQ(s.getResourceCount("stone"), 6u);
+    }
+}
+
+TEST(ResourceStorage, countsNearTheTopOfTheirRangeNeitherMakeRoomNorWrapRound) {
+    constexpr unsigned top = 4294967295u;
+    struct Case {
+        uint32_t capacity;
+        unsigned stored; // of "stone"
+        ResourceList asked;
+        bool accepted;
+        unsigned storedAfter; // of "stone" after depositReserved of the same list
+    };
+    const Case cases[] = {
+        {2147483647u, top, {{"wood", 1}}, false, top},       // a loaded pile at the top
+        {2147483647u, 1, {{"stone", top}}, false, top},      // a script's huge count
+        {top, 0, {{"stone", top}, {"wood", 1}}, false, top}, // two that sum past the top
+        {top, 2147483648u, {{"stone", 2147483648u}}, false, top},
+        {top, 2147483647u, {{"stone", 2147483648u}}, true, top}, // exactly the top
+        {10, 4, {{"stone", 6}}, true, 10},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.capacity) + " " + std::to_string(c.stored));
+        StorageUnderTest s;
+        s.setCapacity(c.capacity);
+        s.setResourceCount("stone", c.stored);
+        EXPECT_EQ(s.canDeposit(c.asked), c.accepted);
+        EXPECT_EQ(s.deposit(c.asked), c.accepted);
+        const unsigned afterDeposit = s.getResourceCount("stone");
+        EXPECT_GE(afterDeposit, c.stored) << "a deposit never lowers a count";
+        StorageUnderTest reserved;
+        reserved.setResourceCount("stone", c.stored);
+        EXPECT_TRUE(reserved.depositReserved(c.asked));
+        EXPECT_EQ(reserved.getResourceCount("stone"), c.storedAfter);
     }
 }
 
