@@ -11,12 +11,23 @@
 #include <engine/core/Guarded.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstddef>
 #include <string>
 #include <utility>
 #include <vector>
 
 namespace QNL {
+
+namespace {
+
+// The candidates' key order: ascending, a key that is not a number (a citizen or target
+// without a place) after every other, so that it leaves the order of the rest as it is.
+bool nearerKey(float a, float b) {
+    return a < b || (std::isnan(b) && !std::isnan(a));
+}
+
+} // namespace
 
 GameMapTask::~GameMapTask() = default;
 
@@ -38,7 +49,7 @@ bool GameMapTask::selectNearestApart(const std::vector<ListedCandidate>& listed,
     for (size_t i = 0; i < listed.size(); ++i)
         nearest.emplace_back(listed[i].distance, static_cast<uint32_t>(i));
     const auto closer = [](const std::pair<float, uint32_t>& a, const std::pair<float, uint32_t>& b) {
-        return a.first < b.first;
+        return nearerKey(a.first, b.first);
     };
     count = std::min(count, nearest.size());
     if (count < nearest.size())
@@ -47,9 +58,9 @@ bool GameMapTask::selectNearestApart(const std::vector<ListedCandidate>& listed,
     std::sort(nearest.begin(), nearest.begin() + static_cast<std::ptrdiff_t>(count), closer);
     // After nth_element none behind count is nearer than the one at count.
     for (size_t i = 1; i < count; ++i)
-        if (!(nearest[i - 1].first < nearest[i].first))
+        if (!nearerKey(nearest[i - 1].first, nearest[i].first))
             return false;
-    if (count > 0 && count < nearest.size() && !(nearest[count - 1].first < nearest[count].first))
+    if (count > 0 && count < nearest.size() && !nearerKey(nearest[count - 1].first, nearest[count].first))
         return false;
     nearest.resize(count);
     return true;
@@ -70,8 +81,9 @@ uint32_t GameMapTask::addListedPaths(uint32_t maxCount) {
         for (const std::pair<float, uint32_t>& entry : nearest)
             add(listed[entry.second]);
     } else {
-        std::sort(listed.begin(), listed.end(),
-                  [](const ListedCandidate& a, const ListedCandidate& b) { return a.distance < b.distance; });
+        std::sort(listed.begin(), listed.end(), [](const ListedCandidate& a, const ListedCandidate& b) {
+            return nearerKey(a.distance, b.distance);
+        });
         for (const ListedCandidate& entry : listed) {
             if (added >= maxCount)
                 break;
@@ -93,7 +105,7 @@ uint32_t GameMapTask::addCandidatePaths(uint32_t maxCount) {
     }
     std::sort(candidates.begin(), candidates.end(),
               [](const std::unique_ptr<PathWorkerObject>& a, const std::unique_ptr<PathWorkerObject>& b) {
-                  return a->distance < b->distance;
+                  return nearerKey(a->distance, b->distance);
               });
     uint32_t added = 0;
     for (std::unique_ptr<PathWorkerObject>& candidate : candidates) {

@@ -3,7 +3,26 @@
 #include "game/config/GameConfig.h"
 #include "game/config/ResourceConfig.h"
 
+#include <algorithm>
+#include <cstdint>
+#include <limits>
+
 namespace QNL {
+
+namespace {
+
+// Sums are taken wide and stop at the ends of the 32-bit range rather than wrapping round.
+int32_t clampToInt32(int64_t value) {
+    return static_cast<int32_t>(std::min<int64_t>(std::max<int64_t>(value, INT32_MIN), INT32_MAX));
+}
+
+// A count as a factor of a 32-bit unsigned one: no more than the largest sum, so the product
+// stays inside 64 bits.
+int64_t countWithin(int64_t count) {
+    return std::min<int64_t>(count, INT32_MAX);
+}
+
+} // namespace
 
 ResourceStorage::ResourceStorage(ObjectUID uid, std::string luaClassName)
     : GameLuaObject(uid, std::move(luaClassName)) {}
@@ -23,9 +42,14 @@ void ResourceStorage::notifyLocked() {
 }
 
 void ResourceStorage::addLocked(const ResourceList& list) {
-    for (const auto& [name, count] : list)
-        if (count != 0 && acceptResourceType(name))
-            amounts[name] += count;
+    for (const auto& [name, count] : list) {
+        if (count == 0 || !acceptResourceType(name))
+            continue;
+        // A count stops at the largest one rather than wrapping round to a small one.
+        unsigned& held = amounts[name];
+        held = count > std::numeric_limits<unsigned>::max() - held ? std::numeric_limits<unsigned>::max()
+                                                                   : held + count;
+    }
 }
 
 ResourceList ResourceStorage::getResources() const {
@@ -56,16 +80,18 @@ void ResourceStorage::setResourceCount(const std::string& name, unsigned count) 
 int ResourceStorage::getResourcesWeight() const {
     std::lock_guard<std::mutex> lock(amountsLock());
     const GameConfig* config = GameConfig::getInstance();
-    int weight = 0;
+    int64_t weight = 0;
     for (const auto& [name, count] : amounts)
         if (count != 0)
-            weight += static_cast<int>(count * config->getResourceCfg(name).weight);
-    return weight;
+            weight = std::min<int64_t>(weight + countWithin(count) * config->getResourceCfg(name).weight,
+                                       INT32_MAX);
+    return clampToInt32(weight);
 }
 
 bool ResourceStorage::canDeposit(const ResourceList& list) const {
     std::lock_guard<std::mutex> lock(amountsLock());
-    uint32_t demand = 0;
+    // Summed wide: counts near the top of their range do not wrap round to room.
+    uint64_t demand = 0;
     for (const auto& [name, count] : list) {
         if (!acceptResourceType(name))
             return false;
@@ -75,9 +101,9 @@ bool ResourceStorage::canDeposit(const ResourceList& list) const {
         std::lock_guard<std::mutex> put(putLock());
         for (const auto& entry : putReservations)
             if (entry.second > 0)
-                demand += static_cast<uint32_t>(entry.second);
+                demand += static_cast<uint64_t>(entry.second);
     }
-    uint32_t stored = 0;
+    uint64_t stored = 0;
     for (const auto& entry : amounts)
         stored += entry.second;
     return stored + demand <= getCapacity();
@@ -152,20 +178,21 @@ void ResourceStorage::clearStorage() {
 
 unsigned ResourceStorage::getResourcesVolume() const {
     std::lock_guard<std::mutex> lock(amountsLock());
-    unsigned volume = 0;
+    uint64_t volume = 0;
     for (const auto& entry : amounts)
         volume += entry.second;
-    return volume;
+    return static_cast<unsigned>(std::min<uint64_t>(volume, std::numeric_limits<unsigned>::max()));
 }
 
 int32_t ResourceStorage::getFreeSpace() const {
-    uint32_t reserved = 0;
+    int64_t reserved = 0;
     {
         std::lock_guard<std::mutex> lock(putLock());
         for (const auto& entry : putReservations)
-            reserved += static_cast<uint32_t>(entry.second);
+            reserved += entry.second;
     }
-    return static_cast<int32_t>(getCapacity() - reserved - getResourcesVolume());
+    return clampToInt32(static_cast<int64_t>(getCapacity()) - reserved -
+                        static_cast<int64_t>(getResourcesVolume()));
 }
 
 int32_t ResourceStorage::getPutReservation(const std::string& name) const {
@@ -185,33 +212,35 @@ bool ResourceStorage::acceptResourceType(const std::string&) const {
 }
 
 void ResourceStorage::getFoodAndWarm(int& food, int& warm) const {
-    food = 0;
-    warm = 0;
+    int64_t foodSum = 0;
+    int64_t warmSum = 0;
     std::lock_guard<std::mutex> lock(amountsLock());
     const GameConfig* config = GameConfig::getInstance();
     for (const auto& [name, count] : amounts) {
         if (count == 0)
             continue;
         const ResourceConfig& resource = config->getResourceCfg(name);
-        const int available = static_cast<int>(count) + getPickReservation(name);
+        const int64_t available = static_cast<int64_t>(count) + getPickReservation(name);
         if (available <= 0)
             continue;
-        if (resource.food > 0)
-            food += available * static_cast<int>(resource.food);
-        if (resource.warm > 0)
-            warm += available * static_cast<int>(resource.warm);
+        foodSum = std::min<int64_t>(foodSum + countWithin(available) * resource.food, INT32_MAX);
+        warmSum = std::min<int64_t>(warmSum + countWithin(available) * resource.warm, INT32_MAX);
     }
+    food = clampToInt32(foodSum);
+    warm = clampToInt32(warmSum);
 }
 
 void ResourceStorage::appendPutReservation(const std::string& name, int32_t amount) {
     std::lock_guard<std::mutex> lock(putLock());
-    putReservations[name] += amount;
+    int32_t& reserved = putReservations[name];
+    reserved = clampToInt32(int64_t{reserved} + amount);
     luaCacheFilled[1] = false;
 }
 
 void ResourceStorage::appendPickReservation(const std::string& name, int32_t amount) {
     std::lock_guard<std::mutex> lock(pickLock());
-    pickReservations[name] += amount;
+    int32_t& reserved = pickReservations[name];
+    reserved = clampToInt32(int64_t{reserved} + amount);
     luaCacheFilled[2] = false;
 }
 

@@ -15,6 +15,8 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <limits>
+#include <memory>
 #include <random>
 #include <string>
 #include <utility>
@@ -39,6 +41,14 @@ public:
         const D3DXVECTOR2 at = citizen->getPos();
         candidates.push_back(std::make_unique<PathWorkerObject>((at.x - x) * (at.x - x) + (at.y - y) * (at.y - y),
                                                                 citizen, D3DXVECTOR3(x, 0.0f, y)));
+    }
+    // A candidate with the key given, as given or as listed.
+    void addKeyed(const std::shared_ptr<Human>& citizen, float key, bool asListed) {
+        if (asListed)
+            GameMapTask::addCandidate(key, *citizen, D3DXVECTOR3(2.0f, 0.0f, 10.0f));
+        else
+            candidates.push_back(
+                std::make_unique<PathWorkerObject>(key, citizen, D3DXVECTOR3(2.0f, 0.0f, 10.0f)));
     }
     // A candidate of a citizen of the map's list, as the tasks' starts make them.
     void addListed(Human& citizen, float x, float y) {
@@ -163,6 +173,42 @@ TEST_F(MapTaskPathsTest, theNearestLivingCandidatesBecomeRequestsUpToTheLimit) {
     EXPECT_EQ(task.addCandidatePaths(0), 0u);
     EXPECT_EQ(task.getCandidatesCount(), 0u);
     EXPECT_TRUE(task.getPaths().empty());
+}
+
+TEST_F(MapTaskPathsTest, aCandidateWithoutAPlaceGoesBehindEveryOtherAndLeavesTheirOrder) {
+    // A key that is not a number (a citizen or a target off every place) compares false both
+    // ways: sorted by plain <, it held the nearer ones behind the farther.
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    struct Case {
+        std::vector<float> keys;
+        uint32_t limit;
+        std::vector<size_t> want; // indices into keys, in request order
+    };
+    const Case cases[] = {
+        {{9.0f, nan, 1.0f, 4.0f}, 2, {2, 3}},
+        {{nan, 3.0f, nan, 2.0f, 8.0f}, 3, {3, 1, 4}},
+        {{5.0f, nan}, 5, {0, 1}},
+        {{nan}, 1, {0}},
+    };
+    for (const Case& c : cases)
+        for (const bool asListed : {false, true}) {
+            SCOPED_TRACE(std::to_string(c.keys.size()) + " keys, limit " + std::to_string(c.limit) +
+                         (asListed ? ", listed" : ", given"));
+            std::vector<std::shared_ptr<Human>> citizens;
+            PathsProbeTask task;
+            for (const float key : c.keys) {
+                citizens.push_back(citizenAt(5.0f, 10.0f));
+                task.addKeyed(citizens.back(), key, asListed);
+            }
+            ASSERT_EQ(task.addCandidatePaths(c.limit), c.want.size());
+            std::vector<Human*> got, want;
+            for (const QuadTreePath* path : task.getPaths())
+                got.push_back(citizenOf(path));
+            for (const size_t i : c.want)
+                want.push_back(citizens[i].get());
+            EXPECT_EQ(got, want);
+            task.reset();
+        }
 }
 
 TEST_F(MapTaskPathsTest, listedAndGivenCandidatesRankTogetherAndOnlyRequestsHoldTheirCitizens) {

@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <cstdint>
+#include <string>
 #include <vector>
 
 using namespace QNL;
@@ -85,6 +87,82 @@ TEST(ResourceStorage, depositsAreTestedAgainstCapacityAndPutReservations) {
         EXPECT_EQ(s.getResourceCount("wood"), c.accepted ? 5u : 0u);
         EXPECT_EQ(s.getResourceCount("stone"), 6u);
     }
+}
+
+TEST(ResourceStorage, countsNearTheTopOfTheirRangeNeitherMakeRoomNorWrapRound) {
+    constexpr unsigned top = 4294967295u;
+    struct Case {
+        uint32_t capacity;
+        unsigned stored; // of "stone"
+        ResourceList asked;
+        bool accepted;
+        unsigned storedAfter; // of "stone" after depositReserved of the same list
+    };
+    const Case cases[] = {
+        {2147483647u, top, {{"wood", 1}}, false, top},       // a loaded pile at the top
+        {2147483647u, 1, {{"stone", top}}, false, top},      // a script's huge count
+        {top, 0, {{"stone", top}, {"wood", 1}}, false, top}, // two that sum past the top
+        {top, 2147483648u, {{"stone", 2147483648u}}, false, top},
+        {top, 2147483647u, {{"stone", 2147483648u}}, true, top}, // exactly the top
+        {10, 4, {{"stone", 6}}, true, 10},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.capacity) + " " + std::to_string(c.stored));
+        StorageUnderTest s;
+        s.setCapacity(c.capacity);
+        s.setResourceCount("stone", c.stored);
+        EXPECT_EQ(s.canDeposit(c.asked), c.accepted);
+        EXPECT_EQ(s.deposit(c.asked), c.accepted);
+        const unsigned afterDeposit = s.getResourceCount("stone");
+        EXPECT_GE(afterDeposit, c.stored) << "a deposit never lowers a count";
+        StorageUnderTest reserved;
+        reserved.setResourceCount("stone", c.stored);
+        EXPECT_TRUE(reserved.depositReserved(c.asked));
+        EXPECT_EQ(reserved.getResourceCount("stone"), c.storedAfter);
+    }
+}
+
+TEST(ResourceStorage, sumsOfHugeCountsStopAtTheEndsOfTheirRange) {
+    worldtest::useTestConfig();
+    struct Case {
+        const char* what;
+        unsigned bread, wood; // weights 1 and 2; bread feeds 2, wood warms 3
+        uint32_t capacity;
+        int weight;
+        unsigned volume;
+        int freeSpace;
+        int food, warm;
+    };
+    const Case cases[] = {
+        {"small", 5, 2, 20, 9, 7, 13, 10, 6},
+        {"over the capacity", 20, 5, 10, 30, 25, -15, 40, 15},
+        {"bread near the top", 3000000000u, 0, 2147483647u, 2147483647, 3000000000u, -852516353, 2147483647, 0},
+        {"both near the top", 3000000000u, 3000000000u, 4294967295u, 2147483647, 4294967295u, 0, 2147483647,
+         2147483647},
+        {"the largest capacity, empty", 0, 0, 4294967295u, 0, 0, 2147483647, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        StorageUnderTest s;
+        s.setCapacity(c.capacity);
+        s.setResourceCount("bread", c.bread);
+        s.setResourceCount("wood", c.wood);
+        EXPECT_EQ(s.getResourcesWeight(), c.weight);
+        EXPECT_EQ(s.getResourcesVolume(), c.volume);
+        EXPECT_EQ(s.getFreeSpace(), c.freeSpace);
+        int food = -1, warm = -1;
+        s.getFoodAndWarm(food, warm);
+        EXPECT_EQ(food, c.food);
+        EXPECT_EQ(warm, c.warm);
+    }
+    // Reservations added up past either end stay at it.
+    StorageUnderTest s;
+    for (int i = 0; i < 2; ++i) {
+        s.appendPutReservation("wood", 2147483647);
+        s.appendPickReservation("wood", -2147483647 - 1);
+    }
+    EXPECT_EQ(s.getPutReservation("wood"), 2147483647);
+    EXPECT_EQ(s.getPickReservation("wood"), -2147483647 - 1);
 }
 
 TEST(ResourceStorage, freeSpaceCountsEveryPutReservation) {
