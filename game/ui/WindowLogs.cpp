@@ -30,6 +30,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <sstream>
 
 namespace QNL {
@@ -593,8 +594,17 @@ void WindowLogs::load(const pugi::xml_node& node) {
         const std::string x = line.attribute("x").as_string("");
         const std::string z = line.attribute("z").as_string("");
         slot.hasPosition = !x.empty() && !z.empty();
-        if (slot.hasPosition)
-            slot.position = D3DXVECTOR2(CheckedCast<float>(x), CheckedCast<float>(z));
+        if (slot.hasPosition) {
+            // A damaged place is dropped: the line stays, its click moves no camera.
+            float px = 0.0f, pz = 0.0f;
+            if (convertsTo(x, px) && convertsTo(z, pz) && std::isfinite(px) && std::isfinite(pz)) {
+                slot.position = D3DXVECTOR2(px, pz);
+            } else {
+                QLOG(2) << "Game log line " << k << " with place [" << x << ", " << z
+                        << "] that is no finite number; kept without it";
+                slot.hasPosition = false;
+            }
+        }
     }
     dirty_ = true;
 }
