@@ -176,8 +176,9 @@ void WindowLogs::addLog(const std::u16string& text, int kind, int colour, const 
     storeText(slot, text);
     slot.kind = static_cast<unsigned>(kind);
     slot.colour = static_cast<unsigned>(colour);
-    slot.hasPosition = position != nullptr;
-    if (position)
+    // A place that is no finite number (a script's) is no place to move the camera to.
+    slot.hasPosition = position && std::isfinite(position->x) && std::isfinite(position->y);
+    if (slot.hasPosition)
         slot.position = *position;
     slot.objectUID = uid;
     head_ = (head_ + 1) % maxEntries;

@@ -6,6 +6,7 @@
 
 #include <pugixml.hpp>
 
+#include <limits>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -91,6 +92,14 @@ TEST(LogWindowRing, aLineKeepsItsFirst199UnitsAndItsPlace) {
     EXPECT_EQ(entry.uid, 42u);
     EXPECT_TRUE(logs.takeDirty());
     EXPECT_FALSE(logs.takeDirty());
+    // A place that is no finite number (a script's) is not kept; the line is.
+    const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
+    for (const D3DXVECTOR2& bad : {D3DXVECTOR2(nan, 1.0f), D3DXVECTOR2(1.0f, -inf), D3DXVECTOR2(inf, nan)}) {
+        logs.addLog(u"nowhere", LOG_INFO, LOG_COLOR_NORMAL, &bad);
+        const WindowLogs::Entry last = logs.entries().back();
+        EXPECT_EQ(last.text, u"nowhere");
+        EXPECT_FALSE(last.position.has_value());
+    }
 }
 
 TEST(LogWindowRing, theAlertSoundsForWarningsOfShownKindsOnly) {
