@@ -23,6 +23,7 @@
 #include <CEGUI/WindowManager.h>
 #include <CEGUI/widgets/Editbox.h>
 
+#include <plat/d3d11.h>
 #include <plat/win.h>
 
 #include <algorithm>
@@ -406,11 +407,19 @@ void Manager::setViewSize(int width, int height) {
         context->getMouseCursor().setConstraintArea(nullptr);
 }
 
+float Manager::scaleFor(int width, int height, float userScale, float previous) {
+    const float scale = std::min(static_cast<float>(height) / minimumVirtualHeight, userScale);
+    if (!(scale > 0.0f))
+        return previous;
+    // The virtual GUI must fit the room's texture: a tiny user scale (a damaged setting) would
+    // ask for a target larger than any the device makes, and no GUI would be drawn at all.
+    const float largestSide = static_cast<float>(std::max(width, height));
+    return std::max(scale, largestSide / static_cast<float>(D3D11_REQ_TEXTURE2D_U_OR_V_DIMENSION));
+}
+
 void Manager::updateScale() {
     // A minimised view (height 0) keeps the scale in force: it must stay positive.
-    const float scale = std::min(static_cast<float>(displayHeight_) / minimumVirtualHeight, userScale_);
-    if (scale > 0.0f)
-        effectiveScale_ = scale;
+    effectiveScale_ = scaleFor(displayWidth_, displayHeight_, userScale_, effectiveScale_);
     const float virtualWidth = static_cast<float>(displayWidth_) / effectiveScale_;
     const float virtualHeight = static_cast<float>(displayHeight_) / effectiveScale_;
     if (room_)

@@ -120,6 +120,10 @@ public:
     // The scale in force: the smaller of view height / 500 and the user scale.
     float getScale() const { return effectiveScale_; }
     float getUserScale() const { return userScale_; }
+    // The scale a view of width x height gets from the user's scale: the smaller of height /
+    // 500 and the user scale, but no smaller than what keeps the virtual GUI within one
+    // texture; `previous` when that is not above 0 (a minimised view).
+    static float scaleFor(int width, int height, float userScale, float previous);
     int getWidth() const { return displayWidth_; }
     int getHeight() const { return displayHeight_; }
 

@@ -7,6 +7,7 @@
 
 #include <boost/lexical_cast.hpp>
 
+#include <cmath>
 #include <cstdio>
 #include <type_traits>
 #include <vector>
@@ -50,8 +51,12 @@ template <class T> T typedValue(const std::string& name, const T& defaultValue) 
         return text;
     } else {
         // A damaged stored text must not stop every start of the game: it reads as the default.
+        // So does a number that is not finite ("nan", "inf"): no volume or sensitivity is one.
         T value{};
-        if (!convertsTo(text, value)) {
+        bool converted = convertsTo(text, value);
+        if constexpr (std::is_floating_point_v<T>)
+            converted = converted && std::isfinite(value);
+        if (!converted) {
             QLOG(3) << "Error! CheckedCast to " << typeName<T>() << " data: [" << text << "], setting " << name
                     << " reads as its default";
             return defaultValue;

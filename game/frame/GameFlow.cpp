@@ -4,6 +4,7 @@
 #include "game/app/WndFunc.h"
 #include "game/buildings/Building.h"
 #include "game/config/BuildingConfig.h"
+#include "game/config/GameInfo.h"
 #include "game/config/LanguageManager.h"
 #include "game/frame/Coroutines.h"
 #include "game/frame/EventSystem.h"
@@ -261,6 +262,12 @@ bool startTutorial() {
 }
 
 bool startScenario(StartGameInfo info, std::string transferData) {
+    // A script's land size that no level can have would stop the game once it is stored.
+    if (!GameInfo::isValidLandSize(info.landSize)) {
+        QLOG(0) << "WARNING! Scenario can't start, land size: " << info.landSize
+                << " (Land size should be 512, 1024 or 2048)";
+        return false;
+    }
     return requestLevel("WARNING! Scenario can't start, game state: ", info, transferData);
 }
 

@@ -58,6 +58,11 @@ void CameraManager::createCamera(int32_t mode) {
 }
 
 void CameraManager::moveCameraTo(const D3DXVECTOR2& p) {
+    // A script's point that is no number would make the eye no point.
+    if (!std::isfinite(p.x) || !std::isfinite(p.y)) {
+        QLOG(2) << "Error! CameraManager::moveCameraTo: a value that is no finite number, the camera stays";
+        return;
+    }
     camera->posX = p.x;
     camera->posZ = p.y;
     camera->clampToTerrain(false);

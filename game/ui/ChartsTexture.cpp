@@ -176,7 +176,8 @@ int ChartsTexture::allocateZone() {
             return i;
         }
     }
-    QLOG_STOP << "No free zone to allocate chart graph. allocateZone FAILED!";
+    // A script that makes more charts than the atlas holds gets none; the game goes on.
+    QLOG(3) << "No free zone to allocate chart graph. allocateZone FAILED!";
     return -1;
 }
 
@@ -185,6 +186,8 @@ void ChartsTexture::createZone(const std::string& name) {
     if (findZone(name) >= 0)
         return;
     const int zone = allocateZone();
+    if (zone < 0)
+        return;
     setZoneName(zone, name);
     if (guiTexture_ && chartsGuiRenderer()) {
         const float left = static_cast<float>(zoneLeft(zone));

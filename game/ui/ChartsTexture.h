@@ -50,10 +50,10 @@ public:
     std::unique_lock<std::mutex> lockCanvas() { return std::unique_lock<std::mutex>(canvasMutex_); }
 
     // --- zones ---
-    // A new zone of that name (nothing when one exists) with its GUI image and the
-    // placeholder cross drawn and uploaded.
+    // A new zone of that name (nothing when one exists, or when all are taken) with its GUI
+    // image and the placeholder cross drawn and uploaded.
     void createZone(const std::string& name);
-    // The lowest free zone index; stops the program when all 108 are taken.
+    // The lowest free zone index; -1, with a line, when all 108 are taken.
     int allocateZone();
     // Destroys the zone's GUI image and forgets the zone; stops when there is none.
     void freeZone(int zone);

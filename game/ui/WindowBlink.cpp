@@ -45,9 +45,15 @@ void WindowBlink::update(uint32_t ms) {
     if (!blinkWindow_ || !target_)
         return;
     if (period_ != 0) {
-        elapsed_ += ms;
-        while (elapsed_ >= period_) {
-            elapsed_ -= period_;
+        const uint64_t total = uint64_t{elapsed_} + ms;
+        uint64_t flips = total / period_;
+        elapsed_ = static_cast<uint32_t>(total % period_);
+        // A huge step (a script's) would flip for ever; beyond a thousand flips only the
+        // phase they end in is kept.
+        constexpr uint64_t maxFlips = 1000;
+        if (flips > maxFlips)
+            flips = maxFlips + flips % 2;
+        for (uint64_t i = 0; i < flips; ++i) {
             phase_ = !phase_;
             onBlink(phase_);
         }

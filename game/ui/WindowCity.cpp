@@ -124,6 +124,13 @@ void WindowCity::update(uint32_t elapsedMs) {
     refreshPanel();
 }
 
+int32_t WindowCity::wholeCelsius(float celsius) {
+    if (std::isnan(celsius))
+        return 0;
+    constexpr float bound = 1000.0f;
+    return static_cast<int32_t>(std::floor(std::fmax(std::fmin(celsius, bound), -bound)));
+}
+
 std::string WindowCity::thermometerText(int32_t celsius, bool showCelsius) {
     const int32_t shown =
         showCelsius ? celsius : static_cast<int32_t>(static_cast<float>(celsius) * 1.8f + 32.0f);
@@ -154,7 +161,7 @@ void WindowCity::refreshPanel() {
 
 void WindowCity::refreshWeather() {
     const GameTime* clock = GameTime::getInstance();
-    const int32_t t = static_cast<int32_t>(std::floor(clock->getTemperature()));
+    const int32_t t = wholeCelsius(clock->getTemperature());
     if (thermometer)
         thermometer->setText(thermometerText(t, temperatureCelsius));
     if (progressBarThermometer)

@@ -39,6 +39,9 @@ public:
     // The close button only hides the panel.
     bool onClose(const CEGUI::EventArgs& args);
 
+    // The whole degrees shown for a temperature: rounded down, within +-1000 (a script's
+    // value may be huge), 0 for one that is no number.
+    static int32_t wholeCelsius(float celsius);
     // The thermometer's text for a whole Celsius temperature: "+" before values from 0 up,
     // converted to Fahrenheit (truncated) unless the setting is Celsius.
     static std::string thermometerText(int32_t celsius, bool showCelsius);

@@ -30,6 +30,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <sstream>
 
 namespace QNL {
@@ -175,8 +176,9 @@ void WindowLogs::addLog(const std::u16string& text, int kind, int colour, const 
     storeText(slot, text);
     slot.kind = static_cast<unsigned>(kind);
     slot.colour = static_cast<unsigned>(colour);
-    slot.hasPosition = position != nullptr;
-    if (position)
+    // A place that is no finite number (a script's) is no place to move the camera to.
+    slot.hasPosition = position && std::isfinite(position->x) && std::isfinite(position->y);
+    if (slot.hasPosition)
         slot.position = *position;
     slot.objectUID = uid;
     head_ = (head_ + 1) % maxEntries;
@@ -593,8 +595,17 @@ void WindowLogs::load(const pugi::xml_node& node) {
         const std::string x = line.attribute("x").as_string("");
         const std::string z = line.attribute("z").as_string("");
         slot.hasPosition = !x.empty() && !z.empty();
-        if (slot.hasPosition)
-            slot.position = D3DXVECTOR2(CheckedCast<float>(x), CheckedCast<float>(z));
+        if (slot.hasPosition) {
+            // A damaged place is dropped: the line stays, its click moves no camera.
+            float px = 0.0f, pz = 0.0f;
+            if (convertsTo(x, px) && convertsTo(z, pz) && std::isfinite(px) && std::isfinite(pz)) {
+                slot.position = D3DXVECTOR2(px, pz);
+            } else {
+                QLOG(2) << "Game log line " << k << " with place [" << x << ", " << z
+                        << "] that is no finite number; kept without it";
+                slot.hasPosition = false;
+            }
+        }
     }
     dirty_ = true;
 }

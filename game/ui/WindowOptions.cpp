@@ -3,6 +3,7 @@
 #include "game/render/AmbientOcclusionPass.h"
 #include "game/store/FSUtils.h"
 #include "game/config/GameConfig.h"
+#include "game/ui/Hotkey.h"
 #include "game/ui/HotkeyTable.h"
 #include "game/config/LanguageManager.h"
 #include "game/render/RenderTargets.h"
@@ -143,8 +144,10 @@ void applyHotkeys(bool useDefaults) {
                 control = UserSettings::getBool("hotkey_c" + index, byDefault.control);
                 alt = UserSettings::getBool("hotkey_a" + index, byDefault.alt);
             }
-            // A key outside the keyboard's 256 codes keeps the default key.
-            if (key < 0 || key > 255) {
+            // A key outside the keyboard's codes, or one the editor refuses (Escape would lose
+            // its menu), keeps the default key.
+            if (key < 0 || isReservedKey(key)) {
+                QLOG(2) << "Key [" << key << "] in setting hotkey" << index << " cannot be bound, default key kept";
                 key = byDefault.key;
             }
             table->current[i].setKey(key, shift, alt, control);

@@ -8,7 +8,10 @@
 
 #include <CEGUI/BasicImage.h>
 
+#include <algorithm>
 #include <cstring>
+#include <limits>
+#include <string>
 
 using namespace guitest;
 
@@ -77,6 +80,32 @@ TEST_F(GuiScaleDraw, theEffectiveScaleIsTheSmallerOfViewHeightOver500AndTheUserS
         EXPECT_FLOAT_EQ(gui->getRoom()->getImage().getRenderedSize().d_height, c.virtualHeight);
         EXPECT_FLOAT_EQ(gui->getScreenQuad()->getPixelSize().d_width, float(c.width));
         EXPECT_FLOAT_EQ(gui->getScreenQuad()->getPixelSize().d_height, float(c.height));
+    }
+}
+
+// A user scale so small (a damaged setting) that the virtual GUI would not fit one texture is
+// raised until it does: a larger room texture is refused by the device and no GUI is drawn.
+TEST(GuiScaleRule, theScaleKeepsTheVirtualGuiWithinOneTextureAndStaysPositive) {
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const struct {
+        int width, height;
+        float user, previous, scale;
+    } cases[] = {
+        {1920, 1080, 1.0f, 0.7f, 1.0f},
+        {1280, 720, 0.5f, 0.7f, 0.5f},
+        {1920, 1080, 0.001f, 0.7f, 1920.0f / 16384.0f},
+        {1080, 1920, 1e-30f, 0.7f, 1920.0f / 16384.0f},
+        {400, 250, 1e-9f, 0.7f, 400.0f / 16384.0f},
+        {1920, 1080, 0.0f, 0.7f, 0.7f},
+        {1920, 1080, -2.0f, 0.7f, 0.7f},
+        {0, 0, 1.0f, 0.7f, 0.7f},
+        {1920, 1080, nan, 0.7f, 1080.0f / 500.0f},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height) + " at " + std::to_string(c.user));
+        const float scale = GUI::Manager::scaleFor(c.width, c.height, c.user, c.previous);
+        EXPECT_FLOAT_EQ(scale, c.scale);
+        EXPECT_LE(static_cast<float>(std::max(c.width, c.height)) / scale, 16384.0f * 1.0001f);
     }
 }
 

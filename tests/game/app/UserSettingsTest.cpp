@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <string>
 #include <sys/stat.h>
 
 using namespace QNL;
@@ -128,6 +129,21 @@ TEST(UserSettingsStore, UnconvertibleTextIsLoggedAndReadsAsTheDefault) {
     // The stored text stays as it was.
     UserSettings settings;
     EXPECT_EQ(settings.readValue("MouseInversion"), "true");
+}
+
+// A stored number that is no finite number would make every camera turn or sound volume no
+// number: it reads as the default too.
+TEST(UserSettingsStore, NumbersThatAreNotFiniteReadAsTheDefault) {
+    openLogFile();
+    for (const char* text : {"nan", "-nan", "inf", "-inf", "infinity", "1e39"}) {
+        writeRaw("MouseSensitivity", text);
+        EXPECT_FLOAT_EQ(UserSettings::getFloat("MouseSensitivity", 0.25f), 0.25f) << text;
+        EXPECT_TRUE(testsupport::logContains(std::string("Error! CheckedCast to float data: [") + text +
+                                             "], setting MouseSensitivity reads as its default"))
+            << text;
+    }
+    writeRaw("MouseSensitivity", "1e38");
+    EXPECT_FLOAT_EQ(UserSettings::getFloat("MouseSensitivity", 0.25f), 1e38f);
 }
 
 TEST(UserSettingsStore, BuiltInDefaults) {

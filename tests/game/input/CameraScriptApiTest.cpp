@@ -70,18 +70,26 @@ TEST_F(CameraScriptApi, ValuesThatAreNoFiniteNumbersLeaveTheCameraAsItWas) {
                                      c.angleY,        c.currentAngleX, c.currentAngleY, c.dist,  c.currCamDist};
     };
     const std::pair<const char*, const char*> calls[] = {
-        {"cam:setPos(D3DXVECTOR3(nan, 2, 3))", "setPos"}, {"cam:setPos(D3DXVECTOR2(inf, 2))", "setPos"},
-        {"cam:setPos(1, nan)", "setPos"},                 {"cam:follow(D3DXVECTOR3(1, -inf, 3))", "follow"},
-        {"cam:setAngleX(nan)", "setAngleX"},              {"cam:setAngleY(inf)", "setAngleY"},
-        {"cam:setCurrentAngleX(nan)", "setCurrentAngleX"}, {"cam:setCurrentAngleY(-inf)", "setCurrentAngleY"},
-        {"cam:setDist(nan)", "setDist"},                  {"cam:setCurrCamDist(inf)", "setCurrCamDist"},
-        {"cam:rotate(nan, 0)", "rotate"},                 {"cam:move(D3DXVECTOR3(nan, 0, 1), 100)", "move"},
+        {"cam:setPos(D3DXVECTOR3(nan, 2, 3))", "CameraBase::setPos"},
+        {"cam:setPos(D3DXVECTOR2(inf, 2))", "CameraBase::setPos"},
+        {"cam:setPos(1, nan)", "CameraBase::setPos"},
+        {"cam:follow(D3DXVECTOR3(1, -inf, 3))", "CameraBase::follow"},
+        {"cam:setAngleX(nan)", "CameraBase::setAngleX"},
+        {"cam:setAngleY(inf)", "CameraBase::setAngleY"},
+        {"cam:setCurrentAngleX(nan)", "CameraBase::setCurrentAngleX"},
+        {"cam:setCurrentAngleY(-inf)", "CameraBase::setCurrentAngleY"},
+        {"cam:setDist(nan)", "CameraBase::setDist"},
+        {"cam:setCurrCamDist(inf)", "CameraBase::setCurrCamDist"},
+        {"cam:rotate(nan, 0)", "CameraBase::rotate"},
+        {"cam:move(D3DXVECTOR3(nan, 0, 1), 100)", "CameraBase::move"},
+        {"getGame():getCameraManager():moveCameraTo(D3DXVECTOR2(nan, 5))", "CameraManager::moveCameraTo"},
+        {"getGame():getCameraManager():moveCameraTo(D3DXVECTOR2(5, -inf))", "CameraManager::moveCameraTo"},
     };
     for (const auto& [call, name] : calls) {
         const std::array<float, 10> before = state();
         cameraScriptRun(call);
         EXPECT_EQ(state(), before) << call;
-        EXPECT_TRUE(testsupport::logHas(std::string("Error! CameraBase::") + name +
+        EXPECT_TRUE(testsupport::logHas(std::string("Error! ") + name +
                                         ": a value that is no finite number, the camera stays"))
             << call;
     }

@@ -23,6 +23,7 @@
 #include <csignal>
 #include <sstream>
 #include <stdexcept>
+#include <string>
 
 using inputtest::InputFixture;
 using inputtest::record;
@@ -351,6 +352,37 @@ TEST_F(GameInputKeys, AStoredHotKeyThatIsNoKeyCodeIsLoggedAndKeepsTheDefault) {
     QNL::UserSettings::setValue("hotkey18", "");
     QNL::UserSettings::setValue("hotkey0", "");
     QNL::applyHotkeys(true);
+}
+
+// A stored key that the editor would refuse (Escape, a reserved or an unknown code) is logged
+// and keeps the default: Escape keeps its menu.
+TEST_F(GameInputKeys, AStoredHotKeyTheEditorRefusesIsLoggedAndKeepsTheDefault) {
+    QNL::InputManager* input = QNL::InputManager::getInstance();
+    const struct {
+        const char* setting;
+        const char* stored;
+        size_t entry;
+        int kept;
+        int key;
+    } cases[] = {
+        {"hotkey17", "1", 17, 57, DIK_ESCAPE},
+        {"hotkey18", "58", 18, 2, 58},
+        {"hotkey0", "238", 0, 19, 238},
+        {"hotkey16", "255", 16, 87, 255},
+        {"hotkey19", "4294967295", 19, 3, -1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.setting) + " = " + c.stored);
+        input->pressedHandlers[DIK_ESCAPE] = QNL::btnMenuDown;
+        QNL::UserSettings::setValue(c.setting, c.stored);
+        QNL::applyHotkeys(false);
+        EXPECT_EQ(QNL::HotkeyTable::getInstance()->current[c.entry].key, c.kept);
+        EXPECT_TRUE(testsupport::logHas("Key [" + std::to_string(c.key) + "] in setting " + c.setting +
+                                        " cannot be bound, default key kept"));
+        EXPECT_EQ(input->pressedHandlers[DIK_ESCAPE], QNL::btnMenuDown);
+        QNL::UserSettings::setValue(c.setting, "");
+        QNL::applyHotkeys(true);
+    }
 }
 
 TEST_F(GameInputKeys, ThePauseKeyTogglesTheClockOnlyWhileTheGameIsActive) {

@@ -2,6 +2,7 @@
 // zones with their GUI images, and the canvas reaching the atlas texture, at once on the
 // render thread and through the pending uploads from another thread.
 #include "tests/support/GuiTestSupport.h"
+#include "tests/support/LogMessages.h"
 
 #include <game/ui/ChartsTexture.h>
 
@@ -130,6 +131,13 @@ protected:
 TEST_F(ChartsAtlasTest, zonesTakeTheLowestFreeCellAndShowTheirCanvasThroughTheirImage) {
     for (int i = 0; i < ChartsTexture::zoneCount; ++i)
         charts()->createZone(std::to_string(1000 + i));
+    EXPECT_EQ(charts()->findZone("1107"), 107);
+    // One chart more than the atlas holds gets no zone and a line; the game goes on.
+    EXPECT_EQ(charts()->allocateZone(), -1);
+    charts()->createZone("full");
+    EXPECT_EQ(charts()->findZone("full"), -1);
+    EXPECT_FALSE(CEGUI::ImageManager::getSingleton().isDefined("TextureCharts/full"));
+    EXPECT_TRUE(testsupport::logHas("No free zone to allocate chart graph. allocateZone FAILED!"));
     EXPECT_EQ(charts()->findZone("1107"), 107);
     charts()->createZone("1003");
     EXPECT_EQ(charts()->findZone("1003"), 3) << "an existing name is kept";

@@ -8,6 +8,8 @@
 #include <game/ui/WindowBlink.h>
 #include <game/ui/WindowGame.h>
 
+#include <cstdint>
+#include <string>
 #include <vector>
 
 using namespace guitest;
@@ -69,6 +71,38 @@ TEST_F(HighlightsTest, aHighlightFlipsByItsPeriodAndFollowsItsVisibleTarget) {
     EXPECT_TRUE(steady.getBlinkWindow()->isVisible()) << "no period, still following";
     layer("script")->setVisible(scriptShown);
     layer("instruction")->setVisible(instructionShown);
+}
+
+// A script's huge step (or a long stall) ends in the phase its flips give without flipping
+// billions of times: beyond a thousand flips only the parity is played.
+TEST_F(HighlightsTest, aHugeStepEndsInItsPhaseWithoutFlippingForEver) {
+    CEGUI::Window* followed = target();
+    const struct {
+        uint32_t period, ms;
+        size_t flips;
+        bool phase;
+        uint32_t elapsed;
+    } cases[] = {
+        {100, 350, 3, false, 50},
+        {1, 1000, 1000, true, 0},
+        {1, 3000001, 1001, false, 0},
+        {3, 4294967295u, 1001, false, 0},
+        {7, 4294967295u, 1000, true, 4294967295u % 7},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.period) + " ms period, step " + std::to_string(c.ms));
+        CountingBlink blink(followed, c.period, layer("instruction"));
+        blink.update(c.ms);
+        ASSERT_EQ(blink.flips.size(), c.flips);
+        EXPECT_EQ(blink.getPhase(), c.phase);
+        EXPECT_EQ(blink.flips.back(), c.phase);
+        EXPECT_EQ(blink.getElapsed(), c.elapsed);
+    }
+    // The time left over is kept across a step that carries it past the 32-bit range.
+    CountingBlink blink(followed, 10, layer("instruction"));
+    blink.update(9);
+    blink.update(4294967295u);
+    EXPECT_EQ(blink.getElapsed(), static_cast<uint32_t>((9ull + 4294967295ull) % 10));
 }
 
 TEST_F(HighlightsTest, aWindowSitsOnItsWorldPointOrTurnsTransparentOffScreen) {

@@ -34,7 +34,9 @@
 #include <CEGUI/widgets/ToggleButton.h>
 #include <pugixml.hpp>
 
+#include <cstdint>
 #include <deque>
+#include <limits>
 #include <memory>
 #include <string>
 #include <utility>
@@ -179,6 +181,37 @@ TEST_F(HudTest, theCityPanelRefreshesAtMostEvery200MillisecondsWithItsTexts) {
     QNL::temperatureCelsius = false;
     city()->update(5000);
     EXPECT_EQ(cityChild("thermometer")->getText(), "+53");
+}
+
+// A script's temperature that is no number or is huge shows a bounded whole degree; the
+// plain conversion of such a value is undefined.
+TEST_F(HudTest, aScriptTemperatureThatIsNoNumberOrHugeShowsABoundedWholeDegree) {
+    ASSERT_NE(city(), nullptr);
+    QNL::GameTime* clock = QNL::GameTime::getInstance();
+    const float inf = std::numeric_limits<float>::infinity();
+    const struct {
+        float temperature;
+        int32_t whole;
+        const char* celsius;
+        const char* fahrenheit;
+    } cases[] = {
+        {-0.5f, -1, "-1", "+30"},
+        {std::numeric_limits<float>::quiet_NaN(), 0, "+0", "+32"},
+        {inf, 1000, "+1000", "+1832"},
+        {-inf, -1000, "-1000", "-1768"},
+        {3e9f, 1000, "+1000", "+1832"},
+        {-1e30f, -1000, "-1000", "-1768"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.temperature);
+        EXPECT_EQ(WindowCity::wholeCelsius(c.temperature), c.whole);
+        clock->scriptTemperature = c.temperature;
+        for (const bool celsius : {true, false}) {
+            QNL::temperatureCelsius = celsius;
+            city()->update(5000);
+            EXPECT_EQ(cityChild("thermometer")->getText(), celsius ? c.celsius : c.fahrenheit);
+        }
+    }
 }
 
 // The window manager's per-frame update drives the HUD windows while a level is played: the

@@ -6,6 +6,7 @@
 
 #include <pugixml.hpp>
 
+#include <limits>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -91,6 +92,14 @@ TEST(LogWindowRing, aLineKeepsItsFirst199UnitsAndItsPlace) {
     EXPECT_EQ(entry.uid, 42u);
     EXPECT_TRUE(logs.takeDirty());
     EXPECT_FALSE(logs.takeDirty());
+    // A place that is no finite number (a script's) is not kept; the line is.
+    const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
+    for (const D3DXVECTOR2& bad : {D3DXVECTOR2(nan, 1.0f), D3DXVECTOR2(1.0f, -inf), D3DXVECTOR2(inf, nan)}) {
+        logs.addLog(u"nowhere", LOG_INFO, LOG_COLOR_NORMAL, &bad);
+        const WindowLogs::Entry last = logs.entries().back();
+        EXPECT_EQ(last.text, u"nowhere");
+        EXPECT_FALSE(last.position.has_value());
+    }
 }
 
 TEST(LogWindowRing, theAlertSoundsForWarningsOfShownKindsOnly) {
@@ -188,6 +197,40 @@ TEST(LogWindowSave, aDamagedHeadOrCountEmptiesTheRing) {
         EXPECT_LE(logs.shownSlots().size(), WindowLogs::maxShown);
         logs.addLog(u"next", LOG_INFO, LOG_COLOR_NORMAL);
         EXPECT_EQ(logs.entries().back().text, u"next");
+    }
+}
+
+// A line whose saved place is no finite number keeps its text and loses the place, which no
+// camera could be moved to; a sound place comes back.
+TEST(LogWindowSave, aLinePlaceThatIsNoFiniteNumberIsDroppedAndTheLineKept) {
+    const struct {
+        const char *x, *z;
+        bool kept;
+    } cases[] = {
+        {"3.5", "-2", true}, {"abc", "1", false}, {"1", "", false},     {"nan", "2", false},
+        {"1", "inf", false}, {"-inf", "1", false}, {"1e39", "0", false}, {"1,5", "2", false},
+    };
+    WindowLogs source;
+    const D3DXVECTOR2 where(12.5f, 7.0f);
+    source.addLog(line(0), LOG_INFO, LOG_COLOR_NORMAL, &where);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.x) + " " + c.z);
+        pugi::xml_document document;
+        pugi::xml_node node = document.append_child("logs");
+        source.save(node);
+        pugi::xml_node first = node.child("l").child("l0");
+        first.attribute("x").set_value(c.x);
+        first.attribute("z").set_value(c.z);
+        WindowLogs logs;
+        logs.load(node);
+        const std::vector<WindowLogs::Entry> entries = logs.entries();
+        ASSERT_EQ(entries.size(), 1u);
+        EXPECT_EQ(entries[0].text, line(0));
+        ASSERT_EQ(entries[0].position.has_value(), c.kept);
+        if (c.kept) {
+            EXPECT_EQ(entries[0].position->x, 3.5f);
+            EXPECT_EQ(entries[0].position->y, -2.0f);
+        }
     }
 }
 

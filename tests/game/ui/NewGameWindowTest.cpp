@@ -393,6 +393,26 @@ TEST_F(NewGameWindowTest, aScenarioOutsideTheMenuAndGameIsRefused) {
     EXPECT_EQ(QNL::Game::instance().getGameInfo().transferData, "{\"a\":1}");
 }
 
+// A script's scenario whose land size no level can have is refused with a line; the game goes on.
+TEST_F(NewGameWindowTest, aScenarioWithALandSizeNoLevelCanHaveIsRefused) {
+    QNL::setGameState(1);
+    for (uint32_t size : {0u, 511u, 700u, 4096u, 4294967295u}) {
+        QNL::StartGameInfo info;
+        info.cityName = "Odd";
+        info.landSize = size;
+        EXPECT_FALSE(QNL::startScenario(info, "{}")) << size;
+        EXPECT_EQ(QNL::getGameState(), 1) << size;
+        EXPECT_TRUE(logHas("WARNING! Scenario can't start, land size: " + std::to_string(size) +
+                           " (Land size should be 512, 1024 or 2048)"));
+    }
+    EXPECT_TRUE(QNL::Game::instance().getGameInfo().getStartGameInfo().cityName.empty());
+    QNL::StartGameInfo info;
+    info.landSize = 2048;
+    EXPECT_TRUE(QNL::startScenario(info, "{}"));
+    EXPECT_EQ(QNL::getGameState(), 5);
+    EXPECT_EQ(QNL::Game::instance().getGameInfo().getLandSize(), 2048u);
+}
+
 TEST_F(NewGameWindowTest, hidingTheMenuHidesTheNewGameWindow) {
     WindowNewGame* window = openNewGame();
     ASSERT_NE(window, nullptr);
