@@ -8,6 +8,7 @@
 #include "engine/render/RenderDevice.h"
 #include "engine/render/Texture.h"
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <thread>
@@ -133,7 +134,8 @@ void PostEffectDOF::apply(const boost::shared_ptr<RenderDevice>& device, const R
     depth->getDesc(&depthDesc);
     if (colourDesc.Width != depthDesc.Width || colourDesc.Height != depthDesc.Height)
         failDof("Bad input");
-    const uint32_t halfW = colourDesc.Width / 2, halfH = colourDesc.Height / 2;
+    // A frame one pixel across still gets layers of one texel there.
+    const uint32_t halfW = std::max(1u, colourDesc.Width / 2), halfH = std::max(1u, colourDesc.Height / 2);
     D3D11_TEXTURE2D_DESC nearDesc{};
     if (nearTexture_)
         nearTexture_->getDesc(&nearDesc);

@@ -944,6 +944,52 @@ TEST_F(PostChain, DepthOfFieldBlursTheHalfSizeLayerTwiceWithTheThreeByThreeBox) 
     EXPECT_EQ(off, 0u);
 }
 
+// A frame one pixel wide or high (a window dragged to its smallest) has a half size of 0 in
+// that direction: the layers are still made, one texel across, and what is in focus stays sharp.
+TEST_F(PostChain, DepthOfFieldRunsOnAFrameOnePixelWideOrHigh) {
+    struct Size {
+        int width, height;
+    };
+    for (const Size size : {Size{1, 1}, Size{1, 38}, Size{70, 1}, Size{3, 3}}) {
+        SCOPED_TRACE(std::to_string(size.width) + "x" + std::to_string(size.height));
+        auto colour = [](int x, int y) { return Rgba{float((x + 2 * y) % 4) / 3.0f, 0.5f, 0.25f, 1.0f}; };
+        std::vector<uint16_t> texels(size_t(size.width) * size.height * 4);
+        for (int y = 0; y < size.height; ++y)
+            for (int x = 0; x < size.width; ++x)
+                for (int c = 0; c < 4; ++c)
+                    texels[(size_t(y) * size.width + x) * 4 + c] = toHalfBits(colour(x, y)[c]);
+        const D3D11_SUBRESOURCE_DATA colourData{texels.data(), UINT(size.width * 8), 0};
+        const QNL::RefPtr<QNL::Texture> source = graphics().CreateTexture(
+            textureDescription(size.width, size.height, DXGI_FORMAT_R16G16B16A16_FLOAT, D3D11_BIND_SHADER_RESOURCE),
+            &colourData);
+        const std::vector<uint32_t> depth24(size_t(size.width) * size.height, 0x800000u);
+        const D3D11_SUBRESOURCE_DATA depthData{depth24.data(), UINT(size.width * 4), 0};
+        const QNL::RefPtr<QNL::Texture> depth = graphics().CreateTexture(
+            textureDescription(size.width, size.height, DXGI_FORMAT_R24G8_TYPELESS,
+                               D3D11_BIND_SHADER_RESOURCE | D3D11_BIND_DEPTH_STENCIL),
+            &depthData);
+        const QNL::RefPtr<QNL::Texture> destination =
+            graphics().CreateRenderTarget(size.width, size.height, DXGI_FORMAT_R16G16B16A16_FLOAT);
+        ASSERT_TRUE(source && depth && destination);
+        const float focus = 1.0f / (float(0x800000u) / 16777215.0f * -1.999f + 2.0f);
+        QNL::PostEffectDOF dof;
+        dof.apply(device(), source, depth, focus, destination);
+        ASSERT_TRUE(dof.nearTexture());
+        D3D11_TEXTURE2D_DESC half{};
+        dof.nearTexture()->getDesc(&half);
+        EXPECT_EQ(half.Width, UINT(std::max(1, size.width / 2)));
+        EXPECT_EQ(half.Height, UINT(std::max(1, size.height / 2)));
+        const std::vector<Rgba> result = read(destination);
+        ASSERT_EQ(result.size(), size_t(size.width) * size.height);
+        size_t off = 0;
+        for (int y = 0; y < size.height; ++y)
+            for (int x = 0; x < size.width; ++x)
+                for (int c = 0; c < 4; ++c)
+                    off += std::fabs(result[size_t(y) * size.width + x][c] - roundedToHalf(colour(x, y)[c])) > 2e-3f;
+        EXPECT_EQ(off, 0u);
+    }
+}
+
 // Pixels in focus stay sharp beside pixels of their 2 x 2 block that lie far behind the focus,
 // in every place of the block, while those far pixels take the blurred layer.
 TEST_F(PostChain, DepthOfFieldKeepsEachPixelInFocusSharpBesideFarOnesOfItsBlock) {
