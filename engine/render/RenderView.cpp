@@ -278,24 +278,31 @@ HRESULT RenderView::ResizeSwapChain() {
         ::QNL::LogLine("RenderView", __LINE__).stream()
             << "ResizeBuffers [" << width << "x" << height << "] FAILED!";
         logHRESULT("RenderView", __LINE__, resized);
+        // The swap chain keeps its old buffers: the view goes on drawing into them at the old
+        // size rather than being left without targets.
+        attachBuffers();
         return resized;
     }
     m_pSwapChain->GetDesc(&m_swapChainDesc);
+    attachBuffers();
 
+    VIEW_LOG << "RenderDevice ResizeSwapChain DONE";
+    graphics->FreeUnusedResources();
+    return S_OK;
+}
+
+void RenderView::attachBuffers() {
     ID3D11Texture2D* backBuffer = nullptr;
     if (FAILED(m_pSwapChain->GetBuffer(0, IID_ID3D11Texture2D, reinterpret_cast<void**>(&backBuffer))))
         VIEW_STOP << "GetBuffer FAILED";
-    if (FAILED(graphics->getD3DDevice()->CreateRenderTargetView(backBuffer, nullptr, &m_pRenderTargetView)))
+    if (FAILED(Graphics::getInstance()->getD3DDevice()->CreateRenderTargetView(backBuffer, nullptr,
+                                                                               &m_pRenderTargetView)))
         VIEW_STOP << "CreateRenderTargetView FAILED";
     if (!m_pRenderTargetView)
         VIEW_STOP << "CreateRenderTargetView FAILED! RenderTargetView in NULL!";
     releaseCom(backBuffer);
     // The buffers' own size: DXGI takes the client size for a zero width or height.
     createDepthStencil(m_swapChainDesc.BufferDesc.Width, m_swapChainDesc.BufferDesc.Height);
-
-    VIEW_LOG << "RenderDevice ResizeSwapChain DONE";
-    graphics->FreeUnusedResources();
-    return S_OK;
 }
 
 void RenderView::clear(const boost::shared_ptr<RenderDevice>& device, D3DXVECTOR4 colour) {

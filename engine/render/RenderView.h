@@ -81,8 +81,9 @@ public:
     // Resizes the buffers to windowClientWidth x windowClientHeight when that differs from
     // the current size: unbinds the targets, lets go of every view of the old buffers, sweeps
     // the old depth-stencil away, resizes to two buffers, then makes the back-buffer view and
-    // a new depth-stencil. A refused ResizeBuffers is logged and returned (the view is then
-    // without targets); a back buffer or view that cannot be had after it stops the program.
+    // a new depth-stencil. A refused ResizeBuffers is logged and returned, and the view gets
+    // its views of the old buffers again; a back buffer or view that cannot be had stops the
+    // program.
     HRESULT ResizeSwapChain();
 
     // Clears the back buffer to the colour (red, green, blue, alpha) and the depth-stencil to
@@ -137,6 +138,8 @@ public:
 
 private:
     void makeMainCamera();
+    // The back-buffer view and a depth-stencil of the swap chain's stored size.
+    void attachBuffers();
 
     DXGI_SWAP_CHAIN_DESC m_swapChainDesc{};
     DXGI_FORMAT m_backBufferFormat = DXGI_FORMAT_R8G8B8A8_UNORM_SRGB;

@@ -182,7 +182,7 @@ TEST_F(RenderViewTest, ResizeLetsGoOfEveryBufferViewFirstThenRemakesTheViewsAtTh
     EXPECT_EQ(bound().viewport.Width, 32.0f);
 }
 
-TEST_F(RenderViewTest, ARefusedResizeLeavesTheViewWithoutTargetsUntilAResizeSucceeds) {
+TEST_F(RenderViewTest, ARefusedResizeKeepsTheViewDrawingIntoItsOldBuffers) {
     QNL::RefPtr<QNL::RenderView> view = makeView(64, 48);
     ASSERT_TRUE(view);
     ID3D11Texture2D* held = nullptr;
@@ -196,20 +196,28 @@ TEST_F(RenderViewTest, ARefusedResizeLeavesTheViewWithoutTargetsUntilAResizeSucc
     ASSERT_NE(failed, messages.end());
     ASSERT_NE(failed + 1, messages.end());
     EXPECT_NE((failed + 1)->find("DXGI_ERROR_INVALID_CALL"), std::string::npos);
-    EXPECT_FALSE(view->backBufferView());
-    EXPECT_FALSE(view->getDepthStencil());
+    // The old buffers stay, and so does a frame drawn into them.
     EXPECT_EQ(view->getSwapChainDesc().BufferDesc.Width, 64u);
+    ASSERT_TRUE(view->backBufferView());
+    ASSERT_TRUE(view->getDepthStencil());
+    D3D11_TEXTURE2D_DESC depthDesc{};
+    static_cast<ID3D11Texture2D*>(view->getDepthStencil()->getResource())->GetDesc(&depthDesc);
+    EXPECT_EQ(depthDesc.Width, 64u);
+    EXPECT_EQ(depthDesc.Height, 48u);
+    view->clear(device(), D3DXVECTOR4(0, 0, 0, 1));
+    view->setCamera(device(), view->getCamera());
+    EXPECT_EQ(bound().viewport.Width, 64.0f);
 
-    // At the old stored size nothing is tried: the view stays without targets.
+    // Back at the old size nothing needs doing; another size is tried again.
     held->Release();
     QNL::windowClientWidth = 64;
     QNL::windowClientHeight = 48;
     EXPECT_EQ(view->ResizeSwapChain(), S_OK);
-    EXPECT_FALSE(view->backBufferView());
-
+    EXPECT_TRUE(view->backBufferView());
     QNL::windowClientWidth = 40;
     QNL::windowClientHeight = 30;
     EXPECT_EQ(view->ResizeSwapChain(), S_OK);
+    EXPECT_EQ(view->getSwapChainDesc().BufferDesc.Width, 40u);
     EXPECT_TRUE(view->backBufferView());
     EXPECT_TRUE(view->getDepthStencil());
     view->clear(device(), D3DXVECTOR4(0, 0, 0, 1));
@@ -220,14 +228,16 @@ TEST_F(RenderViewTest, UsingAViewWithoutWhatItNeedsStops) {
     const struct {
         const char* line;
         bool created;
-        bool withoutTargets;
         Use use;
     } cases[] = {
-        {"NULL RT", true, true,
-         [](QNL::RenderView& v, const auto& d) { v.clear(d, D3DXVECTOR4(0, 0, 0, 0)); }},
-        {"NULL RT", true, true, [](QNL::RenderView& v, const auto& d) { v.setCamera(d, v.getCamera()); }},
-        {"scwp chain is NULL", false, false, [](QNL::RenderView& v, const auto& d) { v.copyBackBuffer(d); }},
-        {"Dev is NULL", true, false,
+        {"NULL RT", false, [](QNL::RenderView& v, const auto& d) { v.clear(d, D3DXVECTOR4(0, 0, 0, 0)); }},
+        {"NULL RT", false,
+         [](QNL::RenderView& v, const auto& d) {
+             QNL::Camera camera;
+             v.setCamera(d, &camera);
+         }},
+        {"scwp chain is NULL", false, [](QNL::RenderView& v, const auto& d) { v.copyBackBuffer(d); }},
+        {"Dev is NULL", true,
          [](QNL::RenderView& v, const auto&) { v.copyBackBuffer(boost::shared_ptr<QNL::RenderDevice>()); }},
     };
     for (const auto& c : cases) {
@@ -239,13 +249,6 @@ TEST_F(RenderViewTest, UsingAViewWithoutWhatItNeedsStops) {
                 QNL::RefPtr<QNL::RenderView> view = QNL::makeRef<QNL::RenderView>();
                 if (c.created)
                     view->Create(window, 64, 48);
-                if (c.withoutTargets) {
-                    ID3D11Texture2D* held = nullptr;
-                    view->swapChain()->GetBuffer(0, IID_ID3D11Texture2D, reinterpret_cast<void**>(&held));
-                    QNL::windowClientWidth = 32;
-                    QNL::windowClientHeight = 16;
-                    view->ResizeSwapChain();
-                }
                 c.use(*view, QNL::Graphics::getInstance()->getDevice(0));
             },
             ::testing::KilledBySignal(SIGABRT), "");
