@@ -546,7 +546,7 @@ protected:
     // The load of a copy of the level that `damage` has changed, and of the information
     // document that `infoDamage` has; as `loadWith`.
     int loadDamaged(const std::function<void(pugi::xml_document&)>& damage,
-                    const std::function<void(pugi::xml_document&)>& infoDamage = nullptr) {
+                    const std::function<void(pugi::xml_document&)>& infoDamage = nullptr, uint32_t version = 10) {
         pugi::xml_document damaged;
         damaged.reset(level_);
         damage(damaged);
@@ -558,6 +558,7 @@ protected:
         std::atomic<bool> done{false};
         int result = -1;
         testsupport::SavedBlocks served = blocks_;
+        served.version = version;
         std::thread thread([&] {
             result = map().loadLevel(damaged, damagedInfo, &served, progress_);
             done = true;
@@ -689,7 +690,13 @@ TEST_F(DamagedLevelTest, AnyElementMissingTwiceOrOutOfOrderEndsTheLoadWithACodeO
             SCOPED_TRACE("info " + place.key + " = " + value);
             const int result = loadDamaged(none, [&](pugi::xml_document& d) { attributeAt(d, place) = value; });
             EXPECT_EQ(codes.count(result), 1u) << result;
-        }
+        }    // A version the writer reports that no save of this game has: its layouts are read as far
+    // as they fit, a block that the version asks for and the save lacks is the land's code.
+    for (const uint32_t version : {0u, 3u, 4u, 5u, 7u, 9u, 11u, 4294967295u}) {
+        SCOPED_TRACE("version " + std::to_string(version));
+        const int result = loadDamaged(none, none, version);
+        EXPECT_TRUE(codes.count(result) == 1 || (result >= 6 && result <= 20)) << result;
+    }
 }
 
 } // namespace levelloadsavetest
