@@ -30,7 +30,9 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <sstream>
+#include <stdexcept>
 
 namespace QNL {
 
@@ -589,12 +591,23 @@ void WindowLogs::load(const pugi::xml_node& node) {
         storeText(slot, wideToUtf16(utf8ToWide(std::string(line.attribute("m").as_string("")))));
         slot.kind = line.attribute("t").as_uint(0);
         slot.colour = line.attribute("c").as_uint(0);
-        slot.objectUID = readObjectUID(line, "uid");
+        // A damaged line keeps its text: an id beyond 32 bits reads as none, a place that is no
+        // number as no place.
+        try {
+            slot.objectUID = readObjectUID(line, "uid");
+        } catch (const std::out_of_range&) {
+            QLOG(2) << "Game log line " << k << " with id [" << line.attribute("uid").as_string() << "]: no id";
+            slot.objectUID = 0;
+        }
         const std::string x = line.attribute("x").as_string("");
         const std::string z = line.attribute("z").as_string("");
-        slot.hasPosition = !x.empty() && !z.empty();
+        float px = 0.0f, pz = 0.0f;
+        slot.hasPosition = !x.empty() && !z.empty() && convertsTo(x, px) && convertsTo(z, pz) &&
+                           std::isfinite(px) && std::isfinite(pz);
         if (slot.hasPosition)
-            slot.position = D3DXVECTOR2(CheckedCast<float>(x), CheckedCast<float>(z));
+            slot.position = D3DXVECTOR2(px, pz);
+        else if (!x.empty() || !z.empty())
+            QLOG(2) << "Game log line " << k << " at [" << x << ", " << z << "]: no place";
     }
     dirty_ = true;
 }
