@@ -95,8 +95,8 @@ inline bool isNumber(const std::string& value) {
     return !value.empty() && *end == '\0';
 }
 
-// Numbers no writer gives: no number, below 0, beyond 32 bits either way (and far beyond the
-// land as floats).
-inline constexpr const char* outOfRangeNumbers[] = {"nan", "-1", "99999999999", "-99999999999"};
+// Numbers no writer gives: no number, below 0, just beyond 32 bits (ten digits), beyond them
+// either way (and far beyond the land as floats).
+inline constexpr const char* outOfRangeNumbers[] = {"nan", "-1", "4294967296", "99999999999", "-99999999999"};
 
 } // namespace testsupport
