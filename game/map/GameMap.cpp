@@ -261,11 +261,21 @@ void GameMap::getLevelData(pugi::xml_document* level, pugi::xml_document* info) 
         // A source mined out or cleared away in the last step waits for the next world update
         // to leave its grid; saved, it would stand there again after the load. One made in the
         // last step (a planted tree) waits to join its grid, and is saved with it.
-        const auto saveGrid = [this, &root](const char* name, const std::unique_ptr<ResourceGridBase>& grid,
-                                            bool small) {
+        // A source a script made off the land is left out: its load would refuse the save.
+        const auto saveGrid = [this, &root, landSize](const char* name, const std::unique_ptr<ResourceGridBase>& grid,
+                                                      bool small) {
             pugi::xml_node section = root.append_child(name);
-            if (grid)
-                grid->save(section, getQueuedGridRemovals(small), getWaitingResourceSources(small));
+            if (!grid)
+                return;
+            ResourceGridBase::UIDList leftOut = getQueuedGridRemovals(small);
+            for (const GameResourceSource& source : grid->getResources())
+                if (!isSavedOnLand(source, source.getCfg() ? source.getCfg()->name : std::string(), landSize))
+                    leftOut.push_back(source.getUID());
+            std::vector<const GameResourceSource*> waiting;
+            for (const GameResourceSource* source : getWaitingResourceSources(small))
+                if (isSavedOnLand(*source, source->getCfg() ? source->getCfg()->name : std::string(), landSize))
+                    waiting.push_back(source);
+            grid->save(section, leftOut, waiting);
         };
         guardedStep(QNL_HERE, "GameMap.getLevelData(res_grid)",
                     [&] { saveGrid("res_grid", bigResourceGrid, false); });

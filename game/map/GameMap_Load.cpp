@@ -6,6 +6,7 @@
 #include "game/config/GameConfig.h"
 #include "game/config/GameInfo.h"
 #include "game/map/LevelLoadProgress.h"
+#include "game/map/LevelSectionChecks.h"
 #include "game/render/Landscape.h"
 #include "game/save/LevelSections.h"
 #include "game/script/GameLuaMachine.h"
@@ -59,11 +60,7 @@ uint32_t staticPoints(const pugi::xml_node& level) {
 }
 
 uint32_t userMaps(const pugi::xml_node& level) {
-    const pugi::xml_node maps = level.child("maps");
-    uint32_t count = 0;
-    while (maps.child(countedName('u', count).c_str()))
-        ++count;
-    return count;
+    return static_cast<uint32_t>(levelchecks::numberedChildren(level.child("maps"), 'u').size());
 }
 
 // The land sizes a level can have: the shipped 512, 1024 and 2048 and the prepared maps'

@@ -130,6 +130,12 @@ uint32_t GameMap::loadWorkers(const pugi::xml_node& level, int version, LevelLoa
         ++units;
         if (progress)
             progress->add(1);
+        // An id beyond 32 bits would stop the object's own load.
+        if (!levelchecks::isReadableUid(w.child("l_o"), "u")) {
+            QLOG(3) << "Error! citizen " << units << " of \"workers\" has a bad id ["
+                    << w.child("l_o").attribute("u").as_string() << "], skipped";
+            continue;
+        }
         const loadliving::LiveObjectStart start = loadliving::readLiveObjectStart(w);
         const HumanConfig& config = GameConfig::getInstance()->getHumanCfg(w.attribute("cn").as_string("Peasant"));
         std::shared_ptr<Human> human =
@@ -161,6 +167,11 @@ uint32_t GameMap::loadAnimals(const pugi::xml_node& level, int version, uint32_t
         ++units;
         if (progress)
             progress->add(1);
+        if (!levelchecks::isReadableUid(a.child("l_o"), "u")) {
+            QLOG(3) << "Error! animal " << units << " of \"animals\" has a bad id ["
+                    << a.child("l_o").attribute("u").as_string() << "], skipped";
+            continue;
+        }
         const loadliving::LiveObjectStart start = loadliving::readLiveObjectStart(a);
         std::shared_ptr<Animal> animal = createAnimal(kind, start.male, 0, start.position, start.skeleton, start.skeleton);
         if (!animal)

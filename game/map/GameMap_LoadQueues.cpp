@@ -17,10 +17,13 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstdint>
 #include <deque>
 #include <exception>
 #include <mutex>
 #include <string>
+#include <unordered_map>
+#include <utility>
 #include <vector>
 
 namespace QNL {
@@ -31,19 +34,10 @@ namespace loadqueues {
 constexpr uint32_t userMapsBlockKey = 9;
 constexpr uint32_t progressPerUserMap = 20;
 
-// The child of an indexed list: the letter and the index, "u0", "u1", ... "f12".
-pugi::xml_node indexedChild(const pugi::xml_node& list, char letter, uint32_t index) {
-    return list.child((letter + std::to_string(index)).c_str());
-}
-
-// Every child of the indexed list in index order, up to the first missing index.
+// Every child of the numbered list in number order, up to the first missing number.
 template <class Visit> void forEachIndexed(const pugi::xml_node& list, char letter, Visit&& visit) {
-    for (uint32_t index = 0;; ++index) {
-        const pugi::xml_node entry = indexedChild(list, letter, index);
-        if (!entry)
-            return;
+    for (const pugi::xml_node& entry : levelchecks::numberedChildren(list, letter))
         visit(entry);
-    }
 }
 
 // The amounts of a pile's "strg", a later entry of a name replacing an earlier one. Entries of
@@ -65,6 +59,40 @@ ResourceList readPileAmounts(const pugi::xml_node& pile) {
 }
 
 } // namespace loadqueues
+
+namespace levelchecks {
+
+std::vector<pugi::xml_node> numberedChildren(const pugi::xml_node& list, char letter) {
+    // (number, place in the list) of each child whose name is the letter and a number as
+    // countedName writes it: no sign, no leading 0.
+    std::vector<std::pair<uint32_t, size_t>> numbered;
+    std::vector<pugi::xml_node> children;
+    for (const pugi::xml_node child : list.children()) {
+        const char* name = child.name();
+        if (name[0] != letter || name[1] < '0' || name[1] > '9' || (name[1] == '0' && name[2] != '\0'))
+            continue;
+        uint64_t number = 0;
+        const char* digit = name + 1;
+        for (; *digit >= '0' && *digit <= '9' && number <= UINT32_MAX; ++digit)
+            number = number * 10 + static_cast<uint64_t>(*digit - '0');
+        if (*digit != '\0' || number > UINT32_MAX)
+            continue;
+        numbered.emplace_back(static_cast<uint32_t>(number), children.size());
+        children.push_back(child);
+    }
+    std::sort(numbered.begin(), numbered.end());
+    std::vector<pugi::xml_node> entries;
+    for (const auto& [number, place] : numbered) {
+        if (number < entries.size())
+            continue;
+        if (number > entries.size())
+            break;
+        entries.push_back(children[place]);
+    }
+    return entries;
+}
+
+} // namespace levelchecks
 
 using namespace loadqueues;
 
@@ -97,24 +125,37 @@ void GameMap::loadResourceOuts(const pugi::xml_node& level, LevelLoadProgress* p
 }
 
 void GameMap::loadConstructionQueue(const pugi::xml_node& level) {
-    forEachIndexed(level.child("construct_builder"), 'u', [this](const pugi::xml_node& entry) {
+    std::vector<ObjectUID> listed;
+    forEachIndexed(level.child("construct_builder"), 'u', [&listed](const pugi::xml_node& entry) {
         ObjectUID uid = 0;
         if (levelchecks::readSavedUid(entry, "v", uid))
-            queueConstruction(uid, false);
+            listed.push_back(uid);
     });
+    // As queueConstruction for each in turn, in one pass: an id listed again moves to the back.
+    std::unordered_map<ObjectUID, size_t> last;
+    for (size_t i = 0; i < listed.size(); ++i)
+        last[listed[i]] = i;
+    std::lock_guard<std::mutex> lock(constructionMutex_);
+    constructionQueue_.erase(std::remove_if(constructionQueue_.begin(), constructionQueue_.end(),
+                                            [&last](uint32_t uid) { return last.count(uid) != 0; }),
+                             constructionQueue_.end());
+    for (size_t i = 0; i < listed.size(); ++i)
+        if (last[listed[i]] == i)
+            constructionQueue_.push_back(listed[i]);
 }
 
 int GameMap::loadUserMaps(const pugi::xml_node& level, LandscapeBlockSource& blocks,
                           LevelLoadProgress* progress) {
     const pugi::xml_node maps = level.child("maps");
     // Only a level with user maps has their block: the writer serves none for a map without.
-    if (!indexedChild(maps, 'u', 0))
+    const std::vector<pugi::xml_node> entries = levelchecks::numberedChildren(maps, 'u');
+    if (entries.empty())
         return 0;
     std::vector<uint8_t> block;
     if (!blocks.waitData(userMapsBlockKey, block))
         return loadNoUserMaps;
     size_t offset = 0;
-    forEachIndexed(maps, 'u', [&](const pugi::xml_node& entry) {
+    for (const pugi::xml_node& entry : entries) {
         const std::string name = entry.attribute("n").as_string("");
         std::vector<uint8_t>* cells = createUserMap(name);
         const size_t count = cells ? cells->size() : static_cast<size_t>(landSize_) * landSize_;
@@ -132,7 +173,7 @@ int GameMap::loadUserMaps(const pugi::xml_node& level, LandscapeBlockSource& blo
         offset += count;
         if (progress)
             progress->add(progressPerUserMap);
-    });
+    }
     return 0;
 }
 

@@ -11,6 +11,7 @@
 #include "game/config/HumanConfig.h"
 #include "game/config/ResourceSourceConfig.h"
 #include "game/frame/EventSystem.h"
+#include "game/map/LevelSectionChecks.h"
 #include "game/map/ResourceKindCollector.h"
 #include "game/render/Landscape.h"
 #include "game/terrain/ResourceGrid.h"
@@ -19,6 +20,8 @@
 #include "game/world/GameResourcesGrid.h"
 #include "game/world/GameTime.h"
 #include "game/world/ResourceOut.h"
+
+#include <engine/core/Log.h>
 
 #include <algorithm>
 #include <memory>
@@ -79,6 +82,12 @@ void GameMap::createResourceGrids(uint16_t landSize) {
 
 void GameMap::addNewResource(const D3DXVECTOR2& position, const std::string& name, uint32_t lifeTime,
                              float angle) {
+    // A script's place off the land or no number: no grid cell holds it, no load takes it back.
+    if (!levelchecks::isOnLand(position.x, position.y, landSize_)) {
+        QLOG(2) << "WARNING! resource source [" << name << "] off the land at (" << position.x << ", "
+                << position.y << "): not made";
+        return;
+    }
     const ResourceSourceConfig& config = GameConfig::getInstance()->getResourceSourceCfg(name);
     if (lifeTime == 0 && resourceClassIsSmall(config.getResourceClass())) {
         auto growing = std::make_unique<GameGrowingResource>(config, 0);

@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace QNL {
 
@@ -30,6 +31,9 @@ bool isReadableUid(const pugi::xml_node& node, const char* name);
 bool readSavedUid(const pugi::xml_node& entry, const char* name, ObjectUID& uid);
 // Whether (x, y) are numbers within the land 0..landSize.
 bool isOnLand(float x, float y, uint32_t landSize);
+// The children of a numbered list named by the letter and 0, 1, 2 ... up to the first missing
+// number ("u0", "u1", ...), the first child of each name, found in one pass over the list.
+std::vector<pugi::xml_node> numberedChildren(const pugi::xml_node& list, char letter);
 // Adds units to the load's progress; nothing without one.
 void addProgress(LevelLoadProgress* loading, uint32_t units);
 

@@ -5,10 +5,12 @@
 #include "game/config/ResourceSourceConfig.h"
 #include "game/input/CameraBase.h"
 #include "game/map/GameMap.h"
+#include "game/map/LevelSectionChecks.h"
 #include "game/script/GameLuaMachine.h"
 #include "game/ui/WindowLogs.h"
 #include "game/ui/WindowManager.h"
 #include "game/world/Animal.h"
+#include "game/world/BaseObject.h"
 #include "game/world/Game.h"
 #include "game/world/GameResource.h"
 
@@ -65,6 +67,15 @@ bool isXmlName(const std::string& text) {
     });
 }
 
+bool isSavedOnLand(const BaseObject& source, const std::string& name, uint32_t landSize) {
+    const D3DXVECTOR2 at = source.getPos();
+    if (levelchecks::isOnLand(at.x, at.y, landSize))
+        return true;
+    QLOG(2) << "WARNING! resource source [" << savedText(name) << "] " << source.getUID() << " off the land at ("
+            << at.x << ", " << at.y << "): not saved";
+    return false;
+}
+
 void saveGrowingResources(const GameMap& map, pugi::xml_node& document) {
     pugi::xml_node section = document.append_child("small_grow_res_grid");
     std::map<std::string, pugi::xml_node> groups;
@@ -76,7 +87,7 @@ void saveGrowingResources(const GameMap& map, pugi::xml_node& document) {
     listed.insert(listed.end(), waiting.begin(), waiting.end());
     for (const GameGrowingResource* growing : listed) {
         const ResourceSourceConfig* config = growing->getCfg();
-        if (!config)
+        if (!config || !isSavedOnLand(*growing, config->name, map.getLandSize()))
             continue;
         const std::string name = savedText(config->name);
         pugi::xml_node& group = groups[name];

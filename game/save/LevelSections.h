@@ -18,6 +18,7 @@ class xml_node;
 
 namespace QNL {
 
+class BaseObject;
 class GameInfo;
 class GameMap;
 
@@ -28,8 +29,11 @@ bool isXmlName(const std::string& text);
 // The child name of a counted entry: the letter and the position, "u0", "u1", ... "u10".
 std::string countedName(char letter, uint32_t position);
 
+// Whether a resource source (by its configuration name) stands where a load takes it back: at
+// numbers within the land of that side. One off it (a script's) is logged as not saved.
+bool isSavedOnLand(const BaseObject& source, const std::string& name, uint32_t landSize);
 // "small_grow_res_grid": one "res" (n) per configuration name in order of first occurrence,
-// one "r" per growing resource, filled by its own save.
+// one "r" per growing resource on the land, filled by its own save.
 void saveGrowingResources(const GameMap& map, pugi::xml_node& document);
 // "limits" (one "limit" n, v per category) and "tech" (one "t" n per learned technology).
 void saveLimits(const GameInfo& info, pugi::xml_node& document);

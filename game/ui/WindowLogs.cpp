@@ -32,6 +32,7 @@
 #include <atomic>
 #include <cmath>
 #include <sstream>
+#include <stdexcept>
 
 namespace QNL {
 
@@ -591,7 +592,14 @@ void WindowLogs::load(const pugi::xml_node& node) {
         storeText(slot, wideToUtf16(utf8ToWide(std::string(line.attribute("m").as_string("")))));
         slot.kind = line.attribute("t").as_uint(0);
         slot.colour = line.attribute("c").as_uint(0);
-        slot.objectUID = readObjectUID(line, "uid");
+        // A damaged line keeps its text: an id beyond 32 bits reads as none, a place that is no
+        // number as no place.
+        try {
+            slot.objectUID = readObjectUID(line, "uid");
+        } catch (const std::out_of_range&) {
+            QLOG(2) << "Game log line " << k << " with id [" << line.attribute("uid").as_string() << "]: no id";
+            slot.objectUID = 0;
+        }
         const std::string x = line.attribute("x").as_string("");
         const std::string z = line.attribute("z").as_string("");
         slot.hasPosition = !x.empty() && !z.empty();

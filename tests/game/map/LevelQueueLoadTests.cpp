@@ -435,4 +435,56 @@ TEST_F(LevelQueueLoadTest, oddAndDamagedSectionsLoadAsFarAsTheyCanWithTheLoadsCo
     }
 }
 
+// A numbered list as long as a level can hold ("u0" to "u999999") is read in one pass: looked
+// up name by name, or queued id by id, a crafted save kept the loading screen for hours.
+TEST_F(LevelQueueLoadTest, numberedListsAsLongAsALevelHoldsLoadInOnePass) {
+    constexpr uint32_t count = 1000000;
+    const struct {
+        const char* section;
+        char letter;
+        const char* attribute;
+        std::function<std::vector<ObjectUID>(const pugi::xml_node&)> load;
+    } lists[] = {
+        {"construct_builder", 'u', "v",
+         [](const pugi::xml_node& level) {
+             map().loadConstructionQueue(level);
+             const std::deque<uint32_t> queue = map().getConstructionQueue();
+             return std::vector<ObjectUID>(queue.begin(), queue.end());
+         }},
+        {"transport_storages", 'f', "s",
+         [](const pugi::xml_node& level) {
+             map().loadTransportStorages(level);
+             return map().freeResourceOuts;
+         }},
+        {"remove_resources", 'u', "v",
+         [](const pugi::xml_node& level) {
+             map().loadResourceRemovals(level);
+             return std::vector<ObjectUID>(map().resourcesToRemove.begin(), map().resourcesToRemove.end());
+         }},
+        {"maps", 'u', "n",
+         [](const pugi::xml_node& level) {
+             const uint32_t units = GameMap::loadProgressTotal(level, 10) - 700;
+             return std::vector<ObjectUID>(units / 20, 0);
+         }},
+    };
+    for (const auto& list : lists) {
+        SCOPED_TRACE(list.section);
+        freshMap();
+        pugi::xml_document document;
+        pugi::xml_node section = document.append_child(list.section);
+        // Listed back to front, with one name repeated and one skipped past the end.
+        for (uint32_t i = count; i-- > 0;)
+            section.append_child((list.letter + std::to_string(i)).c_str()).append_attribute(list.attribute) = i + 1;
+        section.append_child((list.letter + std::to_string(count / 2)).c_str()).append_attribute(list.attribute) = 7;
+        section.append_child((list.letter + std::to_string(count + 1)).c_str()).append_attribute(list.attribute) = 9;
+        const std::vector<ObjectUID> loaded = list.load(document);
+        ASSERT_EQ(loaded.size(), count);
+        if (std::string(list.section) == "maps")
+            continue;
+        EXPECT_EQ(loaded.front(), 1u);
+        EXPECT_EQ(loaded[count / 2], count / 2 + 1) << "the first of a name counts";
+        EXPECT_EQ(loaded.back(), count);
+    }
+}
+
 } // namespace levelqueueload_test

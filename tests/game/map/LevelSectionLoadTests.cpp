@@ -23,6 +23,7 @@
 #include <cstring>
 #include <functional>
 #include <iterator>
+#include <limits>
 #include <map>
 #include <set>
 #include <sstream>
@@ -250,6 +251,50 @@ TEST_F(LevelSectionLoadTest, sourcesMadeInTheLastStepAreSavedWhileTheyWaitForThe
     EXPECT_EQ(std::get<1>(loaded.growing[0]), "herb");
     EXPECT_FLOAT_EQ(std::get<2>(loaded.growing[0]), 30.0f);
     releaseBuildingIcons();
+}
+
+// A source made off the land or at no number, asked for by a script or standing in its grid
+// when the game is saved, leaves no place in the save that its load refuses: the save loads,
+// and the log says what was left out.
+TEST_F(LevelSectionLoadTest, sourcesOffTheLandAreLeftOutAndTheSaveLoads) {
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const struct {
+        D3DXVECTOR2 at;
+        bool inGrid;
+        const char* logged;
+    } cases[] = {
+        {{-5.0f, 10.0f}, false, "off the land at (-5, 10): not made"},
+        {{10.0f, 200.0f}, false, "off the land at (10, 200): not made"},
+        {{nan, 3.0f}, false, "off the land at (nan, 3): not made"},
+        {{3.0f, -nan}, false, "off the land at (3, -nan): not made"},
+        {{-5.0f, 10.0f}, true, "off the land at (-5, 10): not saved"},
+        {{64.5f, 3.0f}, true, "off the land at (64.5, 3): not saved"},
+    };
+    for (const auto& c : cases)
+        for (const char* kind : {"tree", "bush", "herb"}) {
+            SCOPED_TRACE(std::string(kind) + " " + c.logged);
+            freshMap();
+            openLogFile();
+            place("rock", 8.0f, 9.0f);
+            if (c.inGrid) {
+                place(kind, c.at.x, c.at.y);
+            } else {
+                map().addNewResource(c.at, kind, 0, 0.0f);
+                map().addNewResource(c.at, kind, 1, 0.0f);
+                map().addNewResourceSourcesToGrid(false);
+                map().addNewResourceSourcesToGrid(true);
+                map().addNewGrowingResources();
+            }
+            level.reset();
+            map().getLevelData(&level, nullptr);
+            EXPECT_TRUE(testsupport::logContains(c.logged));
+            releaseBuildingIcons();
+            freshMap();
+            EXPECT_EQ(loadSections(level), 0);
+            EXPECT_EQ(record().big.size(), 1u) << "the rock comes back alone";
+            EXPECT_TRUE(record().small.empty() && record().growing.empty());
+            releaseBuildingIcons();
+        }
 }
 
 // Every number of the sections (with a running tornado among them) in turn replaced by one no

@@ -537,18 +537,30 @@ protected:
         map().releaseMap();
     }
     const pugi::xml_document& level() const { return level_; }
+    const pugi::xml_document& info() const { return info_; }
     // The load of a copy of the level whose attribute at `place` has `value`; its result code,
     // the map released after it.
     int loadWith(const AttributePlace& place, const char* value) {
+        return loadDamaged([&](pugi::xml_document& damaged) { attributeAt(damaged, place) = value; });
+    }
+    // The load of a copy of the level that `damage` has changed, and of the information
+    // document that `infoDamage` has; as `loadWith`.
+    int loadDamaged(const std::function<void(pugi::xml_document&)>& damage,
+                    const std::function<void(pugi::xml_document&)>& infoDamage = nullptr, uint32_t version = 10) {
         pugi::xml_document damaged;
         damaged.reset(level_);
-        attributeAt(damaged, place) = value;
+        damage(damaged);
+        pugi::xml_document damagedInfo;
+        damagedInfo.reset(info_);
+        if (infoDamage)
+            infoDamage(damagedInfo);
         openLogFile();
         std::atomic<bool> done{false};
         int result = -1;
         testsupport::SavedBlocks served = blocks_;
+        served.version = version;
         std::thread thread([&] {
-            result = map().loadLevel(damaged, info_, &served, progress_);
+            result = map().loadLevel(damaged, damagedInfo, &served, progress_);
             done = true;
         });
         while (!done)
@@ -632,6 +644,59 @@ TEST_F(DamagedLevelTest, AnyNumberOutOfRangeInAnySectionEndsTheLoadWithACodeOrLo
             SCOPED_TRACE(place.key + " = " + value);
             EXPECT_EQ(codes.count(loadWith(place, value)), 1u);
         }
+}
+
+// Every element of a played settlement's level document in turn left out, given twice, or its
+// whole section moved to the front of the document: each load ends with a load code or loads,
+// and never stops the game or reaches undefined behaviour.
+TEST_F(DamagedLevelTest, AnyElementMissingTwiceOrOutOfOrderEndsTheLoadWithACodeOrLoads) {
+    playAndSave(true);
+    const std::vector<AttributePlace> places = testsupport::elementPlaces(level());
+    ASSERT_GE(places.size(), 30u);
+    const std::set<int> codes = {0, GameMap::loadNoMain, GameMap::loadNoLandSize, GameMap::loadBuildingsFailed,
+                                 GameMap::loadNoUserMaps, GameMap::loadBadLandSize, GameMap::loadUnknownConfiguration,
+                                 GameMap::loadBadValue};
+    using Damage = std::function<void(pugi::xml_node)>;
+    const std::pair<const char*, Damage> damages[] = {
+        {"left out", [](pugi::xml_node e) { e.parent().remove_child(e); }},
+        {"twice", [](pugi::xml_node e) { e.parent().insert_copy_after(e, e); }},
+        {"section first",
+         [](pugi::xml_node e) {
+             while (e.parent().parent())
+                 e = e.parent();
+             e.parent().prepend_move(e);
+         }},
+    };
+    for (const AttributePlace& place : places)
+        for (const auto& [what, change] : damages) {
+            SCOPED_TRACE(place.key + " " + what);
+            const Damage& damage = change;
+            const int result =
+                loadDamaged([&](pugi::xml_document& d) { damage(testsupport::elementAt(d, place.path)); });
+            EXPECT_EQ(codes.count(result), 1u) << result;
+        }
+    // The same for the information document, and each of its numbers out of range.
+    const auto none = [](pugi::xml_document&) {};
+    for (const AttributePlace& place : testsupport::elementPlaces(info()))
+        for (const auto& [what, change] : damages) {
+            SCOPED_TRACE("info " + place.key + " " + what);
+            const Damage& damage = change;
+            const int result =
+                loadDamaged(none, [&](pugi::xml_document& d) { damage(testsupport::elementAt(d, place.path)); });
+            EXPECT_EQ(codes.count(result) + (result == GameMap::loadNoInfo), 1u) << result;
+        }
+    for (const AttributePlace& place : attributePlaces(info(), isNumber))
+        for (const char* value : testsupport::outOfRangeNumbers) {
+            SCOPED_TRACE("info " + place.key + " = " + value);
+            const int result = loadDamaged(none, [&](pugi::xml_document& d) { attributeAt(d, place) = value; });
+            EXPECT_EQ(codes.count(result), 1u) << result;
+        }    // A version the writer reports that no save of this game has: its layouts are read as far
+    // as they fit, a block that the version asks for and the save lacks is the land's code.
+    for (const uint32_t version : {0u, 3u, 4u, 5u, 7u, 9u, 11u, 4294967295u}) {
+        SCOPED_TRACE("version " + std::to_string(version));
+        const int result = loadDamaged(none, none, version);
+        EXPECT_TRUE(codes.count(result) == 1 || (result >= 6 && result <= 20)) << result;
+    }
 }
 
 } // namespace levelloadsavetest

@@ -6,6 +6,7 @@
 
 #include <pugixml.hpp>
 
+#include <cstdint>
 #include <limits>
 #include <memory>
 #include <sstream>
@@ -274,6 +275,42 @@ TEST(LogWindowSave, theSelectionIsSlotZeroWhenMissingAndNoneWhenOutOfRange) {
         logs.load(node);
         EXPECT_EQ(logs.selectedIndex(), c.expected) << (c.selected ? c.selected : "none");
         EXPECT_EQ(logs.count(), 0u);
+    }
+}
+
+// A saved line whose id or place is damaged keeps its text and loses only what cannot be read;
+// the load goes on to the next line.
+TEST(LogWindowSave, aLineWithADamagedIdOrPlaceKeepsItsTextWithoutThem) {
+    const struct {
+        const char* attribute;
+        const char* value;
+        uint32_t uid;
+        bool hasPosition;
+    } cases[] = {
+        {"uid", "4294967296", 0, true}, {"uid", "9999999999", 0, true}, {"uid", "77", 77, true},
+        {"x", "zz", 9, false},          {"z", "1e99", 9, false},        {"x", "nan", 9, false},
+        {"z", "-inf", 9, false},        {"x", "", 9, false},            {"x", "12.5", 9, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.attribute) + " = " + c.value);
+        WindowLogs source;
+        const D3DXVECTOR2 where(3.0f, 4.0f);
+        source.addLog(u"damaged", LOG_INFO, LOG_COLOR_NORMAL, &where, 9);
+        source.addLog(u"next", LOG_INFO, LOG_COLOR_NORMAL, &where, 10);
+        pugi::xml_document document;
+        pugi::xml_node node = document.append_child("logs");
+        source.save(node);
+        node.child("l").child("l0").attribute(c.attribute).set_value(c.value);
+        WindowLogs logs;
+        logs.load(node);
+        const std::vector<WindowLogs::Entry> entries = logs.entries();
+        ASSERT_EQ(entries.size(), 2u);
+        EXPECT_EQ(entries[0].text, u"damaged");
+        EXPECT_EQ(entries[0].uid, c.uid);
+        EXPECT_EQ(entries[0].position.has_value(), c.hasPosition);
+        EXPECT_EQ(entries[1].uid, 10u) << "the next line loads whole";
+        ASSERT_TRUE(entries[1].position.has_value());
+        EXPECT_EQ(entries[1].position->x, 3.0f);
     }
 }
 
