@@ -246,7 +246,13 @@ void GameMap::loadBuildingExpeditions(const pugi::xml_node& level) {
         const bool success =
             flag ? flag.as_bool(false)
                  : drawExpeditionSuccess(GameConfig::getInstance()->params.getFloat("expeditionSuccessChance"));
-        const int32_t type = CheckedCast<int>(mode);
+        // A damaged work mode leaves the expedition out rather than stopping the load.
+        int32_t type = 0;
+        if (!convertsTo(mode, type)) {
+            QLOG(2) << "WARNING! expedition of building " << building->getUID() << " with type [" << mode
+                    << "] that is no number: not loaded";
+            continue;
+        }
         expeditions_.emplace_back(building, et, type, success);
     }
 }

@@ -1,7 +1,7 @@
 // Expeditions: the 1000 ms passes and their countdown, the start line, the outcome draw and
 // its effects (new kinds, the donkey, the harbour's replacement), buildings that are not
 // built or gone, and the save node "exped" with the older form on the buildings.
-#include "tests/support/StopChecks.h"
+#include "tests/support/LogMessages.h"
 #include "tests/support/LevelDocuments.h"
 #include "tests/game/world/LiveWorldTestSupport.h"
 
@@ -359,14 +359,26 @@ TEST_F(MapExpeditionTest, theSaveKeepsRecordsWithBuildingsAndBothLoadFormsRebuil
               3);
 }
 
-TEST_F(MapExpeditionTest, aNonNumericExpeditionTypeInTheOlderFormStops) {
+TEST_F(MapExpeditionTest, anExpeditionTypeThatIsNoNumberInTheOlderFormIsLeftOut) {
     auto older = makeHouse(3.0f, 3.0f, &kinds["Lodge"]);
+    auto fine = makeHouse(9.0f, 3.0f, &kinds["Lodge"]);
     older->setWorkMode("expedition_type", "far");
+    fine->setWorkMode("expedition_type", "2");
     pugi::xml_document load;
-    pugi::xml_node b = load.append_child("level").append_child("buildings").append_child("b");
-    b.append_child("gO").append_attribute("u") = older->getUID();
-    b.append_attribute("et") = 10;
-    EXPECT_STOPS_LOGGING(map().loadBuildingExpeditions(load.child("level")), "Error! CheckedCast to");
+    pugi::xml_node buildings = load.append_child("level").append_child("buildings");
+    for (const auto& building : {older, fine}) {
+        pugi::xml_node b = buildings.append_child("b");
+        b.append_child("gO").append_attribute("u") = building->getUID();
+        b.append_attribute("et") = 10;
+        b.append_attribute("r_flg") = "true";
+    }
+    QNL::openLogFile();
+    map().loadBuildingExpeditions(load.child("level"));
+    const std::vector<Expedition> records = map().getExpeditions();
+    ASSERT_EQ(records.size(), 1u);
+    EXPECT_EQ(records[0].getBuilding(), fine.get());
+    EXPECT_EQ(records[0].type, 2);
+    EXPECT_TRUE(testsupport::logContains("with type [far] that is no number: not loaded"));
 }
 
 } // namespace
