@@ -14,6 +14,7 @@
 #include "game/config/GameConfig.h"
 #include "game/config/PlantConfig.h"
 #include "game/map/GameMap.h"
+#include "game/map/LevelSectionChecks.h"
 #include "game/save/XmlNumbers.h"
 #include "game/world/IconsObject.h"
 
@@ -30,6 +31,7 @@
 #include <limits>
 #include <sstream>
 #include <string>
+#include <vector>
 
 namespace QNL {
 
@@ -426,14 +428,15 @@ void loadLegacyTerramorphing(Building& b, const pugi::xml_node& terr, const KeyR
     if (area.x1 < area.x0 || area.y1 < area.y0)
         return;
     float underWater = 0.0f, aboveWater = 0.0f;
+    const std::vector<pugi::xml_node> saved = levelchecks::numberedChildren(terr, 'c');
     size_t index = 0;
     for (int32_t y = area.y0; y <= area.y1 + 1; ++y)
         for (int32_t x = area.x0; x <= area.x1 + 1; ++x) {
-            const pugi::xml_node c = terr.child(("c" + std::to_string(index++)).c_str());
-            if (!c) {
+            if (index >= saved.size()) {
                 cells.clear();
                 return;
             }
+            const pugi::xml_node c = saved[index++];
             TerramorphingCell cell;
             cell.targetHeight = read.floatValue(c, "h", 0.0f);
             cell.startHeight = c.attribute("fh") ? read.floatValue(c, "fh", 0.0f) : currentVertexHeight(x, y);
@@ -551,14 +554,10 @@ void loadScriptData(Building& b, const std::string& data) {
 }
 
 void loadTransportWays(Building& b, const pugi::xml_node& stable, const KeyReader& read) {
-    for (size_t i = 0; stable; ++i) {
-        const pugi::xml_node way = stable.child(("w" + std::to_string(i)).c_str());
-        if (!way)
-            break;
+    for (const pugi::xml_node& way : levelchecks::numberedChildren(stable, 'w'))
         restoreTransportWay(b, read.uidValue(way, "from"), read.uidValue(way, "to"),
                             way.attribute("res").as_string(""), read.unsignedValue(way, "type"),
                             read.uidValue(way, "uid"), way.attribute("p").as_bool(false));
-    }
 }
 
 // Null for an empty name and, logged, for one the configuration does not know.

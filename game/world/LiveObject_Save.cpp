@@ -6,6 +6,7 @@
 #include "game/config/DiseaseConfig.h"
 #include "game/config/GameConfig.h"
 #include "game/map/GameMap.h"
+#include "game/map/LevelSectionChecks.h"
 #include "game/save/XmlNumbers.h"
 #include "game/world/BaseObject.h"
 
@@ -19,6 +20,7 @@
 #include <cstdlib>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 namespace QNL {
 
@@ -211,10 +213,7 @@ void LiveObject::finishLoadedTasks() {
 void LiveObject::loadTasks(pugi::xml_node tasks, int version) {
     if (!tasks)
         return;
-    for (uint32_t i = 0;; ++i) {
-        const pugi::xml_node entry = tasks.child(("t" + std::to_string(i)).c_str());
-        if (!entry)
-            break;
+    for (const pugi::xml_node& entry : levelchecks::numberedChildren(tasks, 't')) {
         // The queue holds one task less than its slots.
         if (getTasksCount() + 1 >= AiTaskQueue::slots) {
             QLOG(2) << "LiveObject.load: too many tasks, task " << entry.name() << " ["
