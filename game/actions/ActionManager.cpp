@@ -19,6 +19,10 @@ void ActionManager::setAction(std::unique_ptr<Action> tool) {
         (void)tool.release();
         return;
     }
+    // A tool its own step retired comes back (a script put it back): the manager keeps it once.
+    for (std::unique_ptr<Action>& retired : retired_)
+        if (retired.get() == tool.get())
+            (void)retired.release();
     dropCurrent();
     action = std::move(tool);
     action->activate();
@@ -92,12 +96,14 @@ void ActionManager::onUpdateSkeleton() {
 
 Action* ActionManager::frameUpdate(uint32_t ms, const SourceLocation& at) {
     guardedStep(at, "actionManager updateAction", [&] { updateAction(ms); });
-    Action* current = getAction();
+    // The preview may run scripts that replace the tool: it runs as one of the tool's steps.
     guardedStep(at, "getController previewUpdate", [&] {
-        if (current && current->getController())
-            current->getController()->previewUpdate();
+        runStep([](Action& tool) {
+            if (tool.getController())
+                tool.getController()->previewUpdate();
+        });
     });
-    return current;
+    return getAction();
 }
 
 } // namespace QNL

@@ -40,7 +40,8 @@ public:
     void onUpdateSkeleton();
     // The frame's two tool steps, guarded at the caller's location: "actionManager
     // updateAction", then "getController previewUpdate" (the controller's preview, at most
-    // once per frame). Returns the current tool read after the update.
+    // once per frame; the tool lives through it as through its other steps). Returns the
+    // current tool after both.
     Action* frameUpdate(uint32_t ms, const SourceLocation& at);
 
     std::unique_ptr<Action> action;
