@@ -8,6 +8,7 @@
 #include "game/world/Game.h"
 
 #include <engine/core/Guarded.h>
+#include <engine/core/Log.h>
 
 #include <string>
 
@@ -32,6 +33,11 @@ void ActionManager::setAction(std::unique_ptr<Action> tool) {
 void ActionManager::setAction(Action* tool) {
     if (!tool || tool == action.get())
         return;
+    // A script's handle outlives the tool it named once the manager deleted that tool.
+    if (!Action::isLive(tool)) {
+        QLOG(2) << "Error! ActionManager::setAction: the tool was deleted";
+        return;
+    }
     setAction(std::unique_ptr<Action>(tool));
 }
 

@@ -24,7 +24,8 @@ public:
     // Deletes the current tool, makes the new one current, activates it and posts event 17
     // with its type. Null and the current tool itself are refused (nothing changes).
     void setAction(std::unique_ptr<Action> tool);
-    // The script form: takes ownership of tool unless it is null or the current tool.
+    // The script form: takes ownership of tool unless it is null, the current tool, or a tool
+    // already deleted (a script's stale handle: logged, nothing changes).
     void setAction(Action* tool);
     // Deletes the current tool and leaves none (no event).
     void resetAction() { dropCurrent(); }
