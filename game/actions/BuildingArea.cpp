@@ -89,11 +89,12 @@ void BuildingArea::fitRect() {
 
 BuildingArea BuildingArea::fromCorners(const std::array<D3DXVECTOR2, 4>& corners) {
     BuildingArea area;
-    // A corner that is no number (a script's NaN or infinity) leaves the area empty.
+    area.corners = corners;
+    // A corner that is no number (a script's NaN or infinity) leaves the cell bounds empty; the
+    // corners stay as given, so that their box is in no map either.
     for (const D3DXVECTOR2& c : corners)
         if (!std::isfinite(c.x) || !std::isfinite(c.y))
             return area;
-    area.corners = corners;
     float minX = corners[0].x, minY = corners[0].y, maxX = minX, maxY = minY;
     for (const D3DXVECTOR2& c : corners) {
         minX = std::min(minX, c.x);
