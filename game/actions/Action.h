@@ -56,6 +56,8 @@ public:
 
     // Tools alive now (the release and crash reports print it as "action").
     static uint64_t liveCount();
+    // The tool is alive (made and not yet deleted); a script may hold a handle to a deleted one.
+    static bool isLive(const Action* tool);
 
     uint32_t type = 0;
     // Set by the tool when it is done; the action manager then installs the default tool.

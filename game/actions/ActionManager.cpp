@@ -8,6 +8,7 @@
 #include "game/world/Game.h"
 
 #include <engine/core/Guarded.h>
+#include <engine/core/Log.h>
 
 #include <string>
 
@@ -19,6 +20,10 @@ void ActionManager::setAction(std::unique_ptr<Action> tool) {
         (void)tool.release();
         return;
     }
+    // A tool its own step retired comes back (a script put it back): the manager keeps it once.
+    for (std::unique_ptr<Action>& retired : retired_)
+        if (retired.get() == tool.get())
+            (void)retired.release();
     dropCurrent();
     action = std::move(tool);
     action->activate();
@@ -28,6 +33,11 @@ void ActionManager::setAction(std::unique_ptr<Action> tool) {
 void ActionManager::setAction(Action* tool) {
     if (!tool || tool == action.get())
         return;
+    // A script's handle outlives the tool it named once the manager deleted that tool.
+    if (!Action::isLive(tool)) {
+        QLOG(2) << "Error! ActionManager::setAction: the tool was deleted";
+        return;
+    }
     setAction(std::unique_ptr<Action>(tool));
 }
 
@@ -92,12 +102,14 @@ void ActionManager::onUpdateSkeleton() {
 
 Action* ActionManager::frameUpdate(uint32_t ms, const SourceLocation& at) {
     guardedStep(at, "actionManager updateAction", [&] { updateAction(ms); });
-    Action* current = getAction();
+    // The preview may run scripts that replace the tool: it runs as one of the tool's steps.
     guardedStep(at, "getController previewUpdate", [&] {
-        if (current && current->getController())
-            current->getController()->previewUpdate();
+        runStep([](Action& tool) {
+            if (tool.getController())
+                tool.getController()->previewUpdate();
+        });
     });
-    return current;
+    return getAction();
 }
 
 } // namespace QNL

@@ -24,7 +24,8 @@ public:
     // Deletes the current tool, makes the new one current, activates it and posts event 17
     // with its type. Null and the current tool itself are refused (nothing changes).
     void setAction(std::unique_ptr<Action> tool);
-    // The script form: takes ownership of tool unless it is null or the current tool.
+    // The script form: takes ownership of tool unless it is null, the current tool, or a tool
+    // already deleted (a script's stale handle: logged, nothing changes).
     void setAction(Action* tool);
     // Deletes the current tool and leaves none (no event).
     void resetAction() { dropCurrent(); }
@@ -40,7 +41,8 @@ public:
     void onUpdateSkeleton();
     // The frame's two tool steps, guarded at the caller's location: "actionManager
     // updateAction", then "getController previewUpdate" (the controller's preview, at most
-    // once per frame). Returns the current tool read after the update.
+    // once per frame; the tool lives through it as through its other steps). Returns the
+    // current tool after both.
     Action* frameUpdate(uint32_t ms, const SourceLocation& at);
 
     std::unique_ptr<Action> action;

@@ -38,6 +38,7 @@ constexpr float degreesToRadians = 0.017453292f;
 constexpr int32_t gridMargin = 7;
 constexpr float rayEpsilon = 0.0001f;
 constexpr float outsideHeight = -10.0f;
+constexpr float answerReach = 65536.0f;
 constexpr int32_t directions[4][2] = {{0, 1}, {1, 0}, {0, -1}, {-1, 0}};
 
 bool guiRuns() {
@@ -239,7 +240,9 @@ void ActionPavement::rebuildPreview(ActionController& c, bool keepRotation) {
                                         static_cast<int>(ax), static_cast<int>(ay))
                                .toFloatArray();
                 }
-                if (best.size() == 2) {
+                // Numbers that are none, or beyond any height, are as malformed as a wrong count.
+                const auto usable = [](float v) { return std::fabs(v) <= actionpavement::answerReach; };
+                if (best.size() == 2 && usable(best[0]) && usable(best[1])) {
                     baseHeight = static_cast<int32_t>(std::floor(best[0]));
                     orientation = ((static_cast<int32_t>(best[1]) % 4) + 4) % 4;
                 } else {

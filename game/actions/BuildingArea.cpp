@@ -8,14 +8,24 @@ namespace QNL {
 namespace {
 
 constexpr float cellBorderSlack = 0.0001f;
+// Cell bounds are held within this reach (far beyond any land, where floats still count
+// cells exactly), so that they convert and x1 + 1 stays an int.
+constexpr float cellBoundReach = 16777216.0f;
+
+int32_t cellBound(float value) {
+    return static_cast<int32_t>(std::min(std::max(value, -cellBoundReach), cellBoundReach));
+}
 
 // The side value of q against the side a-b; 0 on the side's line.
 float areaSide(const D3DXVECTOR2& q, const D3DXVECTOR2& a, const D3DXVECTOR2& b) {
     return (q.x - a.x) * (b.y - a.y) - (b.x - a.x) * (q.y - a.y);
 }
 
-// The three tests "side value below 0" agree.
+// The three tests "side value below 0" agree; a triangle without area (a footprint of size 0,
+// corners in a line) holds no point.
 bool areaInTriangle(const D3DXVECTOR2& a, const D3DXVECTOR2& b, const D3DXVECTOR2& c, const D3DXVECTOR2& q) {
+    if (areaSide(c, a, b) == 0.0f)
+        return false;
     const bool first = areaSide(q, a, b) < 0.0f;
     return first == (areaSide(q, b, c) < 0.0f) && first == (areaSide(q, c, a) < 0.0f);
 }
@@ -80,6 +90,11 @@ void BuildingArea::fitRect() {
 BuildingArea BuildingArea::fromCorners(const std::array<D3DXVECTOR2, 4>& corners) {
     BuildingArea area;
     area.corners = corners;
+    // A corner that is no number (a script's NaN or infinity) leaves the cell bounds empty; the
+    // corners stay as given, so that their box is in no map either.
+    for (const D3DXVECTOR2& c : corners)
+        if (!std::isfinite(c.x) || !std::isfinite(c.y))
+            return area;
     float minX = corners[0].x, minY = corners[0].y, maxX = minX, maxY = minY;
     for (const D3DXVECTOR2& c : corners) {
         minX = std::min(minX, c.x);
@@ -88,10 +103,10 @@ BuildingArea BuildingArea::fromCorners(const std::array<D3DXVECTOR2, 4>& corners
         maxY = std::max(maxY, c.y);
     }
     // A corner a rounding error short of a cell border does not take in the cell before it.
-    area.x0 = static_cast<int32_t>(minX + cellBorderSlack);
-    area.y0 = static_cast<int32_t>(minY + cellBorderSlack);
-    area.x1 = static_cast<int32_t>(std::ceil(maxX)) - 1;
-    area.y1 = static_cast<int32_t>(std::ceil(maxY)) - 1;
+    area.x0 = cellBound(minX + cellBorderSlack);
+    area.y0 = cellBound(minY + cellBorderSlack);
+    area.x1 = cellBound(std::ceil(maxX)) - 1;
+    area.y1 = cellBound(std::ceil(maxY)) - 1;
     area.empty_ = false;
     area.fitRect();
     return area;

@@ -21,7 +21,8 @@ public:
     // The axis-aligned footprint of the cells x0..x1, y0..y1 (inclusive).
     static BuildingArea fromCells(int32_t x0, int32_t y0, int32_t x1, int32_t y1);
     // A footprint from its four corners in order around the quad; the cell bounds cover them
-    // (first column and row: the lowest coordinate plus 0.0001, truncated toward zero).
+    // (first column and row: the lowest coordinate plus 0.0001, truncated toward zero), held
+    // to +-2^24; a corner that is not finite gives the empty area (its corners kept as given).
     static BuildingArea fromCorners(const std::array<D3DXVECTOR2, 4>& corners);
     // A footprint of width (along its x axis) by length, turned by angle radians about its
     // centre the way a building's world matrix turns its model.

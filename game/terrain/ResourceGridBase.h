@@ -69,6 +69,13 @@ public:
     // The grid's copy, or null. Valid only until the grid changes next.
     GameResourceSource* getResourceByUID(ObjectUID uid);
     uint32_t getBucketKey(const GameResourceSource& source) const;
+    // A coordinate truncated toward zero, held to the int range; not a number counts as far
+    // below it (a damaged document's position, a query's corner).
+    static int32_t truncatedCoordinate(float v) {
+        if (!(v > -2147483648.0f))
+            return std::numeric_limits<int32_t>::min();
+        return v < 2147483648.0f ? static_cast<int32_t>(v) : std::numeric_limits<int32_t>::max();
+    }
     // The key of a cell row and column.
     static int32_t makeBucketKey(int32_t row, int32_t column) {
         return static_cast<int32_t>((static_cast<uint32_t>(row) << 16) | static_cast<uint32_t>(column));
@@ -157,11 +164,7 @@ void ResourceGridBase::visitRect(float x0, float y0, float x1, float y1, Visitor
     const int last = static_cast<int>(landSize) - 1;
     // The corners truncated toward zero, then held to the grid: a corner just outside
     // still visits the edge cells. Not a number counts as far below the grid.
-    auto truncated = [](float v) {
-        if (!(v > -2147483648.0f))
-            return std::numeric_limits<int>::min();
-        return v < 2147483648.0f ? static_cast<int>(v) : std::numeric_limits<int>::max();
-    };
+    const auto truncated = [](float v) { return static_cast<int>(truncatedCoordinate(v)); };
     const int cx0 = std::max(truncated(x0), 0), cy0 = std::max(truncated(y0), 0);
     const int cx1 = std::min(truncated(x1), last), cy1 = std::min(truncated(y1), last);
     if (cellSize == 0 || cx0 > last || cy0 > last || cx1 < 0 || cy1 < 0)

@@ -131,6 +131,68 @@ TEST_F(ActionManagerTest, AToolThatItsOwnStepReplacesLivesUntilTheStepReturns) {
     EXPECT_EQ(manager.getAction(), nullptr);
 }
 
+// A script in a tool's step or preview that replaces the tool and puts it back, or only
+// resets it: the tool lives through the step, and afterwards is current once or gone.
+class ReturningTool : public CountingTool {
+public:
+    enum Step { Process, Update, Preview };
+    ReturningTool(ActionManager& manager, Step step, bool putBack) : manager(manager), step(step), putBack(putBack) {
+        setController(std::make_unique<ActionControllerClick>())->onPreview = [this](ActionController&) {
+            if (this->step == Preview)
+                replace();
+        };
+    }
+    bool process() override {
+        if (step == Process)
+            replace();
+        return false;
+    }
+    void update(uint32_t) override {
+        if (step == Update)
+            replace();
+    }
+    ActionManager& manager;
+    Step step;
+    bool putBack;
+
+private:
+    void replace() {
+        Action* self = this;
+        manager.setAction(std::make_unique<CountingTool>(9));
+        if (putBack)
+            manager.setAction(self);
+        // The step goes on with the tool's own members.
+        updates.push_back(type);
+    }
+};
+
+TEST_F(ActionManagerTest, AToolItsScriptReplacesAndPutsBackStaysCurrentOnce) {
+    const std::function<void(ActionManager&)> steps[] = {
+        [](ActionManager& m) { m.processAction(); },
+        [](ActionManager& m) { m.updateAction(16); },
+        [](ActionManager& m) { m.frameUpdate(0, QNL_HERE); },
+    };
+    for (const ReturningTool::Step step : {ReturningTool::Process, ReturningTool::Update, ReturningTool::Preview})
+        for (const bool putBack : {true, false}) {
+            SCOPED_TRACE(testing::Message() << "step " << step << " put back " << putBack);
+            const uint64_t before = Action::liveCount();
+            auto* tool = new ReturningTool(manager, step, putBack);
+            manager.setAction(std::unique_ptr<Action>(tool));
+            steps[step](manager);
+            ASSERT_NE(manager.getAction(), nullptr);
+            if (putBack) {
+                EXPECT_EQ(manager.getAction(), tool);
+                EXPECT_EQ(Action::liveCount(), before + 1) << "the replacement goes, the tool stays";
+                EXPECT_EQ(tool->updates, std::vector<uint32_t>{7u});
+            } else {
+                EXPECT_EQ(manager.getAction()->type, 9u);
+                EXPECT_EQ(Action::liveCount(), before + 1) << "the replaced tool goes after its step";
+            }
+            manager.resetAction();
+            EXPECT_EQ(Action::liveCount(), before);
+        }
+}
+
 TEST_F(ActionManagerTest, TheDefaultToolFollowsTheGameMode) {
     struct Case {
         int32_t mode;

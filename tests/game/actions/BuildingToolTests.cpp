@@ -2,6 +2,7 @@
 // on a real map: placement on good land, refusals with the bad-place panel, the overlay's
 // colours, preview rebuilds, rotation, the removal tool and the script bindings.
 #include "tests/game/world/LiveWorldTestSupport.h"
+#include "tests/support/LogMessages.h"
 
 #include <game/actions/ActionBuilding.h>
 #include <game/actions/ActionBuildingRemove.h>
@@ -434,6 +435,27 @@ TEST_F(BuildingToolTest, AToolTheScriptsCollectorOwnedBelongsToTheManagerOnceCur
     EXPECT_EQ(manager().getAction()->type, 6u);
     manager().resetAction();
     EXPECT_EQ(manager().getAction(), nullptr);
+}
+
+// A script that keeps a handle to a tool the manager deleted (replaced by another tool, or made
+// with new and then reset) and makes it current again is refused with a log line; the current
+// tool stays.
+TEST_F(BuildingToolTest, AScriptsHandleToADeletedToolIsRefused) {
+    const std::pair<const char*, uint32_t> cases[] = {
+        {"m:setAction(t) m:setAction(ActionPriority:new()) m:setAction(t)", 7u},
+        {"m:setAction(t) m:resetAction() m:setAction(ActionPriority()) m:setAction(t)", 7u},
+    };
+    for (const auto& [steps, type] : cases) {
+        SCOPED_TRACE(steps);
+        const uint64_t before = Action::liveCount() - (manager().getAction() ? 1 : 0);
+        runScript(std::string("local m = getGame():getActionManager() local t = ActionBuildingRemove:new() ") + steps +
+                  " t = nil collectgarbage('collect')");
+        ASSERT_NE(manager().getAction(), nullptr);
+        EXPECT_EQ(manager().getAction()->type, type);
+        EXPECT_TRUE(testsupport::logContains("Error! ActionManager::setAction: the tool was deleted"));
+        manager().resetAction();
+        EXPECT_EQ(Action::liveCount(), before) << "every tool made is deleted once";
+    }
 }
 
 // No tool class gives scripts a delete: a script that tries to free the current tool (or one

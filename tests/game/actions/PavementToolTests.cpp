@@ -208,6 +208,18 @@ TEST_F(PavementToolTest, TheAnchorPreviewColoursEachCellAndRefusedBlocksAreDropp
     moveTo(tool, 18.5f, 10.5f);
     EXPECT_EQ(tool.baseHeight, 3) << "ceil of the ground height 2.5";
     EXPECT_EQ(tool.orientation, 0);
+    // Two answers that are no number, or beyond any height, are malformed as well.
+    float z = 14.5f;
+    for (const char* malformed : {"{0/0, 1}", "{1e30, 2}", "{2, -1/0}", "{-1e12, 1}"}) {
+        runScript("best = {2.7, 3.9}");
+        moveTo(tool, 18.5f, z);
+        EXPECT_EQ(tool.orientation, 3) << malformed;
+        runScript(std::string("best = ") + malformed);
+        moveTo(tool, 18.5f, z + 4.0f);
+        EXPECT_EQ(tool.baseHeight, 3) << malformed;
+        EXPECT_EQ(tool.orientation, 0) << malformed;
+        z += 8.0f;
+    }
 }
 
 TEST_F(PavementToolTest, APavementLaidOnTheSlopeFitsItAndLogsItself) {

@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdlib>
+#include <limits>
 #include <set>
 #include <string>
 #include <vector>
@@ -270,6 +271,39 @@ TEST_F(ResourceGridBaseTest, everyRemovalFaultAndEveryUseDuringAChangeStops) {
     EXPECT_STOPS_LOGGING(grid.getResourceByUID(3), busy);
     EXPECT_STOPS_LOGGING(grid.initResources(), busy);
     grid.inUpdate = false;
+}
+
+// A damaged document's positions that are no number or beyond the int range load: their keys
+// count them far below or beyond the grid, and both arrays stay ordered.
+TEST_F(ResourceGridBaseTest, sourcesAtNoNumberOrFarAwayLoadWithKeysHeldToTheIntRange) {
+    const int32_t low = std::numeric_limits<int32_t>::min() / 16, high = std::numeric_limits<int32_t>::max() / 16;
+    const struct {
+        const char *x, *y;
+        int32_t row, column;
+    } cases[] = {{"nan", "5", 0, low}, {"7", "-nan", low, 0}, {"1e40", "3", 0, high}, {"3", "-1e40", low, 0},
+                 {"5e9", "-5e9", low, high}};
+    ResourceBaseTestGrid grid(512u, 32u, "Trees");
+    put(grid, 1, 40.0f, 40.0f);
+    ObjectUID uid = 10;
+    for (const auto& c : cases) {
+        pugi::xml_document doc;
+        pugi::xml_node node = doc.append_child("res_grid");
+        pugi::xml_node group = node.append_child("res");
+        group.append_attribute("n") = "stump";
+        pugi::xml_node entry = group.append_child("r");
+        entry.append_attribute("x") = c.x;
+        entry.append_attribute("y") = c.y;
+        entry.append_attribute("u") = uid;
+        std::atomic<int32_t> counter{0};
+        grid.load(node, counter, 8, [](const ResourceSourceConfig&) { return true; });
+        const GameResourceSource* loaded = grid.getResourceByUID(uid);
+        ASSERT_NE(loaded, nullptr) << c.x << " " << c.y;
+        EXPECT_EQ(grid.getBucketKey(*loaded), static_cast<uint32_t>(ResourceGridBase::makeBucketKey(c.row, c.column)))
+            << c.x << " " << c.y;
+        ++uid;
+    }
+    expectInvariants(grid);
+    EXPECT_EQ(ids(grid), (std::vector<ObjectUID>{1, 10, 11, 12, 13, 14}));
 }
 
 TEST_F(ResourceGridBaseTest, theSectionRoundTripsGroupedByConfiguration) {
