@@ -6,6 +6,7 @@
 #include <engine/core/Log.h>
 
 #include <algorithm>
+#include <cmath>
 
 namespace QNL {
 
@@ -15,7 +16,11 @@ BuildingWaysGrid::BuildingWaysGrid(const Landscape* land)
 void BuildingWaysGrid::onCellChanged(int index) {
     const GameParams& params = GameConfig::getInstance()->params;
     const float radius = std::max(params.getFloat("pathBuildingsRadiusMax"), params.getFloat("pathBarnsRadiusMax"));
-    const int r = static_cast<int>(radius / getCellSize()) + 1;
+    // A radius of no number, or beyond the grid (a mod's parameters), queues the whole grid; the
+    // quotient is held to the grid before it converts.
+    const float cells = radius / getCellSize();
+    const float reach = static_cast<float>(splits);
+    const int r = std::isnan(cells) ? splits : static_cast<int>(std::min(std::max(cells, -reach - 1.0f), reach)) + 1;
     const int column = index % splits;
     const int row = index / splits;
     for (int y = std::max(row - r, 0); y <= std::min(row + r, splits - 1); ++y)

@@ -16,8 +16,10 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <limits>
 #include <memory>
 #include <set>
+#include <string>
 #include <vector>
 
 using namespace QNL;
@@ -134,6 +136,24 @@ TEST_F(BuildingGridsTest, aChangedCellQueuesItsNeighboursWithinTheRadiusClippedA
     gridsSetParam("pathBarnsRadiusMax", 130.0f);
     ways().onCellChanged(0);
     EXPECT_EQ(ways().queuedCount(), 16u);
+    drainQueue();
+
+    // A mod's radius beyond the grid, or of no number, queues the whole grid; one far below
+    // nothing.
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const struct {
+        float buildings, barns;
+        size_t queued;
+    } far[] = {{1e30f, 10.0f, 64u}, {3e9f, 10.0f, 64u}, {nan, 10.0f, 64u}, {nan, nan, 64u},
+               {-1e30f, -1e30f, 0u}, {-64.0f, -64.0f, 1u}};
+    for (const auto& c : far) {
+        SCOPED_TRACE(std::to_string(c.buildings) + " " + std::to_string(c.barns));
+        gridsSetParam("pathBuildingsRadiusMax", c.buildings);
+        gridsSetParam("pathBarnsRadiusMax", c.barns);
+        ways().onCellChanged(27);
+        EXPECT_EQ(ways().queuedCount(), c.queued);
+        drainQueue();
+    }
 }
 
 TEST_F(BuildingGridsTest, queuedCellsComeOutSmallestFirstWithTheirSquares) {
