@@ -43,11 +43,15 @@ int32_t sign(int32_t v) {
 
 // The inner side in cells for a drag of d cells.
 int32_t innerSide(int32_t d, const SizableKind& kind) {
-    const int32_t s = static_cast<int32_t>(std::max<uint32_t>(kind.cellSize, 1));
+    // Worked out in 64 bits and held to a side far beyond any land: a mod's block size or
+    // maximum count may be any 32-bit number.
+    constexpr int64_t sideReach = int64_t{1} << 20;
+    const int64_t s = std::min<int64_t>(std::max<uint32_t>(kind.cellSize, 1), sideReach);
     const float blocks = std::ceil(static_cast<float>(std::abs(d) - 1) * (1.0f / static_cast<float>(s)));
-    int32_t side = static_cast<int32_t>(blocks) * s;
+    int64_t side = static_cast<int64_t>(blocks) * s;
     side = std::max(side, s);
-    return std::min(side, s * static_cast<int32_t>(kind.sizeMax));
+    side = std::min(side, s * static_cast<int64_t>(kind.sizeMax));
+    return static_cast<int32_t>(std::min(side, sideReach));
 }
 
 struct Heights {
@@ -177,7 +181,7 @@ SizableRect ActionSizableBuilding::makeRect(bool hasStart, int32_t sx, int32_t s
     r.innerLength = sizablebuilding::innerSide(dy, kind);
     const uint32_t s = kind.cellSize;
     const uint32_t bw = static_cast<uint32_t>(r.innerWidth) / s, bl = static_cast<uint32_t>(r.innerLength) / s;
-    r.sizeValid = bw >= kind.sizeMin && bl >= kind.sizeMin && bw * bl >= kind.areaMin;
+    r.sizeValid = bw >= kind.sizeMin && bl >= kind.sizeMin && uint64_t{bw} * bl >= kind.areaMin;
     const int32_t fx = hasStart ? sx + (r.innerWidth + 1) * sizablebuilding::sign(dx) : sx;
     const int32_t fy = hasStart ? sy + (r.innerLength + 1) * sizablebuilding::sign(dy) : sy;
     r.rect = CellRect{std::min(sx, fx), std::min(sy, fy), std::max(sx, fx), std::max(sy, fy)};

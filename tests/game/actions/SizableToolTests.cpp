@@ -8,7 +8,9 @@
 #include <game/render/WorldRenderer.h>
 #include <game/terrain/BuildPlaceChecker.h>
 #include "tests/game/actions/CursorCellTool.h"
+#include "tests/support/GameParamsTestSupport.h"
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -104,6 +106,26 @@ TEST_F(SizableToolTest, TheDraggedSizeSnapsToBlocksAndStopsAtTheMaximum) {
     }
     const SizableRect single = tool.makeRect(false, 0, 0, 7, 8);
     EXPECT_TRUE(single.rect.x0 == 7 && single.rect.x1 == 7 && single.rect.y0 == 8 && single.rect.y1 == 8);
+}
+
+TEST_F(SizableToolTest, AModsHugeBlockSizeOrMaximumHoldsTheSideFarBeyondAnyLand) {
+    TestSizableTool& tool = current("Field");
+    QNL::GameParams& params = GameConfig::getInstance()->params;
+    const uint32_t cellSize = params.getUint("fieldCellSize"), sizeMax = params.getUint("fieldSizeMax");
+    const struct {
+        float cellSize, sizeMax;
+        int32_t side;
+    } cases[] = {{3e9f, 4e9f, 1 << 20}, {4.0f, 4e9f, 8}, {1.0f, 4e9f, 8}, {2147483648.0f, 1.0f, 1 << 20}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.cellSize) + " " + std::to_string(c.sizeMax));
+        ASSERT_TRUE(testsupport::setGameParamByName(params, "fieldCellSize", c.cellSize));
+        ASSERT_TRUE(testsupport::setGameParamByName(params, "fieldSizeMax", c.sizeMax));
+        const SizableRect r = tool.makeRect(true, 10, 10, 19, 9);
+        EXPECT_EQ(r.innerWidth, c.side);
+        EXPECT_EQ(r.rect.x1, 10 + c.side + 1);
+    }
+    ASSERT_TRUE(testsupport::setGameParamByName(params, "fieldCellSize", static_cast<float>(cellSize)));
+    ASSERT_TRUE(testsupport::setGameParamByName(params, "fieldSizeMax", static_cast<float>(sizeMax)));
 }
 
 TEST_F(SizableToolTest, AFieldOfABadSizeShowsTheSizeMessageAndIsNotBuilt) {
