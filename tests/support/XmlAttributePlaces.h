@@ -46,16 +46,6 @@ inline std::vector<AttributePlace> attributePlaces(const pugi::xml_node root,
     return places;
 }
 
-inline pugi::xml_attribute attributeAt(pugi::xml_node node, const AttributePlace& place) {
-    for (size_t index : place.path) {
-        pugi::xml_node child = node.first_child();
-        for (size_t i = 0; i < index; ++i)
-            child = child.next_sibling();
-        node = child;
-    }
-    return node.attribute(place.attribute.c_str());
-}
-
 // The element at a place's path (the document itself for an empty path).
 inline pugi::xml_node elementAt(pugi::xml_node node, const std::vector<size_t>& path) {
     for (size_t index : path) {
@@ -65,6 +55,10 @@ inline pugi::xml_node elementAt(pugi::xml_node node, const std::vector<size_t>& 
         node = child;
     }
     return node;
+}
+
+inline pugi::xml_attribute attributeAt(pugi::xml_node node, const AttributePlace& place) {
+    return elementAt(node, place.path).attribute(place.attribute.c_str());
 }
 
 // The first place of each element key ("/workers/w/l_o"), the attribute left empty.
