@@ -179,6 +179,22 @@ TEST_F(MapWorldApiTest, aWrongNameOrAPlaceOffTheMapGivesNilWithOneWarning) {
     EXPECT_TRUE(eventsOf(9).empty());
 }
 
+TEST_F(MapWorldApiTest, aKindOfFixedSizeIsMadeAtItsOwnSizeWhateverSidesArePassed) {
+    const size_t badSize = logCount("GameMap.createBuilding: size [");
+    const struct {
+        int32_t width, length;
+    } sides[] = {{5, 7}, {-1, 100000}, {std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max()}};
+    float x = 10.5f;
+    for (const auto& side : sides) {
+        Building* house = map().luaCreateBuilding("House", x, 20.5f, 0.0f, side.width, side.length, 0);
+        ASSERT_NE(house, nullptr) << side.width << " x " << side.length;
+        EXPECT_EQ(house->widthCells, 3);
+        x += 10.0f;
+    }
+    EXPECT_EQ(logCount("GameMap.createBuilding: size ["), badSize);
+    EXPECT_EQ(map().getBuildings().size(), std::size(sides));
+}
+
 TEST_F(MapWorldApiTest, theRemovalStepTurnsFinishedRoadsIntoCellsAndKindsAndFreesDeletedOnes) {
     finishRoad("Road", 10, 10);
     finishRoad("Stone_road", 11, 10);
@@ -542,3 +558,4 @@ TEST_F(MapWorldApiTest, theSnapKeepsTheHeightAndFailsWithoutLand) {
 }
 
 } // namespace
+
