@@ -442,6 +442,13 @@ TEST_F(MapWorldApiTest, scriptAdditionsFinishAtOnceOrListTheAreasVertices) {
         EXPECT_EQ(map().addTerramorphingArea(9, 10, 50, 3, side, 0, 1.0f), nullptr) << side;
     }
     EXPECT_EQ(logCount("GameMap.addTerramorphingArea: size ["), tooLarge + 6);
+    // An amount that is no number would make heights that are none, for every kind of shaping.
+    const size_t noNumber = logCount("GameMap.addTerramorphingArea: amount ");
+    const float endless = std::numeric_limits<float>::infinity();
+    for (const float amount : {std::nanf(""), endless, -endless})
+        for (const int32_t type : {0, 1, 2, 3})
+            EXPECT_EQ(map().addTerramorphingArea(type, 10, 50, 4, 4, 0, amount), nullptr) << type << " " << amount;
+    EXPECT_EQ(logCount("GameMap.addTerramorphingArea: amount "), noNumber + 12);
     EXPECT_EQ(map().getBuildings().size(), buildings);
     EXPECT_EQ(map().createTerramorphingArea(D3DXVECTOR2(10.0f, 50.0f), 100000, 3, {}), nullptr);
 
