@@ -216,6 +216,11 @@ Building* GameMap::addTerramorphingArea(int32_t type, int32_t centreX, int32_t c
         QLOG(2) << "GameMap.addTerramorphingArea: size [" << width << ", " << length << "] is above " << most;
         return nullptr;
     }
+    // An amount that is no number would give heights that are none.
+    if (!std::isfinite(amount)) {
+        QLOG(2) << "GameMap.addTerramorphingArea: amount " << amount << " is not a number";
+        return nullptr;
+    }
     CellRect rect;
     rect.x0 = static_cast<int32_t>(static_cast<float>(centreX) - static_cast<float>(width) * 0.5f);
     rect.x1 = rect.x0 + width - 1;

@@ -47,6 +47,14 @@ bool sidesFitLand(int32_t width, int32_t length, uint16_t landSize) {
     return width >= 0 && length >= 0 && width <= most && length <= most;
 }
 
+// A kind of fixed size is 1 by 1 whatever sides are passed; only the others take them.
+bool takesPassedSides(const std::string& name) {
+    if (name.empty() || name == terramorphingName)
+        return true;
+    const GameConfig* gameConfig = GameConfig::getInstance();
+    return !gameConfig->hasBuildingCfg(name) || gameConfig->getBuildingCfg(name).isCellsBuilding();
+}
+
 // The next frame in game redraws the minimap; safe from the level and worker threads.
 void requestMiniMapRedraw() {
     if (WindowManager::hasInstance())
@@ -107,7 +115,7 @@ std::shared_ptr<Building> GameMap::createBuilding(const std::string& name, const
                 << "] angle " << angle << ": not a number";
         return building;
     }
-    if (!sidesFitLand(width, length, landSize_)) {
+    if (takesPassedSides(name) && !sidesFitLand(width, length, landSize_)) {
         QLOG(2) << "GameMap.createBuilding: size [" << width << ", " << length << "] of [" << name
                 << "] is outside the map";
         return building;

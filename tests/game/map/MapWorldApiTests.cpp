@@ -179,6 +179,22 @@ TEST_F(MapWorldApiTest, aWrongNameOrAPlaceOffTheMapGivesNilWithOneWarning) {
     EXPECT_TRUE(eventsOf(9).empty());
 }
 
+TEST_F(MapWorldApiTest, aKindOfFixedSizeIsMadeAtItsOwnSizeWhateverSidesArePassed) {
+    const size_t badSize = logCount("GameMap.createBuilding: size [");
+    const struct {
+        int32_t width, length;
+    } sides[] = {{5, 7}, {-1, 100000}, {std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max()}};
+    float x = 10.5f;
+    for (const auto& side : sides) {
+        Building* house = map().luaCreateBuilding("House", x, 20.5f, 0.0f, side.width, side.length, 0);
+        ASSERT_NE(house, nullptr) << side.width << " x " << side.length;
+        EXPECT_EQ(house->widthCells, 3);
+        x += 10.0f;
+    }
+    EXPECT_EQ(logCount("GameMap.createBuilding: size ["), badSize);
+    EXPECT_EQ(map().getBuildings().size(), std::size(sides));
+}
+
 TEST_F(MapWorldApiTest, theRemovalStepTurnsFinishedRoadsIntoCellsAndKindsAndFreesDeletedOnes) {
     finishRoad("Road", 10, 10);
     finishRoad("Stone_road", 11, 10);
@@ -426,6 +442,13 @@ TEST_F(MapWorldApiTest, scriptAdditionsFinishAtOnceOrListTheAreasVertices) {
         EXPECT_EQ(map().addTerramorphingArea(9, 10, 50, 3, side, 0, 1.0f), nullptr) << side;
     }
     EXPECT_EQ(logCount("GameMap.addTerramorphingArea: size ["), tooLarge + 6);
+    // An amount that is no number would make heights that are none, for every kind of shaping.
+    const size_t noNumber = logCount("GameMap.addTerramorphingArea: amount ");
+    const float endless = std::numeric_limits<float>::infinity();
+    for (const float amount : {std::nanf(""), endless, -endless})
+        for (const int32_t type : {0, 1, 2, 3})
+            EXPECT_EQ(map().addTerramorphingArea(type, 10, 50, 4, 4, 0, amount), nullptr) << type << " " << amount;
+    EXPECT_EQ(logCount("GameMap.addTerramorphingArea: amount "), noNumber + 12);
     EXPECT_EQ(map().getBuildings().size(), buildings);
     EXPECT_EQ(map().createTerramorphingArea(D3DXVECTOR2(10.0f, 50.0f), 100000, 3, {}), nullptr);
 
@@ -542,3 +565,4 @@ TEST_F(MapWorldApiTest, theSnapKeepsTheHeightAndFailsWithoutLand) {
 }
 
 } // namespace
+
