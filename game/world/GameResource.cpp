@@ -44,11 +44,13 @@ float growFraction(bool small, uint32_t lifeTime, uint32_t growTime) {
     return static_cast<float>(lifeTime) / static_cast<float>(growTime);
 }
 
-// count times the growth fraction, at least 1; small kinds yield the count as configured.
+// count times the growth fraction, at least 1 and at most the largest count (the float of a
+// count near the top may lie beyond it); small kinds yield the count as configured.
 uint32_t grownCount(uint32_t count, bool small, float fraction) {
     if (small)
         return count;
-    return static_cast<uint32_t>(std::max(static_cast<float>(count) * fraction, 1.0f));
+    const float grown = std::max(static_cast<float>(count) * fraction, 1.0f);
+    return grown >= 4294967295.0f ? 0xFFFFFFFFu : static_cast<uint32_t>(grown);
 }
 
 // The ground height under a point.

@@ -49,6 +49,8 @@ TEST_F(GameResourceTest, theYieldGrowsWithAgeAndIsNeverBelowOne) {
     } cases[] = {
         {10, 1, 250, 2}, {10, 1, 1000, 10}, {10, 1, 5000, 10}, {0, 1, 500, 1}, {10, 1, 0, 1},
         {10, 8, 0, 10},  {7, 32, 10, 7},
+        // The largest count: held at the top once grown (its float is one past it).
+        {0xFFFFFFFFu, 1, 1000, 0xFFFFFFFFu}, {0xFFFFFFFFu, 1, 500, 2147483648u}, {4294967040u, 1, 1000, 4294967040u},
     };
     for (const auto& c : cases) {
         tree.resourceCount = c.count;
