@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <mutex>
 #include <engine/core/RandomStream.h>
@@ -51,6 +52,11 @@ uint32_t grownCount(uint32_t count, bool small, float fraction) {
         return count;
     const float grown = std::max(static_cast<float>(count) * fraction, 1.0f);
     return grown >= 4294967295.0f ? 0xFFFFFFFFu : static_cast<uint32_t>(grown);
+}
+
+// The mined count has 16 bits: a larger yield gives what the count holds.
+uint32_t minableCount(uint32_t yield) {
+    return std::min<uint32_t>(yield, UINT16_MAX);
 }
 
 // The ground height under a point.
@@ -158,12 +164,12 @@ uint32_t GameResourceSource::getAdditionResourceCount() const {
 }
 
 void GameResourceSource::mine() {
-    if (minedCount < getResourceCount())
+    if (minedCount < minableCount(getResourceCount()))
         ++minedCount;
 }
 
 bool GameResourceSource::isMined() const {
-    return minedCount >= getResourceCount();
+    return minedCount >= minableCount(getResourceCount());
 }
 
 float GameResourceSource::getAngle() const {

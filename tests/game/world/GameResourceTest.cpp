@@ -74,6 +74,18 @@ TEST_F(GameResourceTest, miningStopsAtTheYield) {
     s->mine();
     EXPECT_TRUE(s->isMined());
     EXPECT_EQ(s->getMinedCount(), 2u);
+
+    // A yield beyond what the mined count holds ends at the count's top, not wrapping to 0.
+    for (uint32_t yield : {65535u, 65536u, 100000u, 0xFFFFFFFFu}) {
+        tree.resourceCount = yield;
+        auto large = source(5000);
+        for (uint32_t i = 0; i < 65535u; ++i)
+            large->mine();
+        EXPECT_TRUE(large->isMined()) << yield;
+        large->mine();
+        EXPECT_EQ(large->getMinedCount(), 65535u) << yield;
+        EXPECT_TRUE(large->isMined()) << yield;
+    }
 }
 
 TEST_F(GameResourceTest, stagesAndScalesFollowTheAge) {
