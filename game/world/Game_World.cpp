@@ -91,6 +91,11 @@ void Game::setWeatherScript(bool on) {
 }
 
 void Game::setScriptTemperature(float value) {
+    // Every comparison with a temperature of no number fails: the forced value stays.
+    if (std::isnan(value)) {
+        QLOG(2) << "Script temperature is no number: kept at " << GameTime::getInstance()->scriptTemperature;
+        return;
+    }
     GameTime::getInstance()->scriptTemperature = value;
 }
 
