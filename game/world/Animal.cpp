@@ -191,7 +191,7 @@ void Animal::update(uint64_t elapsedMs) {
     if (static_cast<float>(config_->satietyReduceTemperatureMax) > GameTime::getInstance()->getTemperature()) {
         uint32_t loss = elapsed;
         if (const DiseaseConfig* disease = getDisease())
-            loss = static_cast<uint32_t>(static_cast<float>(elapsed) * disease->increaseSatiety);
+            loss = truncateToUint32(static_cast<float>(elapsed) * disease->increaseSatiety);
         const uint32_t satiety = satiety_;
         setSatiety(loss < satiety ? satiety - loss : 0);
     }

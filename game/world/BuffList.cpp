@@ -73,8 +73,9 @@ int32_t BuffList::getHappiness() const {
             continue;
         }
         const uint32_t timeout = timeoutOf(buff);
-        // A buff that has no time at all to run gives nothing.
-        if (timeout == 0)
+        // A buff that has no time at all to run gives nothing, nor one past its time (loaded or
+        // added so) before the next update drops it.
+        if (timeout == 0 || buff.time >= timeout)
             continue;
         const float left = static_cast<float>(timeout - buff.time) / static_cast<float>(timeout);
         happiness += static_cast<int32_t>(left * static_cast<float>(buff.config->happy));

@@ -8,6 +8,7 @@
 #include "game/world/GameResourcesGrid.h"
 #include "game/world/ResourceRadiusCollector.h"
 
+#include <engine/core/Log.h>
 #include <engine/core/MathUtils.h>
 
 #include <pugixml.hpp>
@@ -148,6 +149,14 @@ void Earthquake::load(const pugi::xml_node& node) {
     strength = quake.attribute("e_strength").as_float(0.0f);
     radius = quake.attribute("e_r").as_float(0.0f);
     destroy = readDestroyFlag(quake.attribute("e_destr"));
+    // The camera shakes by the strength while the quake runs.
+    if (!std::isfinite(strength)) {
+        if (timeLeft != 0) {
+            QLOG(2) << "Earthquake strength " << strength << " is no number: the earthquake is over";
+        }
+        timeLeft = 0;
+        strength = 0.0f;
+    }
 }
 
 } // namespace QNL

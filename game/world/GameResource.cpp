@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <mutex>
 #include <engine/core/RandomStream.h>
@@ -44,11 +45,18 @@ float growFraction(bool small, uint32_t lifeTime, uint32_t growTime) {
     return static_cast<float>(lifeTime) / static_cast<float>(growTime);
 }
 
-// count times the growth fraction, at least 1; small kinds yield the count as configured.
+// count times the growth fraction, at least 1 and at most the largest count (the float of a
+// count near the top may lie beyond it); small kinds yield the count as configured.
 uint32_t grownCount(uint32_t count, bool small, float fraction) {
     if (small)
         return count;
-    return static_cast<uint32_t>(std::max(static_cast<float>(count) * fraction, 1.0f));
+    const float grown = std::max(static_cast<float>(count) * fraction, 1.0f);
+    return grown >= 4294967295.0f ? 0xFFFFFFFFu : static_cast<uint32_t>(grown);
+}
+
+// The mined count has 16 bits: a larger yield gives what the count holds.
+uint32_t minableCount(uint32_t yield) {
+    return std::min<uint32_t>(yield, UINT16_MAX);
 }
 
 // The ground height under a point.
@@ -156,12 +164,12 @@ uint32_t GameResourceSource::getAdditionResourceCount() const {
 }
 
 void GameResourceSource::mine() {
-    if (minedCount < getResourceCount())
+    if (minedCount < minableCount(getResourceCount()))
         ++minedCount;
 }
 
 bool GameResourceSource::isMined() const {
-    return minedCount >= getResourceCount();
+    return minedCount >= minableCount(getResourceCount());
 }
 
 float GameResourceSource::getAngle() const {

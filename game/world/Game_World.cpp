@@ -8,6 +8,7 @@
 #include "game/world/Tornado.h"
 #include "game/world/VikingRaid.h"
 
+#include <engine/core/Log.h>
 #include <engine/scene/Sky.h>
 
 #include <algorithm>
@@ -90,6 +91,11 @@ void Game::setWeatherScript(bool on) {
 }
 
 void Game::setScriptTemperature(float value) {
+    // Every comparison with a temperature of no number fails: the forced value stays.
+    if (std::isnan(value)) {
+        QLOG(2) << "Script temperature is no number: kept at " << GameTime::getInstance()->scriptTemperature;
+        return;
+    }
     GameTime::getInstance()->scriptTemperature = value;
 }
 
@@ -102,7 +108,20 @@ void Game::setScriptRainFall(float value) {
 }
 
 void Game::startLightning(const D3DXVECTOR3& position) {
-    GameMap::getInstance()->getLightning().start(position);
+    // A bolt grows down from its top in short steps: one from far up would pass the mesh's
+    // limit, which stops the program.
+    constexpr float highestTop = 1000.0f;
+    if (!std::isfinite(position.x) || !std::isfinite(position.y) || !std::isfinite(position.z)) {
+        QLOG(2) << "Lightning at (" << position.x << ", " << position.y << ", " << position.z
+                << ") is no number: no bolt";
+        return;
+    }
+    D3DXVECTOR3 top = position;
+    if (top.y > highestTop) {
+        QLOG(2) << "Lightning top " << top.y << " lies too high: the bolt starts at " << highestTop;
+        top.y = highestTop;
+    }
+    GameMap::getInstance()->getLightning().start(top);
 }
 
 void Game::startTornado(const D3DXVECTOR2& start, const D3DXVECTOR2& end, uint32_t lifeTime) {
@@ -115,6 +134,12 @@ void Game::startVikingRaid(uint32_t count) {
 
 void Game::startEarthquake(const D3DXVECTOR2& position, uint32_t time, uint32_t realTime, float strength, float radius,
                            bool destroy) {
+    // The camera shakes by the strength: one of no number, or infinite, would take the view
+    // with it.
+    if (!std::isfinite(strength)) {
+        QLOG(2) << "Earthquake strength " << strength << " is no number: no earthquake";
+        return;
+    }
     Earthquake& quake = GameMap::getInstance()->earthquake;
     quake.pos = position;
     quake.timeLeft = time;

@@ -166,7 +166,8 @@ void IconsObject::update(float nearDistance, float farDistance, int mode, const 
         const float dx = camera.eye.x - anchor.x;
         const float dz = camera.eye.z - anchor.z;
         const float d = std::sqrt(dx * dx + dz * dz);
-        if (d < nearDistance)
+        // At the near distance full opacity, also where the far one is the same.
+        if (d <= nearDistance)
             alpha = 1.0f;
         else if (d > farDistance)
             alpha = 0.0f;
@@ -175,8 +176,9 @@ void IconsObject::update(float nearDistance, float farDistance, int mode, const 
     }
     D3DXVECTOR3 screen;
     D3DXVec3TransformCoord(&screen, &anchor, &camera.getViewProjection());
-    if (alpha < alphaEpsilon || screen.z < 0.0f || screen.z > 1.0f || screen.x < -1.25f || screen.x > 1.25f ||
-        screen.y < -1.25f || screen.y > 1.25f) {
+    // An anchor or a fade of no number is nowhere on the screen.
+    if (!(alpha >= alphaEpsilon) || !(screen.z >= 0.0f && screen.z <= 1.0f) ||
+        !(screen.x >= -1.25f && screen.x <= 1.25f) || !(screen.y >= -1.25f && screen.y <= 1.25f)) {
         hideAll();
         return;
     }

@@ -352,6 +352,12 @@ void Tornado::load(const pugi::xml_node& node) {
     if (const pugi::xml_node tor = node.child("tor")) {
         lifeTime = tor.attribute("ltm").as_uint(0);
         timeLeft = tor.attribute("lt").as_uint(0);
+        // More time left than the whole life would park the tornado at its path's end.
+        if (timeLeft > lifeTime) {
+            QLOG(2) << "Tornado time left " << timeLeft << " above its life time " << lifeTime
+                    << ": it starts again from its start";
+            timeLeft = lifeTime;
+        }
         pos = D3DXVECTOR2(tor.attribute("x").as_float(0.0f), tor.attribute("y").as_float(0.0f));
         startPos = D3DXVECTOR2(tor.attribute("sx").as_float(0.0f), tor.attribute("sy").as_float(0.0f));
         endPos = D3DXVECTOR2(tor.attribute("ex").as_float(0.0f), tor.attribute("ey").as_float(0.0f));

@@ -6,6 +6,7 @@
 
 #include <game/citizens/TaskWait.h>
 #include <game/config/ConfigDifficult.h>
+#include <game/config/DiseaseConfig.h>
 #include <game/config/ResourceConfig.h>
 #include <game/world/ResourceOut.h>
 #include <game/ui/WindowLogs.h>
@@ -199,6 +200,26 @@ TEST_F(AnimalTest, domesticNeedsFallWithTimeAndProductionFillsTheHouse) {
     auto wild = makeAnimal(deer, 5.0f, 5.0f);
     wild->update(5000);
     EXPECT_EQ(wild->getWaterSatiety(), deer.waterSatietyMax);
+}
+
+TEST_F(AnimalTest, aDiseaseScalesTheSatietyLossUpToAllOfIt) {
+    grazer.satietyReduceTemperatureMax = 5;
+    GameTime::getInstance()->scriptTemperature = 0.0f;
+    const struct {
+        float factor;
+        uint32_t satiety;
+    } cases[] = {{0.0f, 100000u}, {2.5f, 95000u}, {50.0f, 0u}, {1.0e30f, 0u}, {3.4e38f, 0u}};
+    for (const auto& c : cases) {
+        DiseaseConfig sickness;
+        sickness.name = "sickness";
+        sickness.decreaseWalk = sickness.decreaseWork = 1.0f;
+        sickness.increaseSatiety = c.factor;
+        auto animal = makeAnimal(grazer, 20.0f, 20.0f);
+        animal->setDisease(&sickness);
+        animal->update(2000);
+        EXPECT_EQ(animal->getSatiety(), c.satiety) << c.factor;
+        animal->setDisease(nullptr);
+    }
 }
 
 TEST_F(AnimalTest, feedingTakesWhatTheHouseHasUpToTheNeed) {

@@ -5,7 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <pugixml.hpp>
+
 #include <csignal>
+#include <cstdint>
 #include <thread>
 #include <vector>
 
@@ -53,6 +56,22 @@ TEST_F(BuffListTest, interpolatedHappinessFadesUntilTheBuffExpires) {
     EXPECT_TRUE(list.isEmpty());
     EXPECT_EQ(list.changes, 2);
     EXPECT_EQ(list.lastHappiness, 0);
+}
+
+TEST_F(BuffListTest, aBuffPastItsTimeGivesNoHappinessBeforeTheUpdateDropsIt) {
+    // "joy" fades from 10 over 100 ms.
+    for (uint32_t elapsed : {100u, 101u, 250u, 4294967295u}) {
+        BuffList list;
+        list.addBuff("joy", elapsed);
+        EXPECT_EQ(list.getHappiness(), 0) << elapsed;
+        list.update(0);
+        EXPECT_TRUE(list.isEmpty()) << elapsed;
+    }
+    pugi::xml_document document;
+    ASSERT_TRUE(document.load_string(R"(<o><b t="5000" n="joy"/></o>)"));
+    BuffList loaded;
+    loaded.load(document.child("o"));
+    EXPECT_EQ(loaded.getHappiness(), 0);
 }
 
 TEST_F(BuffListTest, sumsAndProductsOverTheUsedSlots) {

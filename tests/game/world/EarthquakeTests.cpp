@@ -4,10 +4,14 @@
 // configuration without its periods.
 #include "tests/game/world/DisasterTestSupport.h"
 #include "tests/support/LevelDocuments.h"
+#include "tests/support/LogMessages.h"
 #include "tests/support/ScenePrefabs.h"
+
+#include <engine/core/Log.h>
 
 #include <pugixml.hpp>
 
+#include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <limits>
@@ -239,6 +243,38 @@ TEST_F(EarthquakeTest, theDestroyFlagAndMissingValuesLoadWithTheirDefaults) {
     Earthquake().save(level);
     EXPECT_STREQ(level.attribute("earthquake_timeout").value(), "0");
     EXPECT_FALSE(level.child("earthquake"));
+}
+
+// The camera shakes by the strength: a script's or a save's strength of no number starts no
+// quake (a running one goes on as it was) and loads as over.
+TEST_F(EarthquakeTest, aStrengthOfNoNumberStartsNoQuakeAndLoadsAsOver) {
+    QNL::openLogFile();
+    Game::instance().startEarthquake(D3DXVECTOR2(20.0f, 20.0f), 3000, 500, 2.0f, 4.0f, true);
+    ASSERT_TRUE(quake().isActive());
+    for (float bad : {std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
+                      -std::numeric_limits<float>::infinity()}) {
+        Game::instance().startEarthquake(D3DXVECTOR2(30.0f, 30.0f), 9000, 0, bad, 1.0f, false);
+        EXPECT_EQ(quake().pos, D3DXVECTOR2(20.0f, 20.0f)) << bad;
+        EXPECT_EQ(quake().timeLeft, 3000u) << bad;
+        EXPECT_FLOAT_EQ(quake().strength, 2.0f) << bad;
+        EXPECT_TRUE(quake().destroy) << bad;
+    }
+    EXPECT_TRUE(testsupport::logContains("Earthquake strength nan is no number: no earthquake"));
+    quake().reset();
+    Game::instance().startEarthquake(D3DXVECTOR2(20.0f, 20.0f), 0, 500, std::nanf(""), 4.0f, true);
+    EXPECT_FALSE(quake().isActive());
+
+    for (const char* xml : {R"(<l><earthquake e_lt="100" e_strength="nan"/></l>)",
+                            R"(<l><earthquake e_lt="100" e_strength="inf"/></l>)",
+                            R"(<l><earthquake e_strength="-inf"/></l>)"}) {
+        pugi::xml_document doc;
+        ASSERT_TRUE(doc.load_string(xml));
+        Earthquake loaded;
+        loaded.load(doc.child("l"));
+        EXPECT_FALSE(loaded.isActive()) << xml;
+        EXPECT_EQ(loaded.strength, 0.0f) << xml;
+    }
+    EXPECT_TRUE(testsupport::logContains("is no number: the earthquake is over"));
 }
 
 TEST_F(EarthquakeTest, aConfigurationWithoutItsPeriodsIsReportedAndDoesNotHang) {

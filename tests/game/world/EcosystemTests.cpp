@@ -17,6 +17,7 @@
 #include <climits>
 #include <cstdlib>
 #include <functional>
+#include <string>
 
 using namespace QNL;
 
@@ -201,6 +202,46 @@ TEST_F(EcosystemTest, timersStartAtARandomPointOfTheirFirstPeriod) {
     GameMap::destroyInstance();
     std::srand(13);
     expectDrawn(GameMap::getInstance()->ecosystem, 13);
+}
+
+TEST_F(EcosystemTest, aScaledTimeoutBeyondTheCountRangeIsHeldAtItsTop) {
+    const struct {
+        float scale;
+        uint32_t timeout, period;
+    } cases[] = {
+        {4.0f, 0xFFFFFFFFu, 0xFFFFFFFFu},  // four times the largest timeout
+        {4.0f, 1500000000u, 0xFFFFFFFFu},
+        {4.0f, 1000000000u, 4000000000u},  // still within the range
+        {0.25f, 0xFFFFFFFFu, 1073741824u},
+    };
+    for (const auto& c : cases) {
+        Game::instance().getGameInfo().ecosystemTimeCoeficient = c.scale;
+        EXPECT_EQ(Ecosystem::period(c.timeout), c.period) << c.scale << " " << c.timeout;
+    }
+
+    // "Never" on the smallest land: no attempt in a long step, and the timers drawn at a reset
+    // lie within the held period.
+    Game::instance().getGameInfo().ecosystemTimeCoeficient = 4.0f;
+    GameParams& params = GameConfig::getInstance()->params;
+    for (const EcoOperation& op : ecoOperations) {
+        const auto& names = GameParams::uintNames;
+        const auto at = std::find(names.begin(), names.end(), std::string(op.timeoutKey));
+        ASSERT_NE(at, names.end()) << op.timeoutKey;
+        params.uintValues[static_cast<size_t>(at - names.begin())] = 0xFFFFFFFFu;
+    }
+    for (const EcoOperation& op : ecoOperations) {
+        Ecosystem eco;
+        std::srand(99);
+        (eco.*op.update)(10000);
+        EXPECT_EQ(ecoDrawsSince(99), 0u) << op.name;
+        EXPECT_EQ(eco.*op.timer, 10000u) << op.name;
+    }
+    Ecosystem eco;
+    std::srand(21);
+    eco.resetTimers();
+    std::srand(21);
+    for (uint32_t timer : {eco.animalsTimer, eco.plantsTimer, eco.treesDestroyTimer, eco.treesCreateTimer})
+        EXPECT_EQ(timer, static_cast<uint32_t>(std::rand()) % 0xFFFFFFFFu);
 }
 
 TEST_F(EcosystemTest, plantsSpringUpOnlyUnderEnoughMatureTrees) {

@@ -49,6 +49,8 @@ TEST_F(GameResourceTest, theYieldGrowsWithAgeAndIsNeverBelowOne) {
     } cases[] = {
         {10, 1, 250, 2}, {10, 1, 1000, 10}, {10, 1, 5000, 10}, {0, 1, 500, 1}, {10, 1, 0, 1},
         {10, 8, 0, 10},  {7, 32, 10, 7},
+        // The largest count: held at the top once grown (its float is one past it).
+        {0xFFFFFFFFu, 1, 1000, 0xFFFFFFFFu}, {0xFFFFFFFFu, 1, 500, 2147483648u}, {4294967040u, 1, 1000, 4294967040u},
     };
     for (const auto& c : cases) {
         tree.resourceCount = c.count;
@@ -72,6 +74,18 @@ TEST_F(GameResourceTest, miningStopsAtTheYield) {
     s->mine();
     EXPECT_TRUE(s->isMined());
     EXPECT_EQ(s->getMinedCount(), 2u);
+
+    // A yield beyond what the mined count holds ends at the count's top, not wrapping to 0.
+    for (uint32_t yield : {65535u, 65536u, 100000u, 0xFFFFFFFFu}) {
+        tree.resourceCount = yield;
+        auto large = source(5000);
+        for (uint32_t i = 0; i < 65535u; ++i)
+            large->mine();
+        EXPECT_TRUE(large->isMined()) << yield;
+        large->mine();
+        EXPECT_EQ(large->getMinedCount(), 65535u) << yield;
+        EXPECT_TRUE(large->isMined()) << yield;
+    }
 }
 
 TEST_F(GameResourceTest, stagesAndScalesFollowTheAge) {

@@ -480,6 +480,7 @@ TEST_F(GameTest, ScriptsReachTheGameObject) {
               "g:setGameDeactivate(16, false)\n"
               "g:setWeatherScript(true)\n"
               "g:setScriptTemperature(-7.5)\n"
+              "g:setScriptTemperature(0/0)\n"
               "g:setScriptRainFall(2.9)\n"
               "rain = g:getRainFall()\n"
               "temperature = g:getTemperature()\n"
@@ -513,6 +514,7 @@ TEST_F(GameTest, ScriptsReachTheGameObject) {
     EXPECT_EQ(global("modeOf16"), "true");
     EXPECT_EQ(game().deactivateMask, 0u);
     EXPECT_EQ(global("rain"), "2");
+    // A temperature of no number leaves the forced one.
     EXPECT_EQ(global("temperature"), "-7.5");
     EXPECT_EQ(global("day"), "600/3000");
     EXPECT_EQ(global("sun"), "4");

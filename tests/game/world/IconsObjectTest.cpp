@@ -23,6 +23,7 @@
 #include <csignal>
 #include <cmath>
 #include <memory>
+#include <utility>
 
 using namespace QNL;
 
@@ -82,6 +83,14 @@ TEST_F(IconsObjectTest, windowsAreMadeOnlyOnScreenAndLaidOutInARow) {
     EXPECT_EQ(icons->getIcon(3).window->getProperty("Image"), "GameSkin1/iconB_Limit");
     EXPECT_EQ(icons->getIcon(3).window->getParent(), layer("icons"));
 
+    // An anchor of no number is off screen: the windows are hidden where they were.
+    const float nan = std::nanf("");
+    icons->update(1.0f, 2.0f, IconsObject::modeShow, D3DXVECTOR3(nan, 0.0f, 0.5f), -40.0f, camera);
+    EXPECT_FALSE(icons->getIcon(3).window->isVisible());
+    EXPECT_FLOAT_EQ(xOf(*icons, 3) - 640.0f, 30.0f);
+    icons->update(1.0f, 2.0f, IconsObject::modeShow, D3DXVECTOR3(0.0f, 0.0f, 0.5f), -40.0f, camera);
+    ASSERT_TRUE(icons->getIcon(3).window->isVisible());
+
     // Hiding the last shown icons hides every window at the next update.
     icons->showIcon(0, false);
     icons->showIcon(2, false);
@@ -110,6 +119,14 @@ TEST_F(IconsObjectTest, distanceFadesTheIconsInAlphaMode) {
         ASSERT_NE(icons.getIcon(1).window, nullptr);
         EXPECT_EQ(icons.getIcon(1).window->isVisible(), c.visible) << c.mode << " " << c.distance;
         EXPECT_FLOAT_EQ(icons.getIcon(1).window->getAlpha(), c.alpha) << c.mode << " " << c.distance;
+    }
+    // Near and far the same: full opacity at that distance, hidden beyond it.
+    for (const auto& [distance, visible] : {std::pair<float, bool>{10.0f, true}, {10.5f, false}}) {
+        camera.eye.x = distance;
+        icons.update(10.0f, 10.0f, IconsObject::modeAlpha, D3DXVECTOR3(0.0f, 0.0f, 0.5f), 0.0f, camera);
+        EXPECT_EQ(icons.getIcon(1).window->isVisible(), visible) << distance;
+        if (visible)
+            EXPECT_FLOAT_EQ(icons.getIcon(1).window->getAlpha(), 1.0f);
     }
 }
 

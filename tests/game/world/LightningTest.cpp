@@ -4,11 +4,14 @@
 #include "tests/game/world/LiveWorldTestSupport.h"
 #include "tests/support/DisastersMode.h"
 #include "tests/support/LevelDocuments.h"
+#include "tests/support/LogMessages.h"
 #include "tests/support/StopChecks.h"
 
 #include <game/app/Brackenmoor.h>
 #include <game/app/SoundEngine.h>
 #include <game/world/Lightning.h>
+
+#include <engine/core/Log.h>
 
 #include <plat/testing/config.h>
 
@@ -295,6 +298,35 @@ TEST_F(LightningTest, TimerIsSavedOnTheLevelAndTheReleaseClearsIt) {
     EXPECT_EQ(lightning().getTimer(), 0u);
     EXPECT_EQ(lightning().getShowTimeLeft(), 0u);
     EXPECT_FALSE(lightning().isPending());
+}
+
+TEST_F(LightningTest, ScriptBoltFromFarUpStartsLowerAndOneOfNoNumberIsRefused) {
+    QNL::openLogFile();
+    const float nan = std::nanf("");
+    const float inf = INFINITY;
+    for (const D3DXVECTOR3& bad : {D3DXVECTOR3(nan, 100.0f, 10.0f), D3DXVECTOR3(10.0f, nan, 10.0f),
+                                   D3DXVECTOR3(10.0f, inf, 10.0f), D3DXVECTOR3(10.0f, 100.0f, -inf)}) {
+        lightning() = Lightning();
+        Game::instance().startLightning(bad);
+        EXPECT_FALSE(lightning().isPending()) << bad.x << " " << bad.y << " " << bad.z;
+        EXPECT_EQ(lightning().getShowTimeLeft(), 0u);
+    }
+    EXPECT_EQ(events21(), 0);
+    EXPECT_TRUE(testsupport::logContains("is no number: no bolt"));
+
+    for (unsigned seed = 1; seed <= 5; ++seed) {
+        lightning() = Lightning();
+        Game::instance().startLightning(D3DXVECTOR3(32.0f, 1.0e6f, 32.0f));
+        ASSERT_EQ(lightning().getPos(), D3DXVECTOR3(32.0f, 1000.0f, 32.0f));
+        std::srand(seed);
+        lightning().update();
+        EXPECT_EQ(lightningStrikePos, D3DXVECTOR3(32.0f, 1000.0f, 32.0f)) << seed;
+        EXPECT_GT(lightningIndexCount.load(), 0u) << seed;
+    }
+    EXPECT_TRUE(testsupport::logContains("lies too high: the bolt starts at 1000"));
+    // A top within reach is kept.
+    Game::instance().startLightning(D3DXVECTOR3(32.0f, 1000.0f, 32.0f));
+    EXPECT_EQ(lightning().getPos(), D3DXVECTOR3(32.0f, 1000.0f, 32.0f));
 }
 
 TEST_F(LightningTest, TooTallABoltStopsTheProgram) {

@@ -5,12 +5,14 @@
 // configuration without a path length.
 #include "tests/game/world/DisasterTestSupport.h"
 #include "tests/support/LevelDocuments.h"
+#include "tests/support/LogMessages.h"
 #include "tests/support/ScenePrefabs.h"
 #include "tests/support/LandscapeTestSupport.h"
 
 #include <game/app/SoundEngine.h>
 #include <game/ui/WindowLogs.h>
 
+#include <engine/core/Log.h>
 #include <engine/core/MathUtils.h>
 
 #include <plat/sound.h>
@@ -407,6 +409,25 @@ TEST_F(TornadoTest, missingOrDamagedSaveValuesLoadAsZero) {
     none.save(level);
     EXPECT_EQ(level.attribute("tornado_timeout").as_string(), std::string("0"));
     EXPECT_FALSE(level.child("tor"));
+}
+
+TEST_F(TornadoTest, aSavedTimeLeftAboveTheLifeTimeStartsAgainFromTheStart) {
+    QNL::openLogFile();
+    Game::instance().getGameInfo().startGameInfo.disastersModeActive = false;
+    for (const char* lt : {"1001", "5000", "4294967295"}) {
+        pugi::xml_document doc;
+        const std::string xml = std::string(R"(<level><tor ltm="1000" lt=")") + lt +
+                                R"(" x="50" y="2" sx="1" sy="2" ex="50" ey="2" rs="3"/></level>)";
+        ASSERT_TRUE(doc.load_string(xml.c_str()));
+        Tornado loaded;
+        loaded.load(doc.child("level"));
+        EXPECT_EQ(loaded.timeLeft, 1000u) << lt;
+        ASSERT_GT(loaded.path.size(), 1u) << lt;
+        const D3DXVECTOR3& first = loaded.path.front().position;
+        EXPECT_EQ(loaded.pos, D3DXVECTOR2(first.x, first.z)) << lt;
+        loaded.release();
+    }
+    EXPECT_TRUE(testsupport::logContains("above its life time 1000: it starts again from its start"));
 }
 
 TEST_F(TornadoTest, aConfigurationWithoutAPathLengthIsReportedAndStartsNothing) {
