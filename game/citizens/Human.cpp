@@ -284,7 +284,11 @@ uint32_t Human::getWork(uint32_t ms) const {
         else
             self.setToolType("default_tool");
     }
-    return static_cast<uint32_t>(static_cast<float>(ms) * getCachedWorkEfficiency());
+    // An efficiency of no number or below 0 does no work; work beyond 32 bits is held to them.
+    const float work = static_cast<float>(ms) * getCachedWorkEfficiency();
+    if (!(work > 0.0f))
+        return 0;
+    return work >= 4294967296.0f ? UINT32_MAX : static_cast<uint32_t>(work);
 }
 
 // --- food ---

@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <limits>
 
 using namespace QNL;
 using namespace QNL::citizentest;
@@ -251,6 +252,27 @@ TEST_F(CitizenLifeTest, theToolWearsOnlyThroughWork) {
     EXPECT_EQ(human->getToolDuration(), 600u);
     human->getWork(600);
     EXPECT_EQ(human->getToolType(), "default_tool") << "a duration not above the step is worn out";
+}
+
+TEST_F(CitizenLifeTest, theWorkDoneIsHeldToItsRangeForAnyEfficiency) {
+    auto human = citizen();
+    const struct {
+        float efficiency;
+        uint32_t ms;
+        uint32_t work;
+    } cases[] = {
+        {1.5f, 1000, 1500},
+        {2.0f, UINT32_MAX, UINT32_MAX},
+        {1e30f, 1000, UINT32_MAX},
+        {std::numeric_limits<float>::infinity(), 1, UINT32_MAX},
+        {std::numeric_limits<float>::quiet_NaN(), 1000, 0},
+        {-1.0f, 1000, 0},
+        {1e30f, 0, 0},
+    };
+    for (const auto& c : cases) {
+        HumanTestAccess::setWorkEfficiency(*human, c.efficiency);
+        EXPECT_EQ(human->getWork(c.ms), c.work) << c.efficiency << " x " << c.ms;
+    }
 }
 
 TEST_F(CitizenLifeTest, aFullWorkBuildingLeavesTheCitizenWithoutOne) {
