@@ -393,6 +393,13 @@ int Building::hasTurnedBeds() const {
 // --- work modes, limits and notifications ---
 
 void Building::setWorkMode(const std::string& name, const std::string& value) {
+    // The end of the construction would stop on an inventory it cannot read: a script's is refused.
+    ResourceList amounts;
+    if (name == "upgrade_inv" && !readUpgradeInventory(value, amounts)) {
+        QLOG(3) << "ERROR! Building.setWorkMode [upgrade_inv] bad upgrade inventory [" << value
+                << "] for building [" << getName() << "]";
+        return;
+    }
     std::lock_guard<std::mutex> lock(workModesMutex);
     workModes[name] = value;
 }
