@@ -21,6 +21,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <sstream>
 #include <stdexcept>
@@ -306,7 +307,9 @@ float Building::getIntegrity() const {
 }
 
 uint32_t Building::getBuildPercent() const {
-    return static_cast<uint32_t>(getIntegrity() * 100.0f);
+    // A script's work far beyond the maximum is held to the unsigned range.
+    const float percent = getIntegrity() * 100.0f;
+    return percent >= 4294967296.0f ? UINT32_MAX : static_cast<uint32_t>(percent);
 }
 
 // --- cells ---

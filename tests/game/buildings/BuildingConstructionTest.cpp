@@ -22,6 +22,7 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <cstdint>
 #include <cmath>
 #include <memory>
 #include <string>
@@ -169,6 +170,18 @@ TEST_F(BuildingConstructionTest, workCompletesOnceAtTheMaximumWithItsEventAndLog
     EXPECT_TRUE(building->build(10));
     EXPECT_EQ(calls("onStateChange"), 1);
     EXPECT_TRUE(constructEvents().empty());
+}
+
+TEST_F(BuildingConstructionTest, theBuildPercentOfAScriptsWorkIsHeldToTheUnsignedRange) {
+    const struct {
+        uint32_t work;
+        uint32_t percent;
+    } cases[] = {{0, 0}, {50, 50}, {100, 100}, {1000, 1000}, {UINT32_MAX, UINT32_MAX}};
+    auto building = constructPlace(BUILDING_CONSTRUCTION, COMPLETE);
+    for (const auto& c : cases) {
+        building->setBuildTime(c.work);
+        EXPECT_EQ(building->getBuildPercent(), c.percent) << c.work;
+    }
 }
 
 TEST_F(BuildingConstructionTest, aFinishedRoadIsHandedToTheMapWithItsOwnEvent) {
