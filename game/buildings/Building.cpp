@@ -21,6 +21,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <sstream>
 #include <stdexcept>
@@ -306,7 +307,9 @@ float Building::getIntegrity() const {
 }
 
 uint32_t Building::getBuildPercent() const {
-    return static_cast<uint32_t>(getIntegrity() * 100.0f);
+    // A script's work far beyond the maximum is held to the unsigned range.
+    const float percent = getIntegrity() * 100.0f;
+    return percent >= 4294967296.0f ? UINT32_MAX : static_cast<uint32_t>(percent);
 }
 
 // --- cells ---
@@ -393,6 +396,13 @@ int Building::hasTurnedBeds() const {
 // --- work modes, limits and notifications ---
 
 void Building::setWorkMode(const std::string& name, const std::string& value) {
+    // The end of the construction would stop on an inventory it cannot read: a script's is refused.
+    ResourceList amounts;
+    if (name == "upgrade_inv" && !readUpgradeInventory(value, amounts)) {
+        QLOG(3) << "ERROR! Building.setWorkMode [upgrade_inv] bad upgrade inventory [" << value
+                << "] for building [" << getName() << "]";
+        return;
+    }
     std::lock_guard<std::mutex> lock(workModesMutex);
     workModes[name] = value;
 }

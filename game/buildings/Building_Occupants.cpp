@@ -18,6 +18,7 @@
 #include <engine/core/Log.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <iterator>
 #include <memory>
@@ -199,8 +200,9 @@ uint32_t Building::getMaxAnimalCount() const {
         // A pasture without its animal configuration keeps none.
         if (!animalCfg)
             return 0;
-        return static_cast<uint32_t>(static_cast<float>(std::max<uint32_t>(getCellCount(), 1u)) *
-                                     animalCfg->animalsPerCell);
+        // A mod's huge share per cell is held to the unsigned range.
+        const float most = static_cast<float>(std::max<uint32_t>(getCellCount(), 1u)) * animalCfg->animalsPerCell;
+        return most >= 4294967296.0f ? UINT32_MAX : static_cast<uint32_t>(most);
     }
     return getState() == BUILDING_BUILT ? config->animalsMax : 0;
 }

@@ -35,6 +35,13 @@
 namespace QNL {
 
 namespace {
+// A loss scaled by a configuration's factor: below 0 or no number is none, beyond 64 bits the most.
+uint64_t humanScaledLoss(float loss) {
+    if (!(loss > 0.0f))
+        return 0;
+    return loss >= 18446744073709551616.0f ? UINT64_MAX : static_cast<uint64_t>(loss);
+}
+
 uint32_t humanBlockSize() {
     return 4194304;
 }
@@ -284,7 +291,11 @@ uint32_t Human::getWork(uint32_t ms) const {
         else
             self.setToolType("default_tool");
     }
-    return static_cast<uint32_t>(static_cast<float>(ms) * getCachedWorkEfficiency());
+    // An efficiency of no number or below 0 does no work; work beyond 32 bits is held to them.
+    const float work = static_cast<float>(ms) * getCachedWorkEfficiency();
+    if (!(work > 0.0f))
+        return 0;
+    return work >= 4294967296.0f ? UINT32_MAX : static_cast<uint32_t>(work);
 }
 
 // --- food ---
@@ -427,8 +438,8 @@ void Human::update(uint64_t elapsedMs) {
     uint64_t satietyLoss = elapsedMs;
     uint64_t heatLoss = elapsedMs;
     if (const DiseaseConfig* disease = getDisease()) {
-        satietyLoss = static_cast<uint64_t>(static_cast<float>(elapsedMs) * disease->increaseSatiety);
-        heatLoss = static_cast<uint64_t>(static_cast<float>(elapsedMs) * disease->increaseWarm);
+        satietyLoss = humanScaledLoss(static_cast<float>(elapsedMs) * disease->increaseSatiety);
+        heatLoss = humanScaledLoss(static_cast<float>(elapsedMs) * disease->increaseWarm);
     }
     const bool inside = isInside();
     const float temperature = GameTime::getInstance()->getTemperature();
@@ -455,7 +466,7 @@ void Human::update(uint64_t elapsedMs) {
         const float coldMin = dressConfig ? static_cast<float>(dressConfig->coldTemperatureMin) : 0.0f;
         const float resist = dressConfig ? dressConfig->getColdResist() : 1.0f;
         const float coldness = std::max(0.0f, coldMin - effective);
-        const uint64_t loss = static_cast<uint64_t>(static_cast<float>(heatLoss) * coldness * resist);
+        const uint64_t loss = humanScaledLoss(static_cast<float>(heatLoss) * coldness * resist);
         heat = loss >= heat ? 0 : heat - loss;
         if (getDressType() != "default_dress" && dressDuration > elapsedMs)
             dressDuration -= static_cast<uint32_t>(elapsedMs);

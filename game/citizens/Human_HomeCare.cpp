@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <engine/core/RandomStream.h>
 
@@ -29,6 +30,12 @@ const ResourceConfig& homeResource(const std::string& name) {
 
 // The walk to the house with the resource's carrying animation (entering when it has a door),
 // then the deposit sitting down.
+// Satiety of a count of food units, held to the unsigned range.
+uint32_t homeFoodSatiety(uint64_t units, float perUnit) {
+    const float satiety = static_cast<float>(units) * perUnit;
+    return satiety >= 4294967296.0f ? UINT32_MAX : static_cast<uint32_t>(satiety);
+}
+
 void homeCarryTo(LiveObject& object, const Building& house, const std::string& resource, unsigned count) {
     queueWalkToDoor(object, house, homeResource(resource).getTransportAnimation());
     queueSitDownDeposit(object, house, resource, count);
@@ -121,10 +128,13 @@ bool Human::planHouseSupplies(Building* house) {
             // Food without a food value feeds nothing.
             if (!(perUnit > 0.0f))
                 continue;
-            const uint32_t total = static_cast<uint32_t>(static_cast<float>(available) * perUnit);
+            const uint32_t total = homeFoodSatiety(static_cast<uint64_t>(available), perUnit);
             const uint32_t wanted = std::min(total, need);
-            uint64_t units = std::max<uint64_t>(1, static_cast<uint64_t>(std::floor(wanted / perUnit)));
-            units = std::min<uint64_t>(units, static_cast<uint64_t>(available));
+            // A tiny food value fits more units than the house holds (or than 64 bits count).
+            const float fit = std::floor(static_cast<float>(wanted) / perUnit);
+            uint64_t units = fit >= static_cast<float>(available)
+                                 ? static_cast<uint64_t>(available)
+                                 : std::max<uint64_t>(1, static_cast<uint64_t>(fit));
             units = std::min<uint64_t>(units, getCarryableCount(name));
             if (units == 0)
                 continue;
@@ -134,7 +144,7 @@ bool Human::planHouseSupplies(Building* house) {
                 queueGoToBuilding(*this, *house);
             addTaskPlayAnimation("stay", true);
             addTaskRemoveResourceFromBuilding(house, name, count);
-            addTaskEat(static_cast<uint32_t>(static_cast<float>(count) * perUnit), name);
+            addTaskEat(homeFoodSatiety(count, perUnit), name);
             addTaskWait(2000);
             addTaskResetHint();
             return true;

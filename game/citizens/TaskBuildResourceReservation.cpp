@@ -1,6 +1,7 @@
 #include "game/citizens/TaskBuildResourceReservation.h"
 
 #include "game/citizens/TaskDepositInventory.h"
+#include "game/map/GameMap.h"
 
 namespace QNL {
 
@@ -16,7 +17,8 @@ TaskBuildResourceReservation::TaskBuildResourceReservation(LiveObject* owner, Ob
 }
 
 TaskBuildResourceReservation::~TaskBuildResourceReservation() {
-    if (amount_ < 0)
+    // Without a map its storages are gone: asking would make a new map.
+    if (amount_ < 0 && GameMap::hasInstance())
         applyReservation();
 }
 

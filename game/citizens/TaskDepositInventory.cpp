@@ -46,7 +46,9 @@ TaskDepositInventory::TaskDepositInventory(LiveObject* owner, ObjectUID storage,
 }
 
 TaskDepositInventory::~TaskDepositInventory() {
-    reserve(-1);
+    // Without a map its storages are gone: asking would make a new map.
+    if (GameMap::hasInstance())
+        reserve(-1);
 }
 
 void TaskDepositInventory::reserve(int32_t sign) const {

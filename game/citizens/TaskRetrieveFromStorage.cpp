@@ -21,7 +21,8 @@ TaskRetrieveFromStorage::TaskRetrieveFromStorage(LiveObject* owner, ObjectUID st
 }
 
 TaskRetrieveFromStorage::~TaskRetrieveFromStorage() {
-    if (notBuilding_ || resources_.empty())
+    // Without a map its storages are gone: asking would make a new map.
+    if (notBuilding_ || resources_.empty() || !GameMap::hasInstance())
         return;
     if (const std::shared_ptr<Building> building = GameMap::getInstance()->findBuilding(storage_))
         building->appendPickReservation(resources_.begin()->first,

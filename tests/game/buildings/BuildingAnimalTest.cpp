@@ -6,6 +6,10 @@
 #include <game/config/BuildingType.h>
 #include <game/config/ConfigDifficult.h>
 
+#include <algorithm>
+#include <cstdint>
+#include <limits>
+
 using namespace QNL;
 using namespace QNL::livetest;
 
@@ -18,6 +22,7 @@ protected:
             animals[name] = makeKind(name, "Grazer", false);
         kinds["Stable"] = animalBuildingKind("Stable", Stable);
         kinds["Kennel"] = animalBuildingKind("Kennel", Work);
+        kinds["Pasture"] = animalBuildingKind("Pasture", Pasture);
         GameConfig::getInstance()->animalCfgs = &animals;
         GameConfig::getInstance()->buildingCfgs = &kinds;
     }
@@ -92,5 +97,26 @@ TEST_F(BuildingAnimalTest, theYoungAnimalTakesItsKindAndAPlaceOnTheBuildingsCell
         EXPECT_EQ(animal->getConfig()->name, c.expected);
         const D3DXVECTOR2 at(young->getPos().x, young->getPos().y);
         EXPECT_TRUE(building->area.containPoint(at)) << at.x << " " << at.y;
+    }
+}
+
+TEST_F(BuildingAnimalTest, aPasturesAnimalCountIsHeldToTheUnsignedRange) {
+    auto pasture = std::make_shared<Building>(&kinds["Pasture"], D3DXVECTOR2(20.0f, 20.0f), 0, 4, 4, 0.0f);
+    pasture->initBuilding();
+    const float cells = static_cast<float>(std::max<uint32_t>(pasture->getCellCount(), 1u));
+    const struct {
+        float perCell;
+        uint32_t most;
+    } cases[] = {
+        {0.0f, 0},
+        {1.0f, static_cast<uint32_t>(cells)},
+        {2.5f, static_cast<uint32_t>(cells * 2.5f)},
+        {1e30f, UINT32_MAX},
+        {std::numeric_limits<float>::max(), UINT32_MAX},
+    };
+    for (const auto& c : cases) {
+        animals["grazer"].animalsPerCell = c.perCell;
+        pasture->setAnimalCfg("grazer");
+        EXPECT_EQ(pasture->getMaxAnimalCount(), c.most) << c.perCell;
     }
 }

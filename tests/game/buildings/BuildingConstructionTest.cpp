@@ -22,6 +22,7 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <cstdint>
 #include <cmath>
 #include <memory>
 #include <string>
@@ -169,6 +170,18 @@ TEST_F(BuildingConstructionTest, workCompletesOnceAtTheMaximumWithItsEventAndLog
     EXPECT_TRUE(building->build(10));
     EXPECT_EQ(calls("onStateChange"), 1);
     EXPECT_TRUE(constructEvents().empty());
+}
+
+TEST_F(BuildingConstructionTest, theBuildPercentOfAScriptsWorkIsHeldToTheUnsignedRange) {
+    const struct {
+        uint32_t work;
+        uint32_t percent;
+    } cases[] = {{0, 0}, {50, 50}, {100, 100}, {1000, 1000}, {UINT32_MAX, UINT32_MAX}};
+    auto building = constructPlace(BUILDING_CONSTRUCTION, COMPLETE);
+    for (const auto& c : cases) {
+        building->setBuildTime(c.work);
+        EXPECT_EQ(building->getBuildPercent(), c.percent) << c.work;
+    }
 }
 
 TEST_F(BuildingConstructionTest, aFinishedRoadIsHandedToTheMapWithItsOwnEvent) {
@@ -529,8 +542,34 @@ TEST_F(BuildingConstructionTest, theCarriedInventoryIsDepositedOnceAndAMalformed
     EXPECT_EQ(building->getResourceCount("A"), 2u);
     EXPECT_EQ(building->getResourceCount("C"), 3u);
     EXPECT_EQ(building->getWorkMode("upgrade_inv"), "");
-    building->setWorkMode("upgrade_inv", "A|1,B7");
+    // Only a value no script could store reaches the stop.
+    building->workModes["upgrade_inv"] = "A|1,B7";
     EXPECT_STOPS_LOGGING(building->depositUpgradeInventory(), "Error upgrd resorces in building: A|1,B7");
+}
+
+TEST_F(BuildingConstructionTest, aScriptsUnreadableCarriedInventoryIsRefusedAndTheUpgradeEndsWithTheOldOne) {
+    openLogFile();
+    const struct {
+        const char* value;
+        bool kept;
+    } cases[] = {
+        {"A|4", true}, {"", true}, {"A|1,B7", false}, {"junk", false}, {"A|x", false}, {"A|99999999999", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.value);
+        auto building = constructPlace(BUILDING_CONSTRUCTION, COMPLETE);
+        building->setWorkMode("upgrade_inv", "C|3");
+        building->setWorkMode("upgrade_inv", c.value);
+        EXPECT_EQ(building->getWorkMode("upgrade_inv"), c.kept ? c.value : "C|3");
+        if (!c.kept)
+            EXPECT_TRUE(testsupport::logHas(std::string("ERROR! Building.setWorkMode [upgrade_inv] bad upgrade "
+                                                        "inventory [") +
+                                            c.value + "] for building [Hut]"));
+        EXPECT_TRUE(building->build(100));
+        EXPECT_EQ(building->getState(), BUILDING_BUILT);
+        EXPECT_EQ(building->getResourceCount("A"), std::string(c.value) == "A|4" ? 4u : 0u);
+        EXPECT_EQ(building->getResourceCount("C"), c.kept ? 0u : 3u);
+    }
 }
 
 TEST_F(BuildingConstructionTest, aSiteWithNothingBuiltIsRemovedAtOnceOtherwiseDemolished) {

@@ -2,11 +2,13 @@
 // a group's piles, the grid layout, the top height, the group's save node (round trip, damaged
 // and out-of-grid children) and the building's two pile groups following its storage.
 #include "tests/support/CellsTestSupport.h"
+#include "tests/support/LogMessages.h"
 
 #include <game/buildings/ResourceGroup.h>
 #include <game/config/BuildingConfig.h>
 
 #include <cmath>
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -216,6 +218,45 @@ TEST_F(ResourcePilesTest, theScriptLaysOutBothGroupsWhenTheBuildingIsPlaced) {
     EXPECT_EQ(building->getMaterialsGroup()->getPackCount(), 1u);
     EXPECT_EQ(building->getMaterialsGroup()->getModelsPerPack(), 4u);
     EXPECT_NEAR(building->getMaterialsGroup()->getPos().z, 33.0f, 1e-5f);
+}
+
+TEST_F(ResourcePilesTest, aScriptsHugeGridOrStackIsCutWithAWarning) {
+    // -1 from a script arrives as the largest count.
+    constexpr uint32_t huge = UINT32_MAX;
+    struct Case {
+        uint32_t columns, rows, models;
+        size_t piles;
+        uint32_t modelsPerPile;
+        const char* warning;
+    };
+    const Case cases[] = {
+        {3, 2, 2, 6, 2, nullptr},
+        {256, 256, 16, 65536, 16, nullptr},
+        {huge, huge, 1, 65536, 1, "WARNING! Building.createResourceArea 4294967295 x 4294967295 piles cut to 65536 x 1"},
+        {1, huge, 1, 65536, 1, "WARNING! Building.createResourceArea 1 x 4294967295 piles cut to 1 x 65536"},
+        {2, 3, huge, 6, 174762, "WARNING! Building.createResourceArea 4294967295 models per pile cut to 174762"},
+        {256, 257, huge, 65536, 16, "piles cut to 256 x 256"},
+    };
+    openLogFile();
+    BuildingConfig config;
+    config.modelCenter = D3DXVECTOR2(0.5f, 0.5f);
+    config.name = "Barn";
+    auto building = std::make_shared<Building>(&config, D3DXVECTOR2(30.0f, 30.0f));
+    building->initBuilding();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.columns) + " x " + std::to_string(c.rows) + " x " + std::to_string(c.models));
+        building->createResourceArea(D3DXVECTOR3(0.0f, 0.0f, 0.0f), c.columns, c.rows, c.models, 10, false, 0.0f,
+                                     0.0f);
+        building->createResourceBuildArea(D3DXVECTOR3(0.0f, 0.0f, 0.0f), c.columns, c.rows, c.models, 10, false,
+                                          0.0f, 0.0f);
+        for (const ResourceGroup* group : {building->getOutputGroup(), building->getMaterialsGroup()}) {
+            ASSERT_NE(group, nullptr);
+            EXPECT_EQ(group->getPackCount(), c.piles);
+            EXPECT_EQ(group->getModelsPerPack(), c.modelsPerPile);
+        }
+        if (c.warning)
+            EXPECT_TRUE(testsupport::logContains(c.warning));
+    }
 }
 
 TEST_F(ResourcePilesTest, modelsOutlivingTheMapAreDroppedWithoutANewMap) {

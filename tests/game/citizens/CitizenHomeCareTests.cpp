@@ -59,6 +59,7 @@ TEST_F(CitizenHomeCareTest, HowMuchAHungryCitizenEats) {
         int32_t reserved;
         bool queued;
         unsigned units;
+        uint32_t stock = 5;
     };
     // Satiety is at its critical value, so need = maximum - critical.
     const Row rows[] = {
@@ -66,12 +67,15 @@ TEST_F(CitizenHomeCareTest, HowMuchAHungryCitizenEats) {
         {20, 100, 0, true, 1},
         {3, 700, 0, true, 2},
         {20, 700, -5, false, 0},
+        // A stock whose satiety passes 32 bits (a damaged save's count).
+        {20, 700, 0, true, 2, 4000000000u},
     };
     for (const Row& row : rows) {
-        SCOPED_TRACE("age " + std::to_string(row.age) + " need " + std::to_string(row.need));
+        SCOPED_TRACE("age " + std::to_string(row.age) + " need " + std::to_string(row.need) + " stock " +
+                     std::to_string(row.stock));
         kind.criticalSatiety = 20000;
         kind.maxSatiety = static_cast<int32_t>(20000 + row.need);
-        house->setResourceCount("bread", 5);
+        house->setResourceCount("bread", row.stock);
         if (row.reserved)
             house->appendPickReservation("bread", row.reserved);
         GameMap::getInstance()->refreshHouseDataCaches();

@@ -24,6 +24,7 @@ public:
     static void setCart(Human& human, bool on) { human.additionWeight = on; }
     static void setTaskExecuted(Human& human, bool on) { human.taskExecuted = on; }
     static void setIconTimer(Human& human, uint32_t ms) { human.iconTimer = ms; }
+    static void setWorkEfficiency(Human& human, float efficiency) { human.workEfficiency_ = efficiency; }
 };
 
 } // namespace QNL

@@ -6,6 +6,7 @@
 #include <game/buildings/Building.h>
 #include <game/config/BuildingConfig.h>
 #include <game/config/BuildingType.h>
+#include <game/config/DiseaseConfig.h>
 #include <game/config/LanguageManager.h>
 #include <game/frame/EventSystem.h>
 #include <game/ui/WindowLogs.h>
@@ -16,6 +17,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <limits>
 
 using namespace QNL;
 using namespace QNL::citizentest;
@@ -103,6 +105,37 @@ TEST_F(CitizenLifeTest, heatNeverPassesItsMaximumAndSatietyStopsAtZero) {
     human->update(uint64_t{1000});
     EXPECT_EQ(human->getHeat(), 100000u);
     EXPECT_EQ(human->getSatiety(), 0u);
+}
+
+TEST_F(CitizenLifeTest, aDiseasesFactorsScaleTheLossesWithinTheirRange) {
+    const struct {
+        float satietyFactor, warmFactor, temperature;
+        uint32_t satietyAfter, heatAfter;
+    } cases[] = {
+        {2.0f, 1.0f, 20.0f, 98000, 52000},
+        {0.0f, 0.0f, -100.0f, 100000, 50000},
+        {1e30f, 1e30f, 20.0f, 0, 52000},
+        {1e30f, 1e30f, -100.0f, 0, 0},
+        {std::numeric_limits<float>::max(), 1.0f, 20.0f, 0, 52000},
+    };
+    DiseaseConfig sickness;
+    sickness.name = "sickness";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.satietyFactor) + " " + std::to_string(c.warmFactor) + " " +
+                     std::to_string(c.temperature));
+        GameTime::getInstance()->scriptTemperature = c.temperature;
+        GameTime::emptyTemperatureCache();
+        sickness.increaseSatiety = c.satietyFactor;
+        sickness.increaseWarm = c.warmFactor;
+        auto human = citizen();
+        human->setDisease(&sickness);
+        human->setHeat(50000);
+        human->setSatiety(100000);
+        human->update(uint64_t{1000});
+        EXPECT_EQ(human->getSatiety(), c.satietyAfter);
+        EXPECT_EQ(human->getHeat(), c.heatAfter);
+        human->setDisease(nullptr);
+    }
 }
 
 TEST_F(CitizenLifeTest, ageCategoriesCountToolAndDressInTheHappinessMaximum) {
@@ -251,6 +284,27 @@ TEST_F(CitizenLifeTest, theToolWearsOnlyThroughWork) {
     EXPECT_EQ(human->getToolDuration(), 600u);
     human->getWork(600);
     EXPECT_EQ(human->getToolType(), "default_tool") << "a duration not above the step is worn out";
+}
+
+TEST_F(CitizenLifeTest, theWorkDoneIsHeldToItsRangeForAnyEfficiency) {
+    auto human = citizen();
+    const struct {
+        float efficiency;
+        uint32_t ms;
+        uint32_t work;
+    } cases[] = {
+        {1.5f, 1000, 1500},
+        {2.0f, UINT32_MAX, UINT32_MAX},
+        {1e30f, 1000, UINT32_MAX},
+        {std::numeric_limits<float>::infinity(), 1, UINT32_MAX},
+        {std::numeric_limits<float>::quiet_NaN(), 1000, 0},
+        {-1.0f, 1000, 0},
+        {1e30f, 0, 0},
+    };
+    for (const auto& c : cases) {
+        HumanTestAccess::setWorkEfficiency(*human, c.efficiency);
+        EXPECT_EQ(human->getWork(c.ms), c.work) << c.efficiency << " x " << c.ms;
+    }
 }
 
 TEST_F(CitizenLifeTest, aFullWorkBuildingLeavesTheCitizenWithoutOne) {

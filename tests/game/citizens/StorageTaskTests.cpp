@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <vector>
 
 using namespace QNL;
 using namespace QNL::livetest;
@@ -171,6 +172,30 @@ TEST_F(StorageTaskTest, aReservationTaskRaisesAtOnceAndLowersWhenReleased) {
     citizen->addTaskWait(1000);
     citizen->execCurrTask(0);
     EXPECT_EQ(citizen->getTasksCount(), 0u);
+}
+
+TEST_F(StorageTaskTest, tasksOutlivingTheMapGiveBackNothingAndMakeNoNewMap) {
+    auto house = makeHouse(12.0f, 12.0f);
+    std::shared_ptr<Human> citizen = storageCitizen();
+    house->setResourceCount(coal, 5);
+    std::vector<std::shared_ptr<AiTask>> tasks = {
+        std::shared_ptr<AiTask>(new TaskDepositInventory(citizen.get(), house->getUID(), {{coal, 2}})),
+        std::shared_ptr<AiTask>(new TaskRetrieveFromStorage(citizen.get(), house->getUID(), {{coal, 2}})),
+        std::shared_ptr<AiTask>(new TaskBuildResourceReservation(citizen.get(), house->getUID(), coal, -2)),
+    };
+    EXPECT_EQ(house->getPutReservation(coal), 2);
+    EXPECT_EQ(house->getPickReservation(coal), -2);
+    house.reset();
+    citizen.reset();
+    releaseWorld();
+    ASSERT_FALSE(GameMap::hasInstance());
+    for (std::shared_ptr<AiTask>& task : tasks) {
+        SCOPED_TRACE(task->getTypeName());
+        task.reset();
+        EXPECT_FALSE(GameMap::hasInstance());
+        // Each row on its own.
+        GameMap::destroyInstance();
+    }
 }
 
 } // namespace
