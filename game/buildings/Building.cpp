@@ -16,6 +16,7 @@
 
 #include <engine/core/Guarded.h>
 #include <engine/core/Log.h>
+#include <engine/core/MathUtils.h>
 #include <engine/lua/LuaMachine.h>
 #include <engine/lua/LuaStackValue.h>
 
@@ -308,8 +309,7 @@ float Building::getIntegrity() const {
 
 uint32_t Building::getBuildPercent() const {
     // A script's work far beyond the maximum is held to the unsigned range.
-    const float percent = getIntegrity() * 100.0f;
-    return percent >= 4294967296.0f ? UINT32_MAX : static_cast<uint32_t>(percent);
+    return truncateToUint32(getIntegrity() * 100.0f);
 }
 
 // --- cells ---

@@ -16,6 +16,7 @@
 #include <Navigation/PathfindingA.h>
 #include <Navigation/QuadTree.h>
 #include <engine/core/Log.h>
+#include <engine/core/MathUtils.h>
 
 #include <algorithm>
 #include <cstdint>
@@ -201,8 +202,8 @@ uint32_t Building::getMaxAnimalCount() const {
         if (!animalCfg)
             return 0;
         // A mod's huge share per cell is held to the unsigned range.
-        const float most = static_cast<float>(std::max<uint32_t>(getCellCount(), 1u)) * animalCfg->animalsPerCell;
-        return most >= 4294967296.0f ? UINT32_MAX : static_cast<uint32_t>(most);
+        return truncateToUint32(static_cast<float>(std::max<uint32_t>(getCellCount(), 1u)) *
+                                animalCfg->animalsPerCell);
     }
     return getState() == BUILDING_BUILT ? config->animalsMax : 0;
 }

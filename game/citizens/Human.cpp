@@ -18,6 +18,7 @@
 
 #include <engine/core/Guarded.h>
 #include <engine/core/Log.h>
+#include <engine/core/MathUtils.h>
 #include <engine/core/StringUtils.h>
 #include <engine/lua/LuaStackValue.h>
 #include <engine/scene/SkeletalCharacter.h>
@@ -292,10 +293,7 @@ uint32_t Human::getWork(uint32_t ms) const {
             self.setToolType("default_tool");
     }
     // An efficiency of no number or below 0 does no work; work beyond 32 bits is held to them.
-    const float work = static_cast<float>(ms) * getCachedWorkEfficiency();
-    if (!(work > 0.0f))
-        return 0;
-    return work >= 4294967296.0f ? UINT32_MAX : static_cast<uint32_t>(work);
+    return truncateToUint32(static_cast<float>(ms) * getCachedWorkEfficiency());
 }
 
 // --- food ---

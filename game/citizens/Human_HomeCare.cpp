@@ -18,6 +18,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <engine/core/MathUtils.h>
 #include <engine/core/RandomStream.h>
 
 namespace QNL {
@@ -28,14 +29,13 @@ const ResourceConfig& homeResource(const std::string& name) {
     return GameConfig::getInstance()->getResourceCfg(name);
 }
 
-// The walk to the house with the resource's carrying animation (entering when it has a door),
-// then the deposit sitting down.
 // Satiety of a count of food units, held to the unsigned range.
 uint32_t homeFoodSatiety(uint64_t units, float perUnit) {
-    const float satiety = static_cast<float>(units) * perUnit;
-    return satiety >= 4294967296.0f ? UINT32_MAX : static_cast<uint32_t>(satiety);
+    return truncateToUint32(static_cast<float>(units) * perUnit);
 }
 
+// The walk to the house with the resource's carrying animation (entering when it has a door),
+// then the deposit sitting down.
 void homeCarryTo(LiveObject& object, const Building& house, const std::string& resource, unsigned count) {
     queueWalkToDoor(object, house, homeResource(resource).getTransportAnimation());
     queueSitDownDeposit(object, house, resource, count);

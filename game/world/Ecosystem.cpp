@@ -8,6 +8,7 @@
 #include "game/world/GameResourcesGrid.h"
 
 #include <engine/core/Guarded.h>
+#include <engine/core/MathUtils.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -75,14 +76,6 @@ std::vector<GameResourceSource*>& ecoTreesAround(const GameMap& map, const D3DXV
     return collector.result;
 }
 
-// trunc(value) as an unsigned 32-bit count; a product beyond the range (a huge timeout on a
-// small land) is held at its top, and below 0 or no number gives 0.
-uint32_t ecoTruncatedCount(float value) {
-    if (!(value > 0.0f))
-        return 0;
-    return value >= 4294967295.0f ? 0xFFFFFFFFu : static_cast<uint32_t>(value);
-}
-
 // The frame's attempts: the step joins the timer, then one attempt per whole period.
 template <class Attempt> void ecoRunPeriods(uint32_t& timer, uint32_t step, const char* timeoutKey, Attempt attempt) {
     timer += step;
@@ -96,7 +89,8 @@ template <class Attempt> void ecoRunPeriods(uint32_t& timer, uint32_t step, cons
 } // namespace
 
 uint32_t Ecosystem::period(uint32_t timeout) {
-    const uint32_t p = ecoTruncatedCount(static_cast<float>(timeout) * ecoLandScale());
+    // A product beyond the range (a huge timeout on a small land) is held at its top.
+    const uint32_t p = truncateToUint32(static_cast<float>(timeout) * ecoLandScale());
     return p == 0 ? 1 : p;
 }
 
@@ -109,7 +103,7 @@ void Ecosystem::resetTimers() {
         const uint32_t timeout = ecoTimeout(keys[i]);
         // Without a timeout the land scale does not matter (and may not exist yet).
         const float scale = timeout == 0 ? 0.0f : ecoLandScale();
-        const uint32_t d = std::max(ecoTruncatedCount(static_cast<float>(timeout) * scale + 1.0f), 1u);
+        const uint32_t d = std::max(truncateToUint32(static_cast<float>(timeout) * scale + 1.0f), 1u);
         *timers[i] = r % d;
     }
 }

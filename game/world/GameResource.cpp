@@ -8,6 +8,7 @@
 #include "game/script/GameLuaMachine.h"
 
 #include <engine/core/Guarded.h>
+#include <engine/core/MathUtils.h>
 
 #include <algorithm>
 #include <cmath>
@@ -50,8 +51,7 @@ float growFraction(bool small, uint32_t lifeTime, uint32_t growTime) {
 uint32_t grownCount(uint32_t count, bool small, float fraction) {
     if (small)
         return count;
-    const float grown = std::max(static_cast<float>(count) * fraction, 1.0f);
-    return grown >= 4294967295.0f ? 0xFFFFFFFFu : static_cast<uint32_t>(grown);
+    return truncateToUint32(std::max(static_cast<float>(count) * fraction, 1.0f));
 }
 
 // The mined count has 16 bits: a larger yield gives what the count holds.

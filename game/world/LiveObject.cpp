@@ -17,6 +17,7 @@
 #include <Navigation/PathAgentManager.h>
 
 #include <engine/core/Log.h>
+#include <engine/core/MathUtils.h>
 #include <engine/scene/AnimationManager.h>
 #include <engine/scene/SkeletalCharacter.h>
 
@@ -131,7 +132,8 @@ void LiveObject::onBuffsChanged() {
 // --- derived values ---
 
 uint32_t LiveObject::getWork(uint32_t amount) const {
-    return static_cast<uint32_t>(static_cast<float>(amount) * workEfficiency_.load());
+    // An efficiency of no number or below 0 does no work; work beyond 32 bits is held to them.
+    return truncateToUint32(static_cast<double>(static_cast<float>(amount) * workEfficiency_.load()));
 }
 
 int32_t LiveObject::getHappiness() const {

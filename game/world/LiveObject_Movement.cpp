@@ -26,7 +26,7 @@ namespace QNL {
 
 namespace {
 constexpr float radToDeg = 57.29578f;
-constexpr float degToRad = 0.017453292f;
+constexpr float radiansPerDegree = 0.017453292f;
 // Every cell type for the nearest-node searches.
 constexpr uint32_t anyCellType = 0xFFFF;
 
@@ -143,7 +143,7 @@ bool LiveObject::rotateTo(const D3DXVECTOR2& target, uint64_t ms) {
         return true;
     const float step = static_cast<float>(ms) * 0.18f;
     const float fraction = distance > 0.0f ? std::min(step, distance) / distance : 1.0f;
-    const float angle = (from + d * fraction) * degToRad;
+    const float angle = (from + d * fraction) * radiansPerDegree;
     facingX_ = std::cos(angle);
     facingY_ = std::sin(angle);
     return false;

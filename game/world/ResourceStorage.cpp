@@ -3,6 +3,8 @@
 #include "game/config/GameConfig.h"
 #include "game/config/ResourceConfig.h"
 
+#include <engine/core/MathUtils.h>
+
 #include <algorithm>
 #include <cstdint>
 #include <limits>
@@ -10,11 +12,6 @@
 namespace QNL {
 
 namespace {
-
-// Sums are taken wide and stop at the ends of the 32-bit range rather than wrapping round.
-int32_t clampToInt32(int64_t value) {
-    return static_cast<int32_t>(std::min<int64_t>(std::max<int64_t>(value, INT32_MIN), INT32_MAX));
-}
 
 // A count as a factor of a 32-bit unsigned one: no more than the largest sum, so the product
 // stays inside 64 bits.
