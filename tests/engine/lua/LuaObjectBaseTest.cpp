@@ -90,6 +90,8 @@ TEST_F(LuaObjectBaseTest, ScriptReceivesTheObjectFirstAndTheArgumentsInScriptOrd
     EXPECT_EQ(object.luaCall("args", 4294967295u).toString(""), "true 4294967295");
     EXPECT_EQ(object.luaCall("args", true).toString(""), "true true");
     EXPECT_EQ(object.luaCall("args", &object, false).toString("").substr(0, 10), "true userd");
+    // No object (a native caller handing on a script's nil) arrives as nil.
+    EXPECT_EQ(object.luaCall("args", static_cast<TestObject*>(nullptr), 1u).toString(""), "true nil 1");
     EXPECT_EQ(object.luaCall("args", 3u, D3DXVECTOR2(1, 2), D3DXVECTOR2(3, 4)).toString("").substr(0, 10),
               "true userd");
     {
