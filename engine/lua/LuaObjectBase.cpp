@@ -66,7 +66,18 @@ void LuaObjectBase::unregisterUdata() {
             lua_rawget(L, LUA_REGISTRYINDEX);
         }
         if (lua_istable(L, -1)) {
-            lua_pushlightuserdata(L, static_cast<void*>(static_cast<ILuaClass*>(this)));
+            void* const self = static_cast<void*>(static_cast<ILuaClass*>(this));
+            // A box a script still keeps holds a null object from now on: its methods raise
+            // the binding's "invalid 'self'" error instead of reaching freed memory.
+            lua_pushlightuserdata(L, self);
+            lua_rawget(L, -2);
+            if (lua_type(L, -1) == LUA_TUSERDATA) {
+                void** box = static_cast<void**>(lua_touserdata(L, -1));
+                if (*box == self)
+                    *box = nullptr;
+            }
+            lua_pop(L, 1);
+            lua_pushlightuserdata(L, self);
             lua_pushnil(L);
             lua_rawset(L, -3);
         }

@@ -67,6 +67,19 @@ TEST_F(LuaObjectBaseTest, ANewObjectAtAFreedAddressGetsAFreshBox) {
     second->~TestObject();
 }
 
+TEST_F(LuaObjectBaseTest, ABoxKeptByAScriptHoldsNoObjectOnceTheObjectIsGone) {
+    machine.doString("function TestObject:keep() kept = self end");
+    auto* object = new TestObject(machine);
+    object->luaCall("keep");
+    delete object;
+    lua_getglobal(L, "kept");
+    ASSERT_EQ(lua_type(L, -1), LUA_TUSERDATA);
+    // What the bound methods read as their receiver: null, which they refuse.
+    EXPECT_EQ(tolua_tousertype(L, -1, nullptr), nullptr);
+    lua_settop(L, 0);
+    lua_gc(L, LUA_GCCOLLECT, 0);
+}
+
 TEST_F(LuaObjectBaseTest, ObjectsWithoutClassNameOrRegistryAreNotRegistered) {
     { TestObject unnamed(machine, ""); }
     EXPECT_EQ(udataCount(), 0);
