@@ -68,11 +68,30 @@ TEST_F(ScriptHelpersTest, CachedValuesAreComputedOncePerSlotUntilCleared) {
     lua_setglobal(L, "obj");
 }
 
+// Objects of other classes, stamps and bare userdata are no storage: a script error, never a
+// cast of their memory.
+TEST_F(ScriptHelpersTest, CachedValuesOfAnythingButAStorageAreAScriptError) {
+    for (const char* argument : {"nil", "42", "{}", "D3DXVECTOR2(1, 2)", "getTimeStamp()", "newproxy()",
+                                 "newproxy(true)", "getGameTime()"}) {
+        SCOPED_TRACE(argument);
+        EXPECT_EQ(eval(std::string("select(2, pcall(getLuaCachedValue, ") + argument + ", 0, count))"),
+                  "getLuaCachedValue: an object with a resource storage and a slot 0 to 2 expected");
+    }
+    EXPECT_EQ(eval("runs"), "0");
+}
+
 TEST_F(ScriptHelpersTest, StopwatchTipsLanguageAndStatistics) {
     EXPECT_EQ(eval("type(getTimeStamp())"), "userdata");
     const int elapsed = std::stoi(eval("getElapsedTime(getTimeStamp())"));
     EXPECT_GE(elapsed, 0);
     EXPECT_LT(elapsed, 1000000000);
+    // No stamp at all counts from now; a userdata that is no stamp is a script error.
+    EXPECT_EQ(eval("getElapsedTime(nil)"), "0");
+    for (const char* argument : {"newproxy()", "newproxy(true)", "D3DXVECTOR2(1, 2)", "getGameTime()"}) {
+        SCOPED_TRACE(argument);
+        EXPECT_EQ(eval(std::string("select(2, pcall(getElapsedTime, ") + argument + "))"),
+                  "getElapsedTime: a stamp of getTimeStamp expected");
+    }
     test::useShippedConfig();
     GameConfig::getInstance()->tips = {{"img1", "tip_a"}, {"img2", "tip_b"}};
     EXPECT_EQ(eval("#getTips() .. getTips()[2].icon .. getTips()[1].text"), "2img2tip_a");
@@ -87,11 +106,13 @@ TEST_F(ScriptHelpersTest, StopwatchTipsLanguageAndStatistics) {
     EXPECT_EQ(eval("tostring(getMainLayer())"), "nil");
 }
 
-// Without a window or spinner object the GUI functions neither touch memory nor stop: the
-// window test answers false with its log line, the spinner functions raise a script error.
+// Without a window or spinner object (also with an object of another class) the GUI functions
+// neither touch memory nor stop: the window test answers false with its log line, the spinner
+// functions raise a script error.
 TEST_F(ScriptHelpersTest, GuiFunctionsWithoutTheirWidgetAnswerSafely) {
     openLogFile();
-    for (const char* argument : {"nil", "42", "'text'", "{}"}) {
+    for (const char* argument : {"nil", "42", "'text'", "{}", "getTimeStamp()", "newproxy()", "D3DXVECTOR2(1, 2)",
+                                 "getGameTime()"}) {
         SCOPED_TRACE(argument);
         EXPECT_EQ(eval(std::string("tostring(isWindowActive(") + argument + "))"), "false");
         EXPECT_TRUE(testsupport::logHas("window->isActive() cause unknown error"));
