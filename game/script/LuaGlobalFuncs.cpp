@@ -137,6 +137,9 @@ int getLuaCachedValue(lua_State* L) {
     const int slot = static_cast<int>(lua_tointeger(L, 2));
     if (!storage || slot < 0 || slot > 2)
         return luaL_error(L, "getLuaCachedValue: an object with a resource storage and a slot 0 to 2 expected");
+    // Without its function the call would run another argument, or the object itself.
+    if (lua_gettop(L) != 3 || !lua_isfunction(L, 3))
+        return luaL_error(L, "getLuaCachedValue: a function to compute the value as the last of three arguments expected");
     LuaMutexGuard stateLock(L);
     bool filled = false;
     {

@@ -77,7 +77,20 @@ TEST_F(ScriptHelpersTest, CachedValuesOfAnythingButAStorageAreAScriptError) {
         EXPECT_EQ(eval(std::string("select(2, pcall(getLuaCachedValue, ") + argument + ", 0, count))"),
                   "getLuaCachedValue: an object with a resource storage and a slot 0 to 2 expected");
     }
+    // A storage without its compute function, or with one more argument, runs nothing.
+    StoredObject object;
+    lua_State* L = machine().getMainState();
+    luaPush(L, static_cast<const ILuaClass*>(&object));
+    lua_setglobal(L, "obj");
+    for (const char* arguments : {"obj, 0", "obj, 1, 42", "obj, 2, none, count", "obj, 0, nil"}) {
+        SCOPED_TRACE(arguments);
+        EXPECT_EQ(eval(std::string("select(2, pcall(getLuaCachedValue, ") + arguments + "))"),
+                  "getLuaCachedValue: a function to compute the value as the last of three arguments expected");
+    }
     EXPECT_EQ(eval("runs"), "0");
+    EXPECT_EQ(eval("getLuaCachedValue(obj, 0, count)"), "1");
+    lua_pushnil(L);
+    lua_setglobal(L, "obj");
 }
 
 TEST_F(ScriptHelpersTest, StopwatchTipsLanguageAndStatistics) {
