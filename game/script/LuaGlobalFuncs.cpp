@@ -2,6 +2,7 @@
 
 #include "game/app/Brackenmoor.h"
 #include "game/config/GameConfig.h"
+#include "game/script/CheckedCalls.h"
 #include "game/script/GameLuaMachine.h"
 #include "game/config/LanguageManager.h"
 #include "game/world/ResourceStorage.h"
@@ -81,11 +82,14 @@ int getCurrentLanguage(lua_State* L) {
 }
 
 int loadLocalizationFile(lua_State* L) {
+    // The last three arguments; with fewer the names would come from below the call.
+    if (lua_gettop(L) < 3)
+        return luaL_error(L, "loadLocalizationFile: a file name, a folder and a key prefix expected");
     const std::string file = lua_tostring(L, -3) ? lua_tostring(L, -3) : "";
     const std::string folder = lua_tostring(L, -2) ? lua_tostring(L, -2) : "";
     const std::string prefix = lua_tostring(L, -1) ? lua_tostring(L, -1) : "";
     lua_pop(L, 3);
-    const std::string path = getAbsPath(file, folder);
+    const std::string path = luaGetAbsPath(file, folder, L);
     LanguageManager::getInstance()->loadFile(utf8ToWide(path), utf8ToWide(prefix));
     return 0;
 }

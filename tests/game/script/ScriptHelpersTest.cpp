@@ -18,6 +18,8 @@
 #include <cmath>
 #include <csignal>
 #include <list>
+#include <string>
+#include <utility>
 #include <vector>
 
 using namespace QNL;
@@ -144,6 +146,17 @@ TEST_F(ScriptHelpersTest, LocalizationFilesLoadWithTheirPrefix) {
     EXPECT_EQ(eval("localize('@m:hello@ w')"), "Hello w");
     EXPECT_EQ(eval("localize('@m:hello@')"), "Hello");
     EXPECT_EQ(localize("bad \xff text"), "bad \xff text");
+    // Fewer than three names, or a file found nowhere, is a script error.
+    const std::string fewer = "loadLocalizationFile: a file name, a folder and a key prefix expected";
+    const std::pair<const char*, std::string> calls[] = {
+        {"'strings.csv'", fewer},
+        {"'strings.csv', 'loc'", fewer},
+        {"'missing.csv', 'loc', 'm:'", "file not found: missing.csv"},
+    };
+    for (const auto& [arguments, expected] : calls) {
+        SCOPED_TRACE(arguments);
+        EXPECT_EQ(eval(std::string("select(2, pcall(loadLocalizationFile, ") + arguments + "))"), expected);
+    }
 }
 
 TEST_F(ScriptHelpersTest, BoundHelpersConvertAndCompute) {
