@@ -31,8 +31,12 @@ void LuaObjectBase::releaseLuaObject() {
         unregisterUdata();
 }
 
+// Without an open state (between a session's close and the next one's start) there is no
+// script side to register with or release from.
 void LuaObjectBase::registerUdata() {
     lua_State* L = getLuaState();
+    if (!L)
+        return;
     LuaMutexGuard lock(L);
     lua_pushstring(L, "__udata");
     lua_rawget(L, LUA_REGISTRYINDEX);
@@ -46,6 +50,8 @@ void LuaObjectBase::registerUdata() {
 
 void LuaObjectBase::unregisterUdata() {
     lua_State* L = getLuaState();
+    if (!L)
+        return;
     LuaMutexGuard lock(L);
     lua_pushstring(L, "__udata");
     lua_rawget(L, LUA_REGISTRYINDEX);
@@ -100,6 +106,8 @@ void LuaObjectBase::prepareMethodCall(lua_State* L, const std::string& name) {
 
 bool LuaObjectBase::hasLuaMethod(const std::string& name) {
     lua_State* L = getLuaState();
+    if (!L)
+        return false;
     LuaMutexGuard lock(L);
     const int top = lua_gettop(L);
     bool found = false;
