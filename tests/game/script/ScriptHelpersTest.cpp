@@ -12,6 +12,9 @@
 #include <game/script/SimplexNoise.h>
 #include <game/store/Steam.h>
 
+#include <CEGUI/RendererModules/Null/Renderer.h>
+#include <CEGUI/ScriptModules/Lua/ScriptModule.h>
+#include <CEGUI/System.h>
 #include <gtest/gtest.h>
 
 #include <cfloat>
@@ -136,6 +139,23 @@ TEST_F(ScriptHelpersTest, GuiFunctionsWithoutTheirWidgetAnswerSafely) {
         EXPECT_EQ(eval(std::string("select(2, pcall(setSpinnerMaxValueDouble, ") + argument + ", 5))"),
                   "setSpinnerMaxValueDouble: a spinner expected");
     }
+}
+
+// An active window of the GUI library's own script module passes the window test.
+TEST(ScriptHelpersGui, AWindowOfTheGuiModuleIsAWindow) {
+    CEGUI::NullRenderer::bootstrapSystem();
+    test::writeFile("scripts/main.lua", "");
+    GameLuaMachine::processorCountOverride = 1;
+    GameLuaMachine& machine = *GameLuaMachine::getInstance();
+    test::startSession(machine);
+    auto* module = dynamic_cast<CEGUI::LuaScriptModule*>(CEGUI::System::getSingleton().getScriptingModule());
+    ASSERT_NE(module, nullptr);
+    module->executeString("local w = CEGUI.WindowManager:getSingleton():createWindow('DefaultWindow', 'probe') "
+                          "w:activate() answer = tostring(isWindowActive(w)) .. tostring(isWindowActive(D3DXVECTOR2(1, 2))) "
+                          "CEGUI.WindowManager:getSingleton():destroyWindow(w)");
+    EXPECT_EQ(machine.getGlobalString("answer"), "truefalse");
+    GameLuaMachine::destroyInstance();
+    CEGUI::NullRenderer::destroySystem();
 }
 
 TEST_F(ScriptHelpersTest, LocalizationFilesLoadWithTheirPrefix) {
