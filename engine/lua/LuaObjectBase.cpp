@@ -31,8 +31,12 @@ void LuaObjectBase::releaseLuaObject() {
         unregisterUdata();
 }
 
+// Without an open state (between a session's close and the next one's start) there is no
+// script side to register with or release from.
 void LuaObjectBase::registerUdata() {
     lua_State* L = getLuaState();
+    if (!L)
+        return;
     LuaMutexGuard lock(L);
     lua_pushstring(L, "__udata");
     lua_rawget(L, LUA_REGISTRYINDEX);
@@ -46,6 +50,8 @@ void LuaObjectBase::registerUdata() {
 
 void LuaObjectBase::unregisterUdata() {
     lua_State* L = getLuaState();
+    if (!L)
+        return;
     LuaMutexGuard lock(L);
     lua_pushstring(L, "__udata");
     lua_rawget(L, LUA_REGISTRYINDEX);
@@ -66,7 +72,18 @@ void LuaObjectBase::unregisterUdata() {
             lua_rawget(L, LUA_REGISTRYINDEX);
         }
         if (lua_istable(L, -1)) {
-            lua_pushlightuserdata(L, static_cast<void*>(static_cast<ILuaClass*>(this)));
+            void* const self = static_cast<void*>(static_cast<ILuaClass*>(this));
+            // A box a script still keeps holds a null object from now on: its methods raise
+            // the binding's "invalid 'self'" error instead of reaching freed memory.
+            lua_pushlightuserdata(L, self);
+            lua_rawget(L, -2);
+            if (lua_type(L, -1) == LUA_TUSERDATA) {
+                void** box = static_cast<void**>(lua_touserdata(L, -1));
+                if (*box == self)
+                    *box = nullptr;
+            }
+            lua_pop(L, 1);
+            lua_pushlightuserdata(L, self);
             lua_pushnil(L);
             lua_rawset(L, -3);
         }
@@ -89,6 +106,8 @@ void LuaObjectBase::prepareMethodCall(lua_State* L, const std::string& name) {
 
 bool LuaObjectBase::hasLuaMethod(const std::string& name) {
     lua_State* L = getLuaState();
+    if (!L)
+        return false;
     LuaMutexGuard lock(L);
     const int top = lua_gettop(L);
     bool found = false;

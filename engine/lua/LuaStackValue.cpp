@@ -225,6 +225,11 @@ void pushMemberUserType(lua_State* L, void* member, const char* type) {
 }
 
 bool luaPush(lua_State* L, const ILuaClass* object) {
+    // No object (a script passed nil for it) reaches the script as nil.
+    if (!object) {
+        lua_pushnil(L);
+        return true;
+    }
     if (!pushObjectBox(L, object))
         QLOG_STOP << "can't pushusertype";
     return true;

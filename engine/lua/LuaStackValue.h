@@ -56,7 +56,8 @@ bool luaPush(lua_State* L, std::string value);
 bool luaPush(lua_State* L, const char* value);
 // Pushes the object's box; false when the class is unknown or no box could be made.
 bool pushObjectBox(lua_State* L, const ILuaClass* object);
-// The object as a script object of its Lua class; stops the program when it cannot.
+// The object as a script object of its Lua class, nil for no object; stops the program when it
+// cannot.
 bool luaPush(lua_State* L, const ILuaClass* object);
 bool pushVector2(lua_State* L, const D3DXVECTOR2& v);
 bool pushVector3(lua_State* L, const D3DXVECTOR3& v);

@@ -85,11 +85,16 @@ float chartGridSpacing(float range) {
     }
 }
 
+// A nil building (a script's stale or missing object) has no chart to make or free.
 void initBuildingStatistic(GameLuaObject* building) {
+    if (!building)
+        return;
     ChartsTexture::getInstance()->createZone(zoneName(building));
 }
 
 void deinitBuildingStatistic(GameLuaObject* building) {
+    if (!building)
+        return;
     ChartsTexture* atlas = ChartsTexture::getInstance();
     const int index = atlas->findZone(zoneName(building));
     if (index >= 0)

@@ -2,6 +2,7 @@
 
 #include <engine/core/FS.h>
 #include <engine/core/Log.h>
+#include <engine/core/StringUtils.h>
 #include <engine/scene/BrushHandle.h>
 #include <engine/scene/CharacterDescription.h>
 #include <engine/scene/SkeletalCharacter.h>
@@ -223,9 +224,9 @@ namespace {
 
 // The path getAbsPath gives, or a Lua error when neither path exists.
 std::string checkedAbsPath(const std::string& name, const std::string& folder, lua_State* L) {
+    // Widened as getAbsPath widens, so that both find the same files.
     const std::string joined = folder + "/" + name;
-    if (!FS::fileExists(std::wstring(joined.begin(), joined.end())) &&
-        !FS::fileExists(std::wstring(name.begin(), name.end())))
+    if (!FS::fileExists(utf8ToWide(joined)) && !FS::fileExists(utf8ToWide(name)))
         luaL_error(L, "file not found: %s", name.c_str());
     return getAbsPath(name, folder);
 }

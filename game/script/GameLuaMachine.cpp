@@ -26,6 +26,7 @@
 
 #include <plat/win.h>
 
+#include <algorithm>
 #include <thread>
 #include <utility>
 
@@ -92,6 +93,19 @@ lua_State* GameLuaMachine::getCurrentState() const {
     return callerState();
 }
 
+bool GameLuaMachine::isMachineThread(const lua_State* thread) const {
+    if (!thread)
+        return false;
+    if (thread == L_ || thread == guiState ||
+        std::find(threadStates.begin(), threadStates.end(), thread) != threadStates.end())
+        return true;
+    std::lock_guard<std::mutex> lock(callerStatesMutex_);
+    for (const auto& entry : callerStates_)
+        if (entry.second == thread)
+            return true;
+    return false;
+}
+
 lua_State* GameLuaMachine::callerState() const {
     const std::thread::id caller = std::this_thread::get_id();
     {
@@ -144,9 +158,37 @@ void GameLuaMachine::releaseThreadRefs() {
     threadStateRefs_.clear();
 }
 
+namespace {
+
+// coroutine.resume, refusing the machine's own threads: they sit idle between native calls, and
+// a script that resumed one would run on it beside the native thread it belongs to (or leave it
+// suspended for that thread's next call). Upvalue 1 is the library's resume.
+int resumeScriptCoroutine(lua_State* L) {
+    const lua_State* thread = lua_tothread(L, 1);
+    if (thread && GameLuaMachine::hasInstance() && GameLuaMachine::getInstance()->isMachineThread(thread))
+        return luaL_error(L, "coroutine.resume: a script thread of the machine cannot be resumed");
+    lua_pushvalue(L, lua_upvalueindex(1));
+    lua_insert(L, 1);
+    lua_call(L, lua_gettop(L) - 1, LUA_MULTRET);
+    return lua_gettop(L);
+}
+
+void guardCoroutineResume(lua_State* L) {
+    lua_getglobal(L, "coroutine");
+    if (lua_istable(L, -1)) {
+        lua_getfield(L, -1, "resume");
+        lua_pushcclosure(L, resumeScriptCoroutine, 1);
+        lua_setfield(L, -2, "resume");
+    }
+    lua_pop(L, 1);
+}
+
+} // namespace
+
 void GameLuaMachine::registerGlobals(lua_State* L) {
     LuaMachine::registerGlobals(L);
     registerGameGlobals(L);
+    guardCoroutineResume(L);
 }
 
 void GameLuaMachine::initUdataRegistry() {

@@ -33,6 +33,9 @@ public:
     // debugMode is set); any other thread gets a script thread of its own, made on its first
     // call, so no two threads ever share a stack. Null while no state is open.
     lua_State* getCurrentState() const;
+    // Whether the thread is the main state or one of the machine's script threads (the GUI's,
+    // a worker's or another thread's own), which only native code may run.
+    bool isMachineThread(const lua_State* thread) const;
 
     // Main thread: runs a pending request for the GUI script module.
     static void serviceMainThreadRequest();

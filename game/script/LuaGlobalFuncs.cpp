@@ -2,6 +2,7 @@
 
 #include "game/app/Brackenmoor.h"
 #include "game/config/GameConfig.h"
+#include "game/script/CheckedCalls.h"
 #include "game/script/GameLuaMachine.h"
 #include "game/config/LanguageManager.h"
 #include "game/world/ResourceStorage.h"
@@ -22,6 +23,7 @@
 
 #include <chrono>
 #include <cstring>
+#include <string>
 
 namespace QNL {
 
@@ -33,16 +35,20 @@ uint64_t steadyNanoseconds() {
             .count());
 }
 
-// The native pointer of a script object; null for anything that is not a full userdata.
-void* boxedPointer(lua_State* L, int index) {
+// The native pointer of a script object of the class (or its const form) or one derived from
+// it; null for any other value, also for a box of another class or a stamp.
+void* boxedPointer(lua_State* L, int index, const char* className) {
     if (lua_type(L, index) != LUA_TUSERDATA)
         return nullptr;
-    void** box = static_cast<void**>(lua_touserdata(L, index));
-    return box ? *box : nullptr;
+    tolua_Error error;
+    const std::string constName = std::string("const ") + className;
+    if (!tolua_isusertype(L, index, className, 0, &error) && !tolua_isusertype(L, index, constName.c_str(), 0, &error))
+        return nullptr;
+    return *static_cast<void**>(lua_touserdata(L, index));
 }
 
 CEGUI::Spinner* spinnerArgument(lua_State* L, const char* function) {
-    auto* spinner = static_cast<CEGUI::Spinner*>(boxedPointer(L, 1));
+    auto* spinner = static_cast<CEGUI::Spinner*>(boxedPointer(L, 1, "CEGUI::Spinner"));
     if (!spinner)
         luaL_error(L, "%s: a spinner expected", function);
     return spinner;
@@ -58,7 +64,7 @@ int getMainLayer(lua_State* L) {
 }
 
 int isWindowActive(lua_State* L) {
-    if (auto* window = static_cast<CEGUI::Window*>(boxedPointer(L, 1))) {
+    if (auto* window = static_cast<CEGUI::Window*>(boxedPointer(L, 1, "CEGUI::Window"))) {
         try {
             lua_pushboolean(L, window->isActive());
             return 1;
@@ -76,11 +82,14 @@ int getCurrentLanguage(lua_State* L) {
 }
 
 int loadLocalizationFile(lua_State* L) {
+    // The last three arguments; with fewer the names would come from below the call.
+    if (lua_gettop(L) < 3)
+        return luaL_error(L, "loadLocalizationFile: a file name, a folder and a key prefix expected");
     const std::string file = lua_tostring(L, -3) ? lua_tostring(L, -3) : "";
     const std::string folder = lua_tostring(L, -2) ? lua_tostring(L, -2) : "";
     const std::string prefix = lua_tostring(L, -1) ? lua_tostring(L, -1) : "";
     lua_pop(L, 3);
-    const std::string path = getAbsPath(file, folder);
+    const std::string path = luaGetAbsPath(file, folder, L);
     LanguageManager::getInstance()->loadFile(utf8ToWide(path), utf8ToWide(prefix));
     return 0;
 }
@@ -106,8 +115,15 @@ int getTimeStamp(lua_State* L) {
 
 int getElapsedTime(lua_State* L) {
     const uint64_t now = steadyNanoseconds();
-    const auto* stamp = static_cast<const uint64_t*>(lua_touserdata(L, -1));
-    const uint64_t then = stamp ? *stamp : now;
+    // A stamp is a bare userdata of 8 bytes; a shorter one or an object box is none.
+    const bool userdata = lua_type(L, -1) == LUA_TUSERDATA;
+    const bool boxed = userdata && lua_getmetatable(L, -1);
+    const bool stamp = userdata && !boxed && lua_objlen(L, -1) >= sizeof(uint64_t);
+    if (userdata && !stamp)
+        return luaL_error(L, "getElapsedTime: a stamp of getTimeStamp expected");
+    uint64_t then = now;
+    if (stamp)
+        std::memcpy(&then, lua_touserdata(L, -1), sizeof then);
     const auto elapsed = static_cast<int32_t>(static_cast<uint32_t>(now) - static_cast<uint32_t>(then));
     lua_pushinteger(L, elapsed);
     return 1;
@@ -120,11 +136,14 @@ int getElapsedTime(lua_State* L) {
 // change of the storage meanwhile lowers it, and the value is then returned but not kept. A
 // request for the slot being computed, from inside compute, answers the value stored before.
 int getLuaCachedValue(lua_State* L) {
-    auto* object = static_cast<ILuaClass*>(boxedPointer(L, 1));
+    auto* object = static_cast<ILuaClass*>(boxedPointer(L, 1, "ILuaClass"));
     auto* storage = dynamic_cast<ResourceStorage*>(object);
     const int slot = static_cast<int>(lua_tointeger(L, 2));
     if (!storage || slot < 0 || slot > 2)
         return luaL_error(L, "getLuaCachedValue: an object with a resource storage and a slot 0 to 2 expected");
+    // Without its function the call would run another argument, or the object itself.
+    if (lua_gettop(L) != 3 || !lua_isfunction(L, 3))
+        return luaL_error(L, "getLuaCachedValue: a function to compute the value as the last of three arguments expected");
     LuaMutexGuard stateLock(L);
     bool filled = false;
     {

@@ -280,6 +280,8 @@ int luaGetFoodPriority(Human* h, lua_State* L) {
 }
 
 int luaRecipeResources(const CraftConfig* c, lua_State* L) {
+    if (!c)
+        return luaL_error(L, "recipeResources: nil craft config");
     pushIntMap(L, c->getNeedResourceMap());
     return lua_gettop(L);
 }

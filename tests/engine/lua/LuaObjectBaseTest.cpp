@@ -67,6 +67,19 @@ TEST_F(LuaObjectBaseTest, ANewObjectAtAFreedAddressGetsAFreshBox) {
     second->~TestObject();
 }
 
+TEST_F(LuaObjectBaseTest, ABoxKeptByAScriptHoldsNoObjectOnceTheObjectIsGone) {
+    machine.doString("function TestObject:keep() kept = self end");
+    auto* object = new TestObject(machine);
+    object->luaCall("keep");
+    delete object;
+    lua_getglobal(L, "kept");
+    ASSERT_EQ(lua_type(L, -1), LUA_TUSERDATA);
+    // What the bound methods read as their receiver: null, which they refuse.
+    EXPECT_EQ(tolua_tousertype(L, -1, nullptr), nullptr);
+    lua_settop(L, 0);
+    lua_gc(L, LUA_GCCOLLECT, 0);
+}
+
 TEST_F(LuaObjectBaseTest, ObjectsWithoutClassNameOrRegistryAreNotRegistered) {
     { TestObject unnamed(machine, ""); }
     EXPECT_EQ(udataCount(), 0);
@@ -90,6 +103,8 @@ TEST_F(LuaObjectBaseTest, ScriptReceivesTheObjectFirstAndTheArgumentsInScriptOrd
     EXPECT_EQ(object.luaCall("args", 4294967295u).toString(""), "true 4294967295");
     EXPECT_EQ(object.luaCall("args", true).toString(""), "true true");
     EXPECT_EQ(object.luaCall("args", &object, false).toString("").substr(0, 10), "true userd");
+    // No object (a native caller handing on a script's nil) arrives as nil.
+    EXPECT_EQ(object.luaCall("args", static_cast<TestObject*>(nullptr), 1u).toString(""), "true nil 1");
     EXPECT_EQ(object.luaCall("args", 3u, D3DXVECTOR2(1, 2), D3DXVECTOR2(3, 4)).toString("").substr(0, 10),
               "true userd");
     {

@@ -4,7 +4,7 @@
 // window manager, a house with its kind, footprint and data cache, a field and one of its cells,
 // a barn, a workplace, a citizen, a sheep, a pivot, a hit, a matrix, the vectors), called or
 // assigned with values no script should pass: numbers that are no number, infinite, huge or
-// negative, texts that are empty or climb out of a folder, tables and flags. Each call must end
+// negative, texts that are empty or climb out of a folder, tables, flags and nil. Each call must end
 // in a result or a script error, never in a stop of the program or a sanitizer report.
 #include "tests/game/map/ShippedWorldTestSupport.h"
 #include "tests/game/script/GameLuaTestSupport.h"
@@ -32,6 +32,10 @@ namespace bindingsweeptest {
 const char* const sweepScript = R"(
     badValues = {0/0, 1/0, -1/0, 1e30, -1e30, 2^63, -2^63, 2^32, 2^31, 2^31 - 1, -2^31, 1e6, -1, 0.5, '', '../../x',
                  {}, true}
+    -- Explicit nils too (a stale or missing object): after the listed values.
+    badCount = #badValues + 1
+    -- Methods that hand a nil on to the shipped scripts, whose Lua error there stops by design.
+    nilSkipped = {['Citizen:playerRepairBuilding'] = true}
     -- Functions that end the session or the level, free their receiver, keep what they make
     -- for ever, or start a player's tool whose character this folder lacks.
     skipped = {delete = true, new = true, showInGameMenu = true, changeMapEx = true, startCitizenBowAction = true,
@@ -61,7 +65,8 @@ const char* const sweepScript = R"(
 
     local function callAll(f, receiver)
         local count = 0
-        for _, value in ipairs(badValues) do
+        for v = 1, nilSkipped[sweepAt] and #badValues or badCount do
+            local value = badValues[v]
             for arity = 0, 4 do
                 local args = {}
                 for i = 1, arity do args[i] = value end
@@ -105,7 +110,8 @@ const char* const sweepScript = R"(
                     if type(name) == 'string' then
                         sweepAt = tolua.type(receiver) .. '.' .. name
                         if sweepTrace then sweepTrace:write(sweepAt, '\n') end
-                        for _, value in ipairs(badValues) do
+                        for v = 1, badCount do
+                            local value = badValues[v]
                             pcall(function() receiver[name] = value end)
                             count = count + 1
                         end

@@ -450,6 +450,9 @@ TEST_F(BindingsTest, ScriptMistakesRaiseLuaErrorsInsteadOfStopping) {
     EXPECT_EQ(eval("Vec3Len(Vec3Normalize(D3DXVECTOR3(0, 3, 4)))"), "1");
     EXPECT_EQ(eval("type(getTechnologyCfg(getTechnologyName(0)):getBonus(5))"), "number");
     EXPECT_EQ(eval("getAbsPath('main.lua', 'scripts')"), "scripts/main.lua");
+    // A name beyond ASCII is found as the file system knows it.
+    test::writeFile("loc/gr\xc3\xbc\xc3\x9f.csv", "shortCode,en\n");
+    EXPECT_EQ(eval("getAbsPath('gr\xc3\xbc\xc3\x9f.csv', 'loc')"), "loc/gr\xc3\xbc\xc3\x9f.csv");
     lua_pushnil(state());
     lua_setglobal(state(), "field");
 }

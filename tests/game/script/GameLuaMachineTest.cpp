@@ -4,12 +4,14 @@
 #include <engine/jobs/TaskManager.h>
 #include <game/app/AppSwitches.h>
 #include <game/world/Game.h>
+#include <game/script/GameLuaObject.h>
 #include <game/config/GameConfig.h>
 #include <game/app/UserSettings.h>
 
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <memory>
 
 using namespace QNL;
 using test::writeFile;
@@ -83,6 +85,24 @@ TEST_F(GameLuaMachineTest, AWorkerUsesItsScriptThreadAndEveryOtherThreadOneOfIts
     test::startSession(m);
     EXPECT_NE(m.getCurrentState(), m.getMainState());
     EXPECT_EQ(lua_gettop(m.getCurrentState()), 0);
+}
+
+// An object made or freed while no session's state is open (after one closed, before the next
+// opens) has nothing to register with or release, and no script methods.
+TEST_F(GameLuaMachineTest, AnObjectOutlivingItsStateIsFreedWithoutIt) {
+    test::startSession(machine());
+    auto object = std::make_unique<GameLuaObject>(0, "ResourceStorage");
+    machine().destroy();
+    ASSERT_EQ(machine().getMainState(), nullptr);
+    EXPECT_EQ(machine().getCurrentState(), nullptr);
+    auto between = std::make_unique<GameLuaObject>(0, "ResourceStorage");
+    EXPECT_FALSE(between->hasLuaMethod("update"));
+    object.reset();
+    between.reset();
+    test::startSession(machine());
+    EXPECT_EQ(global("(function() local n = 0 for k in pairs(debug.getregistry().__udata) do n = n + 1 end "
+                     "return n end)()"),
+              "2");
 }
 
 TEST_F(GameLuaMachineTest, FirstStateHasOnlyTheEngineGlobals) {

@@ -3,6 +3,7 @@
 #include "GameLuaTestSupport.h"
 
 #include <engine/lua/LuaObjectBase.h>
+#include <engine/lua/LuaStackValue.h>
 #include <engine/jobs/TaskManager.h>
 #include <engine/gui/GUIManager.h>
 #include <game/script/GameLuaObject.h>
@@ -15,6 +16,7 @@
 #include <atomic>
 #include <vector>
 #include <memory>
+#include <string>
 
 using namespace QNL;
 
@@ -125,6 +127,40 @@ TEST(GameScriptThreads, GuiModuleCallWaitsWhileAnotherThreadHoldsTheLock) {
 
 // The worker and GUI script threads stay alive when the scripts drop the globals that name
 // them: a worker's callback and a GUI call afterwards still run on live threads.
+// A worker's script thread holding a result for its worker counts for the library as a
+// suspended coroutine: a script that resumed it would run that value on the worker's stack and
+// take it away under the worker. The machine's threads are refused; the scripts' own run.
+TEST(GameScriptThreads, ScriptsResumeTheirOwnCoroutinesButNotTheMachinesThreads) {
+    test::writeFile("scripts/main.lua", std::string(threadsScript) +
+                                            "function Farm:recipe() return function() return 'ran' end end");
+    GameLuaMachine::processorCountOverride = 1;
+    GameLuaMachine& machine = *GameLuaMachine::getInstance();
+    test::startSession(machine);
+    Farm farm;
+    lua_State* worker = machine.threadStates[0];
+    {
+        currentWorkerIndex = 0;
+        LuaStackValue held = farm.luaCall("recipe");
+        currentWorkerIndex = -1;
+        ASSERT_EQ(lua_gettop(worker), 1);
+        machine.doString("answers = {} "
+                         "for i = 0, 1 do "
+                         "  answers[#answers + 1] = tostring(select(2, pcall(coroutine.resume, _threads[i]))) "
+                         "end "
+                         "local co = coroutine.create(function(a) coroutine.yield(a + 1) return a + 2 end) "
+                         "answers[#answers + 1] = tostring(select(2, coroutine.resume(co, 5))) "
+                         "answers[#answers + 1] = tostring(select(2, coroutine.resume(co))) "
+                         "answers[#answers + 1] = tostring(select(2, coroutine.resume(co))) "
+                         "answers = table.concat(answers, '|')");
+        EXPECT_EQ(lua_gettop(worker), 1);
+        const std::string refused = "coroutine.resume: a script thread of the machine cannot be resumed";
+        EXPECT_EQ(machine.getGlobalString("answers"),
+                  refused + "|" + refused + "|6|7|cannot resume dead coroutine");
+    }
+    EXPECT_EQ(lua_gettop(worker), 0);
+    GameLuaMachine::destroyInstance();
+}
+
 TEST(GameScriptThreads, ThreadsSurviveScriptsDroppingTheirGlobals) {
     CEGUI::NullRenderer::bootstrapSystem();
     test::writeFile("scripts/main.lua", threadsScript);

@@ -912,6 +912,22 @@ TEST_F(ObjectBindingsTest, SelfErrorsNameTheScriptMemberAndConstMembersTakeACons
     runScript("cb, c = nil, nil collectgarbage('collect')");
 }
 
+// A citizen a script keeps after the native side freed it is an invalid receiver: a script
+// error, never a read of freed memory.
+TEST_F(ObjectBindingsTest, AnObjectKeptByAScriptAfterItIsFreedIsAnInvalidSelf) {
+    std::shared_ptr<Human> citizen = makeCitizen(nullptr, 22.0f, 20.0f);
+    setGlobal("kept", citizen.get(), "Human");
+    EXPECT_EQ(eval("kept:getUID() == " + std::to_string(citizen->getUID())), "true");
+    citizen.reset();
+    for (const char* call : {"getUID", "isTeen"}) {
+        SCOPED_TRACE(call);
+        const std::string answer = eval("pcall(function() return kept:" + std::string(call) + "() end)");
+        EXPECT_NE(answer.find("invalid 'self' in function '" + std::string(call) + "'"), std::string::npos)
+            << answer;
+    }
+    runScript("kept = nil collectgarbage('collect')");
+}
+
 // Only the map's look-ups by id, its road and user-map finds, its technology reads and its
 // landscape test take a const map; every other member names the plain map as its receiver.
 // The building's icon test takes a const building, its field and expedition reads do not.

@@ -12,12 +12,17 @@
 #include <game/script/SimplexNoise.h>
 #include <game/store/Steam.h>
 
+#include <CEGUI/RendererModules/Null/Renderer.h>
+#include <CEGUI/ScriptModules/Lua/ScriptModule.h>
+#include <CEGUI/System.h>
 #include <gtest/gtest.h>
 
 #include <cfloat>
 #include <cmath>
 #include <csignal>
 #include <list>
+#include <string>
+#include <utility>
 #include <vector>
 
 using namespace QNL;
@@ -68,11 +73,43 @@ TEST_F(ScriptHelpersTest, CachedValuesAreComputedOncePerSlotUntilCleared) {
     lua_setglobal(L, "obj");
 }
 
+// Objects of other classes, stamps and bare userdata are no storage: a script error, never a
+// cast of their memory.
+TEST_F(ScriptHelpersTest, CachedValuesOfAnythingButAStorageAreAScriptError) {
+    for (const char* argument : {"nil", "42", "{}", "D3DXVECTOR2(1, 2)", "getTimeStamp()", "newproxy()",
+                                 "newproxy(true)", "getGameTime()"}) {
+        SCOPED_TRACE(argument);
+        EXPECT_EQ(eval(std::string("select(2, pcall(getLuaCachedValue, ") + argument + ", 0, count))"),
+                  "getLuaCachedValue: an object with a resource storage and a slot 0 to 2 expected");
+    }
+    // A storage without its compute function, or with one more argument, runs nothing.
+    StoredObject object;
+    lua_State* L = machine().getMainState();
+    luaPush(L, static_cast<const ILuaClass*>(&object));
+    lua_setglobal(L, "obj");
+    for (const char* arguments : {"obj, 0", "obj, 1, 42", "obj, 2, none, count", "obj, 0, nil"}) {
+        SCOPED_TRACE(arguments);
+        EXPECT_EQ(eval(std::string("select(2, pcall(getLuaCachedValue, ") + arguments + "))"),
+                  "getLuaCachedValue: a function to compute the value as the last of three arguments expected");
+    }
+    EXPECT_EQ(eval("runs"), "0");
+    EXPECT_EQ(eval("getLuaCachedValue(obj, 0, count)"), "1");
+    lua_pushnil(L);
+    lua_setglobal(L, "obj");
+}
+
 TEST_F(ScriptHelpersTest, StopwatchTipsLanguageAndStatistics) {
     EXPECT_EQ(eval("type(getTimeStamp())"), "userdata");
     const int elapsed = std::stoi(eval("getElapsedTime(getTimeStamp())"));
     EXPECT_GE(elapsed, 0);
     EXPECT_LT(elapsed, 1000000000);
+    // No stamp at all counts from now; a userdata that is no stamp is a script error.
+    EXPECT_EQ(eval("getElapsedTime(nil)"), "0");
+    for (const char* argument : {"newproxy()", "newproxy(true)", "D3DXVECTOR2(1, 2)", "getGameTime()"}) {
+        SCOPED_TRACE(argument);
+        EXPECT_EQ(eval(std::string("select(2, pcall(getElapsedTime, ") + argument + "))"),
+                  "getElapsedTime: a stamp of getTimeStamp expected");
+    }
     test::useShippedConfig();
     GameConfig::getInstance()->tips = {{"img1", "tip_a"}, {"img2", "tip_b"}};
     EXPECT_EQ(eval("#getTips() .. getTips()[2].icon .. getTips()[1].text"), "2img2tip_a");
@@ -87,11 +124,13 @@ TEST_F(ScriptHelpersTest, StopwatchTipsLanguageAndStatistics) {
     EXPECT_EQ(eval("tostring(getMainLayer())"), "nil");
 }
 
-// Without a window or spinner object the GUI functions neither touch memory nor stop: the
-// window test answers false with its log line, the spinner functions raise a script error.
+// Without a window or spinner object (also with an object of another class) the GUI functions
+// neither touch memory nor stop: the window test answers false with its log line, the spinner
+// functions raise a script error.
 TEST_F(ScriptHelpersTest, GuiFunctionsWithoutTheirWidgetAnswerSafely) {
     openLogFile();
-    for (const char* argument : {"nil", "42", "'text'", "{}"}) {
+    for (const char* argument : {"nil", "42", "'text'", "{}", "getTimeStamp()", "newproxy()", "D3DXVECTOR2(1, 2)",
+                                 "getGameTime()"}) {
         SCOPED_TRACE(argument);
         EXPECT_EQ(eval(std::string("tostring(isWindowActive(") + argument + "))"), "false");
         EXPECT_TRUE(testsupport::logHas("window->isActive() cause unknown error"));
@@ -102,6 +141,23 @@ TEST_F(ScriptHelpersTest, GuiFunctionsWithoutTheirWidgetAnswerSafely) {
     }
 }
 
+// An active window of the GUI library's own script module passes the window test.
+TEST(ScriptHelpersGui, AWindowOfTheGuiModuleIsAWindow) {
+    CEGUI::NullRenderer::bootstrapSystem();
+    test::writeFile("scripts/main.lua", "");
+    GameLuaMachine::processorCountOverride = 1;
+    GameLuaMachine& machine = *GameLuaMachine::getInstance();
+    test::startSession(machine);
+    auto* module = dynamic_cast<CEGUI::LuaScriptModule*>(CEGUI::System::getSingleton().getScriptingModule());
+    ASSERT_NE(module, nullptr);
+    module->executeString("local w = CEGUI.WindowManager:getSingleton():createWindow('DefaultWindow', 'probe') "
+                          "w:activate() answer = tostring(isWindowActive(w)) .. tostring(isWindowActive(D3DXVECTOR2(1, 2))) "
+                          "CEGUI.WindowManager:getSingleton():destroyWindow(w)");
+    EXPECT_EQ(machine.getGlobalString("answer"), "truefalse");
+    GameLuaMachine::destroyInstance();
+    CEGUI::NullRenderer::destroySystem();
+}
+
 TEST_F(ScriptHelpersTest, LocalizationFilesLoadWithTheirPrefix) {
     test::writeFile("loc/strings.csv", "shortCode,en,de\nhello,Hello,Hallo\n");
     eval("loadLocalizationFile('strings.csv', 'loc', 'm:')");
@@ -110,6 +166,17 @@ TEST_F(ScriptHelpersTest, LocalizationFilesLoadWithTheirPrefix) {
     EXPECT_EQ(eval("localize('@m:hello@ w')"), "Hello w");
     EXPECT_EQ(eval("localize('@m:hello@')"), "Hello");
     EXPECT_EQ(localize("bad \xff text"), "bad \xff text");
+    // Fewer than three names, or a file found nowhere, is a script error.
+    const std::string fewer = "loadLocalizationFile: a file name, a folder and a key prefix expected";
+    const std::pair<const char*, std::string> calls[] = {
+        {"'strings.csv'", fewer},
+        {"'strings.csv', 'loc'", fewer},
+        {"'missing.csv', 'loc', 'm:'", "file not found: missing.csv"},
+    };
+    for (const auto& [arguments, expected] : calls) {
+        SCOPED_TRACE(arguments);
+        EXPECT_EQ(eval(std::string("select(2, pcall(loadLocalizationFile, ") + arguments + "))"), expected);
+    }
 }
 
 TEST_F(ScriptHelpersTest, BoundHelpersConvertAndCompute) {
