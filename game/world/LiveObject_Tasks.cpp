@@ -1,5 +1,6 @@
 #include "game/world/LiveObject.h"
 
+#include "game/citizens/AiTaskQueue.h"
 #include "game/citizens/Human.h"
 #include "game/buildings/Building.h"
 #include "game/citizens/MoveTask.h"
@@ -322,7 +323,10 @@ void guardedTaskPart(const SourceLocation& at, const Name& name, const char* par
 void LiveObject::execCurrTask(uint64_t elapsedMs) {
     guardedStep(QNL_HERE, "LiveObject.execCurrTask", [&] {
         bool first = true;
-        for (;;) {
+        // A task whose end queues a new one that ends at once (a script's) would loop for ever
+        // within one turn: after as many tasks as the queue has slots, the rest waits for the
+        // next turn.
+        for (uint32_t turn = 0; turn < AiTaskQueue::slots; ++turn) {
             // Held while it runs: its step, or another thread, may clear the queue meanwhile.
             std::shared_ptr<AiTask> task;
             {

@@ -6,6 +6,7 @@
 #include "tests/support/ScenePrefabs.h"
 
 #include <game/citizens/AiTask.h>
+#include <game/citizens/AiTaskQueue.h>
 #include <game/citizens/TaskDie.h>
 #include <game/world/ResourceOut.h>
 
@@ -41,6 +42,21 @@ private:
     std::vector<uint64_t>* steps_;
     bool finish_;
     bool fail_;
+};
+
+// A task that ends at once and queues another like it as it ends (a script's loop).
+class LiveRequeueingTask : public AiTask {
+public:
+    LiveRequeueingTask(LiveObject* owner, uint32_t* steps) : AiTask(owner, std::string()), steps_(steps) {}
+    std::string getTypeName() const override { return "LiveRequeueingTask"; }
+    void doTask(uint64_t) override {
+        ++*steps_;
+        finished = true;
+        owner->addTask(new LiveRequeueingTask(owner, steps_));
+    }
+
+private:
+    uint32_t* steps_;
 };
 
 // A task that describes itself with its label and throws in its step.
@@ -286,6 +302,18 @@ TEST_F(LiveObjectTest, theQueueRunsFinishedTasksOnInTheSameSliceAndDropsAllOnFai
         EXPECT_EQ(steps, c.steps) << c.name;
         EXPECT_EQ(animal->getTasksCount(), c.left) << c.name;
     }
+}
+
+TEST_F(LiveObjectTest, tasksThatQueueTheirNextAsTheyEndRunAQueuesWorthATurn) {
+    auto animal = makeAnimal(grazer, 5.0f, 5.0f);
+    uint32_t steps = 0;
+    animal->addTask(new LiveRequeueingTask(animal.get(), &steps));
+    animal->execCurrTask(40);
+    EXPECT_EQ(steps, AiTaskQueue::slots);
+    EXPECT_EQ(animal->getTasksCount(), 1u) << "the next one waits for the next turn";
+    animal->execCurrTask(40);
+    EXPECT_EQ(steps, 2 * AiTaskQueue::slots);
+    animal->clearAllTasks();
 }
 
 TEST_F(LiveObjectTest, dyingQueuesTheDyingTaskOnceAndTheMapRemovesTheDead) {
