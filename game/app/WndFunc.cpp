@@ -20,6 +20,7 @@
 
 #include <plat/crash.h>
 
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <exception>
@@ -135,7 +136,10 @@ int createMainWindow(HINSTANCE instance, int showCommand) {
     int top = UserSettings::getValue("WinTop", 0);
     int width = UserSettings::getValue("WinWidth", 1280);
     int height = UserSettings::getValue("WinHeight", 720);
-    if (width <= 0 || height <= 0) {
+    // A stored edge so far out that the far edge passes the largest coordinate is no
+    // placement a window can have: it opens at the default place as an empty size does.
+    const bool representable = int64_t{left} + width <= INT32_MAX && int64_t{top} + height <= INT32_MAX;
+    if (width <= 0 || height <= 0 || !representable) {
         left = 0;
         top = 0;
         width = 1280;

@@ -43,6 +43,10 @@ TEST_F(MainWindowTest, OpensAtStoredPlacementAndDropsItForAnEmptySize) {
         {-1500, 20, 1024, 700, {-1500, 20, -476, 720}},
         {300, 40, 0, 600, {0, 0, 1280, 720}},
         {300, 40, 800, -5, {0, 0, 1280, 720}},
+        // Far edges past the largest coordinate: no window can have them.
+        {2000000000, 40, 2000000000, 600, {0, 0, 1280, 720}},
+        {300, 2147483000, 800, 1000, {0, 0, 1280, 720}},
+        {2147482647, -2147483647, 1000, 700, {2147482647, -2147483647, 2147483647, -2147482947}},
     };
     for (const auto& c : cases) {
         UserSettings::setValue("WinLeft", c.left);
