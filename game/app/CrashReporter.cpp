@@ -192,8 +192,9 @@ void makeModsWarning() {
 
 void showModsWarning() { MessageBoxW(nullptr, modsWarning->c_str(), nullptr, MB_OK); }
 
-// The state block; the tool's name is taken by the caller.
-void writeDiagnostics(ReportText& out, const char* tool) {
+// The state block; the tool's name is taken by the caller. Without a game object (a fault
+// early in the start-up) its lines show the values of a new one.
+void writeDiagnostics(ReportText& out, const char* tool, const Game* game) {
     // Read as it stands, without a lock: the updating thread may be writing it.
     const NavigationErrorInfo& navigation = navigationErrorInfo;
     using Rects = NavigationErrorInfo;
@@ -239,17 +240,16 @@ void writeDiagnostics(ReportText& out, const char* tool) {
     item(out, "update n count error", navigation.errorNeighborCount);
     out << "\nGENERAL INFO:";
     item(out, "console enabled", yesNo(consoleEnabled));
-    Game& game = Game::instance();
     item(out, "prepare game", prepareGameStage.load());
     item(out, "lag comp", yesNo(inputLagCompensation));
     item(out, "action", tool);
-    item(out, "mode", game.gameMode);
-    item(out, "selection", game.selectedObject);
-    item(out, "selection type", game.selectedObjectType);
+    item(out, "mode", game ? game->gameMode : 0);
+    item(out, "selection", game ? game->selectedObject : ObjectUID{0});
+    item(out, "selection type", game ? game->selectedObjectType : int32_t{SELECTED_NONE});
     item(out, "exit state", yesNo(exitRequested));
     item(out, "bld remove", GameMap::hasInstance() ? GameMap::getInstance()->getBuildingsRemovingCount() : 0);
-    item(out, "w follow", yesNo(game.getWorkerFollow() != nullptr));
-    item(out, "w control", yesNo(game.getWorkerControlled() != nullptr));
+    item(out, "w follow", yesNo(game && game->getWorkerFollow() != nullptr));
+    item(out, "w control", yesNo(game && game->getWorkerControlled() != nullptr));
 }
 
 constexpr size_t diagnosticsSize = 16384;
@@ -413,7 +413,7 @@ std::string crashDiagnosticsText() {
     copyToolName(tool);
     std::string storage(diagnosticsSize, '\0');
     ReportText text(&storage[0], storage.size());
-    writeDiagnostics(text, tool);
+    writeDiagnostics(text, tool, &Game::instance());
     storage.resize(text.size());
     return storage;
 }
@@ -459,10 +459,12 @@ bool onCrashDump(const wchar_t* dumpFolder, const wchar_t* dumpId, void*, plat::
     ReportText line(lineStorage, sizeof lineStorage);
     REPORT_LOG(3, line << "<<<<<<<<<<<< APP CRASH >>>>>>>>>>>>");
     std::strcpy(toolName, "no action");
-    if (Game::instance().getActionManager().getAction() && !runAside<takeToolName>())
+    // A game object not made yet is not made here: making it allocates.
+    Game* game = Game::existingInstance();
+    if (game && game->getActionManager().getAction() && !runAside<takeToolName>())
         std::strcpy(toolName, "?");
     ReportText diagnostics(reportDiagnostics, sizeof reportDiagnostics);
-    writeDiagnostics(diagnostics, toolName);
+    writeDiagnostics(diagnostics, toolName, game);
     REPORT_LOG(0, diagnostics);
     runAside<DebugInfo::printGeneralInfo>();
     runAside<logLevelInfo>();

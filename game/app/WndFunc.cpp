@@ -20,6 +20,7 @@
 
 #include <plat/crash.h>
 
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <exception>
@@ -36,6 +37,10 @@ namespace {
 constexpr UINT titleResource = 103;
 constexpr UINT classNameResource = 109;
 constexpr UINT iconResource = 107;
+
+// The outer size of a window with no usable stored placement.
+constexpr int defaultWidth = 1280;
+constexpr int defaultHeight = 720;
 
 wchar_t windowTitle[100] = {};
 wchar_t windowClassName[100] = {};
@@ -106,6 +111,11 @@ void characterMessage(WPARAM wParam) {
     });
 }
 
+HWND createWindowAt(HINSTANCE instance, int left, int top, int width, int height) {
+    return CreateWindowExW(0, windowClassName, windowTitle, WS_OVERLAPPEDWINDOW, left, top, width, height, nullptr,
+                           nullptr, instance, nullptr);
+}
+
 } // namespace
 
 ATOM registerWindowClass(HINSTANCE instance) {
@@ -133,16 +143,25 @@ int createMainWindow(HINSTANCE instance, int showCommand) {
     appInstance = instance;
     int left = UserSettings::getValue("WinLeft", 0);
     int top = UserSettings::getValue("WinTop", 0);
-    int width = UserSettings::getValue("WinWidth", 1280);
-    int height = UserSettings::getValue("WinHeight", 720);
-    if (width <= 0 || height <= 0) {
+    int width = UserSettings::getValue("WinWidth", defaultWidth);
+    int height = UserSettings::getValue("WinHeight", defaultHeight);
+    // A stored edge so far out that the far edge passes the largest coordinate is no
+    // placement a window can have: it opens at the default place as an empty size does.
+    const bool representable = int64_t{left} + width <= INT32_MAX && int64_t{top} + height <= INT32_MAX;
+    if (width <= 0 || height <= 0 || !representable) {
         left = 0;
         top = 0;
-        width = 1280;
-        height = 720;
+        width = defaultWidth;
+        height = defaultHeight;
     }
-    mainWindow = CreateWindowExW(0, windowClassName, windowTitle, WS_OVERLAPPEDWINDOW, left, top, width,
-                                 height, nullptr, nullptr, instance, nullptr);
+    mainWindow = createWindowAt(instance, left, top, width, height);
+    // A stored size the system cannot give (larger than any window it makes) must not end
+    // every start: the window opens at the default place instead.
+    if (!mainWindow && (left != 0 || top != 0 || width != defaultWidth || height != defaultHeight)) {
+        QLOG(2) << "main window cannot open at [" << left << ", " << top << "] with [" << width << "x" << height
+                << "], trying the default place";
+        mainWindow = createWindowAt(instance, 0, 0, defaultWidth, defaultHeight);
+    }
     if (!mainWindow) {
         return 0;
     }

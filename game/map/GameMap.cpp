@@ -373,6 +373,14 @@ void GameMap::takePreview() {
     std::lock_guard<std::mutex> lock(saveMutex_);
     if (!saveRequested_)
         return;
+    // A level change asked for since the request (a script's, while the frame ran) goes first:
+    // the save signal has no way out of that state, and the level the save meant is leaving.
+    const int state = getGameState();
+    if (state != GAME_STATE_GAME) {
+        QLOG(0) << "WARNING! Save dropped, game state: " << state;
+        saveRequested_ = false;
+        return;
+    }
     QLOG(0) << "START TAKE PREVIEW [" << previewPictureWidth << "x" << previewPictureHeight << "]";
     // Without a window (a headless run) the picture stays as it was.
     if (renderView)

@@ -24,6 +24,7 @@
 #include <CEGUI/Window.h>
 
 #include <algorithm>
+#include <atomic>
 
 namespace QNL {
 
@@ -51,12 +52,24 @@ Game::Game() : GameLuaObject(0, "Game") {
 
 Game::~Game() = default;
 
+namespace {
+
+std::atomic<Game*> madeGame{nullptr};
+
+} // namespace
+
 Game& Game::instance() {
     // Never destroyed: its script box would otherwise be released after the log and the
     // script machine are gone.
-    static Game* game = new Game();
+    static Game* game = [] {
+        Game* made = new Game();
+        madeGame.store(made, std::memory_order_release);
+        return made;
+    }();
     return *game;
 }
+
+Game* Game::existingInstance() { return madeGame.load(std::memory_order_acquire); }
 
 void Game::reset() {
     ++resets_;

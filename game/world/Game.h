@@ -74,6 +74,9 @@ public:
 
     // The game object, made on first use and never destroyed.
     static Game& instance();
+    // The game object when instance() has made it, else null (the crash report asks: making
+    // it allocates).
+    static Game* existingInstance();
 
     // Resets the game object for a new level: the level information, a fresh city camera,
     // no tool, no followed or controlled citizen, then resetState. The flow state survives.

@@ -438,6 +438,17 @@ void faultWhileHoldingTheAllocator() {
     volatile int* nowhere = nullptr;
     *nowhere = 1;
 }
+
+// A fault early in the start-up, before the game object and the script machine exist: the
+// report must not make them while the allocator is held.
+void faultBeforeTheGameWhileHoldingTheAllocator() {
+    TaskManager::getInstance();
+    __sanitizer_install_malloc_and_free_hooks([](const volatile void*, size_t) { waitForTheAllocator(); },
+                                              [](const volatile void*) { waitForTheAllocator(); });
+    allocatorHolder = gettid();
+    volatile int* nowhere = nullptr;
+    *nowhere = 1;
+}
 #endif
 
 // The report's own lines in order, each as the start or the end that tells what it is.
@@ -491,8 +502,10 @@ const HeldLock heldLocks[] = {
     {"log", faultWhileWritingTheLog},
 #ifdef SHELL_TEST_ALLOCATOR_HOOKS
     {"allocator", faultWhileHoldingTheAllocator},
+    {"allocatorBeforeTheGame", faultBeforeTheGameWhileHoldingTheAllocator},
 #else
     {"allocator", nullptr},
+    {"allocatorBeforeTheGame", nullptr},
 #endif
 };
 

@@ -9,6 +9,7 @@
 #include <game/ui/WindowManager.h>
 
 #include <plat/testing/clock.h>
+#include <plat/testing/faults.h>
 #include <plat/testing/gfx.h>
 
 using namespace QNL;
@@ -43,6 +44,10 @@ TEST_F(MainWindowTest, OpensAtStoredPlacementAndDropsItForAnEmptySize) {
         {-1500, 20, 1024, 700, {-1500, 20, -476, 720}},
         {300, 40, 0, 600, {0, 0, 1280, 720}},
         {300, 40, 800, -5, {0, 0, 1280, 720}},
+        // Far edges past the largest coordinate: no window can have them.
+        {2000000000, 40, 2000000000, 600, {0, 0, 1280, 720}},
+        {300, 2147483000, 800, 1000, {0, 0, 1280, 720}},
+        {2147482647, -2147483647, 1000, 700, {2147482647, -2147483647, 2147483647, -2147482947}},
     };
     for (const auto& c : cases) {
         UserSettings::setValue("WinLeft", c.left);
@@ -55,6 +60,48 @@ TEST_F(MainWindowTest, OpensAtStoredPlacementAndDropsItForAnEmptySize) {
         EXPECT_EQ(rect.top, c.expected.top);
         EXPECT_EQ(rect.right, c.expected.right);
         EXPECT_EQ(rect.bottom, c.expected.bottom);
+        DestroyWindow(mainWindow);
+        pump();
+    }
+}
+
+// A stored placement that the system refuses (a size larger than any window it makes) opens
+// the window at the default place; a refusal at the default place ends the start-up.
+TEST_F(MainWindowTest, StoredPlacementTheSystemRefusesFallsBackToTheDefaultPlace) {
+    const struct {
+        bool stored;
+        int refusals;
+        int created;
+        bool retried;
+    } cases[] = {
+        // First: the log line of the later cases stays in the log.
+        {false, 1, 0, false},
+        {true, 1, 1, true},
+        {true, 2, 0, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "stored " << c.stored << ", refusals " << c.refusals);
+        UserSettings::setValue("WinLeft", c.stored ? 300 : 0);
+        UserSettings::setValue("WinTop", c.stored ? 40 : 0);
+        UserSettings::setValue("WinWidth", c.stored ? 800 : 1280);
+        UserSettings::setValue("WinHeight", c.stored ? 600 : 720);
+        plat::testing::failNext("CreateWindowExW", ERROR_NOT_ENOUGH_MEMORY, c.refusals);
+        registerMainWindowClass(nullptr);
+        ASSERT_EQ(createMainWindow(nullptr, SW_SHOWNORMAL), c.created);
+        plat::testing::clearFaults();
+        EXPECT_EQ(testsupport::logHas("main window cannot open at [300, 40] with [800x600], trying the default place"),
+                  c.retried);
+        if (!c.created) {
+            EXPECT_EQ(mainWindow, nullptr);
+            continue;
+        }
+        pump();
+        const RECT rect = windowRect();
+        EXPECT_EQ(rect.left, 0);
+        EXPECT_EQ(rect.top, 0);
+        EXPECT_EQ(rect.right, 1280);
+        EXPECT_EQ(rect.bottom, 720);
+        EXPECT_TRUE(IsWindowVisible(mainWindow));
         DestroyWindow(mainWindow);
         pump();
     }

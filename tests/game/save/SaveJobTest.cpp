@@ -471,6 +471,30 @@ TEST_F(SaveJobTest, theMapTakesOneRequestInTheGameStateOnly) {
     EXPECT_EQ(getGameState(), GAME_STATE_GAME);
 }
 
+// A script may ask for another level while the frame that takes the preview runs: the save
+// request goes, with no save signal in a state that has no transition for it.
+TEST_F(SaveJobTest, aLevelChangeAskedForAfterTheSaveRequestDropsTheSave) {
+    GameMap* map = GameMap::getInstance();
+    for (int state : {GAME_STATE_LOAD_REQUESTED, GAME_STATE_CREATE_REQUESTED}) {
+        setGameState(GAME_STATE_GAME);
+        map->saveLevel("asked", false);
+        setGameState(state);
+        map->takePreview();
+        EXPECT_EQ(getGameState(), state);
+        EXPECT_TRUE(testsupport::logHas("WARNING! Save dropped, game state: " + std::to_string(state)));
+        // The request is gone: back in the game a preview finds none, and a new save is taken.
+        setGameState(GAME_STATE_GAME);
+        map->takePreview();
+        EXPECT_EQ(getGameState(), GAME_STATE_GAME);
+        const int before = map->saveRequestCount();
+        map->saveLevel("next", false);
+        EXPECT_EQ(map->saveRequestCount(), before + 1);
+        map->takePreview();
+        EXPECT_EQ(getGameState(), GAME_STATE_SAVE_REQUESTED);
+    }
+    setGameState(GAME_STATE_GAME);
+}
+
 TEST(LevelInfoReader, filesThatAreNotUsableSavesAreRefused) {
     LevelInfoReader reader;
     uint8_t* picture = nullptr;

@@ -109,6 +109,25 @@ TEST_F(MainWindowXvfb, OpensAtTheSavedPlaceAndSize) {
     EXPECT_EQ(clientRect().bottom, h);
 }
 
+// A stored size larger than any window the system makes: the window opens at the default
+// place instead of ending the start-up.
+TEST_F(MainWindowXvfb, StoredSizeTooLargeForAnyWindowOpensAtTheDefaultPlace) {
+    UserSettings::setValue("WinLeft", 10);
+    UserSettings::setValue("WinTop", 10);
+    UserSettings::setValue("WinWidth", 2000000000);
+    UserSettings::setValue("WinHeight", 1000000);
+    open();
+    const RECT outer = windowRect();
+    EXPECT_EQ(outer.left, 0);
+    EXPECT_EQ(outer.top, 0);
+    EXPECT_EQ(outer.right - outer.left, 1280);
+    EXPECT_EQ(outer.bottom - outer.top, 720);
+    int w = 0, h = 0;
+    SDL_GetWindowSize(SDL_GetWindowFromID(id()), &w, &h);
+    EXPECT_EQ(clientRect().right, w);
+    EXPECT_EQ(clientRect().bottom, h);
+}
+
 TEST_F(MainWindowXvfb, KeysCharactersAndClipboardKeysReachTheGui) {
     open();
     startGui();
