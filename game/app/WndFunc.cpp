@@ -112,8 +112,8 @@ void characterMessage(WPARAM wParam) {
 }
 
 HWND createWindowAt(HINSTANCE instance, int left, int top, int width, int height) {
-    return CreateWindowExW(0, windowClassName, windowTitle, WS_OVERLAPPEDWINDOW, left, top, width, height, nullptr,
-                           nullptr, instance, nullptr);
+    return CreateWindowExW(0, windowClassName, windowTitle, WS_OVERLAPPEDWINDOW, left, top, width, height,
+                           nullptr, nullptr, instance, nullptr);
 }
 
 } // namespace

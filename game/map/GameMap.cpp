@@ -262,8 +262,8 @@ void GameMap::getLevelData(pugi::xml_document* level, pugi::xml_document* info) 
         // to leave its grid; saved, it would stand there again after the load. One made in the
         // last step (a planted tree) waits to join its grid, and is saved with it.
         // A source a script made off the land is left out: its load would refuse the save.
-        const auto saveGrid = [this, &root, landSize](const char* name, const std::unique_ptr<ResourceGridBase>& grid,
-                                                      bool small) {
+        const auto saveGrid = [this, &root, landSize](const char* name,
+                                                      const std::unique_ptr<ResourceGridBase>& grid, bool small) {
             pugi::xml_node section = root.append_child(name);
             if (!grid)
                 return;

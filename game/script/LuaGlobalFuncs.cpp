@@ -42,7 +42,8 @@ void* boxedPointer(lua_State* L, int index, const char* className) {
         return nullptr;
     tolua_Error error;
     const std::string constName = std::string("const ") + className;
-    if (!tolua_isusertype(L, index, className, 0, &error) && !tolua_isusertype(L, index, constName.c_str(), 0, &error))
+    if (!tolua_isusertype(L, index, className, 0, &error) &&
+        !tolua_isusertype(L, index, constName.c_str(), 0, &error))
         return nullptr;
     return *static_cast<void**>(lua_touserdata(L, index));
 }
@@ -143,7 +144,8 @@ int getLuaCachedValue(lua_State* L) {
         return luaL_error(L, "getLuaCachedValue: an object with a resource storage and a slot 0 to 2 expected");
     // Without its function the call would run another argument, or the object itself.
     if (lua_gettop(L) != 3 || !lua_isfunction(L, 3))
-        return luaL_error(L, "getLuaCachedValue: a function to compute the value as the last of three arguments expected");
+        return luaL_error(L,
+                          "getLuaCachedValue: a function to compute the value as the last of three arguments expected");
     LuaMutexGuard stateLock(L);
     bool filled = false;
     {

@@ -20,7 +20,8 @@ void BuildingWaysGrid::onCellChanged(int index) {
     // quotient is held to the grid before it converts.
     const float cells = radius / getCellSize();
     const float reach = static_cast<float>(splits);
-    const int r = std::isnan(cells) ? splits : static_cast<int>(std::min(std::max(cells, -reach - 1.0f), reach)) + 1;
+    const int r =
+        std::isnan(cells) ? splits : static_cast<int>(std::min(std::max(cells, -reach - 1.0f), reach)) + 1;
     const int column = index % splits;
     const int row = index / splits;
     for (int y = std::max(row - r, 0); y <= std::min(row + r, splits - 1); ++y)

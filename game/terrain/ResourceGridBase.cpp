@@ -101,7 +101,8 @@ void ResourceGridBase::checkNotInUpdate() const {
 uint32_t ResourceGridBase::getBucketKey(const GameResourceSource& source) const {
     const D3DXVECTOR2 pos = source.getPos();
     const int32_t cell = static_cast<int32_t>(cellSize);
-    return static_cast<uint32_t>(makeBucketKey(truncatedCoordinate(pos.y) / cell, truncatedCoordinate(pos.x) / cell));
+    return static_cast<uint32_t>(
+        makeBucketKey(truncatedCoordinate(pos.y) / cell, truncatedCoordinate(pos.x) / cell));
 }
 
 std::vector<uint32_t>::const_iterator ResourceGridBase::findBucketStart(std::vector<uint32_t>::const_iterator first,
