@@ -486,9 +486,17 @@ void Building::resetMaxWorkerCount() {
 
 D3DXVECTOR3 Building::getPos3D() {
     if (heightDirty) {
-        LuaStackValue height = luaCallEx(BF_ON_HEIGHT_CALCULATION, funcMask);
+        LuaStackValue answer = luaCallEx(BF_ON_HEIGHT_CALCULATION, funcMask);
         const D3DXVECTOR2 position = getPos();
-        pos3D = D3DXVECTOR3(position.x, static_cast<float>(height.toNumber(0.0)), position.y);
+        float height = answer.toNumber(0.0f);
+        // A script's height that is no number or lies beyond the map's reach would put the
+        // model, its pivots and its brushes nowhere: the building stands at 0 instead.
+        if (!(std::fabs(height) <= scriptCoordinateLimit)) {
+            QLOG(2) << "Building.getPos3D: height [" << height << "] from onHeightCalculation for building ["
+                    << getName() << "] u [" << getUID() << "] is not a height on the map: it stands at 0";
+            height = 0.0f;
+        }
+        pos3D = D3DXVECTOR3(position.x, height, position.y);
         matrixDirty = true;
         heightDirty = false;
     }

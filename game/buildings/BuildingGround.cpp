@@ -138,7 +138,8 @@ void BuildingGround::textureCoordinate(int32_t x, int32_t z, float c, float s, f
     const float fz = static_cast<float>(z);
     switch (mode) {
     case MODE_TILED: {
-        const float tile = static_cast<float>(tileCells);
+        // A configuration without a repeat (or with one below a cell) repeats every cell.
+        const float tile = static_cast<float>(std::max(tileCells, 1));
         const float a = (fx - static_cast<float>(originX)) / tile;
         const float b = 1.0f - (fz - static_cast<float>(originZ)) / tile;
         u = a * c + b * s;

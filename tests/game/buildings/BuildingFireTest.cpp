@@ -5,11 +5,13 @@
 
 #include <engine/scene/Emitter.h>
 #include <game/config/GameConfig.h>
+#include <game/config/GameParams.h>
 #include <game/world/Game.h>
 
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
+#include <limits>
 #include <memory>
 
 using namespace QNL;
@@ -198,6 +200,39 @@ TEST_F(BuildingFireTest, aLoadedFireTimeIsPaidInWholePeriodsAtOnce) {
         EXPECT_EQ(house->hasFlag(BURNT), c.burnt);
         EXPECT_EQ(house->durability, c.burnt ? 0u : full - 3 * amount);
     }
+}
+
+TEST_F(BuildingFireTest, aConfiguredFireDamageOutOfRangeBurnsOneAPeriodOrAllAtOnce) {
+    const auto at = std::find(GameParams::floatNames.begin(), GameParams::floatNames.end(), "fireDamage");
+    ASSERT_NE(at, GameParams::floatNames.end());
+    float& fireDamage = GameConfig::getInstance()->params.floatValues[static_cast<size_t>(at - GameParams::floatNames.begin())];
+    const float kept = fireDamage;
+    const struct {
+        float fireDamage;
+        uint32_t perPeriod; // 0: the whole durability
+    } cases[] = {
+        {0.125f, 62},
+        {0.0f, 1},
+        {-1.0f, 1},
+        {std::numeric_limits<float>::quiet_NaN(), 1},
+        {-std::numeric_limits<float>::infinity(), 1},
+        {1e10f, 0},
+        {std::numeric_limits<float>::infinity(), 0},
+    };
+    float x = 10.0f;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.fireDamage);
+        fireDamage = c.fireDamage;
+        std::shared_ptr<Building> house = placeBuilt(&config, x, 10.0f);
+        x += 10.0f;
+        house->startFire();
+        const uint32_t full = house->durability;
+        house->updateFire(1600);
+        GameMap::getInstance()->applyBuildingDamage();
+        EXPECT_EQ(house->hasFlag(BURNT), c.perPeriod == 0);
+        EXPECT_EQ(house->durability, c.perPeriod == 0 ? 0u : full - 3 * c.perPeriod);
+    }
+    fireDamage = kept;
 }
 
 TEST_F(BuildingFireTest, theEmitterShowsSmokeWhileHeatedAndFlamesWhileBurning) {

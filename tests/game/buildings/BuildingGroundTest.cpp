@@ -136,10 +136,17 @@ TEST_F(BuildingGroundTest, textureCoordinatesFollowTheirRule) {
     ground.mode = BuildingGround::MODE_TILED;
     ground.originX = 2;
     ground.originZ = 2;
-    ground.tileCells = 4;
-    ground.textureCoordinate(4, 2, 1.0f, 0.0f, u, v);
-    EXPECT_FLOAT_EQ(u, 0.5f);
-    EXPECT_FLOAT_EQ(v, 1.0f);
+    // A repeat of no cell or fewer (a configuration without workMaskScale) repeats every cell.
+    const struct {
+        int32_t tileCells;
+        float u, v;
+    } tiles[] = {{4, 0.5f, 1.0f}, {1, 2.0f, 1.0f}, {0, 2.0f, 1.0f}, {-3, 2.0f, 1.0f}};
+    for (const auto& tile : tiles) {
+        ground.tileCells = tile.tileCells;
+        ground.textureCoordinate(4, 2, 1.0f, 0.0f, u, v);
+        EXPECT_FLOAT_EQ(u, tile.u) << tile.tileCells;
+        EXPECT_FLOAT_EQ(v, tile.v) << tile.tileCells;
+    }
 }
 
 TEST_F(BuildingGroundTest, theBuiltGroundReplacesAFadedOutOne) {

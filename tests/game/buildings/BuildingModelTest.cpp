@@ -1,6 +1,7 @@
 // Buildings: the prefab a state shows, the pivots of that prefab, the scene brush, the
 // extra brushes and lights of the script, and the per-frame work before drawing.
 #include "tests/support/BuildingModelTestSupport.h"
+#include "tests/support/LogMessages.h"
 #include "tests/support/StopChecks.h"
 
 #include <game/map/GameMap.h>
@@ -13,6 +14,7 @@
 #include <memory>
 #include <random>
 #include <set>
+#include <string>
 
 using namespace QNL;
 using QNL::modeltest::BuildingModelWorld;
@@ -190,6 +192,41 @@ TEST_F(BuildingModelTest, extraBrushesFollowTheBuildingWhenEitherMoved) {
     building->preRender();
     modelExpectNear(modelBrushPosition(building->brushes[0]), 31.0f, 5.0f, 10.0f);
     modelExpectNear(modelBrushPosition(building->brushes[1]), 30.0f, 5.0f, 13.0f);
+}
+
+TEST_F(BuildingModelTest, aScriptHeightThatIsNoPlaceOnTheMapIsLoggedAndTheBuildingStandsAtZero) {
+    openLogFile();
+    const BuildingConfig config = modelConfig("ModelHouse");
+    const auto refusals = [] {
+        size_t count = 0;
+        for (const std::string& line : testsupport::logMessages())
+            count += line.find("from onHeightCalculation for building [TestHouse]") != std::string::npos &&
+                     line.find("is not a height on the map: it stands at 0") != std::string::npos;
+        return count;
+    };
+    const struct {
+        const char* height;
+        float expected;
+        bool refused;
+    } cases[] = {
+        {"2.5", 2.5f, false},
+        {"-1048576", -1048576.0f, false},
+        {"0/0", 0.0f, true},
+        {"math.huge", 0.0f, true},
+        {"-math.huge", 0.0f, true},
+        {"1e300", 0.0f, true},
+        {"-2e6", 0.0f, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.height);
+        runScript(std::string("houseHeight = ") + c.height);
+        std::shared_ptr<Building> building = placeBuilt(&config, 30.0f, 10.0f);
+        const size_t before = refusals();
+        EXPECT_EQ(building->getPos3D().y, c.expected);
+        EXPECT_EQ(building->getBuildingCenter().y, c.expected);
+        EXPECT_EQ(refusals(), before + (c.refused ? 1u : 0u));
+        GameMap::getInstance()->removeBuilding(building.get());
+    }
 }
 
 TEST_F(BuildingModelTest, removingBrushesTakesTheirCollisionsAlong) {
