@@ -15,6 +15,7 @@
 
 #include <engine/core/Guarded.h>
 #include <engine/core/Log.h>
+#include <engine/core/MathUtils.h>
 #include <engine/core/StringUtils.h>
 #include <engine/render/Graphics.h>
 #include <engine/scene/Emitter.h>
@@ -163,9 +164,7 @@ void Building::updateFire(uint64_t step) {
     // The whole periods of the time burnt are paid in one request (a loaded time may be large).
     constexpr uint64_t most = std::numeric_limits<uint32_t>::max();
     // A configured damage below 1 (or no number) burns 1 a period, one beyond 32 bits all at once.
-    const uint32_t amount = !(perPeriod >= 1.0f)                     ? 1u
-                            : perPeriod >= static_cast<float>(most) ? static_cast<uint32_t>(most)
-                                                                    : static_cast<uint32_t>(perPeriod);
+    const uint32_t amount = std::max<uint32_t>(1u, truncateToUint32(perPeriod));
     const uint64_t burnt = fireTime + std::min(step, most);
     const uint64_t periods = burnt / fireDamagePeriodMs;
     fireTime = static_cast<uint32_t>(burnt % fireDamagePeriodMs);
