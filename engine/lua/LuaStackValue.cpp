@@ -34,7 +34,14 @@ void LuaStackValue::release() {
 int LuaStackValue::toInt(int def) const {
     if (!hasValue() || !lua_isnumber(L_, -1))
         return def;
-    return static_cast<int>(lua_tointeger(L_, -1));
+    // Lua's own integer conversion is undefined for NaN and numbers beyond 64 bits.
+    const lua_Number value = lua_tonumber(L_, -1);
+    if (std::isnan(value))
+        return def;
+    // The unsigned range keeps its bits, for the fields read as unsigned.
+    if (value > -2147483649.0 && value < 4294967296.0)
+        return static_cast<int>(static_cast<int64_t>(value));
+    return truncateToInt32(value);
 }
 
 float LuaStackValue::toNumber(float def) const {

@@ -32,6 +32,8 @@ public:
     // Pops the value now; the holder becomes empty.
     void release();
 
+    // A number (or numeric text) truncated toward zero; 2^31 to 2^32-1 give their unsigned
+    // bits, numbers beyond are held to the int range, NaN and other values give def.
     int toInt(int def) const;
     float toNumber(float def) const;
     bool toBool(bool def) const;

@@ -3,6 +3,7 @@
 #include <engine/lua/LuaStackValue.h>
 
 #include <cstdint>
+#include <utility>
 
 #include <gtest/gtest.h>
 
@@ -47,6 +48,31 @@ TEST_F(LuaStackValueTest, ScalarReadersTakeTheirKindAndFallBackOtherwise) {
         LuaStackValue v = value("false");
         EXPECT_FALSE(v.toBool(true));
         EXPECT_EQ(v.toInt(5), 5);
+    }
+    EXPECT_EQ(lua_gettop(L), 0);
+}
+
+// Lua's own integer conversion is undefined for these numbers: they never reach it.
+TEST_F(LuaStackValueTest, IntReaderHoldsNumbersBeyondTheIntRangeAndDefaultsForNaN) {
+    const std::pair<const char*, int> cases[] = {
+        {"-2.9", -2},
+        {"2^31", static_cast<int>(2147483648u)}, // the unsigned fields' bits
+        {"2^32 - 1", -1},
+        {"-2^31", INT32_MIN},
+        {"2^32", INT32_MAX},
+        {"-2^31 - 1", INT32_MIN},
+        {"1e300", INT32_MAX},
+        {"-1e300", INT32_MIN},
+        {"2^63", INT32_MAX},
+        {"1/0", INT32_MAX},
+        {"-1/0", INT32_MIN},
+        {"0/0", 7},
+        {"'nan'", 7},
+        {"'1e300'", INT32_MAX},
+    };
+    for (const auto& [expression, expected] : cases) {
+        SCOPED_TRACE(expression);
+        EXPECT_EQ(value(expression).toInt(7), expected);
     }
     EXPECT_EQ(lua_gettop(L), 0);
 }
