@@ -40,6 +40,7 @@ public:
     std::string toString(const std::string& def) const;
     std::vector<float> toFloatArray() const;
     std::vector<std::string> toStringArray() const;
+    // The objects of the array up to the first element that is no light pointer or binding box.
     std::vector<void*> toObjectArray() const;
     std::map<std::string, std::string> toStringMap() const;
     std::map<std::string, int32_t> toIntMap() const;
