@@ -6,6 +6,8 @@
 
 #include <lua.hpp>
 
+#include <cstdint>
+
 namespace QNL {
 
 // Pushes a new table {column name = column index}; answers its stack index.
@@ -13,6 +15,12 @@ int csvHeaderIndexTable(const CSVReader* reader, lua_State* L);
 
 // Logs a script's access to a cell outside a grid.
 void logGridCellOutside(const char* member, int x, int y, int width, int height);
+
+// The scripts' index x + y * width, exact for any ints (no int overflow).
+template <class T>
+double scriptGridIndex(const Array2D<T>* grid, int x, int y) {
+    return static_cast<double>(static_cast<int64_t>(x) + static_cast<int64_t>(y) * grid->width());
+}
 
 // The scripts' cell access: a cell outside the grid is logged and reads as 0; a write there
 // changes nothing.

@@ -34,7 +34,14 @@ void LuaStackValue::release() {
 int LuaStackValue::toInt(int def) const {
     if (!hasValue() || !lua_isnumber(L_, -1))
         return def;
-    return static_cast<int>(lua_tointeger(L_, -1));
+    // Lua's own integer conversion is undefined for NaN and numbers beyond 64 bits.
+    const lua_Number value = lua_tonumber(L_, -1);
+    if (std::isnan(value))
+        return def;
+    // The unsigned range keeps its bits, for the fields read as unsigned.
+    if (value > -2147483649.0 && value < 4294967296.0)
+        return static_cast<int>(static_cast<int64_t>(value));
+    return truncateToInt32(value);
 }
 
 float LuaStackValue::toNumber(float def) const {
@@ -102,11 +109,29 @@ std::vector<std::string> LuaStackValue::toStringArray() const {
     return out;
 }
 
+namespace {
+
+// A light pointer, or a box of the binding runtime: a pointer-sized userdata whose metatable
+// the runtime registered under a type name. Any other userdata (a bare or a library one) would
+// be read as a pointer it does not hold.
+bool isObjectBox(lua_State* L) {
+    if (lua_islightuserdata(L, -1))
+        return true;
+    if (lua_type(L, -1) != LUA_TUSERDATA || lua_objlen(L, -1) < sizeof(void*) || !lua_getmetatable(L, -1))
+        return false;
+    lua_rawget(L, LUA_REGISTRYINDEX);
+    const bool named = lua_type(L, -1) == LUA_TSTRING;
+    lua_pop(L, 1);
+    return named;
+}
+
+} // namespace
+
 std::vector<void*> LuaStackValue::toObjectArray() const {
     std::vector<void*> out;
     if (hasValue())
         readArray(
-            L_, [](lua_State* L) { return lua_isuserdata(L, -1) != 0; },
+            L_, isObjectBox,
             [&](lua_State* L) {
                 void** box = static_cast<void**>(lua_touserdata(L, -1));
                 out.push_back(lua_islightuserdata(L, -1) ? static_cast<void*>(box) : (box ? *box : nullptr));

@@ -32,12 +32,15 @@ public:
     // Pops the value now; the holder becomes empty.
     void release();
 
+    // A number (or numeric text) truncated toward zero; 2^31 to 2^32-1 give their unsigned
+    // bits, numbers beyond are held to the int range, NaN and other values give def.
     int toInt(int def) const;
     float toNumber(float def) const;
     bool toBool(bool def) const;
     std::string toString(const std::string& def) const;
     std::vector<float> toFloatArray() const;
     std::vector<std::string> toStringArray() const;
+    // The objects of the array up to the first element that is no light pointer or binding box.
     std::vector<void*> toObjectArray() const;
     std::map<std::string, std::string> toStringMap() const;
     std::map<std::string, int32_t> toIntMap() const;

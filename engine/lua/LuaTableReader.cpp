@@ -16,6 +16,9 @@ LuaTableReader::~LuaTableReader() {
 }
 
 bool LuaTableReader::nextEntry() {
+    // Lua's traversal of a value that is no table reads memory that is no table.
+    if (!isTable)
+        return false;
     while (depth_ > 2) {
         lua_pop(L_, 1);
         --depth_;
@@ -33,6 +36,8 @@ bool LuaTableReader::nextEntry() {
 }
 
 bool LuaTableReader::findEntry(std::string key) {
+    if (!isTable)
+        return false;
     if (depth_ > 1)
         lua_settop(L_, -depth_);
     lua_pushstring(L_, key.c_str());
@@ -56,7 +61,11 @@ std::string LuaTableReader::getKey() const {
 }
 
 LuaStackValue LuaTableReader::getField(std::string name) {
-    lua_getfield(L_, -1, name.c_str());
+    // Indexing any other value would raise a Lua error outside a protected call.
+    if (lua_istable(L_, -1) || lua_isuserdata(L_, -1))
+        lua_getfield(L_, -1, name.c_str());
+    else
+        lua_pushnil(L_);
     return LuaStackValue(L_);
 }
 

@@ -18,13 +18,15 @@ public:
     LuaTableReader(const LuaTableReader&) = delete;
     LuaTableReader& operator=(const LuaTableReader&) = delete;
 
-    // The next entry in next order; true when there is one and its value is a table.
+    // The next entry in next order; true when there is one and its value is a table. A global
+    // that is no table has no entries.
     bool nextEntry();
     // The entry key becomes the current one; true when its value is a table.
     bool findEntry(std::string key);
     // The current key when it is a string (or a number, as its text); else empty.
     std::string getKey() const;
-    // The field name of the current value (or of the table before the first entry).
+    // The field name of the current value (or of the table before the first entry); nil for a
+    // value that is no table.
     LuaStackValue getField(std::string name);
 
     int depth() const { return depth_; }

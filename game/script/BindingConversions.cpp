@@ -47,7 +47,11 @@ void pushObjectUID(lua_State* L, ObjectUID id) {
 ObjectUID toObjectUID(lua_State* L, int index) {
     if (lua_isnoneornil(L, index))
         return 0;
-    return static_cast<ObjectUID>(lua_tointeger(L, index));
+    // Lua's own integer conversion is undefined for NaN and numbers beyond 64 bits: no object.
+    const lua_Number value = lua_tonumber(L, index);
+    if (!(value >= -9223372036854775808.0 && value < 9223372036854775808.0))
+        return 0;
+    return static_cast<ObjectUID>(static_cast<long long>(value));
 }
 
 void pushFloatArray(lua_State* L, const std::vector<float>& values) {

@@ -18,7 +18,8 @@ struct SunParams;
 
 // nil for 0, else the id as a number.
 void pushObjectUID(lua_State* L, ObjectUID id);
-// 0 for nil (or an absent value), else Lua's integer conversion of the value.
+// 0 for nil (or an absent value), else the number truncated and wrapped from a 64-bit
+// integer; 0 for NaN and numbers beyond 64 bits.
 ObjectUID toObjectUID(lua_State* L, int index);
 
 // A new array table of the numbers, from index 1.

@@ -139,8 +139,11 @@ int getElapsedTime(lua_State* L) {
 int getLuaCachedValue(lua_State* L) {
     auto* object = static_cast<ILuaClass*>(boxedPointer(L, 1, "ILuaClass"));
     auto* storage = dynamic_cast<ResourceStorage*>(object);
-    const int slot = static_cast<int>(lua_tointeger(L, 2));
-    if (!storage || slot < 0 || slot > 2)
+    // Checked as a number first: converting NaN or a huge number to an integer is undefined.
+    const lua_Number slotNumber = lua_tonumber(L, 2);
+    const bool slotValid = slotNumber > -1.0 && slotNumber < 3.0;
+    const int slot = slotValid ? static_cast<int>(slotNumber) : -1;
+    if (!storage || !slotValid)
         return luaL_error(L, "getLuaCachedValue: an object with a resource storage and a slot 0 to 2 expected");
     // Without its function the call would run another argument, or the object itself.
     if (lua_gettop(L) != 3 || !lua_isfunction(L, 3))

@@ -198,6 +198,10 @@ TEST_F(EngineBindingsTest, IntegerArgumentsOutsideTheirTypeAreLuaErrors) {
         {"bytes:index(-1.7, 0)", "-1"},
         {"bytes:index(2147483647.9, 0)", "2147483647"},
         {"bytes:index(-2147483648.9, 0)", "-2147483648"},
+        // an index beyond the int range is still x + y * width, not an int overflow
+        {"bytes:index(2147483647, 1)", "2147483651"},
+        {"bytes:index(0, 2147483647)", "8589934588"},
+        {"bytes:index(-2147483648, -2147483648)", "-10737418240"},
         {"bytes:index(0/0, 0)", "error in function 'index'.\n     argument #2 is nan" + range},
         {"bytes:index(0, 1/0)", "error in function 'index'.\n     argument #3 is inf" + range},
         {"bytes:index(-1/0, 0)", "error in function 'index'.\n     argument #2 is -inf" + range},

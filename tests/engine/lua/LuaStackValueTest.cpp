@@ -3,6 +3,8 @@
 #include <engine/lua/LuaStackValue.h>
 
 #include <cstdint>
+#include <functional>
+#include <utility>
 
 #include <gtest/gtest.h>
 
@@ -47,6 +49,31 @@ TEST_F(LuaStackValueTest, ScalarReadersTakeTheirKindAndFallBackOtherwise) {
         LuaStackValue v = value("false");
         EXPECT_FALSE(v.toBool(true));
         EXPECT_EQ(v.toInt(5), 5);
+    }
+    EXPECT_EQ(lua_gettop(L), 0);
+}
+
+// Lua's own integer conversion is undefined for these numbers: they never reach it.
+TEST_F(LuaStackValueTest, IntReaderHoldsNumbersBeyondTheIntRangeAndDefaultsForNaN) {
+    const std::pair<const char*, int> cases[] = {
+        {"-2.9", -2},
+        {"2^31", static_cast<int>(2147483648u)}, // the unsigned fields' bits
+        {"2^32 - 1", -1},
+        {"-2^31", INT32_MIN},
+        {"2^32", INT32_MAX},
+        {"-2^31 - 1", INT32_MIN},
+        {"1e300", INT32_MAX},
+        {"-1e300", INT32_MIN},
+        {"2^63", INT32_MAX},
+        {"1/0", INT32_MAX},
+        {"-1/0", INT32_MIN},
+        {"0/0", 7},
+        {"'nan'", 7},
+        {"'1e300'", INT32_MAX},
+    };
+    for (const auto& [expression, expected] : cases) {
+        SCOPED_TRACE(expression);
+        EXPECT_EQ(value(expression).toInt(7), expected);
     }
     EXPECT_EQ(lua_gettop(L), 0);
 }
@@ -129,6 +156,50 @@ TEST_F(LuaStackValueTest, TextArgumentsUseTheDefaultOnlyWhenNotGiven) {
     EXPECT_EQ(toStdString(L, 3, "def"), "");
     lua_pushlstring(L, "a\0b", 3);
     EXPECT_EQ(toStdString(L, 4), std::string("a\0b", 3));
+}
+
+// Only binding boxes and light pointers are objects: a bare or a foreign userdata holds no
+// pointer to read, and the array ends there.
+TEST_F(LuaStackValueTest, ObjectArrayReaderTakesOnlyBindingBoxesAndLightPointers) {
+    test::openTestTypes(L);
+    int marker = 0;
+    const auto arrayOf = [&](const std::function<void()>& pushThird) {
+        lua_createtable(L, 4, 0);
+        pushVector2(L, D3DXVECTOR2(1.f, 2.f));
+        lua_rawseti(L, -2, 1);
+        lua_pushlightuserdata(L, &marker);
+        lua_rawseti(L, -2, 2);
+        pushThird();
+        lua_rawseti(L, -2, 3);
+        lua_pushlightuserdata(L, &marker);
+        lua_rawseti(L, -2, 4);
+        return LuaStackValue(L);
+    };
+    {
+        LuaStackValue v = arrayOf([&] { pushVector3(L, D3DXVECTOR3(1.f, 2.f, 3.f)); });
+        const std::vector<void*> objects = v.toObjectArray();
+        ASSERT_EQ(objects.size(), 4u);
+        lua_rawgeti(L, -1, 1);
+        EXPECT_EQ(objects[0], tolua_tousertype(L, -1, nullptr));
+        lua_pop(L, 1);
+        EXPECT_EQ(objects[1], &marker);
+    }
+    const std::pair<const char*, std::function<void()>> foreign[] = {
+        {"bare userdata", [&] { lua_newuserdata(L, 0); }},
+        {"pointer-sized userdata without a type",
+         [&] { *static_cast<void**>(lua_newuserdata(L, sizeof(void*))) = &marker; }},
+        {"userdata of an unregistered metatable", [&] {
+             lua_newuserdata(L, sizeof(void*));
+             luaL_newmetatable(L, "ForeignType");
+             lua_setmetatable(L, -2);
+         }},
+    };
+    for (const auto& [name, pushThird] : foreign) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(arrayOf(pushThird).toObjectArray().size(), 2u);
+    }
+    lua_gc(L, LUA_GCCOLLECT, 0);
+    EXPECT_EQ(lua_gettop(L), 0);
 }
 
 TEST_F(LuaStackValueTest, VectorsArePushedAsCollectedCopies) {

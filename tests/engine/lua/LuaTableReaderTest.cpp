@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 using namespace QNL;
 
 namespace {
@@ -25,6 +27,38 @@ TEST_F(LuaTableReaderTest, MissingGlobalGivesNoTableAndPopsOneValue) {
         EXPECT_EQ(reader.getKey(), "");
     }
     EXPECT_EQ(lua_gettop(L), 1);
+}
+
+// A global of another kind has no entries and no fields: no traversal or index of it.
+TEST_F(LuaTableReaderTest, GlobalOfAnotherKindHasNoEntriesOrFields) {
+    for (const char* value : {"5", "'text'", "true", "print"}) {
+        SCOPED_TRACE(value);
+        machine.doString(std::string("cfg = ") + value);
+        lua_pushstring(L, "below");
+        {
+            LuaTableReader reader("cfg", L);
+            EXPECT_FALSE(reader.isTable);
+            EXPECT_FALSE(reader.nextEntry());
+            EXPECT_EQ(reader.getField("x").toInt(3), 3);
+            EXPECT_FALSE(reader.findEntry("a"));
+            EXPECT_EQ(reader.getField("x").toInt(3), 3);
+            EXPECT_FALSE(reader.nextEntry());
+        }
+        EXPECT_EQ(lua_gettop(L), 1);
+        EXPECT_STREQ(lua_tostring(L, 1), "below");
+        lua_settop(L, 0);
+    }
+}
+
+// Entries whose values are no tables end the traversal; their fields read as absent.
+TEST_F(LuaTableReaderTest, FieldsOfAnEntryThatIsNoTableReadAsAbsent) {
+    machine.doString("cfg = {a = 5}");
+    {
+        LuaTableReader reader("cfg", L);
+        EXPECT_FALSE(reader.findEntry("a"));
+        EXPECT_EQ(reader.getField("x").toInt(3), 3);
+    }
+    EXPECT_EQ(lua_gettop(L), 0);
 }
 
 TEST_F(LuaTableReaderTest, TraversalVisitsTableEntriesAndReadsFieldsWithDefaults) {

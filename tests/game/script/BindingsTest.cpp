@@ -3,6 +3,7 @@
 #include <game/buildings/Building.h>
 #include <game/frame/EventSystem.h>
 #include <game/render/RenderTargets.h>
+#include <game/script/BindingConversions.h>
 #include <game/ui/WindowManager.h>
 #include <game/world/Game.h>
 #include <game/config/AnimalConfig.h>
@@ -16,6 +17,7 @@
 #include <cstdio>
 #include <iterator>
 #include <set>
+#include <utility>
 
 int tolua_ENGINE_open(lua_State* L);
 int tolua_BKM_open(lua_State* L);
@@ -210,6 +212,24 @@ TEST_F(BindingsTest, ObjectIdsCrossAsNumbersWithNilForNone) {
               std::string::npos);
     EXPECT_NE(error("addEventUID(5, 'x', 'y')").find(argumentError("addEventUID", 3, "string", "number")),
               std::string::npos);
+}
+
+// The hand-written id read (a selection by id) wraps like the generated one; a number that
+// no 64-bit integer holds names no object, without reaching Lua's undefined conversion.
+TEST_F(BindingsTest, HandWrittenObjectIdReadsGiveNoObjectForNumbersBeyondAnyInteger) {
+    const std::pair<const char*, ObjectUID> cases[] = {
+        {"nil", 0},       {"7.9", 7},     {"-1", 4294967295u}, {"2^32 + 5", 5},
+        {"-2^63", 0},     {"2^63", 0},    {"1e300", 0},        {"-1e300", 0},
+        {"1/0", 0},       {"-1/0", 0},    {"0/0", 0},          {"'12'", 12},
+    };
+    lua_State* L = state();
+    for (const auto& [expression, expected] : cases) {
+        SCOPED_TRACE(expression);
+        machine().doString(std::string("result = ") + expression);
+        lua_getglobal(L, "result");
+        EXPECT_EQ(toObjectUID(L, -1), expected);
+        lua_settop(L, 0);
+    }
 }
 
 // A number read into an integer keeps its conversion: truncation toward zero, and for an

@@ -92,6 +92,12 @@ TEST_F(ScriptHelpersTest, CachedValuesOfAnythingButAStorageAreAScriptError) {
         EXPECT_EQ(eval(std::string("select(2, pcall(getLuaCachedValue, ") + arguments + "))"),
                   "getLuaCachedValue: a function to compute the value as the last of three arguments expected");
     }
+    // Slots outside 0 to 2, NaN and numbers beyond any integer included, run nothing.
+    for (const char* slot : {"-1", "3", "0/0", "1/0", "-1/0", "1e300", "-1e300", "2^63"}) {
+        SCOPED_TRACE(slot);
+        EXPECT_EQ(eval(std::string("select(2, pcall(getLuaCachedValue, obj, ") + slot + ", count))"),
+                  "getLuaCachedValue: an object with a resource storage and a slot 0 to 2 expected");
+    }
     EXPECT_EQ(eval("runs"), "0");
     EXPECT_EQ(eval("getLuaCachedValue(obj, 0, count)"), "1");
     lua_pushnil(L);
