@@ -1,6 +1,6 @@
 #include "plat/win/file.h"
 
-#include "base/Faults.h"
+#include "win/FaultAsLastError.h"
 
 #include <fcntl.h>
 #include <stdio.h>
@@ -19,14 +19,6 @@ constexpr DWORD knownFlags = MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH;
 BOOL fail(DWORD code) {
     SetLastError(code);
     return FALSE;
-}
-
-bool armedFault(const char* name) {
-    int64_t code = 0;
-    if (!plat::base::takeFault(name, code))
-        return false;
-    SetLastError(static_cast<DWORD>(code));
-    return true;
 }
 
 // fsync of a path opened for reading; false with the last error set.
@@ -50,7 +42,7 @@ bool flushPath(const std::string& path, int extraFlags) {
 BOOL MoveFileExA(LPCSTR existing, LPCSTR newName, DWORD flags) {
     if (!existing || !newName || !*existing || !*newName || (flags & ~knownFlags) != 0)
         return fail(ERROR_INVALID_PARAMETER);
-    if (armedFault("MoveFileExA"))
+    if (plat::win::takeFaultAsLastError("MoveFileExA"))
         return FALSE;
     struct stat source{};
     if (lstat(existing, &source) != 0) {
@@ -61,7 +53,8 @@ BOOL MoveFileExA(LPCSTR existing, LPCSTR newName, DWORD flags) {
     if (!(flags & MOVEFILE_REPLACE_EXISTING) && lstat(newName, &target) == 0)
         return fail(ERROR_ALREADY_EXISTS);
     const bool writeThrough = (flags & MOVEFILE_WRITE_THROUGH) != 0;
-    if (writeThrough && S_ISREG(source.st_mode) && (armedFault("MoveFileExA:flush") || !flushPath(existing, 0)))
+    if (writeThrough && S_ISREG(source.st_mode) &&
+        (plat::win::takeFaultAsLastError("MoveFileExA:flush") || !flushPath(existing, 0)))
         return FALSE;
     if (rename(existing, newName) != 0) {
         plat::win::setLastErrorFromErrno(errno);

@@ -2,7 +2,7 @@
 #include "plat/testing/sysinfo.h"
 #include "plat/win/sysinfo.h"
 
-#include "base/Faults.h"
+#include "win/FaultAsLastError.h"
 
 #include <sys/resource.h>
 #include <sys/sysinfo.h>
@@ -35,14 +35,6 @@ std::atomic<int> wow64Answer{static_cast<int>(plat::testing::win::Wow64Answer::N
 HMODULE kernel32Module() {
     static char tag;
     return reinterpret_cast<HMODULE>(&tag);
-}
-
-bool armedFault(const char* name) {
-    int64_t code = 0;
-    if (!plat::base::takeFault(name, code))
-        return false;
-    SetLastError(static_cast<DWORD>(code));
-    return true;
 }
 
 uint64_t meminfoKiB(const char* key) {
@@ -131,7 +123,7 @@ BOOL GetVersionExA(OSVERSIONINFOEXA* info) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return FALSE;
     }
-    if (armedFault("GetVersionExA"))
+    if (plat::win::takeFaultAsLastError("GetVersionExA"))
         return FALSE;
     struct utsname names{};
     if (uname(&names) != 0) {
@@ -168,7 +160,7 @@ BOOL GlobalMemoryStatusEx(MEMORYSTATUSEX* status) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return FALSE;
     }
-    if (armedFault("GlobalMemoryStatusEx"))
+    if (plat::win::takeFaultAsLastError("GlobalMemoryStatusEx"))
         return FALSE;
     struct sysinfo facts{};
     if (sysinfo(&facts) != 0) {
