@@ -50,7 +50,7 @@ int CSVReader::getNumRows() const {
 }
 
 int CSVReader::getNumCols(int row) const {
-    return static_cast<int>(table.at(static_cast<size_t>(row)).size());
+    return static_cast<int>(csv::rowAt(table, row).size());
 }
 
 bool CSVReader::cellExists(int row, int col) const {

@@ -33,7 +33,7 @@ public:
     int getColumnIndex(const std::string& name) const;
     bool columnExist(const std::string& name) const;
     int getNumRows() const;
-    // The number of cells of an existing row.
+    // The number of cells of a row; a row past the end is logged and stops the program.
     int getNumCols(int row = 0) const;
     bool cellExists(int row, int col) const;
     const TableStrings& getTable() const { return table; }

@@ -57,7 +57,7 @@ int CSVReaderW::getNumRows() const {
 }
 
 int CSVReaderW::getNumCols(int row) const {
-    return static_cast<int>(table.at(static_cast<size_t>(row)).size());
+    return static_cast<int>(csv::rowAt(table, row).size());
 }
 
 bool CSVReaderW::cellExists(int row, int col) const {

@@ -31,7 +31,7 @@ public:
     // The column of a header name, or -1.
     int findColumn(const std::string& name) const;
     int getNumRows() const;
-    // The number of cells of an existing row.
+    // The number of cells of a row; a row past the end is logged and stops the program.
     int getNumCols(int row = 0) const;
     bool cellExists(int row, int col) const;
     const Table& getTable() const { return table; }

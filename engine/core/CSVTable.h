@@ -80,13 +80,18 @@ void indexHeader(const std::vector<std::basic_string<Char>>& row, std::map<std::
             header[nameOf(row[i])] = static_cast<int>(i);
 }
 
-// The cell at (row, col); a row or column past the end is logged and stops the program.
-template <class Char> const std::basic_string<Char>& cellAt(const Table<Char>& table, int row, int col) {
+// The cells of a row; a row past the end is logged and stops the program.
+template <class Char> const std::vector<std::basic_string<Char>>& rowAt(const Table<Char>& table, int row) {
     if (static_cast<size_t>(row) >= table.size()) {
         QLOG_STOP << "ROW " << row << " DOESN'T EXISITS";
         stopProgram();
     }
-    const auto& cells = table[static_cast<size_t>(row)];
+    return table[static_cast<size_t>(row)];
+}
+
+// The cell at (row, col); a row or column past the end is logged and stops the program.
+template <class Char> const std::basic_string<Char>& cellAt(const Table<Char>& table, int row, int col) {
+    const auto& cells = rowAt(table, row);
     if (static_cast<size_t>(col) >= cells.size()) {
         QLOG_STOP << "COLUM DOESN'T EXISITS IN ROW " << row;
         stopProgram();

@@ -200,6 +200,8 @@ LogLine::LogLine(const char* file, int line, bool stopAfter) : file_(file), line
 
 LogLine::~LogLine() {
     if (!stopAfter_ || getLogLevel() <= 3) {
+        // A value that failed the stream loses what follows it in the message, not the line's end.
+        stream_.raw().clear();
         stream_.raw() << "\t[" << file_ << " | " << line_ << "] \n";
         writeLogLine(stream_.raw().str());
     }

@@ -74,6 +74,13 @@ public:
                                             std::is_function_v<std::remove_pointer_t<std::decay_t<T>>>,
                                         int> = 0>
     LogStream& operator<<(const T& value) {
+        // A null C string writes nothing; streamed, it would fail the stream and lose the rest
+        // of the line.
+        if constexpr (std::is_same_v<std::remove_cv_t<T>, const char*> ||
+                      std::is_same_v<std::remove_cv_t<T>, char*>) {
+            if (value == nullptr)
+                return *this;
+        }
         out_ << value;
         return *this;
     }

@@ -277,6 +277,8 @@ TEST(CSVReader, accessOutsideTheTableStops) {
     QNL::CSVReader table = readTable("stops", "name,n\na,1\n\nc,2\n", 1);
     EXPECT_EQ(table.getNumCols(1), 0);
     EXPECT_EQ(stopMessage([&] { table.getValueAt<std::string>(3, 0); }), "ROW 3 DOESN'T EXISITS");
+    EXPECT_EQ(stopMessage([&] { table.getNumCols(3); }), "ROW 3 DOESN'T EXISITS");
+    EXPECT_EQ(stopMessage([&] { table.getNumCols(-1); }), "ROW -1 DOESN'T EXISITS");
     EXPECT_EQ(stopMessage([&] { table.getValueAt<std::string>(0, 2); }), "COLUM DOESN'T EXISITS IN ROW 0");
     EXPECT_EQ(stopMessage([&] { table.getValueAt<std::string>(1, 0); }), "COLUM DOESN'T EXISITS IN ROW 1");
     QNL::CSVReader full = readTable("stops-full", "name,n\na,1\nc,2\n", 1);
@@ -379,6 +381,7 @@ TEST(CSVReaderW, accessOutsideTheTableStops) {
     writeFile("csvw/stops.csv", "a,b\n1x\n");
     QNL::CSVReaderW table(L"csvw/stops.csv", 1);
     EXPECT_EQ(stopMessage([&] { table.getValueAt<std::wstring>(1, 0); }), "ROW 1 DOESN'T EXISITS");
+    EXPECT_EQ(stopMessage([&] { table.getNumCols(1); }), "ROW 1 DOESN'T EXISITS");
     EXPECT_EQ(stopMessage([&] { table.getValueAt<std::wstring>(0, 1); }), "COLUM DOESN'T EXISITS IN ROW 0");
     EXPECT_EQ(stopMessage([&] { table.getValueAt<float>(0, 0); }), "Error! CheckedCastW to float data: [1x]");
 }

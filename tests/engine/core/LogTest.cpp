@@ -90,6 +90,44 @@ TEST(LogLine, hasTimeTabMessageTabFileAndLineThenLineFeed) {
     EXPECT_EQ(p.line, here);
 }
 
+namespace {
+// A value whose own output fails the stream it is written to.
+struct FailingValue {};
+std::ostream& operator<<(std::ostream& out, const FailingValue&) {
+    out.setstate(std::ios::failbit);
+    return out;
+}
+} // namespace
+
+// Values that would fail the message's stream (a null C string, a value whose output fails)
+// still leave a whole line: the next statement's line starts on a line of its own.
+TEST(LogLine, aValueThatFailsTheStreamLeavesTheLineWhole) {
+    struct Case {
+        const char* name;
+        void (*statement)();
+        std::string message;
+    };
+    static char* const nullText = nullptr;
+    const Case cases[] = {
+        {"null const C string", [] { QLOG(3) << "name [" << static_cast<const char*>(nullptr) << "] 7"; },
+         "name [] 7"},
+        {"null C string", [] { QLOG(3) << "name [" << nullText << "] 7"; }, "name [] 7"},
+        {"failing value", [] { QLOG(3) << "name [" << FailingValue() << "] 7"; }, "name ["},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(QNL::openLogFile());
+        c.statement();
+        QLOG(3) << "next";
+        auto lines = readLogLines();
+        ASSERT_EQ(lines.size(), 2u);
+        ParsedLine p = parse(lines[0]);
+        EXPECT_EQ(p.message, c.message);
+        EXPECT_EQ(p.file, "LogTest.cpp");
+        EXPECT_EQ(parse(lines[1]).message, "next");
+    }
+}
+
 TEST(LogLine, aStatementMadeInAFixedBufferHasTheSameShapeAndIsCutAt16KiB) {
     ASSERT_TRUE(QNL::openLogFile());
     const std::string report = "OBJECTS COUNTERS:\n\tworker:3";
