@@ -73,7 +73,18 @@ AnimationLine::AnimationLine(const std::string& lineName, const std::wstring& fi
         return;
     }
     const int joints = skeleton ? skeleton->num_joints() : 0;
-    locals = allocateArray<ozz::math::SoaTransform>(static_cast<size_t>((joints + 3) / 4));
+    const size_t soaJoints = static_cast<size_t>((joints + 3) / 4);
+    locals = allocateArray<ozz::math::SoaTransform>(soaJoints);
+    // The joints a clip has no track for keep the rest pose.
+    if (skeleton) {
+        const auto rest = skeleton->joint_rest_poses();
+        std::copy(rest.begin(), rest.begin() + std::min(rest.size(), soaJoints), locals);
+    }
+    if (static_cast<size_t>(animation->num_soa_tracks()) > soaJoints) {
+        fitsSkeleton = false;
+        QLOG(3) << "Animation [" << wideToNarrow(path) << "] has " << animation->num_tracks()
+                << " tracks, more than the " << joints << " joints of its skeleton: the line keeps the rest pose";
+    }
     void* cache = ozz::memory::default_allocator()->Allocate(sizeof(ozz::animation::SamplingCache),
                                                              alignof(ozz::animation::SamplingCache));
     samplingCache = new (cache) ozz::animation::SamplingCache(animation->num_tracks());
@@ -90,6 +101,10 @@ AnimationLine::~AnimationLine() {
 void AnimationLine::sample() {
     if (!needsSampling)
         return;
+    if (!fitsSkeleton) {
+        needsSampling = false;
+        return;
+    }
     std::optional<plat::misc::Span> span;
     if (animationPerfSeries)
         span.emplace(*animationPerfSeries, "updateBones");

@@ -40,7 +40,8 @@ public:
     AnimationLine(const AnimationLine&) = delete;
     AnimationLine& operator=(const AnimationLine&) = delete;
 
-    // Samples the clip into `locals` when the pose is stale.
+    // Samples the clip into `locals` when the pose is stale; a clip with more tracks than the
+    // skeleton has joints is not sampled (the line holds the rest pose).
     void sample();
     float duration() const { return animation->duration(); }
 
@@ -59,6 +60,8 @@ public:
     // True: play once and hold near the end; false: loop.
     bool clampAtEnd = false;
     bool needsSampling = true;
+    // False for a clip made for a larger skeleton (a mod's clip under another rig).
+    bool fitsSkeleton = true;
 };
 
 class SkeletalCharacter : public std::enable_shared_from_this<SkeletalCharacter> {

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <sstream>
 #include <stdexcept>
@@ -262,20 +263,41 @@ bool TriMesh::remapBonesOrder(const std::vector<std::string>& skeletonNames) {
         QLOG(3) << "Can't remap bones " << count << "<=>" << skeletonNames.size();
         return false;
     }
-    std::vector<uint8_t> mapping(count, 0);
+    std::vector<size_t> mapping(count, 0);
+    std::vector<bool> known(count, false);
+    for (size_t j = 0; j < count; ++j) {
+        const auto found = std::find(skeletonNames.begin(), skeletonNames.end(), boneNames_[j]);
+        known[j] = found != skeletonNames.end();
+        if (known[j])
+            mapping[j] = static_cast<size_t>(found - skeletonNames.begin());
+    }
+    // A vertex names its bones in one byte each: a weighed bone that
+    // the skeleton puts past joint 255 (a mod's rig of more joints) cannot be named, and the
+    // mesh is refused as it stands.
+    for (const SubMesh& sub : subMeshes_) {
+        if (sub.vertexSize != skinnedStride)
+            continue;
+        for (uint32_t v = 0; v < sub.vertexCount; ++v) {
+            const uint8_t* bones = &sub.vertices[size_t(sub.vertexSize) * v + bonesOffset];
+            const uint8_t* weights = &sub.vertices[size_t(sub.vertexSize) * v + weightsOffset];
+            for (int k = 0; k < 4; ++k)
+                if (bones[k] < count && weights[k] != 0 && mapping[bones[k]] > UINT8_MAX) {
+                    QLOG(3) << "Can't remap bones: bone [" << boneNames_[bones[k]] << "] is joint "
+                            << mapping[bones[k]] << " of the skeleton, past the 256 a vertex can name";
+                    return false;
+                }
+        }
+    }
     // A skeleton slot that no mesh bone maps to keeps the identity.
     std::array<float, 16> identity{};
     identity[0] = identity[5] = identity[10] = identity[15] = 1.0f;
     std::vector<std::array<float, 16>> poses(count, identity);
     std::vector<std::string> names(count);
     for (size_t j = 0; j < count; ++j) {
-        const auto found = std::find(skeletonNames.begin(), skeletonNames.end(), boneNames_[j]);
-        if (found == skeletonNames.end())
+        if (!known[j])
             continue;
-        const size_t i = static_cast<size_t>(found - skeletonNames.begin());
-        mapping[j] = static_cast<uint8_t>(i);
-        poses[i] = invBindPoses_[j];
-        names[i] = boneNames_[j];
+        poses[mapping[j]] = invBindPoses_[j];
+        names[mapping[j]] = boneNames_[j];
     }
     invBindPoses_ = std::move(poses);
     boneNames_ = std::move(names);
@@ -285,7 +307,7 @@ bool TriMesh::remapBonesOrder(const std::vector<std::string>& skeletonNames) {
         for (uint32_t v = 0; v < sub.vertexCount; ++v) {
             uint8_t* bones = &sub.vertices[size_t(sub.vertexSize) * v + bonesOffset];
             for (int k = 0; k < 4; ++k)
-                bones[k] = bones[k] < count ? mapping[bones[k]] : bones[k];
+                bones[k] = bones[k] < count ? static_cast<uint8_t>(mapping[bones[k]]) : bones[k];
         }
     }
     return true;

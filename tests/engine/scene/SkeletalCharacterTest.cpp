@@ -258,6 +258,55 @@ TEST_F(SkeletalCharacterTest, twoActiveLinesBlendByTheirNormalisedWeights) {
     EXPECT_NEAR(bonePosition(*hero, 0).x, 0.75f * 1.0f + 0.25f * 1.5f, 1e-5f);
 }
 
+// A clip made for another rig (a mod's): one with more tracks than the skeleton has joints
+// leaves its line in the rest pose with a line naming it, and the joints a shorter clip has
+// no track for keep their rest pose; neither stops the game at its first pose.
+TEST_F(SkeletalCharacterTest, aClipOfAnotherRigKeepsTheJointsItDoesNotFitAtRest) {
+    // Joints 4 and 5 lie in the skeleton's second entry of four, beyond the hero clip's tracks.
+    const std::vector<RigJoint> armed = {{"root", -1, 0, 0, 0}, {"spine", 0, 0, 1, 0}, {"head", 1, 1, 0, 0},
+                                         {"arm", 1, 0, 0, 0},   {"hand", 3, 0, 0, 1},  {"finger", 4, 0, 0, 1}};
+    std::vector<RigJoint> large = armed;
+    for (int j = 6; j < 9; ++j)
+        large.push_back({"extra" + std::to_string(j), 5, 0, 0, 1});
+    testsupport::writeSkeleton("anim/armed.skel", armed);
+    testsupport::writeClip("anim/large.anim", large, {"large", 1.0f, 2.0f, pi / 2});
+    struct Case {
+        const char* clip;
+        const char* logged; // nullptr: no line
+        std::vector<D3DXVECTOR3> bones;
+    } cases[] = {
+        // The hero's clip has three tracks: the arm (lane 3 of the first entry) is at its
+        // parent, the hand and the finger keep their rest offsets.
+        {"anim/hero_walk.anim", nullptr, {{0, 0, 0}, {0, 1, 0}, {1, 1, 0}, {0, 1, 0}, {0, 1, 1}, {0, 1, 2}}},
+        {"anim/large.anim",
+         "Animation [anim/large.anim] has 9 tracks, more than the 6 joints of its skeleton: the line keeps "
+         "the rest pose",
+         {{0, 0, 0}, {0, 1, 0}, {1, 1, 0}, {0, 1, 0}, {0, 1, 1}, {0, 1, 2}}},
+    };
+    for (const Case& c : cases) {
+        ASSERT_TRUE(openLogFile());
+        testsupport::writeFile("anim/armed.xml", std::string("<skeleton>anim/armed.skel</skeleton><prefab>p.prefab"
+                                                             "</prefab><animations><animation name='a' file='") +
+                                                     c.clip + "'/></animations>");
+        const auto armedOne = load("anim/armed.xml");
+        ASSERT_TRUE(armedOne) << c.clip;
+        if (c.logged)
+            EXPECT_TRUE(testsupport::logHas(c.logged)) << c.clip;
+        else
+            EXPECT_FALSE(testsupport::logContains("tracks, more than")) << c.clip;
+        // At the clip's start: the root has not moved and the spine has not turned.
+        armedOne->update(0.0f);
+        ASSERT_TRUE(armedOne->updatePose()) << c.clip;
+        for (int bone = 0; bone < 6; ++bone) {
+            const D3DXVECTOR3 at = bonePosition(*armedOne, bone);
+            EXPECT_NEAR(at.x, c.bones[bone].x, 1e-4f) << c.clip << " bone " << bone;
+            EXPECT_NEAR(at.y, c.bones[bone].y, 1e-4f) << c.clip << " bone " << bone;
+            EXPECT_NEAR(at.z, c.bones[bone].z, 1e-4f) << c.clip << " bone " << bone;
+        }
+        AnimationManager::getInstance()->removeCharacter(armedOne);
+    }
+}
+
 TEST_F(SkeletalCharacterTest, modelsAreAttachedByNameAndDrawnWhenInView) {
     const auto hero = load();
     hero->attachModel("hat", L"people/hat.prefab");

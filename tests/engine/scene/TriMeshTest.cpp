@@ -135,6 +135,26 @@ TEST_F(TriMeshTest, bonesFollowTheSkeletonOrder) {
     EXPECT_TRUE(testsupport::logHas("Can't remap bones 3<=>4"));
     EXPECT_EQ(mesh->boneNames(), (std::vector<std::string>{"c", "a", "b"}));
     EXPECT_EQ(std::vector<uint8_t>(bones, bones + 4), (std::vector<uint8_t>{1, 2, 0, 1}));
+
+    // A rig of 257 joints in reverse order puts the weighed bone "j0" of vertex 0 at joint
+    // 256, which its byte cannot name: refused, the mesh as it was, where the byte became 0.
+    std::vector<std::string> many;
+    for (int j = 0; j < 257; ++j)
+        many.push_back("j" + std::to_string(j));
+    auto large = load("models/large.mdl", modelFile(514, {quad}, many));
+    const std::vector<std::string> reversed(many.rbegin(), many.rend());
+    EXPECT_FALSE(large->remapBonesOrder(reversed));
+    EXPECT_TRUE(testsupport::logHas(
+        "Can't remap bones: bone [j0] is joint 256 of the skeleton, past the 256 a vertex can name"));
+    EXPECT_EQ(large->boneNames(), many);
+    const uint8_t* largeBones = &large->subMeshes()[0].vertices[32];
+    EXPECT_EQ(std::vector<uint8_t>(largeBones, largeBones + 4), (std::vector<uint8_t>{0, 1, 2, 0}));
+    // Past joint 255 only a bone that no vertex names (j100): the mesh remaps.
+    std::vector<std::string> swapped = many;
+    std::swap(swapped[100], swapped[256]);
+    EXPECT_TRUE(large->remapBonesOrder(swapped));
+    EXPECT_EQ(large->boneNames()[256], "j100");
+    EXPECT_EQ(std::vector<uint8_t>(largeBones, largeBones + 4), (std::vector<uint8_t>{0, 1, 2, 0}));
 }
 
 TEST_F(TriMeshTest, aMeshWithoutBonesMakesNoBindPoseBuffer) {
