@@ -30,6 +30,8 @@ constexpr float startLiftStep = 0.33333334f;
 constexpr float legHalfReach = 15.5f;
 constexpr float secondsPerUnit = 0.25f;
 constexpr float lowestTargetGround = 0.3f;
+// The longest leg whose milliseconds a signed 32-bit count holds.
+constexpr float longestLegSeconds = 2147483.0f;
 
 std::atomic<int> liveCrowRenders{0};
 std::atomic<int> liveGullRenders{0};
@@ -61,8 +63,9 @@ void startLeg(BirdRender::Bird& bird) {
     const float length = std::sqrt(bird.direction.x * bird.direction.x + bird.direction.y * bird.direction.y +
                                    bird.direction.z * bird.direction.z);
     const float seconds = length * secondsPerUnit;
-    if (!(seconds > 0.0f)) {
-        // A target on the bird itself: stand still and choose again next time.
+    if (!(seconds > 0.0f && seconds < longestLegSeconds)) {
+        // A target on the bird itself, or one so far (ground beyond any real height) that the
+        // leg's milliseconds do not fit: stand still and choose again next time.
         bird.speed = 0.0f;
         bird.legTimeMs = 0;
         return;

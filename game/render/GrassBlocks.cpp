@@ -18,7 +18,10 @@ void grassBlockSizes(int32_t grassType, uint32_t renderPass, uint32_t& coarsest,
 }
 
 int32_t grassWindowOrigin(float position) {
-    return ((static_cast<int32_t>(position) + 4096) & ~15) - 4224;
+    // Bounded first (a camera a script sent beyond any land, or to no number at all): the
+    // window stays off the land without overflowing an integer.
+    const float bounded = position > -grassEyeReach ? std::min(position, grassEyeReach) : -grassEyeReach;
+    return ((static_cast<int32_t>(bounded) + 4096) & ~15) - 4224;
 }
 
 std::vector<GrassBlock> chooseGrassBlocks(const D3DXVECTOR3& eye, const Frustum& frustum, int32_t landSize,
@@ -26,7 +29,8 @@ std::vector<GrassBlock> chooseGrassBlocks(const D3DXVECTOR3& eye, const Frustum&
                                           const std::function<bool(uint32_t)>& hasRenderer,
                                           const std::function<GrassHeightRange(int32_t, int32_t)>& heightRange) {
     std::vector<GrassBlock> blocks;
-    if (finest == 0)
+    // A camera beyond any land (or at no number) has no grass block near it.
+    if (finest == 0 || !(std::fabs(eye.x) < grassEyeReach && std::fabs(eye.z) < grassEyeReach))
         return blocks;
     const int32_t ax = static_cast<int32_t>(eye.x + 4096.0f), az = static_cast<int32_t>(eye.z + 4096.0f);
     for (uint32_t size = coarsest; size >= finest && size > 0; size /= 2) {

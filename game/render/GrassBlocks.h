@@ -25,11 +25,14 @@ struct GrassHeightRange {
     float highest;
 };
 
+// Beyond this distance from the origin on x or z (and at no number) a camera is off every land.
+constexpr float grassEyeReach = 1.0e9f;
+
 // The coarsest and finest block sizes for the grass quality (1 Low, 2 medium, 3 High) and the
 // render pass (0 the shadow cascades). Quality 0 draws nothing: both 0.
 void grassBlockSizes(int32_t grassType, uint32_t renderPass, uint32_t& coarsest, uint32_t& finest);
 // The grass height window's origin on one axis: the multiple of 16 at or below the position,
-// minus 128 (for positions above -4096).
+// minus 128 (for positions above -4096); a position beyond grassEyeReach counts as that reach.
 int32_t grassWindowOrigin(float position);
 // The blocks to draw, coarse sizes first, each size row by row from the lowest row and
 // column; sizes without a renderer are skipped.

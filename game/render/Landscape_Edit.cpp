@@ -249,9 +249,10 @@ void Landscape::markRoadCells(const std::vector<std::pair<uint32_t, uint8_t>>& m
 }
 
 void Landscape::clearRoadTypes() {
+    // Under the road lock: a road mark made meanwhile on another thread is never half cleared.
+    std::lock_guard<std::mutex> lock(mutex);
     for (CellBits* bits : {&roadCells, &stoneRoadCells, &plannedRoadCells, &plannedStoneRoadCells})
         std::fill(bits->begin(), bits->end(), 0u);
-    std::lock_guard<std::mutex> lock(mutex);
     std::fill(roadKinds.begin(), roadKinds.end(), 0);
     for (std::vector<uint32_t>& list : roadLists)
         list.clear();

@@ -8,6 +8,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <vector>
 
 using namespace QNL;
 using namespace QNL::livetest;
@@ -112,6 +113,24 @@ TEST_F(MapBirdsTest, aLegOfLengthZeroLeavesTheBirdWhereItIs) {
         BirdRender::update(bird, camera, 16);
     EXPECT_TRUE(finite(bird.position));
     EXPECT_TRUE(std::isfinite(bird.speed));
+}
+
+TEST_F(MapBirdsTest, aLegToGroundBeyondAnyRealHeightLeavesTheBirdWhereItIs) {
+    // Heights a save or a script may hold: a leg of a length whose milliseconds overflow a
+    // 32-bit count, and one whose squared length is beyond a float.
+    for (const float ground : {1e12f, 3e38f}) {
+        SCOPED_TRACE(ground);
+        testsupport::setLandHeights(64, std::vector<float>(64 * 64, ground));
+        BirdRender::Bird bird;
+        bird.position = D3DXVECTOR3(30.0f, 10.0f, 30.0f);
+        Camera camera;
+        for (int frame = 0; frame < 3; ++frame) {
+            BirdRender::update(bird, camera, 16);
+            EXPECT_EQ(bird.position, D3DXVECTOR3(30.0f, 10.0f, 30.0f));
+            EXPECT_EQ(bird.legTimeMs, 0);
+            EXPECT_EQ(bird.speed, 0.0f);
+        }
+    }
 }
 
 } // namespace

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <set>
 #include <vector>
 
@@ -97,6 +98,22 @@ TEST(GrassBlocks, qualityAndPassChooseTheBlockSizes) {
     } origins[] = {{0.0f, -128}, {15.9f, -128}, {16.0f, -112}, {300.2f, 160}, {-0.5f, -128}, {-1.0f, -144}};
     for (const auto& o : origins)
         EXPECT_EQ(grassWindowOrigin(o.position), o.origin) << o.position;
+}
+
+TEST(GrassBlocks, aCameraBeyondAnyLandHasNoBlocksAndItsWindowLiesOffTheLand) {
+    // Where a script may send the camera: far beyond every land on either side, or to no number.
+    Frustum everything;
+    auto flat = [](int32_t, int32_t) { return GrassHeightRange{0.0f, 0.0f}; };
+    auto all = [](uint32_t) { return true; };
+    const float far[] = {1e20f, -1e20f, 3e9f, -3e9f, std::numeric_limits<float>::infinity(), std::nanf("")};
+    for (float position : far) {
+        SCOPED_TRACE(position);
+        const int32_t origin = grassWindowOrigin(position);
+        // The 256-cell window lies wholly before cell 0 or beyond the largest land.
+        EXPECT_TRUE(origin <= -256 || origin >= 65536) << origin;
+        for (const D3DXVECTOR3& eye : {D3DXVECTOR3(position, 10.0f, 100.0f), D3DXVECTOR3(100.0f, 10.0f, position)})
+            EXPECT_TRUE(chooseGrassBlocks(eye, everything, 512, 16, 4, all, flat).empty());
+    }
 }
 
 TEST(GrassBlocks, blocksReachSevenSizesStrictlyAndStopAtTheLandsEdges) {
