@@ -83,8 +83,12 @@ std::string priceText(const std::map<std::string, uint32_t>& resources) {
 
 void readBuilding(LuaTableReader& reader, BuildingConfig& c) {
     auto text = [&](const char* key, const char* def = "") { return reader.getField(key).toString(def); };
-    auto integer = [&](const char* key, int def = 0) { return reader.getField(key).toInt(def); };
-    auto unsignedInt = [&](const char* key, int def = 0) { return static_cast<uint32_t>(integer(key, def)); };
+    auto integer = [&](const char* key) {
+        return configInt(reader.getField(key), 0, "building config", c.name, key);
+    };
+    auto unsignedInt = [&](const char* key, uint32_t def = 0) {
+        return configUint(reader.getField(key), def, "building config", c.name, key);
+    };
     auto number = [&](const char* key, float def) { return reader.getField(key).toNumber(def); };
     auto flag = [&](const char* key) { return reader.getField(key).toBool(false); };
 

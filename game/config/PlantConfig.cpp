@@ -52,13 +52,18 @@ bool loadPlantsConfig(std::map<std::string, PlantConfig>& plants) {
             PlantConfig c;
             c.name = reader.getKey();
             auto text = [&](const char* key) { return reader.getField(key).toString(""); };
-            auto integer = [&](const char* key) { return reader.getField(key).toInt(0); };
+            auto integer = [&](const char* key) {
+                return configInt(reader.getField(key), 0, "plantsConfig", c.name, key);
+            };
+            auto unsignedInt = [&](const char* key) {
+                return configUint(reader.getField(key), 0, "plantsConfig", c.name, key);
+            };
             auto number = [&](const char* key) { return reader.getField(key).toNumber(0.0f); };
             c.visibleName = text("visibleName");
-            c.harvestCount = static_cast<uint32_t>(integer("harvestCount"));
+            c.harvestCount = unsignedInt("harvestCount");
             if (c.harvestCount == 0)
                 QLOG_STOP << "Error " << c.name << " have null harvest count (harvestCount must be positive)";
-            c.resourceCount = static_cast<uint32_t>(integer("resourceCount"));
+            c.resourceCount = unsignedInt("resourceCount");
             if (c.resourceCount == 0)
                 QLOG_STOP << "Error " << c.name << " have null resource count (resourceCount must be positive)";
             c.growTime = integer("growTime");
