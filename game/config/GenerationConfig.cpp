@@ -50,6 +50,12 @@ bool loadVikingRaidConfig(std::vector<VikingRaidConfig>& list) {
         cfg.timeout = configInt(reader.getField("timeout"), 0, "vikingRaidConfig", entry, "timeout");
         cfg.minCount = configInt(reader.getField("minCount"), 0, "vikingRaidConfig", entry, "minCount");
         cfg.maxCount = configInt(reader.getField("maxCount"), 0, "vikingRaidConfig", entry, "maxCount");
+        // A raid size is a count of raiders: a negative one would ask for billions of them.
+        if (cfg.minCount < 0) {
+            QLOG(3) << "Error! vikingRaidConfig entry " << entry << " has minCount " << cfg.minCount
+                    << " below 0, 0 is used";
+            cfg.minCount = 0;
+        }
         if (cfg.maxCount < cfg.minCount) {
             QLOG(3) << "Error! vikingRaidConfig entry " << list.size() + 1 << " has maxCount " << cfg.maxCount
                     << " below minCount " << cfg.minCount << ", minCount is used";

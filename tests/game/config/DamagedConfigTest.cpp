@@ -237,6 +237,21 @@ TEST_F(DamagedConfigTest, IntegersBeyondThirtyTwoBitsStop) {
                       "Unknown lua type -nan for [House]");
 }
 
+TEST_F(DamagedConfigTest, NegativeRaidSizesAreRaisedToNone) {
+    QNL::openLogFile();
+    GameConfig& c = startGame("vikingRaidConfig[2].minCount = -5; vikingRaidConfig[2].maxCount = -2; "
+                              "vikingRaidConfig[3].minCount = -2^31; vikingRaidConfig[3].maxCount = 2^31 - 1");
+    ASSERT_GE(c.vikingRaidCfgs->size(), 3u);
+    const VikingRaidConfig& second = (*c.vikingRaidCfgs)[1];
+    EXPECT_EQ(second.minCount, 0);
+    EXPECT_EQ(second.maxCount, 0);
+    EXPECT_EQ((*c.vikingRaidCfgs)[2].minCount, 0);
+    EXPECT_EQ((*c.vikingRaidCfgs)[2].maxCount, INT32_MAX);
+    EXPECT_TRUE(logHas("Error! vikingRaidConfig entry 2 has minCount -5 below 0, 0 is used")) << logDump();
+    EXPECT_TRUE(logHas("Error! vikingRaidConfig entry 2 has maxCount -2 below minCount 0, minCount is used"));
+    EXPECT_TRUE(logHas("Error! vikingRaidConfig entry 3 has minCount -2147483648 below 0, 0 is used"));
+}
+
 TEST_F(DamagedConfigTest, BrokenToolAnimationsStop) {
     const Damage cases[] = {
         {"toolsConfig[1].animations = 'chop|a,,walk|b'", "Error animation in tool: axe"},
