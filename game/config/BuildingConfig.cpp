@@ -11,6 +11,7 @@
 #include <engine/lua/LuaMachine.h>
 
 #include <algorithm>
+#include <cmath>
 
 namespace QNL {
 
@@ -31,13 +32,14 @@ float hexChannel(const std::string& text, size_t at) {
            256.0f;
 }
 
-// Two numbers separated by the first blank; false when there is no blank.
+// Two numbers separated by the first blank; false when there is no blank or a number is not
+// finite (the conversion reads "nan" and "inf").
 bool parseTwoFloats(const std::string& text, D3DXVECTOR2& out) {
     std::string x, y;
     if (!splitInTwo(text, " ", x, y))
         return false;
     out = D3DXVECTOR2(CheckedCast<float>(x), CheckedCast<float>(y));
-    return true;
+    return std::isfinite(out.x) && std::isfinite(out.y);
 }
 
 void applyCellParams(BuildingConfig& c, const std::string& text) {

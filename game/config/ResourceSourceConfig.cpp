@@ -6,6 +6,8 @@
 #include <engine/core/Log.h>
 #include <engine/core/StringUtils.h>
 
+#include <cmath>
+
 namespace QNL {
 
 const EvolutionPrefab& ResourceSourceConfig::getPrefab(size_t index) const {
@@ -49,6 +51,9 @@ bool loadResSourcesConfig(std::map<std::string, ResourceSourceConfig>& sources) 
                     QLOG_STOP << "Error scale in: " << c.name;
                 stage.scaleFrom = CheckedCast<float>(from);
                 stage.scaleTo = CheckedCast<float>(to);
+                // The conversion reads "nan" and "inf", which no model can be scaled by.
+                if (!std::isfinite(stage.scaleFrom) || !std::isfinite(stage.scaleTo))
+                    QLOG_STOP << "Error scale in: " << c.name;
             }
             stage.prefab = utf8ToWide(prefab);
             c.prefabs.push_back(stage);
