@@ -43,7 +43,10 @@ bool loadAnimalsConfig(std::map<std::string, AnimalConfig>& animals) {
         c.wideName = utf8ToWide(c.name);
         const std::string& name = c.name;
         auto text = [&](const char* key) { return reader.getField(key).toString(""); };
-        auto unsignedInt = [&](const char* key) { return static_cast<uint32_t>(reader.getField(key).toInt(0)); };
+        auto unsignedInt = [&](const char* key) {
+            return configUint(reader.getField(key), 0, "animalsConfig", name, key);
+        };
+        auto integer = [&](const char* key) { return configInt(reader.getField(key), 0, "animalsConfig", name, key); };
         auto number = [&](const char* key, float def) { return reader.getField(key).toNumber(def); };
         auto flag = [&](const char* key) { return reader.getField(key).toBool(false); };
         auto list = [&](const char* key, const char* missing) {
@@ -74,14 +77,14 @@ bool loadAnimalsConfig(std::map<std::string, AnimalConfig>& animals) {
         c.waterSatietyMax = unsignedInt("waterSatietyMax");
         c.waterSatietyCritical = unsignedInt("waterSatietyCritical");
         c.waterSatietyPerWater = unsignedInt("waterSatietyPerWater");
-        c.satietyReduceTemperatureMax = reader.getField("satietyReduceTemperatureMax").toInt(0);
+        c.satietyReduceTemperatureMax = integer("satietyReduceTemperatureMax");
         c.luaClass = text("luaClass");
         c.fearPeople = flag("fearPeople");
         c.kind = flag("kind");
         c.wild = flag("wild");
-        c.hunterPriority = static_cast<uint8_t>(reader.getField("hunterPriority").toInt(0));
+        c.hunterPriority = static_cast<uint8_t>(integer("hunterPriority"));
         c.modelRotateAngle = degToRad(number("modelRotateAngle", 0.0f));
-        const int actionPercent = reader.getField("actionPercent").toInt(0);
+        const int actionPercent = integer("actionPercent");
         if (actionPercent < 0 || actionPercent > 100)
             QLOG_STOP << "Error action percent in animal: " << name;
         c.actionPercent = static_cast<uint32_t>(actionPercent);

@@ -12,8 +12,8 @@ bool loadBuffsConfig(std::map<std::string, BuffConfig>& buffs) {
         BuffConfig cfg;
         cfg.name = reader.getKey();
         cfg.interpolate = reader.getField("interpolate").toBool(false);
-        cfg.timeout = reader.getField("timeout").toInt(0);
-        cfg.happy = reader.getField("happy").toInt(0);
+        cfg.timeout = configInt(reader.getField("timeout"), 0, "buffsConfig", cfg.name, "timeout");
+        cfg.happy = configInt(reader.getField("happy"), 0, "buffsConfig", cfg.name, "happy");
         cfg.moveScale = reader.getField("moveScale").toNumber(1.0f);
         cfg.workScale = reader.getField("workScale").toNumber(1.0f);
         checkFactor(cfg.moveScale, "buffsConfig", cfg.name, "moveScale");

@@ -11,6 +11,7 @@
 #include <engine/lua/LuaMachine.h>
 
 #include <algorithm>
+#include <cmath>
 
 namespace QNL {
 
@@ -31,13 +32,14 @@ float hexChannel(const std::string& text, size_t at) {
            256.0f;
 }
 
-// Two numbers separated by the first blank; false when there is no blank.
+// Two numbers separated by the first blank; false when there is no blank or a number is not
+// finite (the conversion reads "nan" and "inf").
 bool parseTwoFloats(const std::string& text, D3DXVECTOR2& out) {
     std::string x, y;
     if (!splitInTwo(text, " ", x, y))
         return false;
     out = D3DXVECTOR2(CheckedCast<float>(x), CheckedCast<float>(y));
-    return true;
+    return std::isfinite(out.x) && std::isfinite(out.y);
 }
 
 void applyCellParams(BuildingConfig& c, const std::string& text) {
@@ -83,8 +85,12 @@ std::string priceText(const std::map<std::string, uint32_t>& resources) {
 
 void readBuilding(LuaTableReader& reader, BuildingConfig& c) {
     auto text = [&](const char* key, const char* def = "") { return reader.getField(key).toString(def); };
-    auto integer = [&](const char* key, int def = 0) { return reader.getField(key).toInt(def); };
-    auto unsignedInt = [&](const char* key, int def = 0) { return static_cast<uint32_t>(integer(key, def)); };
+    auto integer = [&](const char* key) {
+        return configInt(reader.getField(key), 0, "building config", c.name, key);
+    };
+    auto unsignedInt = [&](const char* key, uint32_t def = 0) {
+        return configUint(reader.getField(key), def, "building config", c.name, key);
+    };
     auto number = [&](const char* key, float def) { return reader.getField(key).toNumber(def); };
     auto flag = [&](const char* key) { return reader.getField(key).toBool(false); };
 

@@ -5,6 +5,8 @@
 #include <engine/core/Log.h>
 #include <engine/lua/LuaMachine.h>
 
+#include <cmath>
+
 namespace QNL {
 
 uint32_t buildingTypeFlags(int32_t type) {
@@ -26,9 +28,12 @@ int32_t getBuildingTypeFromString(const std::string& text) {
     LuaMachine::protectedCall(L, 1, 1);
     if (!lua_isnumber(L, -1))
         QLOG_STOP << "Unknown lua type";
-    const int32_t type = static_cast<int32_t>(lua_tointeger(L, -1));
+    // An answer that no 32-bit number holds (NaN, infinite, huge) is no type either.
+    const double number = std::trunc(lua_tonumber(L, -1));
     lua_pop(L, 1);
-    return type;
+    if (!(number >= -2147483648.0 && number <= 2147483647.0))
+        QLOG_STOP << "Unknown lua type " << number << " for [" << text << "]";
+    return static_cast<int32_t>(number);
 }
 
 } // namespace QNL

@@ -5,6 +5,8 @@
 #include <engine/core/Log.h>
 #include <engine/core/StringUtils.h>
 
+#include <cmath>
+#include <cstdint>
 #include <limits>
 
 namespace QNL {
@@ -24,6 +26,35 @@ void checkFactor(float value, const char* table, const std::string& entry, const
     if (!(value >= 0.0f && value <= std::numeric_limits<float>::max()))
         QLOG_STOP << "Error! " << table << " entry [" << entry << "] has " << key << " " << value
                   << ", a number of 0 or more is needed";
+}
+
+namespace {
+
+// The whole number of a numeric field within [low, high], or the default when the field is
+// no number; any other number stops.
+int64_t wholeNumber(const LuaStackValue& value, int64_t def, double low, double high, const char* table,
+                    const std::string& entry, const char* key) {
+    if (value.empty() || lua_gettop(value.state()) == 0 || !lua_isnumber(value.state(), -1))
+        return def;
+    const double number = lua_tonumber(value.state(), -1);
+    const double whole = std::trunc(number);
+    if (!(whole >= low && whole <= high))
+        QLOG_STOP << "Error! " << table << " entry [" << entry << "] has " << key << " " << number
+                  << ", a whole number of " << static_cast<int64_t>(low) << " to "
+                  << static_cast<int64_t>(high) << " is needed";
+    return static_cast<int64_t>(whole);
+}
+
+} // namespace
+
+int32_t configInt(const LuaStackValue& value, int32_t def, const char* table, const std::string& entry,
+                  const char* key) {
+    return static_cast<int32_t>(wholeNumber(value, def, -2147483648.0, 2147483647.0, table, entry, key));
+}
+
+uint32_t configUint(const LuaStackValue& value, uint32_t def, const char* table, const std::string& entry,
+                    const char* key) {
+    return static_cast<uint32_t>(wholeNumber(value, def, -2147483648.0, 4294967295.0, table, entry, key));
 }
 
 std::vector<std::string> splitTokens(const std::string& text, char separator) {

@@ -6,6 +6,7 @@
 
 #include <lua.hpp>
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -21,6 +22,16 @@ bool openConfigTable(const LuaTableReader& reader);
 // A factor read from an entry of a table must be a number of 0 or more: any other value (NaN,
 // infinite, negative) writes a line naming the table, the entry and the key, and stops.
 void checkFactor(float value, const char* table, const std::string& entry, const char* key);
+
+// An integer field of an entry: a number (or a text Lua reads as one) cut toward zero, the
+// default for anything else. A number that is no 32-bit integer (NaN, infinite, beyond the
+// range) writes a line naming the table, the entry and the key, and stops.
+int32_t configInt(const LuaStackValue& value, int32_t def, const char* table, const std::string& entry,
+                  const char* key);
+// The same for an unsigned field, which takes -2147483648 to 4294967295: a negative number
+// becomes its 32-bit pattern (-1 reads 4294967295).
+uint32_t configUint(const LuaStackValue& value, uint32_t def, const char* table, const std::string& entry,
+                    const char* key);
 
 // The pieces of a text cut at every separator, as a stream's line reading cuts them.
 std::vector<std::string> splitTokens(const std::string& text, char separator);

@@ -44,8 +44,8 @@ bool loadCraftConfig(std::map<std::string, CraftConfig>& crafts) {
         cfg.needResources = toAmounts(reader.getField("resources").toIntMap());
         if (cfg.needResources.size() > maxRecipeResourceTypes)
             QLOG_STOP << "Error! Recipe [" << name << "] can consist of no more than 3 resource types!";
-        cfg.count = reader.getField("craftCount").toInt(0);
-        cfg.time = reader.getField("time").toInt(0);
+        cfg.count = configInt(reader.getField("craftCount"), 0, "craftConfig", name, "craftCount");
+        cfg.time = configInt(reader.getField("time"), 0, "craftConfig", name, "time");
         crafts[name] = cfg;
     }
     return true;
@@ -71,7 +71,7 @@ bool loadTechnologiesConfig(std::map<std::string, TechnologyConfig>& technologie
             checkFactor(cfg.bonuses[i], "technologiesConfig", name, bonusKeys[i]);
         }
         cfg.dependencies = reader.getField("dependencies").toStringArray();
-        cfg.time = reader.getField("time").toInt(0);
+        cfg.time = configInt(reader.getField("time"), 0, "technologiesConfig", name, "time");
         technologies[name] = cfg;
     }
     return true;

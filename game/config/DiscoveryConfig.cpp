@@ -32,7 +32,7 @@ bool loadAbilitiesConfig(std::vector<AbilityConfig>& list) {
             cfg.sound = reader.getField("sound").toString("");
             cfg.scriptFuncName = reader.getField("scriptFuncName").toString("");
             cfg.prepareScriptName = reader.getField("prepareScriptName").toString("");
-            cfg.timeout = reader.getField("timeout").toInt(0);
+            cfg.timeout = configInt(reader.getField("timeout"), 0, "abilitiesConfig", cfg.name, "timeout");
             cfg.radius = reader.getField("radius").toNumber(0.0f);
             list.push_back(std::move(cfg));
         }

@@ -15,7 +15,9 @@ bool loadDiseaseConfig(std::map<std::string, DiseaseConfig>& diseases) {
         c.name = reader.getKey();
         c.wideName = utf8ToWide(c.name);
         auto number = [&](const char* key) { return reader.getField(key).toNumber(0.0f); };
-        auto unsignedInt = [&](const char* key) { return static_cast<uint32_t>(reader.getField(key).toInt(0)); };
+        auto unsignedInt = [&](const char* key) {
+            return configUint(reader.getField(key), 0, "diseaseConfig", c.name, key);
+        };
         auto flag = [&](const char* key) { return reader.getField(key).toBool(false); };
         c.infectionRadius = number("infectionRadius");
         c.infectionChance = number("infectionChance");

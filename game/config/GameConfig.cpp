@@ -278,7 +278,8 @@ bool GameConfig::loadProfessionQueue() {
         return false;
     professionQueue.clear();
     while (reader.nextEntry()) {
-        const int32_t queue = reader.getField("Queue").toInt(0);
+        const std::string entry = std::to_string(professionQueue.size() + 1);
+        const int32_t queue = configInt(reader.getField("Queue"), 0, "professionQueue", entry, "Queue");
         professionQueue.emplace(reader.getField("Profession").toString(""), queue);
     }
     return true;

@@ -6,7 +6,9 @@
 #include <engine/core/StringUtils.h>
 
 #include <algorithm>
+#include <cmath>
 #include <istream>
+#include <limits>
 #include <string_view>
 #include <unordered_map>
 
@@ -89,6 +91,18 @@ template <const std::vector<std::string>* names> const NameIndex& nameIndex() {
     return index;
 }
 
+// The key of the table on top of the stack as a Lua integer (0 when it is no number). A number
+// that is not within [low, high] once cut toward zero (NaN never is) stops.
+double readWholeNumber(lua_State* L, const std::string& key, double low, double high, const char* range) {
+    lua_getfield(L, -1, key.c_str());
+    const double number = lua_isnumber(L, -1) ? lua_tonumber(L, -1) : 0.0;
+    lua_pop(L, 1);
+    const double whole = std::trunc(number);
+    if (!(whole >= low && whole <= high))
+        QLOG_STOP << "config: [" << key << "] is " << number << ", a whole number of " << range << " is needed";
+    return whole;
+}
+
 } // namespace
 
 std::istream& operator>>(std::istream& in, HexTo<unsigned int>& out) {
@@ -126,15 +140,13 @@ void GameParams::load(lua_State* L) {
     if (!lua_istable(L, -1)) {
         QLOG(3) << "Can't load config";
     } else {
-        for (size_t i = 0; i < intNames.size(); ++i) {
-            lua_getfield(L, -1, intNames[i].c_str());
-            intValues[i] = static_cast<int32_t>(lua_tointeger(L, -1));
-            lua_pop(L, 1);
-        }
+        for (size_t i = 0; i < intNames.size(); ++i)
+            intValues[i] = static_cast<int32_t>(
+                readWholeNumber(L, intNames[i], -2147483648.0, 2147483647.0, "-2147483648 to 2147483647"));
         for (size_t i = 0; i < uintNames.size(); ++i) {
-            lua_getfield(L, -1, uintNames[i].c_str());
-            const lua_Integer value = lua_tointeger(L, -1);
-            lua_pop(L, 1);
+            // A negative number of any size has its own line.
+            const double value = readWholeNumber(L, uintNames[i], -std::numeric_limits<double>::infinity(),
+                                                 4294967295.0, "0 to 4294967295");
             if (value < 0)
                 QLOG_STOP << "negative value at uint";
             uintValues[i] = static_cast<uint32_t>(value);

@@ -5,6 +5,8 @@
 
 #include <engine/core/Log.h>
 
+#include <string>
+
 namespace QNL {
 
 bool loadTornadoConfig(std::vector<TornadoConfig>& list) {
@@ -14,7 +16,8 @@ bool loadTornadoConfig(std::vector<TornadoConfig>& list) {
     while (reader.nextEntry()) {
         TornadoConfig cfg;
         cfg.chance = reader.getField("chance").toNumber(0.0f);
-        cfg.timeout = reader.getField("timeout").toInt(0);
+        cfg.timeout = configInt(reader.getField("timeout"), 0, "tornadoConfig",
+                                std::to_string(list.size() + 1), "timeout");
         list.push_back(cfg);
     }
     if (list.empty())
@@ -43,9 +46,16 @@ bool loadVikingRaidConfig(std::vector<VikingRaidConfig>& list) {
             reportMissingRaidField(reader, list.size() + 1, key);
         VikingRaidConfig cfg;
         cfg.chance = reader.getField("chance").toNumber(0.0f);
-        cfg.timeout = reader.getField("timeout").toInt(0);
-        cfg.minCount = reader.getField("minCount").toInt(0);
-        cfg.maxCount = reader.getField("maxCount").toInt(0);
+        const std::string entry = std::to_string(list.size() + 1);
+        cfg.timeout = configInt(reader.getField("timeout"), 0, "vikingRaidConfig", entry, "timeout");
+        cfg.minCount = configInt(reader.getField("minCount"), 0, "vikingRaidConfig", entry, "minCount");
+        cfg.maxCount = configInt(reader.getField("maxCount"), 0, "vikingRaidConfig", entry, "maxCount");
+        // A raid size is a count of raiders: a negative one would ask for billions of them.
+        if (cfg.minCount < 0) {
+            QLOG(3) << "Error! vikingRaidConfig entry " << entry << " has minCount " << cfg.minCount
+                    << " below 0, 0 is used";
+            cfg.minCount = 0;
+        }
         if (cfg.maxCount < cfg.minCount) {
             QLOG(3) << "Error! vikingRaidConfig entry " << list.size() + 1 << " has maxCount " << cfg.maxCount
                     << " below minCount " << cfg.minCount << ", minCount is used";
@@ -74,8 +84,10 @@ bool loadResGenConfig(std::vector<ResourceSourceGenerationConfig>& list) {
                           << ", a share of 0 to 100 is needed";
             cfg.hMin = reader.getField("hMin").toNumber(-1000.0f);
             cfg.hMax = reader.getField("hMax").toNumber(1000.0f);
-            cfg.tiltMin = static_cast<uint8_t>(reader.getField("tiltMin").toInt(0));
-            cfg.tiltMax = static_cast<uint8_t>(reader.getField("tiltMax").toInt(180));
+            cfg.tiltMin = static_cast<uint8_t>(
+                configInt(reader.getField("tiltMin"), 0, "resGenConfig", cfg.name, "tiltMin"));
+            cfg.tiltMax = static_cast<uint8_t>(
+                configInt(reader.getField("tiltMax"), 180, "resGenConfig", cfg.name, "tiltMax"));
             cfg.maskByStone = reader.getField("maskByStone").toBool(false);
             cfg.maskByOre = reader.getField("maskByOre").toBool(false);
             list.push_back(cfg);

@@ -16,8 +16,10 @@ bool loadHumansConfig(std::map<std::string, HumanConfig>& humans) {
         c.name = reader.getKey();
         auto text = [&](const char* key) { return reader.getField(key).toString(""); };
         auto number = [&](const char* key) { return reader.getField(key).toNumber(0.0f); };
-        auto integer = [&](const char* key) { return reader.getField(key).toInt(0); };
-        auto unsignedInt = [&](const char* key) { return static_cast<uint32_t>(reader.getField(key).toInt(0)); };
+        auto integer = [&](const char* key) { return configInt(reader.getField(key), 0, "humansConfig", c.name, key); };
+        auto unsignedInt = [&](const char* key) {
+            return configUint(reader.getField(key), 0, "humansConfig", c.name, key);
+        };
         auto flag = [&](const char* key) { return reader.getField(key).toBool(false); };
         c.luaClass = text("luaClass");
         c.isCitizen = flag("isCitizen");

@@ -6,6 +6,8 @@
 #include <engine/core/Log.h>
 #include <engine/core/StringUtils.h>
 
+#include <cmath>
+
 namespace QNL {
 
 namespace {
@@ -20,7 +22,11 @@ std::vector<std::vector<PlantVisual>> parseGrowPrefabs(const std::string& text, 
                 QLOG_STOP << "Error grow prefab in: " << name;
             if (!splitInTwo(rest, " ", from, to))
                 QLOG_STOP << "Error grow scale in: " << name;
-            groups.back().push_back({CheckedCast<float>(from), CheckedCast<float>(to), utf8ToWide(prefab)});
+            const float scaleFrom = CheckedCast<float>(from), scaleTo = CheckedCast<float>(to);
+            // The conversion reads "nan" and "inf", which no model can be scaled by.
+            if (!std::isfinite(scaleFrom) || !std::isfinite(scaleTo))
+                QLOG_STOP << "Error grow scale in: " << name;
+            groups.back().push_back({scaleFrom, scaleTo, utf8ToWide(prefab)});
         }
         for (const auto& visual : groups)
             if (visual.empty())
@@ -36,6 +42,8 @@ std::vector<PlantVisual> parseModels(const std::string& text, const char* what, 
         if (!splitInTwo(piece, " ", prefab, scale))
             QLOG_STOP << "Error " << what << " prefab in: " << name;
         const float value = CheckedCast<float>(scale);
+        if (!std::isfinite(value))
+            QLOG_STOP << "Error " << what << " prefab in: " << name;
         models.push_back({value, value, utf8ToWide(prefab)});
     }
     return models;
@@ -52,13 +60,18 @@ bool loadPlantsConfig(std::map<std::string, PlantConfig>& plants) {
             PlantConfig c;
             c.name = reader.getKey();
             auto text = [&](const char* key) { return reader.getField(key).toString(""); };
-            auto integer = [&](const char* key) { return reader.getField(key).toInt(0); };
+            auto integer = [&](const char* key) {
+                return configInt(reader.getField(key), 0, "plantsConfig", c.name, key);
+            };
+            auto unsignedInt = [&](const char* key) {
+                return configUint(reader.getField(key), 0, "plantsConfig", c.name, key);
+            };
             auto number = [&](const char* key) { return reader.getField(key).toNumber(0.0f); };
             c.visibleName = text("visibleName");
-            c.harvestCount = static_cast<uint32_t>(integer("harvestCount"));
+            c.harvestCount = unsignedInt("harvestCount");
             if (c.harvestCount == 0)
                 QLOG_STOP << "Error " << c.name << " have null harvest count (harvestCount must be positive)";
-            c.resourceCount = static_cast<uint32_t>(integer("resourceCount"));
+            c.resourceCount = unsignedInt("resourceCount");
             if (c.resourceCount == 0)
                 QLOG_STOP << "Error " << c.name << " have null resource count (resourceCount must be positive)";
             c.growTime = integer("growTime");

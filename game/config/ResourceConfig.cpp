@@ -20,7 +20,9 @@ bool loadResParamsConfig(std::map<std::string, ResourceConfig>& resources) {
         ResourceConfig c;
         c.name = reader.getKey();
         auto text = [&](const char* key) { return reader.getField(key).toString(""); };
-        auto unsignedInt = [&](const char* key) { return static_cast<uint32_t>(reader.getField(key).toInt(0)); };
+        auto unsignedInt = [&](const char* key) {
+            return configUint(reader.getField(key), 0, "resParamsConfig", c.name, key);
+        };
         c.visibleName = text("visibleName");
         c.icon = text("icon");
         c.prefab = utf8ToWide(text("prefab"));
@@ -40,8 +42,8 @@ bool loadResParamsConfig(std::map<std::string, ResourceConfig>& resources) {
         c.workBonus = reader.getField("workBonus").toNumber(0.0f);
         checkFactor(c.coldResist, "resParamsConfig", c.name, "coldResist");
         checkFactor(c.workBonus, "resParamsConfig", c.name, "workBonus");
-        c.coldTemperatureMin = reader.getField("temperature").toInt(0);
-        c.sequence = reader.getField("sequence").toInt(0);
+        c.coldTemperatureMin = configInt(reader.getField("temperature"), 0, "resParamsConfig", c.name, "temperature");
+        c.sequence = configInt(reader.getField("sequence"), 0, "resParamsConfig", c.name, "sequence");
         c.transportAnimation = text("transportAnimation");
         c.buyingRate = reader.getField("buyingRate").toNumber(0.0f);
         c.sellingRate = reader.getField("sellingRate").toNumber(0.0f);

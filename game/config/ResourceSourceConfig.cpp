@@ -6,6 +6,8 @@
 #include <engine/core/Log.h>
 #include <engine/core/StringUtils.h>
 
+#include <cmath>
+
 namespace QNL {
 
 const EvolutionPrefab& ResourceSourceConfig::getPrefab(size_t index) const {
@@ -38,6 +40,9 @@ bool loadResSourcesConfig(std::map<std::string, ResourceSourceConfig>& sources) 
         c.name = reader.getKey();
         c.wideName = utf8ToWide(c.name);
         auto text = [&](const char* key) { return reader.getField(key).toString(""); };
+        auto unsignedInt = [&](const char* key) {
+            return configUint(reader.getField(key), 0, "resSourcesConfig", c.name, key);
+        };
         for (const std::string& token : splitTokens(text("prefabs"), ',')) {
             EvolutionPrefab stage;
             std::string prefab = token, rest, from, to;
@@ -46,6 +51,9 @@ bool loadResSourcesConfig(std::map<std::string, ResourceSourceConfig>& sources) 
                     QLOG_STOP << "Error scale in: " << c.name;
                 stage.scaleFrom = CheckedCast<float>(from);
                 stage.scaleTo = CheckedCast<float>(to);
+                // The conversion reads "nan" and "inf", which no model can be scaled by.
+                if (!std::isfinite(stage.scaleFrom) || !std::isfinite(stage.scaleTo))
+                    QLOG_STOP << "Error scale in: " << c.name;
             }
             stage.prefab = utf8ToWide(prefab);
             c.prefabs.push_back(stage);
@@ -56,7 +64,7 @@ bool loadResSourcesConfig(std::map<std::string, ResourceSourceConfig>& sources) 
         c.soundDestroy = text("soundDestroy");
         c.resourceOut = text("resourceOut");
         c.additionalResourceOut = text("additionalResourceOut");
-        c.additionalResourceCount = static_cast<uint32_t>(reader.getField("additionalResourceCount").toInt(0));
+        c.additionalResourceCount = unsignedInt("additionalResourceCount");
         if (!c.additionalResourceOut.empty() && c.resourceOut.empty())
             QLOG_STOP << "Error! Addition resource out have value, but base resource out have NULL value in resource: "
                       << c.name;
@@ -66,10 +74,10 @@ bool loadResSourcesConfig(std::map<std::string, ResourceSourceConfig>& sources) 
                                                         : RES_SOURCE_DESTROY_NONE;
         const std::string resourceClass = text("class");
         c.resourceClass = resourceClass.empty() ? 0u : parseResourceClass(resourceClass);
-        c.resourceCount = static_cast<uint32_t>(reader.getField("resourceCount").toInt(0));
+        c.resourceCount = unsignedInt("resourceCount");
         c.visionRadius = reader.getField("visionRadius").toNumber(10.0f);
         c.collisionRadius = reader.getField("collisionRadius").toNumber(0.0f);
-        c.growTime = static_cast<uint32_t>(reader.getField("growTime").toInt(0));
+        c.growTime = unsignedInt("growTime");
         c.destroy = reader.getField("destroy").toBool(false);
         c.lifeTimeCoef = reader.getField("lifeTimeCoef").toNumber(2.0f);
         // The life of a source that dies of age lasts growTime x lifeTimeCoef milliseconds,
@@ -78,7 +86,8 @@ bool loadResSourcesConfig(std::map<std::string, ResourceSourceConfig>& sources) 
             (c.destroy && static_cast<double>(c.growTime) * static_cast<double>(c.lifeTimeCoef) >= 4294967296.0))
             QLOG_STOP << "Error! Life time coefficient " << c.lifeTimeCoef << " in resource source: " << c.name
                       << " (growTime " << c.growTime << " x lifeTimeCoef must be a time of 0 to 4294967295)";
-        c.temperatureMin = reader.getField("minTemperature").toInt(-100);
+        c.temperatureMin =
+            configInt(reader.getField("minTemperature"), -100, "resSourcesConfig", c.name, "minTemperature");
         c.coldDieChance = reader.getField("coldDieChance").toNumber(50.0f);
         c.radius = reader.getField("radius").toNumber(0.0f);
         c.autumnColor = reader.getField("autumnColor").toBool(false);

@@ -75,6 +75,8 @@ TEST_F(DamagedConfigTest, BrokenResourcesAndSourcesStop) {
         {"resSourcesConfig.pine.prefabs = ''", "Error prefab in resource source: pine"},
         {"resSourcesConfig.pine.prefabs = 'tree 0.5'", "Error scale in: pine"},
         {"resSourcesConfig.pine.prefabs = 'tree x 1'", "Error! CheckedCast to float data: [x]"},
+        {"resSourcesConfig.pine.prefabs = 'tree nan 1'", "Error scale in: pine"},
+        {"resSourcesConfig.pine.prefabs = 'tree 1 -inf'", "Error scale in: pine"},
         {"resSourcesConfig.pine.class = 'Logs'", "ERROR! Can't find res class for Logs"},
         {"resSourcesConfig.apple_tree.resourceOut = nil",
          "Error! Addition resource out have value, but base resource out have NULL value in resource: apple_tree"},
@@ -107,6 +109,9 @@ TEST_F(DamagedConfigTest, BrokenPlantsStop) {
          "Error wheat have null ripen time (if harvestCount > 1)"},
         {"plantsConfig.wheat.growPrefabs = 'a 1 2||b 1 2'", "Error grow prefab in: wheat , prefabs must be > 0"},
         {"plantsConfig.wheat.growPrefabs = 'a 0.5'", "Error grow scale in: wheat"},
+        {"plantsConfig.wheat.growPrefabs = 'a nan 1'", "Error grow scale in: wheat"},
+        {"plantsConfig.wheat.growPrefabs = 'a 1 inf'", "Error grow scale in: wheat"},
+        {"plantsConfig.wheat.ripenPrefab = 'r infinity'", "Error ripen prefab in: wheat"},
         {"plantsConfig.wheat.growPrefabs = 'a'", "Error grow prefab in: wheat"},
         {"plantsConfig.wheat.ripenPrefab = 'r'", "Error ripen prefab in: wheat"},
         {"plantsConfig.wheat.ripenPrefab = 'r 1'", "Error visual type counts prefab in: wheat"},
@@ -177,6 +182,8 @@ TEST_F(DamagedConfigTest, BrokenBuildingsStop) {
          "Error size in building: House (widthCells 4294967295, lengthCells 4294967295, each at most 2048)"},
         {"House.config.lengthCells = 2049", "Error size in building: House (widthCells 3, lengthCells 2049, each at most 2048)"},
         {"House.config.doorPosition = '1.5'", "Error door offset in building: House"},
+        {"House.config.doorPosition = 'nan 1'", "Error door offset in building: House"},
+        {"House.config.modelCenter = '1 -inf'", "Error foundation center in building: House"},
         {"House.config.doorPosition = '1  2'", "Error! CheckedCast to float data: [ 2]"},
         {"House.config.modelCenter = '1'", "Error foundation center in building: House"},
         {"House.config.cellsParams = '0|W,,1|N'", "Error cells in building: House"},
@@ -193,6 +200,65 @@ TEST_F(DamagedConfigTest, BrokenBuildingsStop) {
         EXPECT_STOPS_WITH(startGame(d.changes), d.message);
 }
 
+// Whole-number fields take a number of the 32-bit range only; NaN, infinite and larger numbers
+// name the table, the entry and the key.
+TEST_F(DamagedConfigTest, IntegersBeyondThirtyTwoBitsStop) {
+    const char* const signedRange = ", a whole number of -2147483648 to 2147483647 is needed";
+    const char* const unsignedRange = ", a whole number of -2147483648 to 4294967295 is needed";
+    const std::pair<Damage, const char*> cases[] = {
+        {{"resParamsConfig.logs.weight = 0/0", "Error! resParamsConfig entry [logs] has weight -nan"}, unsignedRange},
+        {{"resParamsConfig.logs.sequence = 2^31", "Error! resParamsConfig entry [logs] has sequence 2.14748e+09"},
+         signedRange},
+        {{"resSourcesConfig.pine.resourceCount = 1e300",
+          "Error! resSourcesConfig entry [pine] has resourceCount 1e+300"},
+         unsignedRange},
+        {{"resSourcesConfig.pine.growTime = 2^32", "Error! resSourcesConfig entry [pine] has growTime 4.29497e+09"},
+         unsignedRange},
+        {{"buffsConfig.grief.timeout = math.huge", "Error! buffsConfig entry [grief] has timeout inf"}, signedRange},
+        {{"House.config.durability = -2^31 - 1", "Error! building config entry [House] has durability -2.14748e+09"},
+         unsignedRange},
+        {{"House.config.happiness = 0/0", "Error! building config entry [House] has happiness -nan"}, signedRange},
+        {{"humansConfig.Peasant.carryingCapacity = 3e9",
+          "Error! humansConfig entry [Peasant] has carryingCapacity 3e+09"},
+         signedRange},
+        {{"tornadoConfig[2].timeout = -1e10", "Error! tornadoConfig entry [2] has timeout -1e+10"}, signedRange},
+        {{"vikingRaidConfig[1].minCount = 0/0", "Error! vikingRaidConfig entry [1] has minCount -nan"}, signedRange},
+        {{"craftConfig.planks.time = -math.huge", "Error! craftConfig entry [planks] has time -inf"}, signedRange},
+        {{"technologiesConfig.Agronomy.time = 1e12", "Error! technologiesConfig entry [Agronomy] has time 1e+12"},
+         signedRange},
+        {{"plantsConfig.wheat.harvestCount = 0/0", "Error! plantsConfig entry [wheat] has harvestCount -nan"},
+         unsignedRange},
+        {{"animalsConfig.cow.actionPercent = 0/0", "Error! animalsConfig entry [cow] has actionPercent -nan"},
+         signedRange},
+        {{"diseaseConfig.flu.healTime = 1e20", "Error! diseaseConfig entry [flu] has healTime 1e+20"}, unsignedRange},
+        {{"abilitiesConfig.shooting.timeout = 0/0", "Error! abilitiesConfig entry [shooting] has timeout -nan"},
+         signedRange},
+        {{"resGenConfig.pine.tiltMax = math.huge", "Error! resGenConfig entry [pine] has tiltMax inf"}, signedRange},
+        {{"professionQueue[1].Queue = 0/0", "Error! professionQueue entry [1] has Queue -nan"}, signedRange},
+    };
+    for (const auto& [d, range] : cases)
+        EXPECT_STOPS_WITH(startGame(d.changes), std::string(d.message) + range);
+    // A type number that no 32-bit number holds is no type.
+    EXPECT_STOPS_WITH(startGame("local typeOf = getBuildingTypeFromString\n"
+                                "getBuildingTypeFromString = function(t) return t == 'House' and 0/0 or typeOf(t) end"),
+                      "Unknown lua type -nan for [House]");
+}
+
+TEST_F(DamagedConfigTest, NegativeRaidSizesAreRaisedToNone) {
+    QNL::openLogFile();
+    GameConfig& c = startGame("vikingRaidConfig[2].minCount = -5; vikingRaidConfig[2].maxCount = -2; "
+                              "vikingRaidConfig[3].minCount = -2^31; vikingRaidConfig[3].maxCount = 2^31 - 1");
+    ASSERT_GE(c.vikingRaidCfgs->size(), 3u);
+    const VikingRaidConfig& second = (*c.vikingRaidCfgs)[1];
+    EXPECT_EQ(second.minCount, 0);
+    EXPECT_EQ(second.maxCount, 0);
+    EXPECT_EQ((*c.vikingRaidCfgs)[2].minCount, 0);
+    EXPECT_EQ((*c.vikingRaidCfgs)[2].maxCount, INT32_MAX);
+    EXPECT_TRUE(logHas("Error! vikingRaidConfig entry 2 has minCount -5 below 0, 0 is used")) << logDump();
+    EXPECT_TRUE(logHas("Error! vikingRaidConfig entry 2 has maxCount -2 below minCount 0, minCount is used"));
+    EXPECT_TRUE(logHas("Error! vikingRaidConfig entry 3 has minCount -2147483648 below 0, 0 is used"));
+}
+
 TEST_F(DamagedConfigTest, BrokenToolAnimationsStop) {
     const Damage cases[] = {
         {"toolsConfig[1].animations = 'chop|a,,walk|b'", "Error animation in tool: axe"},
@@ -207,6 +273,15 @@ TEST_F(DamagedConfigTest, BrokenGameParametersStop) {
         {"config.heightStepTime = 0", "height step time must > 0"},
         {"config = nil", "height step time must > 0"},
         {"config.fieldSizeMax = -1", "negative value at uint"},
+        {"config.fieldSizeMax = -math.huge", "negative value at uint"},
+        {"config.fieldSizeMax = 2^32",
+         "config: [fieldSizeMax] is 4.29497e+09, a whole number of 0 to 4294967295 is needed"},
+        {"config.heightStepTime = 0/0",
+         "config: [heightStepTime] is -nan, a whole number of 0 to 4294967295 is needed"},
+        {"config.climatSoftOffset = 0/0",
+         "config: [climatSoftOffset] is -nan, a whole number of -2147483648 to 2147483647 is needed"},
+        {"config.climatColdOffset = -1e300",
+         "config: [climatColdOffset] is -1e+300, a whole number of -2147483648 to 2147483647 is needed"},
         {"config.chartColorStr = 'FF0000FF, 00FF00FF'", "Error! CheckedCast to QNL::HexTo<unsigned int> data: [ 00FF00FF]"},
         {"config.chartColorStr = 'FF0000FF,XYZ'", "Error! CheckedCast to QNL::HexTo<unsigned int> data: [XYZ]"},
         {"config.bowMatrixStr = '1 0 0 0 0 1 0 0 0 0 1 0 0 0 0'", "Error bow matrix"},
@@ -224,7 +299,13 @@ TEST_F(DamagedConfigTest, GameParametersReadTheirKeys) {
         config.cameraDistanceMin = 'far'
         config.expeditionResources = { wood = 2.9 }
         config.expeditionShipResources = { logs = 1e20, stone = -1e20 }
+        config.fieldSizeMax = 4294967295.9
+        config.climatSoftOffset = '-7.9'
+        config.climatColdOffset = -2^31
     )");
+    EXPECT_EQ(c.params.getUint("fieldSizeMax"), 4294967295u);
+    EXPECT_EQ(c.params.getInt("climatSoftOffset"), -7);
+    EXPECT_EQ(c.params.getInt("climatColdOffset"), INT32_MIN);
     EXPECT_EQ(c.params.getResourceList("expeditionShipResources"),
               (std::map<std::string, int32_t>{{"logs", INT32_MAX}, {"stone", INT32_MIN}}));
     EXPECT_EQ(c.params.chartColors, (std::vector<uint32_t>{0xFF0000FFu}));

@@ -142,12 +142,13 @@ TEST_F(GameConfigTest, SecondGameStartRefillsEveryKind) {
 
 TEST_F(GameConfigTest, RecordsTakeTheirDefaultsForMissingOrMistypedFields) {
     GameConfig& c = startGame(R"(
-        buffsConfig.plain = { interpolate = 1, happy = '-3', moveScale = {} }
+        buffsConfig.plain = { interpolate = 1, happy = '-3', moveScale = {}, timeout = -2.9 }
         resParamsConfig.plain = { weight = '3', coldResist = true, food = 0, vitamins = 'A' }
         resParamsConfig.food2 = { weight = 1, food = 1, vitamins = 'A,A, A,,' }
         resSourcesConfig.plain = { prefabs = 'p', minTemperature = '-20' }
         humansConfig.plain = { isCitizen = 1, luaClass = 7, sphereCenterY = 2 }
-        diseaseConfig.plain = { decreaseWalk = 0.5, heavy = 1, healTime = '30' }
+        diseaseConfig.plain = { decreaseWalk = 0.5, heavy = 1, healTime = '30', immunityTime = -1,
+                                 medicamentCount = 4294967295.5 }
         animalsConfig.plain = { prefab = 'a,,b,', eatAnimations = 'e', walkAnimations = 'w', dieAnimations = 'd',
                                 stayAnimation = 's', sleepAnimation = 'z', hunterPriority = 300, modelRotateAngle = 180,
                                 production = 5, resourceOut = { meat = 2.9 }, ageGrown = '5', wild = 1 }
@@ -158,6 +159,7 @@ TEST_F(GameConfigTest, RecordsTakeTheirDefaultsForMissingOrMistypedFields) {
     const BuffConfig& buff = c.getBuffCfg("plain");
     EXPECT_FALSE(buff.interpolate);
     EXPECT_EQ(buff.happy, -3);
+    EXPECT_EQ(buff.timeout, -2);
     EXPECT_FLOAT_EQ(buff.moveScale, 1.0f);
     EXPECT_FLOAT_EQ(buff.workScale, 1.0f);
     const ResourceConfig& res = c.getResourceCfg("plain");
@@ -184,6 +186,8 @@ TEST_F(GameConfigTest, RecordsTakeTheirDefaultsForMissingOrMistypedFields) {
     EXPECT_FLOAT_EQ(disease.decreaseWork, 0.0f);
     EXPECT_FALSE(disease.heavy);
     EXPECT_EQ(disease.healTime, 30u);
+    EXPECT_EQ(disease.immunityTime, 4294967295u);
+    EXPECT_EQ(disease.medicamentCount, 4294967295u);
     const AnimalConfig& animal = c.getAnimalCfg("plain");
     EXPECT_EQ(animal.prefab, (std::vector<std::string>{"a", "", "b"}));
     EXPECT_EQ(animal.hunterPriority, 44);

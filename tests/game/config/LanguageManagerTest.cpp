@@ -119,13 +119,16 @@ TEST(LanguageManager, InvalidFilesAddNothing) {
     QNL::openLogFile();
     writeFile("noen.csv", "shortCode,de\nk,v\n");
     writeFile("nocode.csv", "key,en\nk,v\n");
+    writeFile("notutf8.csv", "shortCode,en\nk,caf\xe9\n");
     LanguageManager m = managerWith("en");
     m.loadFile(L"noen.csv", L"");
     m.loadFile(L"nocode.csv", L"");
+    m.loadFile(L"notutf8.csv", L"");
     m.loadFile(L"missing.csv", L"");
     EXPECT_TRUE(m.keyTable.empty());
     EXPECT_TRUE(hasLine("Invalid CSV file noen.csv"));
     EXPECT_TRUE(hasLine("Invalid CSV file nocode.csv"));
+    EXPECT_TRUE(hasLine("Invalid CSV file notutf8.csv"));
     EXPECT_TRUE(hasLine("Invalid CSV file missing.csv"));
 }
 
