@@ -283,7 +283,7 @@ TEST_F(MapWorldApiTest, anUpgradeKeepsTheIdAndMovesWorkersAndSelectionToTheSucce
     ASSERT_EQ(house->getWorkerCount(), 1u);
     const ObjectUID uid = house->getUID();
     Game::instance().selectObject(uid);
-    house->setWorkMode("upgrade_inv", "logs=3");
+    house->setWorkMode("upgrade_inv", "logs|3");
     house->setFlag(UPGRADING);
 
     map().queueBuildingRemoval(house);
@@ -295,7 +295,7 @@ TEST_F(MapWorldApiTest, anUpgradeKeepsTheIdAndMovesWorkersAndSelectionToTheSucce
     EXPECT_EQ(map().getBuildings().size(), 1u);
     EXPECT_EQ(successor->getState(), BUILDING_CONSTRUCTION);
     EXPECT_TRUE(successor->hasFlag(COMPLETE));
-    EXPECT_EQ(successor->getWorkMode("upgrade_inv"), "logs=3");
+    EXPECT_EQ(successor->getWorkMode("upgrade_inv"), "logs|3");
     EXPECT_EQ(worker->getWorkHouse(), successor.get());
     EXPECT_EQ(house->getWorkerCount(), 0u);
     EXPECT_EQ(Game::instance().getSelectedObject(), uid);
