@@ -25,6 +25,7 @@
 #include <cmath>
 #include <codecvt>
 #include <locale>
+#include <mutex>
 
 namespace QNL {
 
@@ -256,17 +257,25 @@ void GameMap::onNavigationRectChanged(const D3DXVECTOR2& min, const D3DXVECTOR2&
         agentManager_->resetAgentQuads();
         agentManager_->updateAgentPositions();
     }
+    // Scripts on other threads spawn meanwhile: the waiting objects are taken as queued now,
+    // and moved outside the queues' locks.
+    const auto queued = [](std::mutex& mutex, const auto& queue) {
+        std::lock_guard<std::mutex> lock(mutex);
+        return queue;
+    };
+    const ObjectList<Human> newHumans = queued(humansMutex_, newHumans_);
+    const ObjectList<Animal> newAnimals = queued(animalsMutex_, newAnimals_);
     for (const std::shared_ptr<Human>& human : citizens_)
         human->leaveEnclosedIsland();
     for (const std::shared_ptr<Human>& human : strangers_)
         human->leaveEnclosedIsland();
-    for (const std::shared_ptr<Human>& human : newHumans_)
+    for (const std::shared_ptr<Human>& human : newHumans)
         human->leaveEnclosedIsland();
     for (const std::shared_ptr<Animal>& animal : animals_)
         animal->leaveEnclosedIsland();
     for (const std::shared_ptr<Animal>& animal : wildAnimals_)
         animal->leaveEnclosedIsland();
-    for (const std::shared_ptr<Animal>& animal : newAnimals_)
+    for (const std::shared_ptr<Animal>& animal : newAnimals)
         animal->leaveEnclosedIsland();
     cacheHumansIslands();
     invalidateBuildingGrids(min, max);
