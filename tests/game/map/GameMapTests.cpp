@@ -336,6 +336,35 @@ TEST_F(GameMapTest, aRequestForAKindTheConfigurationLacksIsRefusedWithALogLine) 
     EXPECT_EQ(map().pendingLiveObjectCount(), 1u);
 }
 
+// An ability's configuration names its script function: one the map's script lacks is
+// reported and the use comes to nothing, instead of stopping the game.
+TEST_F(GameMapTest, anAbilityWhoseFunctionTheScriptLacksIsReportedAndNotCalled) {
+    runScript("function GameMap:onTestAbility(worker, target, value, ability)\n"
+              "  if worker == nil and ability == nil and value == 2.5 then\n"
+              "    calls.ability = (calls.ability or 0) + 1\n"
+              "  end\n"
+              "end\n"
+              "GameMap.notAFunction = 3");
+    struct Case {
+        const char* name;
+        int calls;
+        bool reported;
+    };
+    const Case cases[] = {
+        {"onTestAbility", 1, false},
+        {"noSuchAbility", 1, true},
+        {"notAFunction", 1, true},
+        {"", 1, true},
+    };
+    for (const Case& c : cases) {
+        map().useAbility(c.name, nullptr, D3DXVECTOR3(1.0f, 2.0f, 3.0f), 2.5f, nullptr);
+        EXPECT_EQ(calls("ability"), c.calls) << c.name;
+        EXPECT_EQ(testsupport::logHas("ERROR! GameMap.useAbility: no " + std::string(c.name) + " function"),
+                  c.reported)
+            << c.name;
+    }
+}
+
 TEST_F(GameMapTest, spawnedObjectsAreMergedAsTheyAreAndSurvivalIsSetOnlyByRequests) {
     auto spawned = makeAnimal(grazer, 5.0f, 5.0f);
     auto walkerSpawn = makeCitizen(&walker, 6.0f, 6.0f);
