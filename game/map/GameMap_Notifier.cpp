@@ -24,6 +24,7 @@
 #include <algorithm>
 #include <cmath>
 #include <codecvt>
+#include <limits>
 #include <locale>
 #include <mutex>
 
@@ -50,7 +51,11 @@ void noticeAddFood(NoticeTotals& totals, const ResourceConfig& cfg, uint32_t amo
     if (!(calory > 0.0f))
         return;
     const uint64_t product = static_cast<uint64_t>(cfg.food) * amount;
-    totals.food += static_cast<uint64_t>(std::floor(static_cast<float>(product) / calory));
+    // Held to the counter's range: a mod's tiny calory unit makes a quotient beyond it.
+    constexpr uint64_t most = std::numeric_limits<uint64_t>::max();
+    const float units = std::floor(static_cast<float>(product) / calory);
+    const uint64_t food = units < 18446744073709551615.0f ? static_cast<uint64_t>(units) : most;
+    totals.food = food > most - totals.food ? most : totals.food + food;
 }
 
 uint32_t noticeCeil(uint32_t value, float factor) {
