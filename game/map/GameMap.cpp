@@ -226,6 +226,12 @@ void GameMap::useAbility(const std::string& functionName, Human* worker, const D
     guardedStep(QNL_HERE, "GameMap.useAbility", [&] {
         lua_State* L = getLuaState();
         LuaMutexGuard lock(L);
+        // An ability's configuration (a mod's) names the function: one the script lacks is
+        // reported and the use comes to nothing, instead of stopping the game.
+        if (!hasLuaMethod(functionName)) {
+            QLOG(3) << "ERROR! GameMap.useAbility: no " << functionName << " function";
+            return;
+        }
         prepareMethodCall(L, functionName);
         const auto* scriptWorker = dynamic_cast<const ILuaClass*>(worker);
         if (scriptWorker)

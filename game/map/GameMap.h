@@ -482,7 +482,8 @@ public:
     // the selection up while the step files buildings and roads in and takes them out.
     std::shared_ptr<Building> findBuildingLocked(uint32_t id) const;
 
-    // Queues a creation for the next merge; answers the configuration name.
+    // Queues a creation for the next merge; answers the configuration name. A name the
+    // configuration lacks is logged and not queued.
     std::string createLiveObjectOnUpdate(uint32_t kind, const std::string& name, bool male, uint32_t age,
                                          const D3DXVECTOR3& position, uint32_t homeUID, bool survival);
     // Objects made by the spawn functions, merged as they are.
@@ -654,7 +655,8 @@ public:
     void loadConstructionQueue(const pugi::xml_node& level);
 
     // --- skeletons, dresses and visual buildings ---
-    // Queued changes, applied by the step in arrival order; null objects are ignored.
+    // Queued changes, applied by the step in arrival order; null objects are ignored, and so
+    // is a skeleton whose description does not load (logged).
     void queueSkeletonChange(LiveObject* object, const std::string& skeleton);
     void realChangeSkeletons();
     void updateDress(Human* human);

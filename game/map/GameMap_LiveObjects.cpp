@@ -4,6 +4,7 @@
 
 #include "game/buildings/Building.h"
 #include "game/citizens/Human.h"
+#include "game/config/ConfigDifficult.h"
 #include "game/config/GameConfig.h"
 #include "game/frame/EventSystem.h"
 #include "game/script/GameLuaMachine.h"
@@ -52,6 +53,16 @@ std::shared_ptr<Animal> createAnimal(const D3DXVECTOR3& position, bool male, uin
 
 std::string GameMap::createLiveObjectOnUpdate(uint32_t kind, const std::string& name, bool male, uint32_t age,
                                               const D3DXVECTOR3& position, uint32_t homeUID, bool survival) {
+    // A kind the configuration lacks (a script's or a mod's name) would stop the game at the
+    // merge: it is refused here.
+    const GameConfig* config = GameConfig::getInstance();
+    const bool known = kind == 1 ? config->animalCfgs && config->animalCfgs->count(name) != 0
+                                 : config->humanCfgs && config->humanCfgs->count(name) != 0;
+    if (!known) {
+        QLOG(2) << "WARNING! " << (kind == 1 ? "animal" : "human") << " not found [" << name
+                << "]: not created";
+        return name;
+    }
     std::lock_guard<std::mutex> lock(liveObjectNewMutex_);
     liveObjectNew_.push_back(LiveObjectCreateRequest{kind, male, age, name, position, homeUID, survival});
     return name;

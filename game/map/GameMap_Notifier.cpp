@@ -24,7 +24,9 @@
 #include <algorithm>
 #include <cmath>
 #include <codecvt>
+#include <limits>
 #include <locale>
+#include <mutex>
 
 namespace QNL {
 
@@ -49,7 +51,11 @@ void noticeAddFood(NoticeTotals& totals, const ResourceConfig& cfg, uint32_t amo
     if (!(calory > 0.0f))
         return;
     const uint64_t product = static_cast<uint64_t>(cfg.food) * amount;
-    totals.food += static_cast<uint64_t>(std::floor(static_cast<float>(product) / calory));
+    // Held to the counter's range: a mod's tiny calory unit makes a quotient beyond it.
+    constexpr uint64_t most = std::numeric_limits<uint64_t>::max();
+    const float units = std::floor(static_cast<float>(product) / calory);
+    const uint64_t food = units < 18446744073709551615.0f ? static_cast<uint64_t>(units) : most;
+    totals.food = food > most - totals.food ? most : totals.food + food;
 }
 
 uint32_t noticeCeil(uint32_t value, float factor) {
@@ -256,17 +262,25 @@ void GameMap::onNavigationRectChanged(const D3DXVECTOR2& min, const D3DXVECTOR2&
         agentManager_->resetAgentQuads();
         agentManager_->updateAgentPositions();
     }
+    // Scripts on other threads spawn meanwhile: the waiting objects are taken as queued now,
+    // and moved outside the queues' locks.
+    const auto queued = [](std::mutex& mutex, const auto& queue) {
+        std::lock_guard<std::mutex> lock(mutex);
+        return queue;
+    };
+    const ObjectList<Human> newHumans = queued(humansMutex_, newHumans_);
+    const ObjectList<Animal> newAnimals = queued(animalsMutex_, newAnimals_);
     for (const std::shared_ptr<Human>& human : citizens_)
         human->leaveEnclosedIsland();
     for (const std::shared_ptr<Human>& human : strangers_)
         human->leaveEnclosedIsland();
-    for (const std::shared_ptr<Human>& human : newHumans_)
+    for (const std::shared_ptr<Human>& human : newHumans)
         human->leaveEnclosedIsland();
     for (const std::shared_ptr<Animal>& animal : animals_)
         animal->leaveEnclosedIsland();
     for (const std::shared_ptr<Animal>& animal : wildAnimals_)
         animal->leaveEnclosedIsland();
-    for (const std::shared_ptr<Animal>& animal : newAnimals_)
+    for (const std::shared_ptr<Animal>& animal : newAnimals)
         animal->leaveEnclosedIsland();
     cacheHumansIslands();
     invalidateBuildingGrids(min, max);

@@ -7,17 +7,28 @@
 #include "game/world/LiveObject.h"
 
 #include <engine/core/Guarded.h>
+#include <engine/core/Log.h>
 #include <engine/core/TakeWhole.h>
+#include <engine/scene/CharacterDescription.h>
 #include <engine/scene/SkeletalCharacter.h>
 
 #include <algorithm>
 #include <mutex>
+#include <string>
 
 namespace QNL {
 
 void GameMap::queueSkeletonChange(LiveObject* object, const std::string& skeleton) {
     if (!object)
         return;
+    // The change stops the game when the description does not load (a script's wrong name):
+    // such a change is refused here.
+    const std::string path = "anim/" + skeleton + ".xml";
+    if (!loadCharFromConfig(std::wstring(path.begin(), path.end()))) {
+        QLOG(2) << "WARNING! skeleton [" << skeleton << "] of object " << object->getUID()
+                << " does not load: not changed";
+        return;
+    }
     std::lock_guard<std::mutex> lock(skeletonsMutex_);
     skeletonChanges_.emplace_back(object, skeleton);
 }

@@ -304,6 +304,67 @@ TEST_F(GameMapTest, requestsThatCannotBeCarriedOutAreConsumedSilently) {
     EXPECT_FALSE(house->haveBuff("citizen_birth"));
 }
 
+// Scripts and mods name kinds: one the configuration lacks is refused when asked for, instead
+// of stopping the game at the merge.
+TEST_F(GameMapTest, aRequestForAKindTheConfigurationLacksIsRefusedWithALogLine) {
+    struct Case {
+        uint32_t kind;
+        const char* name;
+        const char* line;
+    };
+    const Case cases[] = {
+        {0, "Nobody", "WARNING! human not found [Nobody]: not created"},
+        {1, "unicorn", "WARNING! animal not found [unicorn]: not created"},
+        {1, "Walker", "WARNING! animal not found [Walker]: not created"},  // a human's kind
+        {7, "grazer", "WARNING! human not found [grazer]: not created"},   // an animal's kind
+        {0, "", "WARNING! human not found []: not created"},
+    };
+    const D3DXVECTOR3 at(12.0f, 0.0f, 12.0f);
+    for (const Case& c : cases) {
+        EXPECT_EQ(map().createLiveObjectOnUpdate(c.kind, c.name, true, 0, at, 0, false), c.name);
+        EXPECT_TRUE(testsupport::logHas(c.line)) << c.name;
+    }
+    EXPECT_EQ(map().pendingLiveObjectCount(), 0u);
+    map().addNewLiveObjects();
+    EXPECT_TRUE(takeEvents().empty());
+    EXPECT_TRUE(map().getCitizens().empty());
+    EXPECT_TRUE(map().getStrangers().empty());
+    EXPECT_TRUE(map().getDomesticAnimals().empty());
+    EXPECT_TRUE(map().getWildAnimals().empty());
+    // A kind it has is still queued.
+    map().createLiveObjectOnUpdate(1, "grazer", true, 0, at, 0, false);
+    EXPECT_EQ(map().pendingLiveObjectCount(), 1u);
+}
+
+// An ability's configuration names its script function: one the map's script lacks is
+// reported and the use comes to nothing, instead of stopping the game.
+TEST_F(GameMapTest, anAbilityWhoseFunctionTheScriptLacksIsReportedAndNotCalled) {
+    runScript("function GameMap:onTestAbility(worker, target, value, ability)\n"
+              "  if worker == nil and ability == nil and value == 2.5 then\n"
+              "    calls.ability = (calls.ability or 0) + 1\n"
+              "  end\n"
+              "end\n"
+              "GameMap.notAFunction = 3");
+    struct Case {
+        const char* name;
+        int calls;
+        bool reported;
+    };
+    const Case cases[] = {
+        {"onTestAbility", 1, false},
+        {"noSuchAbility", 1, true},
+        {"notAFunction", 1, true},
+        {"", 1, true},
+    };
+    for (const Case& c : cases) {
+        map().useAbility(c.name, nullptr, D3DXVECTOR3(1.0f, 2.0f, 3.0f), 2.5f, nullptr);
+        EXPECT_EQ(calls("ability"), c.calls) << c.name;
+        EXPECT_EQ(testsupport::logHas("ERROR! GameMap.useAbility: no " + std::string(c.name) + " function"),
+                  c.reported)
+            << c.name;
+    }
+}
+
 TEST_F(GameMapTest, spawnedObjectsAreMergedAsTheyAreAndSurvivalIsSetOnlyByRequests) {
     auto spawned = makeAnimal(grazer, 5.0f, 5.0f);
     auto walkerSpawn = makeCitizen(&walker, 6.0f, 6.0f);
@@ -335,9 +396,12 @@ TEST_F(GameMapTest, aCreatedObjectHandsItsExtraTextToItsScriptsInit) {
     EXPECT_EQ(calls("animalInit"), 1);
 }
 
+// The creation itself (the merge's and the loader's) still stops on a kind it cannot make; a
+// request is refused before it gets there (above).
 TEST_F(GameMapTest, anUnknownConfigurationNameStopsWithItsName) {
-    map().createLiveObjectOnUpdate(0, "NoSuchKind", true, 3, D3DXVECTOR3(5.0f, 0.0f, 5.0f), 0, false);
-    EXPECT_STOPS_LOGGING(map().addNewLiveObjects(), "human not found [NoSuchKind]");
+    EXPECT_STOPS_LOGGING(
+        QNL::createHuman(D3DXVECTOR3(5.0f, 0.0f, 5.0f), true, 3, std::string(), "NoSuchKind"),
+        "human not found [NoSuchKind]");
 }
 
 TEST_F(GameMapTest, theDeathPassStartsDyingForItsCausesAndRemovesTheDeadOnce) {

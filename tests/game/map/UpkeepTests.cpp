@@ -444,6 +444,20 @@ TEST_F(UpkeepTest, noticesSwitchOnBelowTheLowerThresholdAndOffAboveTheHigherOnce
     (void)b;
 }
 
+// A mod's calory unit so small that the food units of the stores exceed every count: the total
+// is held at the counter's top and food is plentiful, with no overflow.
+TEST_F(UpkeepTest, aCaloryUnitFarBelowOneHoldsTheFoodTotalAtItsTop) {
+    upkeepSetParam("unitCalorySatiety", 1.0e-30f);
+    auto store = addBuilding(&barn, 10, 10);
+    auto other = addBuilding(&barn, 14, 10);
+    auto citizen = addCitizen(10, 12);
+    ASSERT_TRUE(store->deposit({{"bread", 8}}));
+    ASSERT_TRUE(other->deposit({{"bread", 8}}));
+    citizen->setResourceCount("bread", 8);
+    map().updateNotifier(1000);
+    EXPECT_FALSE(map().getNotifierFood().getState());
+}
+
 TEST_F(UpkeepTest, heatAndToolsCountStoresAndInventoriesDifferently) {
     auto store = addBuilding(&barn, 10, 10);
     auto hut = addBuilding(&house, 20, 10, 2);

@@ -12,6 +12,7 @@
 #include <initializer_list>
 #include <future>
 #include <memory>
+#include <string>
 
 using namespace QNL;
 using namespace QNL::livetest;
@@ -56,6 +57,29 @@ TEST_F(MapVisualQueuesTest, skeletonChangesApplyInOrderAndOnlyHumansGetADressRef
     map().realChangeSkeletons();
     map().realUpdateDresses();
     EXPECT_EQ(calls("dress"), 1) << "the queues are empty after their application";
+}
+
+// A script names the skeleton: one whose description does not load is refused when it is
+// asked for, instead of stopping the game at the step; the body stays as it was.
+TEST_F(MapVisualQueuesTest, aSkeletonWhoseDescriptionDoesNotLoadIsRefusedWithALogLine) {
+    test::writeFile("anim/broken.xml", "<skeleton>no end");
+    auto animal = makeAnimal(grazer, 5.0f, 5.0f);
+    animal->setSkeleton("beast2");
+    map().realChangeSkeletons();
+    ASSERT_EQ(animal->getSkeletonName(), "beast2");
+    const SkeletalCharacter* body = animal->getSkeleton();
+    for (const char* name : {"nosuchbeast", "", "broken", "../anim/nosuchbeast"}) {
+        animal->setSkeleton(name);
+        EXPECT_TRUE(testsupport::logHas("WARNING! skeleton [" + std::string(name) + "] of object " +
+                                        std::to_string(animal->getUID()) + " does not load: not changed"))
+            << name;
+    }
+    map().realChangeSkeletons();
+    EXPECT_EQ(animal->getSkeletonName(), "beast2");
+    EXPECT_EQ(animal->getSkeleton(), body);
+    animal->setSkeleton("beast");
+    map().realChangeSkeletons();
+    EXPECT_EQ(animal->getSkeletonName(), "beast") << "a skeleton that loads is still changed";
 }
 
 TEST_F(MapVisualQueuesTest, dressRefreshesKeepDuplicates) {

@@ -36,6 +36,7 @@ class MapQueuesThreadsTest : public LiveWorldTest {
 protected:
     GameMap& map() { return *GameMap::getInstance(); }
     BuildingConfig kind;
+    AnimalConfig kindOfGrazer = makeKind("grazer", "Grazer", false);
 };
 
 TEST_F(MapQueuesThreadsTest, workAndDamageFromManyThreadsLandOnceAndInOneCallPerStep) {
@@ -122,6 +123,33 @@ TEST_F(MapQueuesThreadsTest, queuedVisualChangesFromManyThreadsAreAllApplied) {
     EXPECT_EQ(calls("dress"), threads * (50 + 5));
     for (const auto& citizen : citizens)
         EXPECT_NE(citizen->getSkeleton(), nullptr);
+}
+
+// A script on another thread spawns while the navigation's rebuild walks the objects waiting to
+// join the map: the walk takes what is queued when it starts, and the queue keeps every spawn.
+TEST_F(MapQueuesThreadsTest, spawnsQueuedWhileTheNavigationRebuildWalksTheQueueAreKept) {
+    std::vector<std::shared_ptr<Human>> spawned;
+    for (int i = 0; i < 4; ++i)
+        spawned.push_back(makeCitizen(nullptr, 5.0f + static_cast<float>(i), 5.0f));
+    std::vector<std::shared_ptr<Animal>> grazing;
+    for (int i = 0; i < 4; ++i)
+        grazing.push_back(makeAnimal(kindOfGrazer, 5.0f + static_cast<float>(i), 8.0f));
+    constexpr int rounds = 3000;
+    std::atomic<bool> done{false};
+    std::thread spawner([&] {
+        for (int i = 0; i < rounds; ++i) {
+            map().queueNewHuman(spawned[static_cast<size_t>(i) % spawned.size()]);
+            map().queueNewAnimal(grazing[static_cast<size_t>(i) % grazing.size()]);
+        }
+        done = true;
+    });
+    int rebuilds = 0;
+    while (!done || rebuilds == 0) {
+        map().onNavigationRectChanged(D3DXVECTOR2(0.0f, 0.0f), D3DXVECTOR2(4.0f, 4.0f));
+        ++rebuilds;
+    }
+    spawner.join();
+    EXPECT_EQ(map().pendingLiveObjectCount(), static_cast<size_t>(2 * rounds));
 }
 
 } // namespace
