@@ -147,6 +147,18 @@ CameraBase* updateGameCamera(uint32_t frameTimeMs, Camera& view) {
     return camera;
 }
 
+D3DXVECTOR3 frameSunDirection(const D3DXVECTOR3& mapSun) {
+    const float length = vec3Length(mapSun);
+    if (std::isfinite(length))
+        return framestart::unitOrZero(mapSun);
+    // Measured in double: a script's direction too long for a float still has one.
+    const double x = mapSun.x, y = mapSun.y, z = mapSun.z;
+    const double wide = std::sqrt(x * x + y * y + z * z);
+    if (!std::isfinite(wide))
+        return D3DXVECTOR3(0.0f, 0.0f, 0.0f);
+    return D3DXVECTOR3(static_cast<float>(x / wide), static_cast<float>(y / wide), static_cast<float>(z / wide));
+}
+
 AmbientVolumes ambientVolumes(float sunHeight, float eyeAboveGround, float volume) {
     const float daylight = std::min(1.0f, std::max(5.0f * sunHeight, 0.0f));
     const float heightFade = std::min(1.0f, std::max(0.0f, 1.0f - eyeAboveGround * 0.02f));
@@ -162,7 +174,7 @@ void updateSunAndSound(const Camera& view, RenderDevice& device) {
     if (AnimationManager::hasInstance())
         AnimationManager::getInstance()->setViewerPosition(eye);
     GameMap* map = GameMap::getInstance();
-    const D3DXVECTOR3 sun = framestart::unitOrZero(map->getSunDir());
+    const D3DXVECTOR3 sun = frameSunDirection(map->getSunDir());
     // The sky exists once the renderer draws it; until then it has no direction to keep.
     if (Sky::hasInstance())
         Sky::getInstance()->setSunDirection(sun);

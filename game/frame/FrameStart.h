@@ -48,6 +48,10 @@ void setFrameView(Camera& view, const D3DXVECTOR3& eye, const D3DXVECTOR3& targe
 // Answers the current camera (null without one; the view then stays).
 CameraBase* updateGameCamera(uint32_t frameTimeMs, Camera& view);
 
+// The map's sun direction at unit length; no direction (0, 0, 0) when it has none: zero, or
+// a component that is not a number or infinite (a script's).
+D3DXVECTOR3 frameSunDirection(const D3DXVECTOR3& mapSun);
+
 // The ambient loops' volumes: the birds by the daylight (5 x the sun's height, within 0..1),
 // the night by the rest, both faded out over the first 50 units of the eye above the ground.
 struct AmbientVolumes {

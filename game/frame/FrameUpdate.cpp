@@ -245,6 +245,16 @@ void gameFrame() {
 
 } // namespace
 
+float clampFirstPersonPitch(float pitch, float low, float high) {
+    // A limit that is no finite number (a script's or a settings row's) bounds nothing: the
+    // camera refuses such a pitch, and the other limit still holds.
+    if (std::isfinite(low) && !(pitch > low))
+        pitch = low;
+    if (std::isfinite(high) && !(pitch <= high))
+        pitch = high;
+    return pitch;
+}
+
 void placeGameCamera() {
     Game& game = Game::instance();
     CameraManager& cameras = game.getCameraManager();
@@ -263,12 +273,7 @@ void placeGameCamera() {
         const bool hasTasks = citizen->haveTasks();
         const float low = hasTasks ? row.angleXMin : config->params.getFloat("cameraFirstPersonAngleXMin");
         const float high = hasTasks ? row.angleXMax : config->params.getFloat("cameraFirstPersonAngleXMax");
-        float pitch = camera->getAngleX();
-        if (!(pitch > low))
-            pitch = low;
-        if (pitch > high)
-            pitch = high;
-        camera->setAngleX(pitch);
+        camera->setAngleX(clampFirstPersonPitch(camera->getAngleX(), low, high));
         if (hasTasks && row.angleYFixateOnTask) {
             const D3DXVECTOR2 facing = citizen->getDir();
             const float heading = vectorAngle(facing.x, facing.y);

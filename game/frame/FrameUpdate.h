@@ -15,6 +15,10 @@ class Earthquake;
 
 void frameUpdate();
 
+// The first-person pitch: not above low becomes low, then above high becomes high (high wins
+// when the two cross); a limit that is no finite number bounds nothing.
+float clampFirstPersonPitch(float pitch, float low, float high);
+
 // Puts the first-person camera at the controlled citizen's head with its polar angle within
 // the first-person limits, or lets another camera follow the citizen the player follows.
 void placeGameCamera();

@@ -10,6 +10,9 @@
 #include <game/frame/FrameUpdate.h>
 #include <game/map/GameMap.h>
 
+#include <cmath>
+#include <limits>
+
 using cameratest::setParam;
 
 class CameraPlacement : public cameratest::CameraFixture {
@@ -26,6 +29,15 @@ protected:
         sit.angleXMin = 1.0f;
         sit.angleXMax = 1.2f;
         config->firstPersonCameraSettings["sit"] = sit;
+        // Rows whose limits are no finite number: such a limit bounds nothing.
+        QNL::FirstPersonCameraSettings broken;
+        broken.angleXMin = std::nanf("");
+        broken.angleXMax = std::nanf("");
+        config->firstPersonCameraSettings["stay"] = broken;
+        QNL::FirstPersonCameraSettings half;
+        half.angleXMin = std::numeric_limits<float>::infinity();
+        half.angleXMax = 1.2f;
+        config->firstPersonCameraSettings["forward"] = half;
         citizen = cameratest::makeCameraCitizen(10.0f, 20.0f, 3.0f, D3DXVECTOR2(1.0f, 0.0f));
     }
 
@@ -59,6 +71,12 @@ TEST_F(CameraPlacement, FirstPersonSitsAtTheHeadWithinTheLimits) {
         // position and height, whatever the row's offsets.
         {"sit", true, 1.5f, 1.2f, {10.0f, 3.0f, 20.0f}},
         {"sit", true, 0.5f, 1.0f, {10.0f, 3.0f, 20.0f}},
+        // A limit that is no finite number leaves that side open; a pitch that is no number
+        // is bounded.
+        {"stay", true, 1.5f, 1.5f, {10.0f, 3.0f, 20.0f}},
+        {"forward", true, 1.5f, 1.2f, {10.0f, 3.0f, 20.0f}},
+        {"forward", true, std::nanf(""), 1.2f, {10.0f, 3.0f, 20.0f}},
+        {"walk", false, std::nanf(""), 0.5f, {10.0f, 3.0f, 20.0f}},
     };
     for (const auto& c : cases) {
         citizen->clearAllTasks();

@@ -201,6 +201,29 @@ TEST(AmbientLoops, followTheSunHeightAndTheEyeHeightAboveTheGround) {
     }
 }
 
+TEST(FrameSun, theMapsDirectionAtUnitLengthOrNoneWhenItHasNone) {
+    const float inf = std::numeric_limits<float>::infinity();
+    const float big = std::numeric_limits<float>::max();
+    const struct {
+        D3DXVECTOR3 map, sun;
+    } cases[] = {
+        {{0.0f, 2.0f, 0.0f}, {0.0f, 1.0f, 0.0f}},
+        {{3.0f, -4.0f, 0.0f}, {0.6f, -0.8f, 0.0f}},
+        {{0.0f, 0.0f, 0.0f}, {0.0f, 0.0f, 0.0f}},
+        // A script's direction too long for a float to square keeps its way.
+        {{big, big, 0.0f}, {0.70710677f, 0.70710677f, 0.0f}},
+        {{inf, 0.0f, 0.0f}, {0.0f, 0.0f, 0.0f}},
+        {{0.0f, -inf, 1.0f}, {0.0f, 0.0f, 0.0f}},
+        {{std::nanf(""), 1.0f, 0.0f}, {0.0f, 0.0f, 0.0f}},
+    };
+    for (const auto& c : cases) {
+        const D3DXVECTOR3 sun = QNL::frameSunDirection(c.map);
+        EXPECT_NEAR(sun.x, c.sun.x, 1e-6f) << c.map.x << " " << c.map.y << " " << c.map.z;
+        EXPECT_NEAR(sun.y, c.sun.y, 1e-6f) << c.map.x << " " << c.map.y << " " << c.map.z;
+        EXPECT_NEAR(sun.z, c.sun.z, 1e-6f) << c.map.x << " " << c.map.y << " " << c.map.z;
+    }
+}
+
 // The game's script state with the bindings and the shipped sky script, counting the calls.
 class SunParamsScript : public ::testing::Test {
 protected:
