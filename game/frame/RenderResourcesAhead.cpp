@@ -21,12 +21,14 @@
 #include <engine/scene/Sky.h>
 
 #include <atomic>
+#include <mutex>
 
 namespace QNL {
 
 namespace {
 
 std::atomic<bool> postEffectsReady{false};
+std::mutex postEffectsMutex;
 
 bool hasDevice() { return Graphics::hasInstance() && Graphics::getInstance()->hasDevice(); }
 
@@ -51,6 +53,7 @@ void prepareOcclusion() {
 // would make them; a shader file that is missing is left to that frame, which reports it.
 // Bloom takes the user's setting first, so that the frame's set-up finds it in force.
 void preparePostEffects() {
+    const std::lock_guard<std::mutex> hold(postEffectsMutex);
     if (!g_postEffectBloom)
         g_postEffectBloom = new PostEffectBloom();
     if (FS::fileExists(bloomConfigFile()))
@@ -79,6 +82,10 @@ RenderResourcesAhead::~RenderResourcesAhead() { wait(); }
 
 bool RenderResourcesAhead::postEffectsPrepared() { return postEffectsReady.load(std::memory_order_acquire); }
 
+std::unique_lock<std::mutex> RenderResourcesAhead::tryHoldPostEffects() {
+    return std::unique_lock<std::mutex>(postEffectsMutex, std::try_to_lock);
+}
+
 void RenderResourcesAhead::post(const char* name, void (*body)()) {
     posted_.push_back(std::make_shared<AheadPart>(name, body));
     TaskManager::getInstance()->addTask(posted_.back());
@@ -97,6 +104,8 @@ void RenderResourcesAhead::start() {
     loadRenderConfig();
     startRendererShadersAhead(rendererShaders_);
     post("OcclusionAhead", prepareOcclusion);
+    // A thread after a failed load prepares the effects again: the loading frames wait for it.
+    postEffectsReady.store(false, std::memory_order_release);
     post("PostEffectsAhead", preparePostEffects);
 }
 

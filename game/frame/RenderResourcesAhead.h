@@ -14,6 +14,7 @@
 #include <engine/material/ShadersAhead.h>
 
 #include <memory>
+#include <mutex>
 #include <vector>
 
 namespace QNL {
@@ -36,6 +37,9 @@ public:
     // The post effects were prepared by a level thread's part since the process started: from
     // then on until the next level thread starts, the main thread may draw them.
     static bool postEffectsPrepared();
+    // Held by that part while it prepares the effects; the main thread draws them only while it
+    // holds it (not owned: they are being prepared, draw none this frame).
+    static std::unique_lock<std::mutex> tryHoldPostEffects();
 
 private:
     void post(const char* name, void (*body)());

@@ -19,6 +19,7 @@
 #include <engine/scene/Camera.h>
 
 #include <array>
+#include <mutex>
 #include <utility>
 #include <vector>
 
@@ -156,8 +157,10 @@ void WorldWarmUp::loadingFrameSlice() {
         return;
     }
     // Posted once the level thread's compiles ahead are taken by its post-effect part's end, so
-    // that the making takes finished compiles and holds no worker or shader factory long.
-    if (!making_ && !RenderResourcesAhead::postEffectsPrepared())
+    // that the making takes finished compiles and holds no worker or shader factory long; the
+    // passes draw only while no level thread prepares the effects again (after a failed load).
+    const std::unique_lock<std::mutex> hold = RenderResourcesAhead::tryHoldPostEffects();
+    if (!hold.owns_lock() || !RenderResourcesAhead::postEffectsPrepared())
         return;
     if (!making_) {
         inputs_ = std::make_shared<WorldWarmUpInputs>();

@@ -22,6 +22,8 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <future>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -80,6 +82,32 @@ TEST_F(RenderResourcesAheadThreadsTest, thePartsWithoutALevelCompileOnTheWorkers
     for (const std::string shader : {"Rain PS, ps_rain", "SkyBox PS, PSSky", "Particles VS, vs_main",
                                      "ColorGrading PS, ps_main"})
         EXPECT_TRUE(compiled(shader)) << shader;
+}
+
+TEST_F(RenderResourcesAheadThreadsTest, aNextLevelThreadTakesThePostEffectsFromTheMainThreadUntilItHasMadeThemAgain) {
+    // A first level thread that made the effects and then failed its load, and the next one,
+    // started while the main thread draws them.
+    std::thread first([] {
+        QNL::RenderResourcesAhead resources;
+        resources.start();
+        resources.wait();
+    });
+    first.join();
+    ASSERT_TRUE(QNL::RenderResourcesAhead::postEffectsPrepared());
+    std::unique_lock<std::mutex> drawing = QNL::RenderResourcesAhead::tryHoldPostEffects();
+    ASSERT_TRUE(drawing.owns_lock());
+    std::promise<bool> drawableAfterStart;
+    std::thread next([&drawableAfterStart] {
+        QNL::RenderResourcesAhead resources;
+        resources.start();
+        drawableAfterStart.set_value(QNL::RenderResourcesAhead::postEffectsPrepared());
+        resources.wait();
+    });
+    EXPECT_FALSE(drawableAfterStart.get_future().get()) << "the loading frames would draw them while they are made";
+    drawing.unlock();
+    next.join();
+    EXPECT_TRUE(QNL::RenderResourcesAhead::postEffectsPrepared());
+    EXPECT_TRUE(QNL::RenderResourcesAhead::tryHoldPostEffects().owns_lock());
 }
 
 } // namespace
