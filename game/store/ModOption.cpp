@@ -15,6 +15,7 @@
 #include <CEGUI/widgets/ListboxTextItem.h>
 #include <CEGUI/widgets/ToggleButton.h>
 
+#include <climits>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -90,6 +91,19 @@ const char* rowLayoutOf(ModOptionType type) {
     }
 }
 
+// The number on top as an integer, truncated toward zero and bounded to [low, high]; the
+// fallback for NaN. The Lua library's own conversion is undefined beyond the integer range.
+long long luaInteger(lua_State* L, long long fallback, long long low = LLONG_MIN, long long high = LLONG_MAX) {
+    const double number = static_cast<double>(lua_tonumber(L, -1));
+    if (std::isnan(number))
+        return fallback;
+    if (number >= static_cast<double>(high))
+        return high;
+    if (number <= static_cast<double>(low))
+        return low;
+    return static_cast<long long>(number);
+}
+
 std::string luaText(lua_State* L, int index) {
     size_t size = 0;
     const char* chars = lua_tolstring(L, index, &size);
@@ -103,7 +117,7 @@ void ModOption::readFromLua(lua_State* L, bool widgets) {
     name = optionFieldText(L, "name");
     tooltip = optionFieldText(L, "tooltip");
     pushOptionField(L, "index");
-    index = lua_isnumber(L, -1) ? static_cast<int32_t>(lua_tointeger(L, -1)) : 0;
+    index = lua_isnumber(L, -1) ? static_cast<int32_t>(luaInteger(L, 0, INT32_MIN, INT32_MAX)) : 0;
     lua_pop(L, 1);
     const std::string typeText = lua_type(L, -1) == LUA_TTABLE ? optionFieldText(L, "type") : std::string();
     pushOptionField(L, "default");
@@ -112,7 +126,7 @@ void ModOption::readFromLua(lua_State* L, bool widgets) {
         value = lua_isboolean(L, -1) && lua_toboolean(L, -1) ? "true" : "false";
     } else if (typeText == "int") {
         type = MOD_OPTION_INT;
-        value = std::to_string(lua_isnumber(L, -1) ? static_cast<long long>(lua_tointeger(L, -1)) : 0);
+        value = std::to_string(lua_isnumber(L, -1) ? luaInteger(L, 0) : 0);
     } else if (typeText == "number") {
         type = MOD_OPTION_NUMBER;
         value = formatOptionNumber(lua_isnumber(L, -1) ? static_cast<float>(lua_tonumber(L, -1)) : NAN);
@@ -127,7 +141,7 @@ void ModOption::readFromLua(lua_State* L, bool widgets) {
         value = "\"" + text + "\"";
     } else if (typeText == "enum") {
         type = MOD_OPTION_ENUM;
-        value = std::to_string(lua_isnumber(L, -1) ? static_cast<long long>(lua_tointeger(L, -1)) : 1);
+        value = std::to_string(lua_isnumber(L, -1) ? luaInteger(L, 1) : 1);
     } else {
         type = MOD_OPTION_UNKNOWN;
         QLOG(3) << "unknown option type";
@@ -197,8 +211,8 @@ void ModOption::applyLuaValue(lua_State* L) {
             checkbox->setSelected(lua_toboolean(L, -1) != 0);
         break;
     case MOD_OPTION_INT:
-        if (CEGUI::Editbox* edit = getEditbox(); edit && lua_isnumber(L, -1))
-            edit->setText(std::to_string(static_cast<long long>(lua_tointeger(L, -1))));
+        if (CEGUI::Editbox* edit = getEditbox(); edit && lua_isnumber(L, -1) && !std::isnan(lua_tonumber(L, -1)))
+            edit->setText(std::to_string(luaInteger(L, 0)));
         break;
     case MOD_OPTION_NUMBER:
         if (CEGUI::Editbox* edit = getEditbox(); edit && lua_isnumber(L, -1))
@@ -209,8 +223,8 @@ void ModOption::applyLuaValue(lua_State* L) {
             edit->setText(toGuiString(utf8ToWide(luaText(L, -1))));
         break;
     case MOD_OPTION_ENUM:
-        if (CEGUI::Combobox* box = getCombobox(); box && lua_isnumber(L, -1))
-            selectEnumItem(box, static_cast<long long>(lua_tointeger(L, -1)));
+        if (CEGUI::Combobox* box = getCombobox(); box && lua_isnumber(L, -1) && !std::isnan(lua_tonumber(L, -1)))
+            selectEnumItem(box, luaInteger(L, 1));
         break;
     default:
         break;

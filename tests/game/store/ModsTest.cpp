@@ -8,6 +8,9 @@
 
 #include <lua.hpp>
 
+#include <cstdint>
+#include <utility>
+
 using namespace QNL;
 using namespace storetest;
 
@@ -80,6 +83,13 @@ TEST(ModOption, DescriptorsReadAsTheirTypesSay) {
                  {"{type = 'enum', values = {'a', 'b', 'c'}, default = 3}", "{o = 3}"},
                  {"{type = 'enum', values = {'a'}}", "{o = 1}"},
                  {"{type = 'string', name = loc('n')}", "{o = \"\"}"},
+                 // Numbers beyond the integer range are bounded, NaN gives the type's default.
+                 {"{type = 'int', default = 1e300}", "{o = 9223372036854775807}"},
+                 {"{type = 'int', default = -1/0}", "{o = -9223372036854775808}"},
+                 {"{type = 'int', default = 0/0}", "{o = 0}"},
+                 {"{type = 'int', default = -2.7}", "{o = -2}"},
+                 {"{type = 'enum', values = {'a'}, default = 0/0}", "{o = 1}"},
+                 {"{type = 'enum', values = {'a'}, default = 1/0}", "{o = 9223372036854775807}"},
                  // A metatable whose look-ups raise is never consulted.
                  {"setmetatable({type = 'int', default = 4}, {__index = function() error('boom') end})", "{o = 4}"}};
     for (const auto& c : cases) {
@@ -89,6 +99,17 @@ TEST(ModOption, DescriptorsReadAsTheirTypesSay) {
         ASSERT_TRUE(loadModOptions(false, error, "m", L, options)) << error;
         EXPECT_EQ(modOptionsToString(options), c.text) << c.descriptor;
         EXPECT_EQ(lua_gettop(L), 0);
+    }
+    const std::pair<const char*, int32_t> indices[] = {{"2.9", 2},           {"-2.9", -2},
+                                                       {"4294967297", INT32_MAX}, {"-1e10", INT32_MIN},
+                                                       {"1/0", INT32_MAX},        {"0/0", 0}};
+    for (const auto& [index, expected] : indices) {
+        writeText("mods/m/options.lua", std::string("return {o = {type = 'int', index = ") + index + "}}");
+        std::vector<ModOption> options;
+        std::string error;
+        ASSERT_TRUE(loadModOptions(false, error, "m", L, options)) << error;
+        ASSERT_EQ(options.size(), 1u);
+        EXPECT_EQ(options[0].index, expected) << index;
     }
     writeText("mods/m/options.lua", "return {o = {type = 'string', name = loc('n')}}");
     std::vector<ModOption> named;
