@@ -26,6 +26,10 @@ TEST(ModInfo, VersionFilesEnabledListAndTheSavesMods) {
     EXPECT_EQ(ModInfo("b").modVersion, std::string(1, '\0'));
     EXPECT_EQ(ModInfo("c").modVersion, "");
     EXPECT_EQ(ModInfo("d").gameVersion, "");
+    // Only the start of a huge version file is read.
+    writeText("mods/e/version.txt", std::string(100000, '9') + "\r\n3");
+    EXPECT_EQ(ModInfo("e").gameVersion, std::string(4096, '9'));
+    EXPECT_EQ(ModInfo("e").modVersion, std::string(1, '\0'));
 
     UserSettings::setValue("ModList", "a||c|");
     const std::vector<ModInfo> enabled = getEnabledMods();
