@@ -3,6 +3,7 @@
 #include "game/config/LanguageManager.h"
 #include "game/save/MapInfo.h"
 #include "game/store/FSUtils.h"
+#include "game/store/GuiText.h"
 #include "game/store/ModId.h"
 #include "game/store/ModInfo.h"
 
@@ -63,6 +64,7 @@ CEGUI::String localizedGui(const std::string& key) {
 
 CEGUI::ListboxTextItem* comboItem(const CEGUI::String& text) {
     auto* item = new CEGUI::ListboxTextItem(text);
+    item->setTextParsingEnabled(false);
     item->setSelectionBrushImage("GameLook/ComboboxItemHover");
     return item;
 }
@@ -190,13 +192,16 @@ void ModOption::createWidget(const std::string& layout) {
     CEGUI::Window* caption = widget->isChild("caption") ? widget->getChild("caption") : nullptr;
     CEGUI::Window* valueWindow = widget->isChild("value") ? widget->getChild("value") : nullptr;
     if (caption) {
-        caption->setText(localizedGui(name));
+        setPlainText(caption, localizedGui(name));
         caption->setClippedByParent(true);
     }
-    if (valueWindow)
+    if (valueWindow) {
+        // It shows the mod's texts (an enum's items), as they are.
+        valueWindow->setTextParsingEnabled(false);
         valueWindow->setClippedByParent(true);
+    }
     if (!tooltip.empty()) {
-        const CEGUI::String tip = localizedGui(tooltip);
+        const CEGUI::String tip = escapeGuiMarkup(localizedGui(tooltip));
         if (caption)
             caption->setTooltipText(tip);
         if (valueWindow)

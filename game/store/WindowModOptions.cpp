@@ -2,6 +2,7 @@
 
 #include "game/app/UserSettings.h"
 #include "game/script/GameLuaMachine.h"
+#include "game/store/GuiText.h"
 #include "game/ui/WindowManager.h"
 
 #include <CEGUI/Window.h>
@@ -40,8 +41,9 @@ void WindowModOptions::refresh() {
         createRows();
         done = applySavedValues(error);
     }
+    // A Lua error carries the mod's own text.
     if (!done)
-        WindowManager::getInstance()->setPendingMessage(error);
+        WindowManager::getInstance()->setPendingMessage(escapeGuiMarkup(error));
 }
 
 void WindowModOptions::clearRows() {

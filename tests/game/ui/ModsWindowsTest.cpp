@@ -417,6 +417,45 @@ TEST_F(ModsWindowTest, aSavesModIdThatIsNoFolderNameIsSkippedWhenEnabled) {
 
 namespace modswindowstest {
 
+// The GUI reads markup in text, and a font it lacks throws when the text is drawn: a save's
+// mod ids and an item's title are listed as they are.
+TEST_F(ModsWindowTest, markupInASavesModIdsIsListedAsItIs) {
+    QNL::UserSettings::setValue("ModList", "");
+    QNL::WindowLevel* level = openSaveList({"[font='NoSuchFont']9"});
+    level->acceptSelection();
+    QNL::WindowModWarning* missing = level->getModWarning();
+    ASSERT_NE(missing, nullptr);
+    EXPECT_EQ(texts(missing->getModList()), (std::vector<std::string>{"[font='NoSuchFont']9"}));
+    EXPECT_NO_THROW(guitest::context().draw());
+}
+
+TEST_F(ModsWindowTest, markupInAnItemsTitleAndAModsErrorIsShownAsItIs) {
+    installMod("m");
+    writeFile("mods/m/options.lua", "error(\"[font='NoSuchFont']broken\", 0)\n");
+    QNL::WindowInstalledMods* mods = menuWindow()->openModsWindow();
+    mods->openOptions("m");
+    EXPECT_EQ(pending(), "\\[font='NoSuchFont']broken");
+    QNL::WindowManager::getInstance()->showDialogOK();
+    ASSERT_NE(QNL::WindowManager::getInstance()->getDialogWindow(), nullptr);
+    EXPECT_NO_THROW(guitest::context().draw());
+    QNL::WindowManager::getInstance()->getDialogWindow()->getRoot()->hide();
+    mods->getModOptionsWindow()->getRoot()->hide();
+
+    guitest::clickOn(mods->get("myWorkshopButton"));
+    QNL::WindowMyWorkshop* window = mods->getMyWorkshopWindow();
+    frames();
+    guitest::clickOn(window->get("createButton"));
+    QNL::WindowNewMod* newMod = window->getNewModWindow();
+    newMod->get("titleEditbox")->setText("[font='NoSuchFont']Pond");
+    newMod->get("descriptionEditbox")->setText("Round");
+    guitest::clickOn(newMod->get("createButton"));
+    frames();
+    ASSERT_EQ(window->getList()->getItemCount(), 1u);
+    const std::string id = std::to_string(window->getRecords()[0].id);
+    EXPECT_EQ(window->getList()->getItemFromIndex(0)->getText(), id + " [font='NoSuchFont']Pond");
+    EXPECT_NO_THROW(guitest::context().draw());
+}
+
 TEST_F(ModsWindowTest, installingAMissingModThatStillDownloadsSaysSoAndLoadsNothing) {
     writeFile("upload/localization.csv", "\"ID\",\"shortCode\",\"en\"\n");
     writeFile("upload/version.txt", "1.1.4217\r\n1");
