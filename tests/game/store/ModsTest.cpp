@@ -61,7 +61,7 @@ TEST(ModInfo, VersionFilesEnabledListAndTheSavesMods) {
 }
 
 TEST(ModInfo, InstalledModsListEachModFolderOnce) {
-    for (const char* id : {"a", "b", "c"})
+    for (const char* id : {"a", "b", "c", "a|b", "it's"})
         writeText(std::string("mods/") + id + "/localization.csv", "\"ID\",\"shortCode\",\"en\"\n");
     UserSettings::setValue("ModList", "b|b|../mods/a|a|b");
     size_t enabledCount = 0;
