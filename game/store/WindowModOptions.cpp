@@ -109,8 +109,11 @@ bool WindowModOptions::applySavedValues(std::string& error) {
         error = "Invalid option data";
         return false;
     }
+    // Read raw: a metatable of the table (the scripts' function may be a mod's) runs nothing
+    // here, so an error it would raise cannot escape unprotected.
     for (ModOption& option : options) {
-        lua_getfield(L, -1, option.key.c_str());
+        lua_pushlstring(L, option.key.data(), option.key.size());
+        lua_rawget(L, -2);
         if (!lua_isnil(L, -1))
             option.applyLuaValue(L);
         lua_pop(L, 1);

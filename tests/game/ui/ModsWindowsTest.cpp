@@ -252,6 +252,18 @@ TEST_F(ModsWindowTest, modOptionsShowTheStoredValuesOverTheDefaultsAndOkAndDefau
         ASSERT_NE(option.widget, nullptr) << option.key;
         EXPECT_EQ(option.widget->getParent(), window->get("options")) << option.key;
     }
+
+    // A stored table whose look-ups raise (the scripts' function replaced by a mod's) is read
+    // raw: nothing raises out of the window, and the defaults show.
+    installMod("trap");
+    writeFile("mods/trap/options.lua", "function stringToTable() return setmetatable({}, "
+                                       "{__index = function() error('trapped') end}) end\n"
+                                       "return {n = {type = 'int', default = 4, index = 1}}\n");
+    clearPending();
+    window->setModId("trap");
+    EXPECT_EQ(pending(), "");
+    ASSERT_EQ(window->getOptions().size(), 1u);
+    EXPECT_EQ(window->getOptions()[0].toString(), "n = 4");
 }
 
 TEST_F(ModsWindowTest, aNewModIsCreatedListedPublishedAndDeletedFromMyWorkshop) {
