@@ -90,7 +90,9 @@ bool WindowModOptions::applySavedValues(std::string& error) {
     lua_State* L = GameLuaMachine::getInstance()->getMainState();
     const int top = lua_gettop(L);
     const std::string text = UserSettings::getValue(getSettingKey(), "{}");
-    lua_getglobal(L, "stringToTable");
+    // Raw too: a metatable a mod set on the globals could raise for a missing name.
+    lua_pushstring(L, "stringToTable");
+    lua_rawget(L, LUA_GLOBALSINDEX);
     if (!lua_isfunction(L, -1)) {
         lua_settop(L, top);
         error = "lua error";

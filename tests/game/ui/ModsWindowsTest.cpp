@@ -27,6 +27,8 @@
 #include <plat/testing/config.h>
 #include <plat/testing/store.h>
 
+#include <lua.hpp>
+
 #include <CEGUI/widgets/ComboDropList.h>
 #include <CEGUI/widgets/Combobox.h>
 #include <CEGUI/widgets/Editbox.h>
@@ -264,6 +266,15 @@ TEST_F(ModsWindowTest, modOptionsShowTheStoredValuesOverTheDefaultsAndOkAndDefau
     EXPECT_EQ(pending(), "");
     ASSERT_EQ(window->getOptions().size(), 1u);
     EXPECT_EQ(window->getOptions()[0].toString(), "n = 4");
+    // Nor do globals whose look-up of a missing name raises.
+    writeFile("mods/trap/options.lua", "stringToTable = nil\n"
+                                       "setmetatable(_G, {__index = function(_, k) error('strict ' .. k) end})\n"
+                                       "return {n = {type = 'int', default = 4, index = 1}}\n");
+    window->setModId("trap");
+    EXPECT_EQ(pending(), "lua error");
+    EXPECT_EQ(window->getOptions().size(), 1u);
+    // The engine's own calls look globals up as they are: the metatable goes.
+    ASSERT_EQ(luaL_dostring(QNL::GameLuaMachine::getInstance()->getMainState(), "setmetatable(_G, nil)"), 0);
 }
 
 TEST_F(ModsWindowTest, aNewModIsCreatedListedPublishedAndDeletedFromMyWorkshop) {
