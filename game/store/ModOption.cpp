@@ -45,7 +45,13 @@ std::string optionFieldText(lua_State* L, const char* field) {
     return text;
 }
 
+// The value text of a number: "%f", the infinities as numbers the scripts' reader takes back,
+// and NaN, which it takes no form of, as no text (the option is left out of the options text).
 std::string formatOptionNumber(float value) {
+    if (std::isnan(value))
+        return std::string();
+    if (std::isinf(value))
+        return value > 0 ? "1e999" : "-1e999";
     char buffer[64];
     std::snprintf(buffer, sizeof buffer, "%f", static_cast<double>(value));
     return buffer;
@@ -123,6 +129,7 @@ void ModOption::readFromLua(lua_State* L, bool widgets) {
     lua_pop(L, 1);
     const std::string typeText = lua_type(L, -1) == LUA_TTABLE ? optionFieldText(L, "type") : std::string();
     pushOptionField(L, "default");
+    float number = NAN;
     if (typeText == "boolean") {
         type = MOD_OPTION_BOOLEAN;
         value = lua_isboolean(L, -1) && lua_toboolean(L, -1) ? "true" : "false";
@@ -131,7 +138,8 @@ void ModOption::readFromLua(lua_State* L, bool widgets) {
         value = std::to_string(lua_isnumber(L, -1) ? luaInteger(L, 0) : 0);
     } else if (typeText == "number") {
         type = MOD_OPTION_NUMBER;
-        value = formatOptionNumber(lua_isnumber(L, -1) ? static_cast<float>(lua_tonumber(L, -1)) : NAN);
+        number = lua_isnumber(L, -1) ? static_cast<float>(lua_tonumber(L, -1)) : NAN;
+        value = formatOptionNumber(number);
     } else if (typeText == "string") {
         type = MOD_OPTION_STRING;
         std::string text;
@@ -173,7 +181,7 @@ void ModOption::readFromLua(lua_State* L, bool widgets) {
                 box->getChild(child)->setClippedByParent(true);
     } else if (CEGUI::Editbox* edit = getEditbox()) {
         if (type == MOD_OPTION_NUMBER)
-            edit->setText(formatShortNumber(std::strtod(value.c_str(), nullptr)));
+            edit->setText(formatShortNumber(number));
         else if (type == MOD_OPTION_STRING)
             edit->setText(toGuiString(utf8ToWide(value.substr(1, value.size() - 2))));
         else
@@ -287,6 +295,9 @@ std::string ModOption::toString() const {
         else if (type == MOD_OPTION_STRING)
             text = "\"" + typed + "\"";
     }
+    // A number without a value (NaN) has no text the scripts could read.
+    if (type == MOD_OPTION_NUMBER && text.empty())
+        return std::string();
     return key + " = " + text;
 }
 

@@ -8,6 +8,7 @@
 
 #include <lua.hpp>
 
+#include <cmath>
 #include <cstdint>
 #include <utility>
 
@@ -94,6 +95,12 @@ TEST(ModOption, DescriptorsReadAsTheirTypesSay) {
                  {"{type = 'int', default = -2.7}", "{o = -2}"},
                  {"{type = 'enum', values = {'a'}, default = 0/0}", "{o = 1}"},
                  {"{type = 'enum', values = {'a'}, default = 1/0}", "{o = 9223372036854775807}"},
+                 // Infinities as numbers the scripts' reader takes; NaN, which it cannot read,
+                 // is left out.
+                 {"{type = 'number', default = 1/0}", "{o = 1e999}"},
+                 {"{type = 'number', default = -1e300}", "{o = -1e999}"},
+                 {"{type = 'number'}", "{}"},
+                 {"{type = 'number', default = 0/0}", "{}"},
                  // A metatable whose look-ups raise is never consulted.
                  {"setmetatable({type = 'int', default = 4}, {__index = function() error('boom') end})", "{o = 4}"}};
     for (const auto& c : cases) {
@@ -114,6 +121,25 @@ TEST(ModOption, DescriptorsReadAsTheirTypesSay) {
         ASSERT_TRUE(loadModOptions(false, error, "m", L, options)) << error;
         ASSERT_EQ(options.size(), 1u);
         EXPECT_EQ(options[0].index, expected) << index;
+    }
+    // The options text reads back through the scripts' reader.
+    luaL_dostring(L, "function log() end");
+    ASSERT_EQ(luaL_dofile(L, BRK_SOURCE_DIR "/data/scripts/level/tables.lua"), 0) << lua_tostring(L, -1);
+    writeText("mods/m/options.lua", "return {a = {type = 'number'}, b = {type = 'number', default = -1/0}, "
+                                    "c = {type = 'int', default = 3}}");
+    {
+        std::vector<ModOption> options;
+        std::string error;
+        ASSERT_TRUE(loadModOptions(false, error, "m", L, options)) << error;
+        const std::string text = modOptionsToString(options);
+        lua_getglobal(L, "stringToTable");
+        lua_pushlstring(L, text.data(), text.size());
+        ASSERT_EQ(lua_pcall(L, 1, 1, 0), 0);
+        lua_getfield(L, -1, "c");
+        EXPECT_EQ(lua_tonumber(L, -1), 3) << text;
+        lua_getfield(L, -2, "b");
+        EXPECT_EQ(lua_tonumber(L, -1), -HUGE_VAL) << text;
+        lua_settop(L, 0);
     }
     writeText("mods/m/options.lua", "return {o = {type = 'string', name = loc('n')}}");
     std::vector<ModOption> named;
