@@ -7,6 +7,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <stdexcept>
 #include <system_error>
 
 namespace QNL::FSUtils {
@@ -65,11 +66,21 @@ bool appendEntries(const std::wstring& root, const std::wstring& sub, EntryKind 
             whole = false;
             continue;
         }
+        // A name that is not UTF-8 has no wide form: the paths built from it would name
+        // another entry.
+        std::wstring wideName;
+        try {
+            wideName = utf8ToWide(name.data(), name.size());
+        } catch (const std::range_error&) {
+            QLOG(2) << "Filesystem error: an entry name that is not UTF-8 is left out: \"" << wideToUtf8(at) << "\"";
+            whole = false;
+            continue;
+        }
         const bool wanted = kind == EntryKind::Folder ? fs::is_directory(status)
                             : kind == EntryKind::File ? fs::is_regular_file(status)
                                                       : fs::is_symlink(status);
         if (wanted)
-            list.push_back(joinPath(sub, utf8ToWide(name)));
+            list.push_back(joinPath(sub, wideName));
     }
     if (ec) {
         logError(ec, "directory_iterator", at);
@@ -218,10 +229,12 @@ bool removeEmptyDirectory(const std::wstring& path) {
 }
 
 bool removeFiles(const std::wstring& folder, bool recursive) {
-    for (const std::wstring& entry : listFiles(folder, recursive))
+    // Files the listing left out are not gone either.
+    bool whole = true;
+    for (const std::wstring& entry : listFiles(folder, recursive, &whole))
         if (!removeFile(folder + L"/" + entry))
             return false;
-    return true;
+    return whole;
 }
 
 bool removeDirectory(const std::wstring& folder) {

@@ -27,6 +27,7 @@ bool copyFile(const std::wstring& from, const std::wstring& to, bool overwrite);
 bool createDirectory(const std::wstring& path);
 // Renames the empty folder to a free "temp_N" beside it, then removes it.
 bool removeEmptyDirectory(const std::wstring& path);
+// False when a file could not be removed or was left out of the listing.
 bool removeFiles(const std::wstring& folder, bool recursive);
 bool removeDirectory(const std::wstring& folder);
 // Makes `to` a mirror of `from`.
@@ -36,7 +37,7 @@ bool rename(const std::wstring& from, const std::wstring& to);
 
 // Relative paths ("/"-joined) of the sub-folders, breadth first when recursive. *whole (when
 // given) tells whether every entry was listed: false after a listing error or a name with a
-// backslash, which is left out.
+// backslash or not in UTF-8, which is left out.
 std::vector<std::wstring> listDirectory(const std::wstring& root, bool recursive, bool* whole = nullptr);
 // Relative paths of the regular files: the root's first, then each folder's in listing order.
 std::vector<std::wstring> listFiles(const std::wstring& root, bool recursive, bool* whole = nullptr);

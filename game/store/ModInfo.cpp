@@ -10,10 +10,15 @@
 #include <cctype>
 #include <cstdint>
 #include <fstream>
+#include <sstream>
+#include <stdexcept>
 
 namespace QNL {
 
 namespace {
+
+// The bytes of a version file that are read.
+constexpr size_t maxVersionFileBytes = 4096;
 
 const char* const contentTypeNames[] = {"Unknown", "Modification", "Scenario", "Map", "ColorCorrection", "All"};
 const char* const contentTypeFolders[] = {"", "mods", "scenarios", "maps", "colorcorrection", ""};
@@ -88,8 +93,16 @@ ModInfo::ModInfo(std::string modId) : id(std::move(modId)), modVersion(1, '\0') 
         std::ifstream in(wideToUtf8(path));
         if (!in)
             throw std::runtime_error("open");
-        readVersionLine(in, gameVersion);
-        readVersionLine(in, modVersion);
+        // Two short lines: only the start of the file is read, so a mod's huge file costs
+        // no more than a small one.
+        std::string head(maxVersionFileBytes, '\0');
+        in.read(&head[0], static_cast<std::streamsize>(head.size()));
+        if (in.bad())
+            throw std::runtime_error("read");
+        head.resize(static_cast<size_t>(in.gcount()));
+        std::istringstream lines(head);
+        readVersionLine(lines, gameVersion);
+        readVersionLine(lines, modVersion);
     } catch (const std::exception&) {
         QLOG(0) << "Error during reading " << wideToUtf8(path);
     }

@@ -3,6 +3,7 @@
 #include "game/config/LanguageManager.h"
 #include "game/save/MapInfo.h"
 #include "game/store/FSUtils.h"
+#include "game/store/GuiText.h"
 #include "game/store/ModId.h"
 #include "game/store/ModInfo.h"
 
@@ -15,6 +16,7 @@
 #include <CEGUI/widgets/ListboxTextItem.h>
 #include <CEGUI/widgets/ToggleButton.h>
 
+#include <climits>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -43,7 +45,13 @@ std::string optionFieldText(lua_State* L, const char* field) {
     return text;
 }
 
+// The value text of a number: "%f", the infinities as numbers the scripts' reader takes back,
+// and NaN, which it takes no form of, as no text (the option is left out of the options text).
 std::string formatOptionNumber(float value) {
+    if (std::isnan(value))
+        return std::string();
+    if (std::isinf(value))
+        return value > 0 ? "1e999" : "-1e999";
     char buffer[64];
     std::snprintf(buffer, sizeof buffer, "%f", static_cast<double>(value));
     return buffer;
@@ -62,6 +70,7 @@ CEGUI::String localizedGui(const std::string& key) {
 
 CEGUI::ListboxTextItem* comboItem(const CEGUI::String& text) {
     auto* item = new CEGUI::ListboxTextItem(text);
+    item->setTextParsingEnabled(false);
     item->setSelectionBrushImage("GameLook/ComboboxItemHover");
     return item;
 }
@@ -90,6 +99,19 @@ const char* rowLayoutOf(ModOptionType type) {
     }
 }
 
+// The number on top as an integer, truncated toward zero and bounded to [low, high]; the
+// fallback for NaN. The Lua library's own conversion is undefined beyond the integer range.
+long long luaInteger(lua_State* L, long long fallback, long long low = LLONG_MIN, long long high = LLONG_MAX) {
+    const double number = static_cast<double>(lua_tonumber(L, -1));
+    if (std::isnan(number))
+        return fallback;
+    if (number >= static_cast<double>(high))
+        return high;
+    if (number <= static_cast<double>(low))
+        return low;
+    return static_cast<long long>(number);
+}
+
 std::string luaText(lua_State* L, int index) {
     size_t size = 0;
     const char* chars = lua_tolstring(L, index, &size);
@@ -103,19 +125,21 @@ void ModOption::readFromLua(lua_State* L, bool widgets) {
     name = optionFieldText(L, "name");
     tooltip = optionFieldText(L, "tooltip");
     pushOptionField(L, "index");
-    index = lua_isnumber(L, -1) ? static_cast<int32_t>(lua_tointeger(L, -1)) : 0;
+    index = lua_isnumber(L, -1) ? static_cast<int32_t>(luaInteger(L, 0, INT32_MIN, INT32_MAX)) : 0;
     lua_pop(L, 1);
     const std::string typeText = lua_type(L, -1) == LUA_TTABLE ? optionFieldText(L, "type") : std::string();
     pushOptionField(L, "default");
+    float number = NAN;
     if (typeText == "boolean") {
         type = MOD_OPTION_BOOLEAN;
         value = lua_isboolean(L, -1) && lua_toboolean(L, -1) ? "true" : "false";
     } else if (typeText == "int") {
         type = MOD_OPTION_INT;
-        value = std::to_string(lua_isnumber(L, -1) ? static_cast<long long>(lua_tointeger(L, -1)) : 0);
+        value = std::to_string(lua_isnumber(L, -1) ? luaInteger(L, 0) : 0);
     } else if (typeText == "number") {
         type = MOD_OPTION_NUMBER;
-        value = formatOptionNumber(lua_isnumber(L, -1) ? static_cast<float>(lua_tonumber(L, -1)) : NAN);
+        number = lua_isnumber(L, -1) ? static_cast<float>(lua_tonumber(L, -1)) : NAN;
+        value = formatOptionNumber(number);
     } else if (typeText == "string") {
         type = MOD_OPTION_STRING;
         std::string text;
@@ -127,7 +151,7 @@ void ModOption::readFromLua(lua_State* L, bool widgets) {
         value = "\"" + text + "\"";
     } else if (typeText == "enum") {
         type = MOD_OPTION_ENUM;
-        value = std::to_string(lua_isnumber(L, -1) ? static_cast<long long>(lua_tointeger(L, -1)) : 1);
+        value = std::to_string(lua_isnumber(L, -1) ? luaInteger(L, 1) : 1);
     } else {
         type = MOD_OPTION_UNKNOWN;
         QLOG(3) << "unknown option type";
@@ -157,7 +181,7 @@ void ModOption::readFromLua(lua_State* L, bool widgets) {
                 box->getChild(child)->setClippedByParent(true);
     } else if (CEGUI::Editbox* edit = getEditbox()) {
         if (type == MOD_OPTION_NUMBER)
-            edit->setText(formatShortNumber(std::strtod(value.c_str(), nullptr)));
+            edit->setText(formatShortNumber(number));
         else if (type == MOD_OPTION_STRING)
             edit->setText(toGuiString(utf8ToWide(value.substr(1, value.size() - 2))));
         else
@@ -176,13 +200,16 @@ void ModOption::createWidget(const std::string& layout) {
     CEGUI::Window* caption = widget->isChild("caption") ? widget->getChild("caption") : nullptr;
     CEGUI::Window* valueWindow = widget->isChild("value") ? widget->getChild("value") : nullptr;
     if (caption) {
-        caption->setText(localizedGui(name));
+        setPlainText(caption, localizedGui(name));
         caption->setClippedByParent(true);
     }
-    if (valueWindow)
+    if (valueWindow) {
+        // It shows the mod's texts (an enum's items), as they are.
+        valueWindow->setTextParsingEnabled(false);
         valueWindow->setClippedByParent(true);
+    }
     if (!tooltip.empty()) {
-        const CEGUI::String tip = localizedGui(tooltip);
+        const CEGUI::String tip = escapeGuiMarkup(localizedGui(tooltip));
         if (caption)
             caption->setTooltipText(tip);
         if (valueWindow)
@@ -197,8 +224,8 @@ void ModOption::applyLuaValue(lua_State* L) {
             checkbox->setSelected(lua_toboolean(L, -1) != 0);
         break;
     case MOD_OPTION_INT:
-        if (CEGUI::Editbox* edit = getEditbox(); edit && lua_isnumber(L, -1))
-            edit->setText(std::to_string(static_cast<long long>(lua_tointeger(L, -1))));
+        if (CEGUI::Editbox* edit = getEditbox(); edit && lua_isnumber(L, -1) && !std::isnan(lua_tonumber(L, -1)))
+            edit->setText(std::to_string(luaInteger(L, 0)));
         break;
     case MOD_OPTION_NUMBER:
         if (CEGUI::Editbox* edit = getEditbox(); edit && lua_isnumber(L, -1))
@@ -209,8 +236,8 @@ void ModOption::applyLuaValue(lua_State* L) {
             edit->setText(toGuiString(utf8ToWide(luaText(L, -1))));
         break;
     case MOD_OPTION_ENUM:
-        if (CEGUI::Combobox* box = getCombobox(); box && lua_isnumber(L, -1))
-            selectEnumItem(box, static_cast<long long>(lua_tointeger(L, -1)));
+        if (CEGUI::Combobox* box = getCombobox(); box && lua_isnumber(L, -1) && !std::isnan(lua_tonumber(L, -1)))
+            selectEnumItem(box, luaInteger(L, 1));
         break;
     default:
         break;
@@ -268,6 +295,9 @@ std::string ModOption::toString() const {
         else if (type == MOD_OPTION_STRING)
             text = "\"" + typed + "\"";
     }
+    // A number without a value (NaN) has no text the scripts could read.
+    if (type == MOD_OPTION_NUMBER && text.empty())
+        return std::string();
     return key + " = " + text;
 }
 

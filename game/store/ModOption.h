@@ -44,7 +44,7 @@ struct ModOption {
     CEGUI::Editbox* getEditbox() const;
     CEGUI::Combobox* getCombobox() const;
     // key + " = " + the value text (read from the row when there is one); empty for an option
-    // of unknown type.
+    // of unknown type and for a number that is NaN.
     std::string toString() const;
 
     std::string key;

@@ -53,8 +53,10 @@ std::vector<std::wstring> getInstalledModList(size_t& enabledCount) {
     } catch (const std::filesystem::filesystem_error& e) {
         QLOG(2) << "Filesystem error: " << e.what();
     }
+    // A folder whose name is no identifier (a "|" would split it in the enabled list) gets
+    // no row either.
     for (const std::wstring& folder : folders)
-        if (std::find(list.begin(), list.end(), folder) == list.end())
+        if (isPlainModId(wideToUtf8(folder)) && std::find(list.begin(), list.end(), folder) == list.end())
             list.push_back(folder);
     for (size_t i = 0; i < list.size();) {
         if (FSUtils::isFile(L"mods/" + list[i] + L"/localization.csv")) {

@@ -2,6 +2,7 @@
 
 #include "game/app/UserSettings.h"
 #include "game/script/GameLuaMachine.h"
+#include "game/store/GuiText.h"
 #include "game/ui/WindowManager.h"
 
 #include <CEGUI/Window.h>
@@ -40,8 +41,9 @@ void WindowModOptions::refresh() {
         createRows();
         done = applySavedValues(error);
     }
+    // A Lua error carries the mod's own text.
     if (!done)
-        WindowManager::getInstance()->setPendingMessage(error);
+        WindowManager::getInstance()->setPendingMessage(escapeGuiMarkup(error));
 }
 
 void WindowModOptions::clearRows() {
@@ -88,7 +90,9 @@ bool WindowModOptions::applySavedValues(std::string& error) {
     lua_State* L = GameLuaMachine::getInstance()->getMainState();
     const int top = lua_gettop(L);
     const std::string text = UserSettings::getValue(getSettingKey(), "{}");
-    lua_getglobal(L, "stringToTable");
+    // Raw too: a metatable a mod set on the globals could raise for a missing name.
+    lua_pushstring(L, "stringToTable");
+    lua_rawget(L, LUA_GLOBALSINDEX);
     if (!lua_isfunction(L, -1)) {
         lua_settop(L, top);
         error = "lua error";
@@ -107,8 +111,11 @@ bool WindowModOptions::applySavedValues(std::string& error) {
         error = "Invalid option data";
         return false;
     }
+    // Read raw: a metatable of the table (the scripts' function may be a mod's) runs nothing
+    // here, so an error it would raise cannot escape unprotected.
     for (ModOption& option : options) {
-        lua_getfield(L, -1, option.key.c_str());
+        lua_pushlstring(L, option.key.data(), option.key.size());
+        lua_rawget(L, -2);
         if (!lua_isnil(L, -1))
             option.applyLuaValue(L);
         lua_pop(L, 1);

@@ -4,6 +4,7 @@
 #include "game/config/LanguageManager.h"
 #include "game/script/GameLuaMachine.h"
 #include "game/store/FSUtils.h"
+#include "game/store/GuiText.h"
 #include "game/store/ModId.h"
 #include "game/store/ModInfo.h"
 #include "game/store/WindowInstalledMods.h"
@@ -91,7 +92,7 @@ void WindowModWarning::fillModList(const std::vector<std::string>& modIds, bool 
         if (showTitles)
             text = LanguageManager::getInstance()->localize(L"@" + text + L":title@");
         CEGUI::ItemEntry* item = newItem();
-        item->setText(toGuiString(text));
+        setPlainText(item, toGuiString(text));
         item->setUserString("id", id);
         modList->addItem(item);
     }

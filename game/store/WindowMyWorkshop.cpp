@@ -2,6 +2,7 @@
 
 #include "game/config/LanguageManager.h"
 #include "game/store/FSUtils.h"
+#include "game/store/GuiText.h"
 #include "game/store/ModInfo.h"
 #include "game/store/Steam.h"
 #include "game/store/WindowInstalledMods.h"
@@ -128,7 +129,7 @@ void WindowMyWorkshop::updateRow(CEGUI::ItemEntry* row) {
     if (!record)
         return;
     const std::wstring text = std::to_wstring(record->id) + L" " + utf8ToWide(record->title);
-    row->setText(toGuiString(LanguageManager::getInstance()->localize(text)));
+    setPlainText(row, toGuiString(LanguageManager::getInstance()->localize(text)));
     row->setProperty("Year", record->isPublic ? "Public" : "");
     row->setProperty("Datetime", record->getUpdateTimeText());
 }

@@ -88,6 +88,12 @@ void Workshop::syncItem(uint64_t id) {
     const std::wstring root = readTargetFolder(source + L"/__folder");
     QLOG(0) << "Selected dst directory = " << wideToUtf8(root);
     const std::wstring target = root + L"/" + utf8ToWide(number);
+    // A folder the sync did not make is the player's own work (an author's item, a mod put
+    // there by hand): it is never replaced.
+    if (FSUtils::exists(target) && !isSyncedCopy(target)) {
+        QLOG(2) << "Folder " << wideToUtf8(target) << " is not a synced copy: sync aborted";
+        return;
+    }
     QLOG(0) << "copy " << wideToUtf8(source) << " to " << wideToUtf8(target);
     // The copy is made beside the installed one and takes its place only when whole, so a
     // failed or partial copy never costs a good installed mod.

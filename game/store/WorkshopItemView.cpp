@@ -2,6 +2,7 @@
 
 #include "game/config/LanguageManager.h"
 #include "game/store/FSUtils.h"
+#include "game/store/GuiText.h"
 #include "game/store/ModInfo.h"
 #include "game/store/UrlImageCache.h"
 #include "game/ui/WindowGame.h"
@@ -47,12 +48,12 @@ WorkshopItemView::WorkshopItemView(const WorkshopItem& record, const std::string
 
 void WorkshopItemView::refreshContent() {
     guardedStep(QNL_HERE, "WorkshopItemView.refreshContent", [&] {
-        titleLabel->setText(toGuiString(utf8ToWide(item.title)));
+        setPlainText(titleLabel, toGuiString(utf8ToWide(item.title)));
         if (warningImage) {
             const bool differs = item.gameVersion != gameVersionText;
             warningImage->setVisible(differs);
             if (differs) {
-                warningImage->setTooltipText(toGuiString(L"v" + utf8ToWide(item.gameVersion)));
+                warningImage->setTooltipText(escapeGuiMarkup(toGuiString(L"v" + utf8ToWide(item.gameVersion))));
                 const std::string prefix = gameMinorPrefix();
                 const bool buildOnly = item.gameVersion.compare(0, prefix.size(), prefix) == 0;
                 warningImage->setProperty("ImageColours",
@@ -60,7 +61,7 @@ void WorkshopItemView::refreshContent() {
                                                     : "tl:FFFF0000 tr:FFFF0000 bl:FFFF0000 br:FFFF0000");
             }
         }
-        descriptionLabel->setText(toGuiString(utf8ToWide(item.description)));
+        setPlainText(descriptionLabel, toGuiString(utf8ToWide(item.description)));
         const bool subscribed = item.isSubscribed();
         if (subscribeButton)
             subscribeButton->setVisible(!subscribed);

@@ -1,10 +1,15 @@
 #include "BrowseTestSupport.h"
 
+#include "game/store/ModOption.h"
 #include "game/store/WindowBrowseWorkshop.h"
 #include "game/store/WorkshopItemView.h"
 #include "game/ui/WindowManager.h"
 
 #include <CEGUI/CEGUI.h>
+#include <lua.hpp>
+
+#include <string>
+#include <vector>
 
 using namespace QNL;
 using namespace browsetest;
@@ -88,6 +93,42 @@ TEST_F(BrowseWorkshopTest, ItemViewShowsTheIconOfALocalItemAndNoAddressFromAReco
     WorkshopItemView* local = makeView(record);
     EXPECT_EQ(local->previewImage->getProperty("StretchedImage"), "");
     EXPECT_TRUE(fs::exists("save/a.lvl"));
+}
+
+// The GUI reads markup in text, and a font or image it lacks throws when the text is drawn:
+// texts from a workshop item or a mod are shown as they are.
+TEST_F(BrowseWorkshopTest, MarkupInAnItemsOrAModsTextsIsShownAsItIs) {
+    CEGUI::Window* root = guitest::context().getRootWindow();
+    WorkshopItem item("77", 3, 1, "[font='NoSuchFont']Hills", "[image='No/Such']Rolling");
+    item.gameVersion = "[font='NoSuchFont']2";
+    WorkshopItemView* view = makeView(item);
+    root->addChild(view->rootWindow);
+    EXPECT_EQ(text(view->titleLabel), "[font='NoSuchFont']Hills");
+    EXPECT_EQ(text(view->descriptionLabel), "[image='No/Such']Rolling");
+    EXPECT_EQ(std::string(view->warningImage->getTooltipText().c_str()), "v\\[font='NoSuchFont']2");
+    EXPECT_NO_THROW(guitest::context().draw());
+    root->removeChild(view->rootWindow);
+
+    lua_State* L = luaL_newstate();
+    luaL_openlibs(L);
+    luaL_dostring(L, "package.preload['scripts/system/options'] = function() "
+                     "function resetOptionsIndex() end end");
+    storetest::writeText("mods/m/options.lua",
+                         "return {o = {type = 'enum', name = \"[font='NoSuchFont']n\", "
+                         "tooltip = \"[image='No/Such']t\", values = {\"[font='NoSuchFont']a\"}, default = 1}}");
+    std::vector<ModOption> options;
+    std::string error;
+    ASSERT_TRUE(loadModOptions(true, error, "m", L, options)) << error;
+    ASSERT_EQ(options.size(), 1u);
+    root->addChild(options[0].widget);
+    options[0].rebuildEnumItems();
+    options[0].getCombobox()->showDropList();
+    EXPECT_NO_THROW(guitest::context().draw());
+    EXPECT_EQ(std::string(options[0].getCombobox()->getText().c_str()), "[font='NoSuchFont']a");
+    EXPECT_EQ(std::string(options[0].widget->getChild("caption")->getTooltipText().c_str()), "\\[image='No/Such']t");
+    root->removeChild(options[0].widget);
+    CEGUI::WindowManager::getSingleton().destroyWindow(options[0].widget);
+    lua_close(L);
 }
 
 TEST_F(BrowseWorkshopTest, QueryShowsRowsWithPreviewsAndSubscribes) {

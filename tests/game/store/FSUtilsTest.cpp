@@ -5,9 +5,11 @@
 #include <tests/support/LogMessages.h>
 
 #include <engine/core/Log.h>
+#include <engine/core/StringUtils.h>
 
 #include <algorithm>
 #include <filesystem>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -111,14 +113,17 @@ TEST(FSUtils, SymbolicLinksInsideAModAreNeverFollowed) {
 
 // A name with a backslash is an ordinary name here, but the paths built from it would take it
 // for a separator: an item's folder "..\\.." would lead the copy out of the item, and two that
-// lead back into it would never end the listing. They are left out, and the copy fails.
-TEST(FSUtils, NamesWithABackslashAreLeftOutAndTheCopyFails) {
+// lead back into it would never end the listing. A name that is not UTF-8 has no wide form, so
+// its path would name another entry. They are left out, and the copy fails.
+TEST(FSUtils, NamesWithABackslashOrNotInUtf8AreLeftOutAndTheCopyFails) {
     ASSERT_TRUE(QNL::openLogFile());
     writeText("store/secret.txt", "secret");
     writeText("store/items/7/own.txt", "own");
     for (const char* name : {"..\\..", "..\\7", ".\\..\\7"})
         fs::create_directories(fs::path("store/items/7") / name);
     writeText("store/items/7/sub/a\\..\\..\\..\\b.txt", "b");
+    writeText("store/items/7/\xff/inside.txt", "inside");
+    writeText("store/items/7/\xc0\xae\xc0\xae.txt", "overlong dots");
 
     bool whole = true;
     EXPECT_EQ(FSUtils::listDirectory(L"store/items/7", true, &whole), (std::vector<std::wstring>{L"sub"}));
@@ -127,6 +132,7 @@ TEST(FSUtils, NamesWithABackslashAreLeftOutAndTheCopyFails) {
     EXPECT_EQ(FSUtils::listFiles(L"store/items/7", true, &whole), (std::vector<std::wstring>{L"own.txt"}));
     EXPECT_FALSE(whole);
     EXPECT_TRUE(testsupport::logContains("Filesystem error: an entry name with a backslash is left out"));
+    EXPECT_TRUE(testsupport::logContains("Filesystem error: an entry name that is not UTF-8 is left out"));
 
     fs::create_directories("mods");
     EXPECT_FALSE(FSUtils::copyDirectory(L"store/items/7", L"mods/7"));
@@ -135,6 +141,18 @@ TEST(FSUtils, NamesWithABackslashAreLeftOutAndTheCopyFails) {
     EXPECT_FALSE(fs::exists("mods/secret.txt"));
     EXPECT_FALSE(fs::exists("b.txt"));
     EXPECT_EQ(readText("store/secret.txt"), "secret");
+
+    // Removing the files removes those listed and tells that others stay.
+    writeText("store/items/8/own.txt", "own");
+    writeText("store/items/8/a\\b.txt", "b");
+    writeText("store/items/9/own.txt", "own");
+    writeText("store/items/9/\xff.txt", "ff");
+    for (const char* item : {"store/items/8", "store/items/9"}) {
+        EXPECT_FALSE(FSUtils::removeFiles(utf8ToWide(item), true)) << item;
+        EXPECT_FALSE(fs::exists(fs::path(item) / "own.txt")) << item;
+        EXPECT_EQ(std::distance(fs::directory_iterator(item), fs::directory_iterator()), 1) << item;
+        EXPECT_FALSE(FSUtils::removeDirectory(utf8ToWide(item))) << item;
+    }
 
     // A whole listing says so.
     whole = false;

@@ -8,6 +8,10 @@
 
 #include <lua.hpp>
 
+#include <cmath>
+#include <cstdint>
+#include <utility>
+
 using namespace QNL;
 using namespace storetest;
 
@@ -23,6 +27,10 @@ TEST(ModInfo, VersionFilesEnabledListAndTheSavesMods) {
     EXPECT_EQ(ModInfo("b").modVersion, std::string(1, '\0'));
     EXPECT_EQ(ModInfo("c").modVersion, "");
     EXPECT_EQ(ModInfo("d").gameVersion, "");
+    // Only the start of a huge version file is read.
+    writeText("mods/e/version.txt", std::string(100000, '9') + "\r\n3");
+    EXPECT_EQ(ModInfo("e").gameVersion, std::string(4096, '9'));
+    EXPECT_EQ(ModInfo("e").modVersion, std::string(1, '\0'));
 
     UserSettings::setValue("ModList", "a||c|");
     const std::vector<ModInfo> enabled = getEnabledMods();
@@ -54,7 +62,7 @@ TEST(ModInfo, VersionFilesEnabledListAndTheSavesMods) {
 }
 
 TEST(ModInfo, InstalledModsListEachModFolderOnce) {
-    for (const char* id : {"a", "b", "c"})
+    for (const char* id : {"a", "b", "c", "a|b", "it's"})
         writeText(std::string("mods/") + id + "/localization.csv", "\"ID\",\"shortCode\",\"en\"\n");
     UserSettings::setValue("ModList", "b|b|../mods/a|a|b");
     size_t enabledCount = 0;
@@ -80,6 +88,19 @@ TEST(ModOption, DescriptorsReadAsTheirTypesSay) {
                  {"{type = 'enum', values = {'a', 'b', 'c'}, default = 3}", "{o = 3}"},
                  {"{type = 'enum', values = {'a'}}", "{o = 1}"},
                  {"{type = 'string', name = loc('n')}", "{o = \"\"}"},
+                 // Numbers beyond the integer range are bounded, NaN gives the type's default.
+                 {"{type = 'int', default = 1e300}", "{o = 9223372036854775807}"},
+                 {"{type = 'int', default = -1/0}", "{o = -9223372036854775808}"},
+                 {"{type = 'int', default = 0/0}", "{o = 0}"},
+                 {"{type = 'int', default = -2.7}", "{o = -2}"},
+                 {"{type = 'enum', values = {'a'}, default = 0/0}", "{o = 1}"},
+                 {"{type = 'enum', values = {'a'}, default = 1/0}", "{o = 9223372036854775807}"},
+                 // Infinities as numbers the scripts' reader takes; NaN, which it cannot read,
+                 // is left out.
+                 {"{type = 'number', default = 1/0}", "{o = 1e999}"},
+                 {"{type = 'number', default = -1e300}", "{o = -1e999}"},
+                 {"{type = 'number'}", "{}"},
+                 {"{type = 'number', default = 0/0}", "{}"},
                  // A metatable whose look-ups raise is never consulted.
                  {"setmetatable({type = 'int', default = 4}, {__index = function() error('boom') end})", "{o = 4}"}};
     for (const auto& c : cases) {
@@ -89,6 +110,36 @@ TEST(ModOption, DescriptorsReadAsTheirTypesSay) {
         ASSERT_TRUE(loadModOptions(false, error, "m", L, options)) << error;
         EXPECT_EQ(modOptionsToString(options), c.text) << c.descriptor;
         EXPECT_EQ(lua_gettop(L), 0);
+    }
+    const std::pair<const char*, int32_t> indices[] = {{"2.9", 2},           {"-2.9", -2},
+                                                       {"4294967297", INT32_MAX}, {"-1e10", INT32_MIN},
+                                                       {"1/0", INT32_MAX},        {"0/0", 0}};
+    for (const auto& [index, expected] : indices) {
+        writeText("mods/m/options.lua", std::string("return {o = {type = 'int', index = ") + index + "}}");
+        std::vector<ModOption> options;
+        std::string error;
+        ASSERT_TRUE(loadModOptions(false, error, "m", L, options)) << error;
+        ASSERT_EQ(options.size(), 1u);
+        EXPECT_EQ(options[0].index, expected) << index;
+    }
+    // The options text reads back through the scripts' reader.
+    luaL_dostring(L, "function log() end");
+    ASSERT_EQ(luaL_dofile(L, BRK_SOURCE_DIR "/data/scripts/level/tables.lua"), 0) << lua_tostring(L, -1);
+    writeText("mods/m/options.lua", "return {a = {type = 'number'}, b = {type = 'number', default = -1/0}, "
+                                    "c = {type = 'int', default = 3}}");
+    {
+        std::vector<ModOption> options;
+        std::string error;
+        ASSERT_TRUE(loadModOptions(false, error, "m", L, options)) << error;
+        const std::string text = modOptionsToString(options);
+        lua_getglobal(L, "stringToTable");
+        lua_pushlstring(L, text.data(), text.size());
+        ASSERT_EQ(lua_pcall(L, 1, 1, 0), 0);
+        lua_getfield(L, -1, "c");
+        EXPECT_EQ(lua_tonumber(L, -1), 3) << text;
+        lua_getfield(L, -2, "b");
+        EXPECT_EQ(lua_tonumber(L, -1), -HUGE_VAL) << text;
+        lua_settop(L, 0);
     }
     writeText("mods/m/options.lua", "return {o = {type = 'string', name = loc('n')}}");
     std::vector<ModOption> named;

@@ -270,13 +270,18 @@ TEST_F(WorkshopTest, InstallingASavesModsAcceptsOnlyNumbers) {
     EXPECT_TRUE(fs::is_regular_file("mods/" + std::to_string(id) + "/__sync"));
 }
 
-TEST_F(WorkshopTest, TheAuthorsOwnFolderStaysWhenUnsubscribing) {
+TEST_F(WorkshopTest, TheAuthorsOwnFolderIsNeitherReplacedBySyncNorRemovedWhenUnsubscribing) {
     Workshop::getInstance();
     const PublishedFileId_t id = publishMap("mods");
     const std::string folder = "mods/" + std::to_string(id);
     run([&](auto done) { Workshop::getInstance()->setSubscribed(WorkshopItem(std::to_string(id), 1), true, done); });
     frame(3);
     fs::remove(folder + "/__sync"); // now it is the player's own work
+    writeText(folder + "/edited.txt", "work since the upload");
+    Workshop::getInstance()->syncItem(id);
+    EXPECT_TRUE(logHas("Folder " + folder + " is not a synced copy: sync aborted"));
+    EXPECT_EQ(readText(folder + "/edited.txt"), "work since the upload");
+    EXPECT_FALSE(fs::exists(folder + "/__sync"));
     EXPECT_TRUE(run([&](auto done) {
                     Workshop::getInstance()->setSubscribed(WorkshopItem(std::to_string(id), 1), false, done);
                 }).success);

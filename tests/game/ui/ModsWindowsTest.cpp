@@ -27,6 +27,8 @@
 #include <plat/testing/config.h>
 #include <plat/testing/store.h>
 
+#include <lua.hpp>
+
 #include <CEGUI/widgets/ComboDropList.h>
 #include <CEGUI/widgets/Combobox.h>
 #include <CEGUI/widgets/Editbox.h>
@@ -252,6 +254,27 @@ TEST_F(ModsWindowTest, modOptionsShowTheStoredValuesOverTheDefaultsAndOkAndDefau
         ASSERT_NE(option.widget, nullptr) << option.key;
         EXPECT_EQ(option.widget->getParent(), window->get("options")) << option.key;
     }
+
+    // A stored table whose look-ups raise (the scripts' function replaced by a mod's) is read
+    // raw: nothing raises out of the window, and the defaults show.
+    installMod("trap");
+    writeFile("mods/trap/options.lua", "function stringToTable() return setmetatable({}, "
+                                       "{__index = function() error('trapped') end}) end\n"
+                                       "return {n = {type = 'int', default = 4, index = 1}}\n");
+    clearPending();
+    window->setModId("trap");
+    EXPECT_EQ(pending(), "");
+    ASSERT_EQ(window->getOptions().size(), 1u);
+    EXPECT_EQ(window->getOptions()[0].toString(), "n = 4");
+    // Nor do globals whose look-up of a missing name raises.
+    writeFile("mods/trap/options.lua", "stringToTable = nil\n"
+                                       "setmetatable(_G, {__index = function(_, k) error('strict ' .. k) end})\n"
+                                       "return {n = {type = 'int', default = 4, index = 1}}\n");
+    window->setModId("trap");
+    EXPECT_EQ(pending(), "lua error");
+    EXPECT_EQ(window->getOptions().size(), 1u);
+    // The engine's own calls look globals up as they are: the metatable goes.
+    ASSERT_EQ(luaL_dostring(QNL::GameLuaMachine::getInstance()->getMainState(), "setmetatable(_G, nil)"), 0);
 }
 
 TEST_F(ModsWindowTest, aNewModIsCreatedListedPublishedAndDeletedFromMyWorkshop) {
@@ -416,6 +439,45 @@ TEST_F(ModsWindowTest, aSavesModIdThatIsNoFolderNameIsSkippedWhenEnabled) {
 } // namespace modswindowstest
 
 namespace modswindowstest {
+
+// The GUI reads markup in text, and a font it lacks throws when the text is drawn: a save's
+// mod ids and an item's title are listed as they are.
+TEST_F(ModsWindowTest, markupInASavesModIdsIsListedAsItIs) {
+    QNL::UserSettings::setValue("ModList", "");
+    QNL::WindowLevel* level = openSaveList({"[font='NoSuchFont']9"});
+    level->acceptSelection();
+    QNL::WindowModWarning* missing = level->getModWarning();
+    ASSERT_NE(missing, nullptr);
+    EXPECT_EQ(texts(missing->getModList()), (std::vector<std::string>{"[font='NoSuchFont']9"}));
+    EXPECT_NO_THROW(guitest::context().draw());
+}
+
+TEST_F(ModsWindowTest, markupInAnItemsTitleAndAModsErrorIsShownAsItIs) {
+    installMod("m");
+    writeFile("mods/m/options.lua", "error(\"[font='NoSuchFont']broken\", 0)\n");
+    QNL::WindowInstalledMods* mods = menuWindow()->openModsWindow();
+    mods->openOptions("m");
+    EXPECT_EQ(pending(), "\\[font='NoSuchFont']broken");
+    QNL::WindowManager::getInstance()->showDialogOK();
+    ASSERT_NE(QNL::WindowManager::getInstance()->getDialogWindow(), nullptr);
+    EXPECT_NO_THROW(guitest::context().draw());
+    QNL::WindowManager::getInstance()->getDialogWindow()->getRoot()->hide();
+    mods->getModOptionsWindow()->getRoot()->hide();
+
+    guitest::clickOn(mods->get("myWorkshopButton"));
+    QNL::WindowMyWorkshop* window = mods->getMyWorkshopWindow();
+    frames();
+    guitest::clickOn(window->get("createButton"));
+    QNL::WindowNewMod* newMod = window->getNewModWindow();
+    newMod->get("titleEditbox")->setText("[font='NoSuchFont']Pond");
+    newMod->get("descriptionEditbox")->setText("Round");
+    guitest::clickOn(newMod->get("createButton"));
+    frames();
+    ASSERT_EQ(window->getList()->getItemCount(), 1u);
+    const std::string id = std::to_string(window->getRecords()[0].id);
+    EXPECT_EQ(window->getList()->getItemFromIndex(0)->getText(), id + " [font='NoSuchFont']Pond");
+    EXPECT_NO_THROW(guitest::context().draw());
+}
 
 TEST_F(ModsWindowTest, installingAMissingModThatStillDownloadsSaysSoAndLoadsNothing) {
     writeFile("upload/localization.csv", "\"ID\",\"shortCode\",\"en\"\n");
