@@ -279,6 +279,66 @@ void saveBlocks(const fs::path& folder, const fs::path& data) {
     }
 }
 
+// Save files as the save writer writes them: the picture, the information document, the
+// level document compressed (a configuration file of ours as its text) and the other blocks
+// raw, back to back in the header's order.
+void writtenSaves(const fs::path& folder, const fs::path& data) {
+    Bytes level;
+    for (const auto& entry : fs::directory_iterator(data / "cfg"))
+        if (entry.is_regular_file() && entry.file_size() >= 500 && entry.file_size() <= 16384) {
+            std::ifstream in(entry.path(), std::ios::binary);
+            level.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+            break;
+        }
+    if (level.empty())
+        return;
+    Bytes stream(level.size() + 1024);
+    size_t streamLen = stream.size();
+    unsigned char props[LZMA_PROPERTIES_SIZE];
+    size_t propsSize = LZMA_PROPERTIES_SIZE;
+    if (LzmaCompress(stream.data(), &streamLen, level.data(), level.size(), props, &propsSize, 5, 1 << 16, -1, 0, -1,
+                     -1, 1) != LZMA_RESULT_OK)
+        return;
+    for (const uint32_t userMaps : {0u, 2u}) {
+        SaveFileHeader header{};
+        header.init();
+        header.landSize = 4;
+        Bytes body;
+        uint32_t at = SaveFileHeader::size;
+        const auto raw = [&body, &at](SaveBlockEntry& e, uint32_t length, uint8_t fill) {
+            e = {at, length, length};
+            body.insert(body.end(), length, fill);
+            at += length;
+        };
+        header.pictureOffset = at;
+        header.pictureSize = 8;
+        body.insert(body.end(), 8, 0x80);
+        at += 8;
+        const std::u16string info = u"<info city_name=\"Brackenmoor\"/>";
+        header.infoOffset = at;
+        header.infoSize = static_cast<uint32_t>(info.size() * 2);
+        const auto* text = reinterpret_cast<const uint8_t*>(info.data());
+        body.insert(body.end(), text, text + header.infoSize);
+        at += header.infoSize;
+        header.level = {at, static_cast<uint32_t>(LZMA_PROPERTIES_SIZE + streamLen), static_cast<uint32_t>(level.size())};
+        body.insert(body.end(), props, props + LZMA_PROPERTIES_SIZE);
+        body.insert(body.end(), stream.begin(), stream.begin() + static_cast<std::ptrdiff_t>(streamLen));
+        at += header.level.storedSize;
+        raw(header.fishes, 128, 1);
+        raw(header.roads, 64, 2);
+        raw(header.stoneRoads, 64, 3);
+        raw(header.heights, 64, 4);
+        raw(header.textures, 16, 5);
+        header.oreDeposits.offset = at;
+        raw(header.userMaps, 16 * userMaps, 6);
+        raw(header.statistics, 24, 7);
+        Bytes out(SaveFileHeader::size);
+        std::memcpy(out.data(), &header, SaveFileHeader::size);
+        out.insert(out.end(), body.begin(), body.end());
+        put(folder, "written-" + std::to_string(userMaps), out);
+    }
+}
+
 // Small model files of the kinds the generated models lack: a version-513 sub-mesh with its
 // extra entries, and a skinned one with two bones.
 Bytes model(uint16_t version, uint32_t recordSize, const std::vector<std::string>& bones) {
@@ -478,6 +538,8 @@ int main(int argc, char** argv) {
     images(root / "fuzz_image");
     saves(root / "fuzz_save_header");
     saves(root / "fuzz_level_info");
+    saves(root / "fuzz_save_file");
+    writtenSaves(root / "fuzz_save_file", argv[2]);
     mapOptions(root / "fuzz_map_info");
     modFiles(root / "fuzz_mod_info", root / "fuzz_mod_options");
     userMaps(root / "fuzz_user_map");
