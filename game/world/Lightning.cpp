@@ -212,7 +212,15 @@ void Lightning::reset() {
 }
 
 void Lightning::load(const pugi::xml_node& node) {
-    timer_.store(node.attribute("lightning_timeout").as_uint(0), std::memory_order_relaxed);
+    uint32_t timer = node.attribute("lightning_timeout").as_uint(0);
+    // A saved timer is below the period: a larger one (a damaged save) would make one check
+    // per period it holds at the next update.
+    const uint32_t period = GameConfig::getInstance()->params.getUint("lightningTimeout");
+    if (period != 0 && timer >= period) {
+        QLOG(2) << "Lightning timer " << timer << " is not below its period " << period << ": it is taken modulo it";
+        timer %= period;
+    }
+    timer_.store(timer, std::memory_order_relaxed);
 }
 
 void Lightning::fadeFlash(uint32_t frameMs) {

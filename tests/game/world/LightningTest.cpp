@@ -300,6 +300,26 @@ TEST_F(LightningTest, TimerIsSavedOnTheLevelAndTheReleaseClearsIt) {
     EXPECT_FALSE(lightning().isPending());
 }
 
+TEST_F(LightningTest, ASavedTimerNotBelowItsPeriodIsTakenModuloIt) {
+    QNL::openLogFile();
+    weather(0, 20.0f);
+    const struct {
+        const char* saved;
+        uint32_t timer;
+    } cases[] = {{"999", 999u}, {"1000", 0u}, {"4294967295", 295u}};
+    testsupport::SavedLevel saved;
+    testsupport::saveLevelDocuments(*GameMap::getInstance(), saved);
+    for (const auto& c : cases) {
+        saved.main().attribute("lightning_timeout").set_value(c.saved);
+        testsupport::loadSavedSections(*GameMap::getInstance(), saved);
+        EXPECT_EQ(lightning().getTimer(), c.timer) << c.saved;
+        // One update makes at most one check: the timer stays below the period.
+        lightning().updateCataclysm(1);
+        EXPECT_LT(lightning().getTimer(), 1000u) << c.saved;
+    }
+    EXPECT_TRUE(testsupport::logContains("Lightning timer 4294967295 is not below its period 1000"));
+}
+
 TEST_F(LightningTest, ScriptBoltFromFarUpStartsLowerAndOneOfNoNumberIsRefused) {
     QNL::openLogFile();
     const float nan = std::nanf("");
