@@ -78,7 +78,9 @@ bool lightningCheckPasses(const GameParams& params) {
         return false;
     if (clock->getTemperature() <= static_cast<float>(params.getInt("lightningTemperatureMin")))
         return false;
-    const float f = static_cast<float>(rain - rainMin) / static_cast<float>(35 - rainMin);
+    // A configured minimum far below 0 (a mod's) must not overflow the differences.
+    const float f = static_cast<float>(static_cast<int64_t>(rain) - rainMin) /
+                    static_cast<float>(35 - static_cast<int64_t>(rainMin));
     const float weight = (f + 1.0f) * f * 0.5f;
     const int r = randomNumber() % 10001;
     return !(static_cast<float>(r) * 0.01f > params.getFloat("lightningChance") / lightningLandScale() * weight);

@@ -108,6 +108,7 @@ TEST_F(LightningTest, StrikeCheckNeedsWarmRainAndPassesByTheWeightedChance) {
         float chance;
         int draw;
         bool strikes;
+        int32_t rainMin = 15;
     };
     // The weight is 1 at rain 35 and 0.375 halfway between the minimum (15) and 35.
     for (const LightningCheckCase& c : {
@@ -117,12 +118,14 @@ TEST_F(LightningTest, StrikeCheckNeedsWarmRainAndPassesByTheWeightedChance) {
              LightningCheckCase{"full weight, draw above the chance", 35, 20.0f, 40.0f, 4001, false},
              LightningCheckCase{"weight 0.375, draw within", 25, 20.0f, 100.0f, 3700, true},
              LightningCheckCase{"weight 0.375, draw beyond", 25, 20.0f, 100.0f, 3800, false},
+             LightningCheckCase{"a minimum far below 0, full weight", 35, 20.0f, 100.0f, 10000, true, INT32_MIN},
          }) {
         lightning().reset();
         lightning() = Lightning();
         EventSystem::getInstance()->takeAll();
         weather(c.rain, c.temperature);
         setFloat("lightningChance", c.chance);
+        setInt("lightningRainfallMin", c.rainMin);
         std::srand(lightningSeedWithFirstDraw(c.draw));
         lightning().updateCataclysm(999);
         EXPECT_FALSE(lightning().isPending()) << c.what;
