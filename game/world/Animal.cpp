@@ -296,9 +296,10 @@ void Animal::planInHouse(Building& house) {
         if (workResource.empty() || !Game::instance().isResourceLimitReached(workResource))
             damage(1000, 0, 0);
     }
-    // Feeding and drinking; a kind whose food or water gives nothing (0) takes none.
+    // Feeding and drinking; a kind whose food or water gives nothing (0) takes none, nor one
+    // above its maximum (a save's): the need would wrap round.
     const std::string& food = config_->eatResource;
-    if (isHungry() && !food.empty() && config_->foodSatiety != 0) {
+    if (isHungry() && !food.empty() && config_->foodSatiety != 0 && satiety_ <= config_->satietyMax) {
         const uint32_t need = std::max<uint32_t>((config_->satietyMax - satiety_) / config_->foodSatiety, 1);
         const uint32_t available = house.getAvailableCount(food);
         if (available > 0) {
@@ -309,7 +310,7 @@ void Animal::planInHouse(Building& house) {
             }
         }
     }
-    if (isThirst() && config_->waterSatietyPerWater != 0) {
+    if (isThirst() && config_->waterSatietyPerWater != 0 && waterSatiety_ <= config_->waterSatietyMax) {
         const uint32_t need =
             std::max<uint32_t>((config_->waterSatietyMax - waterSatiety_) / config_->waterSatietyPerWater, 1);
         const uint32_t available = house.getAvailableCount("water");

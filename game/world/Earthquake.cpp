@@ -149,6 +149,11 @@ void Earthquake::load(const pugi::xml_node& node) {
     strength = quake.attribute("e_strength").as_float(0.0f);
     radius = quake.attribute("e_r").as_float(0.0f);
     destroy = readDestroyFlag(quake.attribute("e_destr"));
+    // The damage falls off over the radius: below 0 it would grow with the distance.
+    if (!(radius >= 0.0f) || !std::isfinite(radius)) {
+        QLOG(2) << "Earthquake radius " << radius << " is no number or below 0: the earthquake damages nothing";
+        radius = 0.0f;
+    }
     // The camera shakes by the strength while the quake runs.
     if (!std::isfinite(strength)) {
         if (timeLeft != 0) {

@@ -8,6 +8,8 @@
 #include "game/script/GameLuaObject.h"
 #include "game/world/GameTime.h"
 
+#include <engine/core/MathUtils.h>
+
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
@@ -29,7 +31,12 @@ void splitResourceName(const std::string& full, std::string& category, std::stri
 }
 
 int32_t recordValue(const GameStatistics::ProductStatistics& r, int mode) {
-    return mode == 0 ? r.stock : mode == 1 ? r.added : -r.removed;
+    return mode == 0 ? r.stock : mode == 1 ? r.added : clampToInt32(-static_cast<int64_t>(r.removed));
+}
+
+// Records read from a save may hold any 32-bit values: sums stop at the ends of the range.
+int32_t heldSum(int32_t a, int64_t b) {
+    return clampToInt32(static_cast<int64_t>(a) + b);
 }
 
 // A signed 32-bit hexadecimal number after white space; values out of range saturate. The
@@ -140,12 +147,12 @@ void GameStatistics::recordStock(ObjectUID uid, uint32_t resourceId, int32_t day
     ProductStatistics& last = records.back();
     if (amount == last.stock)
         return;
-    const int32_t delta = amount - last.stock;
-    const int32_t added = delta > 0 ? delta : 0;
-    const int32_t removed = delta < 0 ? -delta : 0;
+    const int64_t delta = static_cast<int64_t>(amount) - last.stock;
+    const int32_t added = delta > 0 ? clampToInt32(delta) : 0;
+    const int32_t removed = delta < 0 ? clampToInt32(-delta) : 0;
     if (last.day == day) {
-        last.added += added;
-        last.removed += removed;
+        last.added = heldSum(last.added, added);
+        last.removed = heldSum(last.removed, removed);
         last.stock = amount;
     } else {
         records.push_back(ProductStatistics{day, amount, added, removed});
@@ -269,7 +276,7 @@ void GameStatistics::fillHeatMap(int32_t from, int32_t to, std::vector<float>& g
                 if (r.day > to)
                     break;
                 if (r.day >= from)
-                    sum += consume ? -r.removed : r.added;
+                    sum += consume ? -static_cast<int64_t>(r.removed) : r.added;
             }
             if (sum == 0)
                 continue;
@@ -339,8 +346,8 @@ void GameStatistics::compact() {
             const int32_t season = p.day / 5;
             if (haveQ && season == qSeason && year - static_cast<uint32_t>(p.day / 20) >= 2u) {
                 ProductStatistics& merged = records[q];
-                merged.added += p.added;
-                merged.removed += p.removed;
+                merged.added = heldSum(merged.added, p.added);
+                merged.removed = heldSum(merged.removed, p.removed);
                 merged.stock = std::max(merged.stock, p.stock);
                 continue;
             }

@@ -78,7 +78,9 @@ bool lightningCheckPasses(const GameParams& params) {
         return false;
     if (clock->getTemperature() <= static_cast<float>(params.getInt("lightningTemperatureMin")))
         return false;
-    const float f = static_cast<float>(rain - rainMin) / static_cast<float>(35 - rainMin);
+    // A configured minimum far below 0 (a mod's) must not overflow the differences.
+    const float f = static_cast<float>(static_cast<int64_t>(rain) - rainMin) /
+                    static_cast<float>(35 - static_cast<int64_t>(rainMin));
     const float weight = (f + 1.0f) * f * 0.5f;
     const int r = randomNumber() % 10001;
     return !(static_cast<float>(r) * 0.01f > params.getFloat("lightningChance") / lightningLandScale() * weight);
@@ -212,7 +214,15 @@ void Lightning::reset() {
 }
 
 void Lightning::load(const pugi::xml_node& node) {
-    timer_.store(node.attribute("lightning_timeout").as_uint(0), std::memory_order_relaxed);
+    uint32_t timer = node.attribute("lightning_timeout").as_uint(0);
+    // A saved timer is below the period: a larger one (a damaged save) would make one check
+    // per period it holds at the next update.
+    const uint32_t period = GameConfig::getInstance()->params.getUint("lightningTimeout");
+    if (period != 0 && timer >= period) {
+        QLOG(2) << "Lightning timer " << timer << " is not below its period " << period << ": it is taken modulo it";
+        timer %= period;
+    }
+    timer_.store(timer, std::memory_order_relaxed);
 }
 
 void Lightning::fadeFlash(uint32_t frameMs) {

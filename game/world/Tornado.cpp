@@ -42,6 +42,8 @@ constexpr uint32_t bigResourceMask = 65;
 constexpr uint32_t smallResourceMask = 40;
 // Far more than a path across the largest land needs.
 constexpr uint32_t maxPathPoints = 65536;
+// Far more than the largest land's side.
+constexpr float maxPathOffset = 65536.0f;
 
 void postTornadoLog(ObjectUID uid) {
     WindowLogs* logs = WindowLogs::getInstance();
@@ -167,12 +169,12 @@ void Tornado::updateRunning(uint32_t ms) {
     setModelPosition(pos.x, h, pos.y);
 
     const float x = pos.x, y = pos.y;
-    map->emitAreaDust(static_cast<int>(x - 3.0f), static_cast<int>(y - 6.0f), static_cast<int>(x + 3.0f),
-                  static_cast<int>(y + 6.0f), 0.02f);
-    map->emitAreaDust(static_cast<int>(x - 6.0f), static_cast<int>(y - 3.0f), static_cast<int>(x + 6.0f),
-                  static_cast<int>(y + 3.0f), 0.02f);
-    map->emitAreaDust(static_cast<int>(x - 4.5f), static_cast<int>(y - 4.5f), static_cast<int>(x + 4.5f),
-                  static_cast<int>(y + 4.5f), 0.01f);
+    map->emitAreaDust(truncateToInt32(x - 3.0f), truncateToInt32(y - 6.0f), truncateToInt32(x + 3.0f),
+                      truncateToInt32(y + 6.0f), 0.02f);
+    map->emitAreaDust(truncateToInt32(x - 6.0f), truncateToInt32(y - 3.0f), truncateToInt32(x + 6.0f),
+                      truncateToInt32(y + 3.0f), 0.02f);
+    map->emitAreaDust(truncateToInt32(x - 4.5f), truncateToInt32(y - 4.5f), truncateToInt32(x + 4.5f),
+                      truncateToInt32(y + 4.5f), 0.01f);
 
     if (ms > 0) {
         uint32_t& accumulator = tornadoDamageTime();
@@ -250,7 +252,12 @@ void Tornado::buildPath() {
     path.clear();
     const GameParams& params = GameConfig::getInstance()->params;
     const float partLen = params.getFloat("tornadoPartLen");
-    const float offsetLen = params.getFloat("tornadoOffsetLen");
+    float offsetLen = params.getFloat("tornadoOffsetLen");
+    // An offset that is no number, or one beyond the land, would carry the path off the map.
+    if (!std::isfinite(offsetLen) || std::fabs(offsetLen) > maxPathOffset) {
+        QLOG(2) << "config: [tornadoOffsetLen] " << offsetLen << " is no number or too large: the path is straight";
+        offsetLen = 0.0f;
+    }
     if (!(partLen > 0.0f)) {
         reportBadDisasterParam("tornadoPartLen", "the tornado has no path");
         return;

@@ -224,7 +224,7 @@ TEST_F(AnimalTest, aDiseaseScalesTheSatietyLossUpToAllOfIt) {
 
 TEST_F(AnimalTest, feedingTakesWhatTheHouseHasUpToTheNeed) {
     grazer.eatResource = "hay";
-    grazer.satietyCritical = 100000; // always hungry
+    grazer.satietyCritical = 200000; // always hungry, above the maximum too (a mod's)
     const struct {
         uint32_t satiety;
         uint32_t stored;
@@ -238,6 +238,8 @@ TEST_F(AnimalTest, feedingTakesWhatTheHouseHasUpToTheNeed) {
         {99900, 3, 100000, 2},   // wants less than one unit: asks for 1, capped at the maximum
         {29000, 0, 29000, 0},    // nothing there
         {29000, 5, 29000, 5, 0}, // a kind (a mod's) whose food gives nothing takes none
+        {100000, 5, 100000, 4},  // at the maximum: asks for 1 all the same
+        {100500, 5, 100500, 5},  // above the maximum (a save's): takes none and keeps it
     };
     for (const auto& c : cases) {
         grazer.foodSatiety = c.foodSatiety;

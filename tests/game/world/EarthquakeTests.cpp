@@ -277,6 +277,26 @@ TEST_F(EarthquakeTest, aStrengthOfNoNumberStartsNoQuakeAndLoadsAsOver) {
     EXPECT_TRUE(testsupport::logContains("is no number: the earthquake is over"));
 }
 
+TEST_F(EarthquakeTest, aSavedRadiusOfNoNumberOrBelowZeroDamagesNothing) {
+    QNL::openLogFile();
+    auto centre = building(20.0f, 20.0f);
+    auto beyond = building(23.0f, 20.0f);
+    for (const char* r : {"-4", "nan", "inf", "-inf"}) {
+        pugi::xml_document doc;
+        const std::string xml = std::string(R"(<l><earthquake e_lt="3000" e_pos_x="20" e_pos_y="20" )") +
+                                R"(e_strength="1" e_r=")" + r + R"("/></l>)";
+        ASSERT_TRUE(doc.load_string(xml.c_str()));
+        quake().load(doc.child("l"));
+        EXPECT_EQ(quake().radius, 0.0f) << r;
+        quake().update(1000, 0);
+        map().applyBuildingDamage();
+        EXPECT_TRUE(centre->damages.empty()) << r;
+        EXPECT_TRUE(beyond->damages.empty()) << r;
+        quake().reset();
+    }
+    EXPECT_TRUE(testsupport::logContains("Earthquake radius -4 is no number or below 0: the earthquake damages nothing"));
+}
+
 TEST_F(EarthquakeTest, aConfigurationWithoutItsPeriodsIsReportedAndDoesNotHang) {
     setUint("earthquakTimeout", 0);
     setUint("earthquakeDamageTimeout", 0);

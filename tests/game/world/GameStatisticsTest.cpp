@@ -177,6 +177,26 @@ TEST_F(GameStatisticsTest, CompactMergesSeasonsOlderThanThePreviousYear) {
                                                      {62, 9, 1, 0}});
 }
 
+// A damaged save's records may hold the ends of the 32-bit range: sums stop there.
+TEST_F(GameStatisticsTest, SumsOfLoadedRecordsStopAtTheEndsOfTheRange) {
+    const uint32_t wood = id("wood");
+    GameTime::getInstance()->time = 65 * statsDayMs;
+    const std::string text = "<STATS><b u=\"1\"><r u=\"" + std::to_string(wood) +
+                             "\">0 1 7fffffff 7fffffff 1 1 1 1</r></b>"
+                             "<b u=\"2\"><r u=\"" + std::to_string(wood) + "\">3 80000000 7fffffff 0</r>"
+                             "<r u=\"9\">3 7fffffff 0 7fffffff</r></b></STATS>";
+    const std::vector<char> bytes = statsUtf16(text);
+    ASSERT_TRUE(stats().load(bytes.data(), bytes.size()));
+    stats().compact();
+    expectStatsRecords(stats().getRecords(1, wood), {{0, 1, INT32_MAX, INT32_MAX}});
+
+    // A change on the loaded day from the lowest stock to the highest, and back.
+    stats().recordStock(2, wood, 3, INT32_MAX);
+    expectStatsRecords(stats().getRecords(2, wood), {{3, INT32_MAX, INT32_MAX, 0}});
+    stats().recordStock(2, 9, 3, INT32_MIN);
+    expectStatsRecords(stats().getRecords(2, 9), {{3, INT32_MIN, 0, INT32_MAX}});
+}
+
 TEST_F(GameStatisticsTest, SaveWritesHexNumbersUnderBuildingAndResource) {
     stats().recordStock(1234, 77, 31, 5);
     stats().recordStock(1234, 77, 32, 3);

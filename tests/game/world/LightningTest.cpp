@@ -108,6 +108,7 @@ TEST_F(LightningTest, StrikeCheckNeedsWarmRainAndPassesByTheWeightedChance) {
         float chance;
         int draw;
         bool strikes;
+        int32_t rainMin = 15;
     };
     // The weight is 1 at rain 35 and 0.375 halfway between the minimum (15) and 35.
     for (const LightningCheckCase& c : {
@@ -117,12 +118,14 @@ TEST_F(LightningTest, StrikeCheckNeedsWarmRainAndPassesByTheWeightedChance) {
              LightningCheckCase{"full weight, draw above the chance", 35, 20.0f, 40.0f, 4001, false},
              LightningCheckCase{"weight 0.375, draw within", 25, 20.0f, 100.0f, 3700, true},
              LightningCheckCase{"weight 0.375, draw beyond", 25, 20.0f, 100.0f, 3800, false},
+             LightningCheckCase{"a minimum far below 0, full weight", 35, 20.0f, 100.0f, 10000, true, INT32_MIN},
          }) {
         lightning().reset();
         lightning() = Lightning();
         EventSystem::getInstance()->takeAll();
         weather(c.rain, c.temperature);
         setFloat("lightningChance", c.chance);
+        setInt("lightningRainfallMin", c.rainMin);
         std::srand(lightningSeedWithFirstDraw(c.draw));
         lightning().updateCataclysm(999);
         EXPECT_FALSE(lightning().isPending()) << c.what;
@@ -298,6 +301,26 @@ TEST_F(LightningTest, TimerIsSavedOnTheLevelAndTheReleaseClearsIt) {
     EXPECT_EQ(lightning().getTimer(), 0u);
     EXPECT_EQ(lightning().getShowTimeLeft(), 0u);
     EXPECT_FALSE(lightning().isPending());
+}
+
+TEST_F(LightningTest, ASavedTimerNotBelowItsPeriodIsTakenModuloIt) {
+    QNL::openLogFile();
+    weather(0, 20.0f);
+    const struct {
+        const char* saved;
+        uint32_t timer;
+    } cases[] = {{"999", 999u}, {"1000", 0u}, {"4294967295", 295u}};
+    testsupport::SavedLevel saved;
+    testsupport::saveLevelDocuments(*GameMap::getInstance(), saved);
+    for (const auto& c : cases) {
+        saved.main().attribute("lightning_timeout").set_value(c.saved);
+        testsupport::loadSavedSections(*GameMap::getInstance(), saved);
+        EXPECT_EQ(lightning().getTimer(), c.timer) << c.saved;
+        // One update makes at most one check: the timer stays below the period.
+        lightning().updateCataclysm(1);
+        EXPECT_LT(lightning().getTimer(), 1000u) << c.saved;
+    }
+    EXPECT_TRUE(testsupport::logContains("Lightning timer 4294967295 is not below its period 1000"));
 }
 
 TEST_F(LightningTest, ScriptBoltFromFarUpStartsLowerAndOneOfNoNumberIsRefused) {

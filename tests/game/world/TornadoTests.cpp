@@ -212,6 +212,24 @@ TEST_F(TornadoTest, thePathIsBentWithinTheOffsetAndTheSameForTheSameSeed) {
     EXPECT_TRUE(differs);
 }
 
+TEST_F(TornadoTest, anOffsetOfNoNumberOrBeyondTheLandGivesAStraightPath) {
+    QNL::openLogFile();
+    for (const float offset : {std::nanf(""), INFINITY, -INFINITY, 1e30f, -3e9f, 2e9f}) {
+        setFloat("tornadoOffsetLen", offset);
+        Tornado t;
+        t.startPos = D3DXVECTOR2(0.0f, 32.0f);
+        t.endPos = D3DXVECTOR2(64.0f, 32.0f);
+        t.lifeTime = 6400;
+        t.seed = 1234;
+        t.buildPath();
+        ASSERT_EQ(t.path.size(), 8u) << offset;
+        for (const PathPoint& p : t.path)
+            EXPECT_EQ(p.position.z, 32.0f) << offset;
+        t.release();
+    }
+    EXPECT_TRUE(testsupport::logContains("config: [tornadoOffsetLen]"));
+}
+
 TEST_F(TornadoTest, damageStepsKnockDownNearResourcesAndDamageBuildingsByDistance) {
     GameResourceSource* tree = place("tree", 2.0f, 32.0f);
     GameResourceSource* rock = place("rock", 1.0f, 33.0f);
