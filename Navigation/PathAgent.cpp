@@ -10,6 +10,7 @@
 #include <engine/core/Guarded.h>
 
 #include <algorithm>
+#include <cfloat>
 #include <cmath>
 
 namespace QNL {
@@ -119,23 +120,30 @@ void PathAgent::update(PathAgentManager& manager, NeighboursBuffer* neighbours, 
         D3DXVECTOR2 segmentStart, segmentEnd;
         if (!advanceWayPoint(settings, segmentStart, segmentEnd))
             return;
-        const float arrival = arrivalRadius(settings, dt);
+        // A speed of no number, below 0 or infinite moves the agent nowhere, as 0 does: its
+        // forces would be no numbers and carry it off the map.
+        if (speed >= 0.0f && speed <= FLT_MAX) {
+            const float arrival = arrivalRadius(settings, dt);
 
-        const D3DXVECTOR2 predicted = position + forward * settings.pathPredictLen;
-        const D3DXVECTOR2 onWay = getNormalWayPoint(predicted, segmentStart, segmentEnd);
-        D3DXVECTOR2 correction(0.0f, 0.0f);
-        if (std::sqrt(lengthSq(predicted - onWay)) > settings.pathRadius)
-            correction = seek(onWay, arrival, settings.forceMax) * settings.followPathForce;
-        const D3DXVECTOR2 towardsPoint = seek(segmentEnd, arrival, settings.forceMax) * settings.seekForce;
-        const D3DXVECTOR2 aside = avoidance(settings) * settings.avoidanceForce;
-        const D3DXVECTOR2 total = correction + (towardsPoint + aside);
+            const D3DXVECTOR2 predicted = position + forward * settings.pathPredictLen;
+            const D3DXVECTOR2 onWay = getNormalWayPoint(predicted, segmentStart, segmentEnd);
+            D3DXVECTOR2 correction(0.0f, 0.0f);
+            if (std::sqrt(lengthSq(predicted - onWay)) > settings.pathRadius)
+                correction = seek(onWay, arrival, settings.forceMax) * settings.followPathForce;
+            const D3DXVECTOR2 towardsPoint =
+                seek(segmentEnd, arrival, settings.forceMax) * settings.seekForce;
+            const D3DXVECTOR2 aside = avoidance(settings) * settings.avoidanceForce;
+            const D3DXVECTOR2 total = correction + (towardsPoint + aside);
 
-        steering = steering + (total - steering) * steeringSmoothing(dt);
-        velocity = vecLimit(velocity + steering, speed);
-        position += velocity * dt;
-        const float v2 = lengthSq(velocity);
-        if (v2 > minLengthSq)
-            forward = velocity / std::sqrt(v2);
+            steering = steering + (total - steering) * steeringSmoothing(dt);
+            velocity = vecLimit(velocity + steering, speed);
+            position += velocity * dt;
+            const float v2 = lengthSq(velocity);
+            if (v2 > minLengthSq)
+                forward = velocity / std::sqrt(v2);
+        } else {
+            velocity = D3DXVECTOR2(0.0f, 0.0f);
+        }
 
         const PathfindingA* pathfinder = manager.getPathfinder();
         if (const MapQuadTree* tree = pathfinder ? pathfinder->getQuadTree() : nullptr)

@@ -20,9 +20,10 @@ struct QuadRect {
     // False for a point with a NaN coordinate.
     bool contains(float x, float y) const { return minX <= x && x < maxX && minY <= y && y < maxY; }
     bool contains(const D3DXVECTOR2& p) const { return contains(p.x, p.y); }
-    // The query rectangle's maximum edges count as inside, this rectangle's do not.
+    // The query rectangle's maximum edges count as inside, this rectangle's do not. A query
+    // rectangle with a NaN edge overlaps nothing.
     bool overlapsQuery(const QuadRect& r) const {
-        return !(minX > r.maxX || r.minX >= maxX || minY > r.maxY || r.minY >= maxY);
+        return minX <= r.maxX && r.minX < maxX && minY <= r.maxY && r.minY < maxY;
     }
     // Widens this rectangle to hold r as well.
     void unite(const QuadRect& r) {

@@ -6,6 +6,7 @@
 
 #include <pugixml.hpp>
 
+#include <cmath>
 #include <cstdint>
 #include <stdexcept>
 #include <string>
@@ -32,8 +33,13 @@ uint32_t count(const pugi::xml_node& root, const char* key) {
     return CheckedCastW<unsigned>(childText(root, key));
 }
 
+// "nan" and "inf" convert, but no setting means anything with them: they stop as a malformed
+// value does, with a line naming the key.
 float value(const pugi::xml_node& root, const char* key) {
-    return CheckedCastW<float>(childText(root, key));
+    const float number = CheckedCastW<float>(childText(root, key));
+    if (!std::isfinite(number))
+        QLOG_STOP << "Error! navigation setting [" << key << "] is not a finite number";
+    return number;
 }
 
 } // namespace

@@ -140,6 +140,29 @@ TEST_F(MapQuadTreeQueries, randomPointsLieOnTheGridInsideTheOverlap) {
     EXPECT_EQ(untouched, D3DXVECTOR2(-3.0f, -3.0f));
 }
 
+TEST_F(MapQuadTreeQueries, aSquareWithAnEdgeOfNoNumberHoldsNoLeaf) {
+    makeHole();
+    const float nan = std::nanf("");
+    const D3DXVECTOR2 hole = cell(10, 10);
+    const struct {
+        D3DXVECTOR2 lo, hi;
+    } rectangles[] = {
+        {{nan, 10.2f}, {11.8f, 10.8f}}, {{11.2f, nan}, {11.8f, 10.8f}}, {{11.2f, 10.2f}, {nan, 10.8f}},
+        {{11.2f, 10.2f}, {11.8f, nan}}, {{nan, nan}, {nan, nan}},
+    };
+    for (const auto& r : rectangles) {
+        D3DXVECTOR2 out(-3.0f, -3.0f);
+        EXPECT_FALSE(tree->findRandomPoint(out, r.lo, r.hi, 0xFFFF))
+            << r.lo.x << " " << r.lo.y << " " << r.hi.x << " " << r.hi.y;
+        EXPECT_EQ(out, D3DXVECTOR2(-3.0f, -3.0f));
+    }
+    // A radius of no number reaches no leaf beyond the one under the point.
+    D3DXVECTOR2 out;
+    EXPECT_EQ(tree->findNearestNode(nan, hole, &out, 0xFFFF, 0.05f), nullptr);
+    EXPECT_EQ(out, hole);
+    EXPECT_EQ(tree->findNearestNode(nan, cell(3, 3), &out, 0xFFFF, 0.05f), at(cell(3, 3)));
+}
+
 TEST_F(MapQuadTreeQueries, canWayComparesIslandsOfTheLastRebuild) {
     make(8, true);
     // A wall at x = 3 splits the map into two islands.

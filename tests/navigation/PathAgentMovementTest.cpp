@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -242,6 +244,23 @@ TEST_F(PathAgentMovement, aVelocityTooShortKeepsTheHeading) {
     EXPECT_TRUE(agent->moved);
     movementExpectVec(agent->velocity, 0.0f, 0.0f);
     movementExpectVec(agent->forward, 1.0f, 0.0f);
+}
+
+TEST_F(PathAgentMovement, aSpeedOfNoNumberBelowZeroOrInfiniteStandsAsZeroDoes) {
+    for (const float speed : {std::nanf(""), -1.0f, std::numeric_limits<float>::infinity()}) {
+        SCOPED_TRACE(speed);
+        PathAgent* agent = agentAt(5.5f, 5.5f, 0.0f);
+        agent->speed = speed;
+        follow(agent, {D3DXVECTOR2(5.5f, 12.5f), D3DXVECTOR2(5.5f, 5.5f)});
+        for (int step = 0; step < 10; ++step)
+            agent->update(*manager, nullptr, 0.1f);
+        EXPECT_TRUE(agent->moved);
+        EXPECT_EQ(agent->placement, PathAgent::OnMap);
+        movementExpectVec(agent->position, 5.5f, 5.5f);
+        movementExpectVec(agent->sharedPosition(), 5.5f, 5.5f);
+        movementExpectVec(agent->velocity, 0.0f, 0.0f);
+        movementExpectVec(agent->forward, 1.0f, 0.0f);
+    }
 }
 
 TEST_F(PathAgentMovement, aLoneAgentWalksRoundTheWallToItsTarget) {

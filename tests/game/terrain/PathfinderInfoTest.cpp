@@ -192,6 +192,15 @@ TEST_F(PathfinderInfoTest, aMissingOrMalformedValueStopsTheProgram) {
     text.replace(text.find(">0.75<"), 6, ">0.7\xff<");
     testsupport::writeFile("cfg/navigation.xml", text);
     EXPECT_STOPS_LOGGING(PathfinderInfo(), "Error! navigation setting [pathRadius] is not UTF-8 text");
+    // Numbers that convert but are no finite value.
+    for (const char* written : {"nan", "-nan", "inf", "-inf"}) {
+        SCOPED_TRACE(written);
+        text = navigationDocument("1");
+        text.replace(text.find(">0.75<"), 6, std::string(">") + written + "<");
+        testsupport::writeFile("cfg/navigation.xml", text);
+        EXPECT_STOPS_LOGGING(PathfinderInfo(),
+                             "Error! navigation setting [pathRadius] is not a finite number");
+    }
 }
 
 TEST_F(PathfinderInfoTest, aCollisionModelIsReadOnceAndKept) {
