@@ -64,7 +64,7 @@ public:
                 frames_ = std::min<uint64_t>(size, available) / frameBytes_;
                 return rewind();
             } else {
-                in_.seekg(size + (size & 1), std::ios::cur);
+                in_.seekg(static_cast<std::streamoff>(size) + (size & 1), std::ios::cur);
             }
         }
     }

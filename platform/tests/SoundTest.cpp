@@ -158,6 +158,35 @@ TEST(SoundDecoder, everyWavSampleFormBecomesSixteenBitsAndNanIsSilence) {
     }
 }
 
+// Chunks before the format are skipped by their sizes, padded to even; one whose size runs
+// past the end of the file ends it, whatever its bytes look like.
+TEST(SoundDecoder, chunksAreSkippedByTheirPaddedSizeAndOneRunningPastTheEndEndsTheFile) {
+    const std::string sound = wavOf(1, 16, {0x01, 0x00, 0x02, 0x00});
+    const std::string body = sound.substr(12); // "fmt " and "data"
+    const std::string riff("RIFF\0\0\0\0WAVE", 12);
+    auto chunk = [](const std::string& size, const std::string& bytes) { return "junk" + size + bytes; };
+    struct Case {
+        const char* name;
+        std::string file;
+        bool opens;
+    };
+    const std::vector<Case> cases{
+        {"plain", sound, true},
+        {"odd chunk, padded", riff + chunk(std::string("\3\0\0\0", 4), std::string("abc\0", 4)) + body, true},
+        {"chunk of 2^32-1 bytes holding the sound", riff + chunk("\xFF\xFF\xFF\xFF", body), false},
+        {"chunk of 2^32-2 bytes holding the sound", riff + chunk("\xFE\xFF\xFF\xFF", body), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::ofstream("chunks.wav", std::ios::binary | std::ios::trunc) << c.file;
+        std::unique_ptr<plat::audio::PcmStream> stream = plat::audio::openPcmStream("chunks.wav");
+        ASSERT_EQ(stream != nullptr, c.opens);
+        if (stream) {
+            EXPECT_EQ(stream->frames(), 2u);
+        }
+    }
+}
+
 TEST_F(SoundKit, oggVorbisSourcesDecode) {
     if (!audio::writeToneOgg("sounds/tone.ogg", 44100, 300, 440.0))
         GTEST_SKIP() << "no Vorbis encoder in libsndfile";
