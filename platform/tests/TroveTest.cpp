@@ -322,6 +322,17 @@ TEST(Trove, damagedPacksAreRefusedAndTheirFolderStaysReadable) {
     badOffset[good.size() - 22 + 16] = static_cast<char>(0x7F); // central directory offset
     std::string badLocalHeader = good;
     badLocalHeader[0] = 'X';
+    // A zip64 locator before the end record, whose record position lies past the end or
+    // wraps round past 2^64.
+    auto zip64Locator = [&good](uint64_t recordPosition) {
+        std::string locator("\x50\x4b\x06\x07\0\0\0\0", 8);
+        for (int i = 0; i < 8; ++i)
+            locator += static_cast<char>(recordPosition >> (8 * i));
+        locator += std::string("\x01\0\0\0", 4);
+        std::string end = good.substr(good.size() - 22);
+        end.replace(12, 4, "\xFF\xFF\xFF\xFF"); // central directory size
+        return good.substr(0, good.size() - 22) + locator + end;
+    };
     const struct {
         const char* what;
         std::string bytes;
@@ -334,6 +345,8 @@ TEST(Trove, damagedPacksAreRefusedAndTheirFolderStaysReadable) {
         {"central directory signature", badSignature},
         {"central directory offset", badOffset},
         {"local header signature", badLocalHeader},
+        {"zip64 record past the end", zip64Locator(uint64_t(1) << 62)},
+        {"zip64 record position wrapping round", zip64Locator(~uint64_t(0) - 15)},
     };
     int n = 0;
     for (const auto& c : cases) {

@@ -110,7 +110,7 @@ TROVE_RESULT checksumCentralDirectory(int fd, uint64_t fileSize, int32_t& checks
         if (read32(locator) == zip64LocatorSignature) {
             uint64_t recordPosition = read64(locator + 8);
             unsigned char record[zip64EndSize];
-            if (recordPosition + zip64EndSize > endPosition)
+            if (recordPosition > endPosition || endPosition - recordPosition < zip64EndSize)
                 return TROVE_BAD_PACK;
             if (!readAt(fd, record, sizeof record, recordPosition))
                 return TROVE_IO_ERROR;
