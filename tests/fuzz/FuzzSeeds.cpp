@@ -109,6 +109,15 @@ void images(const fs::path& folder) {
     put(folder, "dds-dxt1", dds(8, 8, "DXT1", 0, 4 * 8));
     put(folder, "dds-dxt5", dds(4, 4, "DXT5", 0, 16));
     put(folder, "dds-rgba", dds(2, 2, nullptr, 32, 16));
+    // A progressive grey JPEG of 64x64: a DC scan and three DC refinement scans.
+    Bytes progressive = {0xFF, 0xD8, 0xFF, 0xDB, 0x00, 0x43, 0x00};
+    progressive.insert(progressive.end(), 64, 1);
+    progressive.insert(progressive.end(), {0xFF, 0xC2, 0x00, 0x0B, 0x08, 0x00, 0x40, 0x00, 0x40, 0x01, 0x01, 0x11, 0x00});
+    progressive.insert(progressive.end(), {0xFF, 0xC4, 0x00, 0x14, 0x00, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0x00});
+    for (uint8_t refinement : {0x00, 0x10, 0x10, 0x10})
+        progressive.insert(progressive.end(), {0xFF, 0xDA, 0x00, 0x08, 0x01, 0x01, 0x00, 0x00, 0x00, refinement, 0x00});
+    progressive.insert(progressive.end(), {0xFF, 0xD9});
+    put(folder, "jpg-progressive", progressive);
 }
 
 // A save file: header, a 2x1 picture, the INFO document and two block areas.
