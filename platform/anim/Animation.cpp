@@ -6,11 +6,15 @@ namespace ozz::animation {
 
 namespace {
 
+// A number of a key: NaN and infinities are refused, as in the rest pose.
+bool readFinite(io::IArchive& in, float& value) {
+    return in.read(value) && std::isfinite(value);
+}
 bool readValue(io::IArchive& in, math::Float3& v) {
-    return in.read(v.x) && in.read(v.y) && in.read(v.z);
+    return readFinite(in, v.x) && readFinite(in, v.y) && readFinite(in, v.z);
 }
 bool readValue(io::IArchive& in, math::Quaternion& q) {
-    return in.read(q.x) && in.read(q.y) && in.read(q.z) && in.read(q.w);
+    return readFinite(in, q.x) && readFinite(in, q.y) && readFinite(in, q.z) && readFinite(in, q.w);
 }
 void writeValue(io::OArchive& out, const math::Float3& v) {
     out.write(v.x), out.write(v.y), out.write(v.z);

@@ -6,6 +6,8 @@
 #include <strings.h>
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -62,7 +64,7 @@ public:
                 frames_ = std::min<uint64_t>(size, available) / frameBytes_;
                 return rewind();
             } else {
-                in_.seekg(size + (size & 1), std::ios::cur);
+                in_.seekg(static_cast<std::streamoff>(size) + (size & 1), std::ios::cur);
             }
         }
     }
@@ -78,7 +80,7 @@ public:
         const unsigned char* p = buffer_.data();
         for (size_t i = 0; i < samples; ++i) {
             switch (bits_) {
-            case 8: out[i] = static_cast<int16_t>((p[i] - 128) << 8); break;
+            case 8: out[i] = static_cast<int16_t>((p[i] - 128) * 256); break;
             case 16: out[i] = static_cast<int16_t>(le16(p + i * 2)); break;
             case 24: out[i] = static_cast<int16_t>(le16(p + i * 3 + 1)); break;
             default:
@@ -86,7 +88,8 @@ public:
                     float f;
                     uint32_t u = le32(p + i * 4);
                     std::memcpy(&f, &u, 4);
-                    f = f > 1.0f ? 1.0f : (f < -1.0f ? -1.0f : f);
+                    // NaN is silence.
+                    f = std::isnan(f) ? 0.0f : std::clamp(f, -1.0f, 1.0f);
                     out[i] = static_cast<int16_t>(f * 32767.0f);
                 } else {
                     out[i] = static_cast<int16_t>(le16(p + i * 4 + 2));
@@ -116,6 +119,9 @@ private:
 
 class VorbisStream : public PcmStream {
 public:
+    // An hour at 48 kHz.
+    static constexpr uint64_t maxCountedFrames = 3600ull * 48000;
+
     ~VorbisStream() override {
         if (file_)
             sf_close(file_);
@@ -128,8 +134,18 @@ public:
             return false;
         rate_ = info.samplerate;
         channels_ = info.channels;
-        frames_ = static_cast<uint64_t>(info.frames);
-        return true;
+        if (info.frames >= 0 && info.frames != SF_COUNT_MAX) {
+            frames_ = static_cast<uint64_t>(info.frames);
+            return true;
+        }
+        // A damaged end hides the length: it is what decodes, up to a bound.
+        std::vector<int16_t> scratch(4096 * static_cast<size_t>(channels_));
+        for (sf_count_t got; (got = sf_readf_short(file_, scratch.data(), 4096)) > 0;) {
+            frames_ += static_cast<uint64_t>(got);
+            if (frames_ > maxCountedFrames)
+                return false;
+        }
+        return rewind();
     }
 
     size_t read(int16_t* out, size_t frames) override {

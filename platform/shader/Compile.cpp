@@ -12,10 +12,10 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <locale>
 #include <map>
 #include <mutex>
-#include <regex>
 #include <set>
 #include <sstream>
 #include <string>
@@ -122,23 +122,78 @@ private:
     std::string tooDeep_;
 };
 
+// The parts of glslang's log lines are found by hand: std::regex recurses once per character
+// and overflows the stack on a long line (a long "#error" text, a long name).
+bool isDigit(char c) {
+    return c >= '0' && c <= '9';
+}
+
+// The digits starting at `at`; their end, or npos when there are none.
+size_t digitsEnd(const std::string& text, size_t at) {
+    size_t end = at;
+    while (end < text.size() && isDigit(text[end]))
+        ++end;
+    return end > at ? end : std::string::npos;
+}
+
+bool startsWith(const std::string& text, size_t at, const char* prefix) {
+    return text.compare(at, std::strlen(prefix), prefix) == 0;
+}
+
+// "ERROR: " or "WARNING: " at the start: the kind and the text after it.
+bool kindPrefix(const std::string& line, std::string& kind, size_t& rest) {
+    for (const char* k : {"ERROR", "WARNING"})
+        if (startsWith(line, 0, k) && startsWith(line, std::strlen(k), ": ")) {
+            kind = k;
+            rest = std::strlen(k) + 2;
+            return true;
+        }
+    return false;
+}
+
 // One glslang log line in the D3D form, or nothing for lines that say nothing of their own.
 std::string d3dLine(const std::string& line, const std::string& name) {
-    static const std::regex kLocated(R"(^(ERROR|WARNING): (.*?):(\d+): (.*)$)");
-    static const std::regex kColumn(R"(^(.*)\((\d+)\): (error|warning) at column (\d+), (.*)$)");
-    static const std::regex kPlain(R"(^(ERROR|WARNING): (.*)$)");
-    static const std::regex kSummary(R"(^\d+ compilation errors?\..*$)");
-    std::smatch m;
     auto kind = [](const std::string& k) { return k == "ERROR" || k == "error" ? "error" : "warning"; };
-    if (std::regex_match(line, m, kLocated))
-        return m[2].str() + "(" + m[3].str() + ",1): " + kind(m[1]) + " X3000: " + m[4].str();
-    if (std::regex_match(line, m, kColumn))
-        return m[1].str() + "(" + m[2].str() + "," + m[4].str() + "): " + m[3].str() + " X3000: " + m[5].str();
-    if (std::regex_match(line, m, kPlain)) {
-        const std::string text = m[2].str();
-        if (std::regex_match(text, kSummary))
-            return {};
-        return name + ": " + kind(m[1]) + " X3000: " + text;
+    std::string k;
+    size_t rest = 0;
+    if (kindPrefix(line, k, rest)) {
+        // "ERROR: name:12: text": the first ":<digits>: " ends the name.
+        for (size_t colon = line.find(':', rest); colon != std::string::npos; colon = line.find(':', colon + 1)) {
+            const size_t end = digitsEnd(line, colon + 1);
+            if (end != std::string::npos && startsWith(line, end, ": "))
+                return line.substr(rest, colon - rest) + "(" + line.substr(colon + 1, end - colon - 1) + ",1): " +
+                       kind(k) + " X3000: " + line.substr(end + 2);
+        }
+    }
+    // "name(3): error at column 13, text": the last such "(<digits>): " ends the name.
+    for (size_t open = line.rfind('('); open != std::string::npos; open = open ? line.rfind('(', open - 1) : std::string::npos) {
+        const size_t end = digitsEnd(line, open + 1);
+        if (end == std::string::npos || !startsWith(line, end, "): "))
+            continue;
+        size_t at = end + 3;
+        std::string which;
+        for (const char* w : {"error", "warning"})
+            if (startsWith(line, at, w) && startsWith(line, at + std::strlen(w), " at column ")) {
+                which = w;
+                at += std::strlen(w) + std::strlen(" at column ");
+            }
+        const size_t column = which.empty() ? std::string::npos : digitsEnd(line, at);
+        if (column == std::string::npos || !startsWith(line, column, ", "))
+            continue;
+        return line.substr(0, open) + "(" + line.substr(open + 1, end - open - 1) + "," +
+               line.substr(at, column - at) + "): " + which + " X3000: " + line.substr(column + 2);
+    }
+    if (kindPrefix(line, k, rest)) {
+        // "ERROR: 1 compilation errors.  No code generated." says nothing of its own.
+        const size_t count = digitsEnd(line, rest);
+        if (count != std::string::npos && startsWith(line, count, " compilation error")) {
+            size_t at = count + std::strlen(" compilation error");
+            if (at < line.size() && line[at] == 's')
+                ++at;
+            if (at < line.size() && line[at] == '.')
+                return {};
+        }
+        return name + ": " + kind(k) + " X3000: " + line.substr(rest);
     }
     return line;
 }
@@ -323,10 +378,29 @@ void fillNarrowCache() {
 // SPIR-V cannot tell a byte-address buffer from a structured buffer of uint: their names
 // come from the preprocessed text.
 std::set<std::string> byteAddressBuffers(const std::string& text) {
-    static const std::regex kDeclaration(R"(\b(?:RW)?ByteAddressBuffer\s+([A-Za-z_][A-Za-z0-9_]*))");
+    auto letter = [](char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_'; };
+    auto word = [&letter](char c) { return letter(c) || isDigit(c); };
+    auto space = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; };
+    static const std::string kType = "ByteAddressBuffer";
     std::set<std::string> names;
-    for (std::sregex_iterator it(text.begin(), text.end(), kDeclaration), end; it != end; ++it)
-        names.insert((*it)[1].str());
+    for (size_t at = text.find(kType); at != std::string::npos; at = text.find(kType, at + 1)) {
+        // "ByteAddressBuffer" or "RWByteAddressBuffer" as a whole word, then spaces and a name.
+        size_t start = at;
+        if (start >= 2 && text.compare(start - 2, 2, "RW") == 0)
+            start -= 2;
+        if (start > 0 && word(text[start - 1]))
+            continue;
+        size_t name = at + kType.size();
+        const size_t spaces = name;
+        while (name < text.size() && space(text[name]))
+            ++name;
+        if (name == spaces || name == text.size() || !letter(text[name]))
+            continue;
+        size_t end = name;
+        while (end < text.size() && word(text[end]))
+            ++end;
+        names.insert(text.substr(name, end - name));
+    }
     return names;
 }
 

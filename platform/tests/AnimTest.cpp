@@ -12,6 +12,7 @@
 #include <fstream>
 #include <cstring>
 #include <iterator>
+#include <limits>
 #include <map>
 #include <memory>
 #include <string>
@@ -182,6 +183,33 @@ TEST_F(AnimKit, refusesWrongTagsVersionsAndDamagedArchives) {
         std::vector<char> bytes(skel.begin(), skel.begin() + static_cast<long>(d.keep));
         bytes[d.at] = d.value;
         EXPECT_FALSE(load<animation::Skeleton>(bytes)) << d.what;
+    }
+
+    // The clip's numbers: duration, then the root's three translation keys (time, x, y, z).
+    const size_t durationAt = 1 + std::strlen(animation::Animation::tag) + 1 + 4;
+    const size_t keysAt = durationAt + 4 + 4 + (2 + 4) + 4;
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    struct Number {
+        const char* what;
+        size_t at;
+        float value;
+    } numbers[] = {
+        {"NaN duration", durationAt, nan},
+        {"NaN key time", keysAt, nan},
+        {"key time past the duration", keysAt + 16, 2.5f},
+        {"NaN translation", keysAt + 4, nan},
+        {"infinite translation", keysAt + 16 + 8, -inf},
+        // After the root's keys: its rotation and scale counts, the arm's translation and rotation
+        // counts, then the arm's first rotation key.
+        {"NaN rotation", keysAt + 3 * 16 + 4 * 4 + 4, nan},
+    };
+    ASSERT_TRUE(load<animation::Animation>(clip));
+    for (const Number& n : numbers) {
+        std::vector<char> bytes = clip;
+        ASSERT_LE(n.at + 4, bytes.size()) << n.what;
+        std::memcpy(&bytes[n.at], &n.value, 4);
+        EXPECT_FALSE(load<animation::Animation>(bytes)) << n.what;
     }
 }
 

@@ -340,6 +340,29 @@ TEST(ShaderCompiler, errorsFailWithD3DStyleMessagesNamingTheirLine) {
     }
 }
 
+// A line of the compiler's log, or a run in the source, of a hundred thousand characters.
+TEST(ShaderCompiler, longLinesAndLongRunsGiveTheirMessagesAndBindings) {
+    std::string run;
+    for (int i = 0; i < 50000; ++i)
+        run += "a ";
+    run.pop_back();
+    HlslOutcome failed = hlslCompile("#error " + run + "\nfloat4 main() : SV_Target { return 1; }\n", "main", "ps_5_0");
+    EXPECT_EQ(failed.hr, E_FAIL);
+    const std::string first = failed.messages.substr(0, failed.messages.find('\n'));
+    EXPECT_EQ(first.rfind("test.hlsl(1,1): error X3000: ", 0), 0u) << first.substr(0, 80);
+    EXPECT_NE(first.find(run), std::string::npos) << first.size() << " " << first.substr(0, 120);
+    // The count of errors at the end says nothing of its own.
+    EXPECT_EQ(failed.messages.find("compilation error"), std::string::npos);
+
+    const std::string source = "ByteAddressBuffer" + std::string(100000, '\n') + "raw : register(t4);\n"
+                               "RWByteAddressBuffer \t rawOut : register(u2);\n"
+                               "[numthreads(1, 1, 1)]\nvoid main() { rawOut.Store(0, raw.Load(0)); }\n";
+    HlslOutcome built = hlslCompile(source, "main", "cs_5_0");
+    ASSERT_EQ(built.hr, S_OK) << built.messages.substr(0, 400);
+    EXPECT_EQ(hlslReflect(built.code).bindings,
+              (std::vector<HlslBinding>{{"raw", D3D_SIT_BYTEADDRESS, 4}, {"rawOut", D3D_SIT_UAV_RWBYTEADDRESS, 2}}));
+}
+
 TEST(ShaderCompiler, badArgumentsFailWithAMessage) {
     const char* ok = "float4 main() : SV_Target { return 1; }";
     const struct {

@@ -1,4 +1,6 @@
 // The sound kit: sources, the silent mixer, stop events, the loopback device, no device.
+#include "platform/audio/Decoder.h"
+
 #include <plat/sound.h>
 #include <plat/testing/audio.h>
 #include <plat/testing/config.h>
@@ -7,10 +9,14 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdint>
+#include <cstring>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -94,6 +100,93 @@ TEST_F(SoundKit, sourcesResolvePathsWithoutRegardToCaseAndAreMadeOnce) {
     engine->drop();
 }
 
+// A WAV file of one channel holding the given sample bytes.
+std::string wavOf(uint16_t tag, uint16_t bits, const std::vector<uint8_t>& samples) {
+    std::string out;
+    auto put = [&out](uint32_t value, int bytes) {
+        for (int i = 0; i < bytes; ++i)
+            out += static_cast<char>(value >> (8 * i));
+    };
+    out += "RIFF";
+    put(36 + static_cast<uint32_t>(samples.size()), 4);
+    out += "WAVEfmt ";
+    put(16, 4);
+    put(tag, 2);
+    put(1, 2);
+    put(8000, 4);
+    put(8000u * bits / 8, 4);
+    put(bits / 8u, 2);
+    put(bits, 2);
+    out += "data";
+    put(static_cast<uint32_t>(samples.size()), 4);
+    out.append(samples.begin(), samples.end());
+    return out;
+}
+
+std::vector<uint8_t> floatBytes(std::vector<float> values) {
+    std::vector<uint8_t> bytes(values.size() * 4);
+    std::memcpy(bytes.data(), values.data(), bytes.size());
+    return bytes;
+}
+
+TEST(SoundDecoder, everyWavSampleFormBecomesSixteenBitsAndNanIsSilence) {
+    struct Case {
+        const char* name;
+        uint16_t tag;
+        uint16_t bits;
+        std::vector<uint8_t> bytes;
+        std::vector<int16_t> expected;
+    };
+    const std::vector<Case> cases{
+        {"u8", 1, 8, {0x00, 0x7F, 0x80, 0xFF}, {-32768, -256, 0, 32512}},
+        {"s16", 1, 16, {0x00, 0x80, 0xFF, 0x7F, 0x01, 0x00, 0xFF, 0xFF}, {-32768, 32767, 1, -1}},
+        {"s24", 1, 24, {0x12, 0x00, 0x80, 0xFF, 0xFF, 0x7F, 0xFF, 0xFF, 0xFF}, {-32768, 32767, -1}},
+        {"s32", 1, 32, {0, 0, 0x00, 0x80, 0xFF, 0xFF, 0xFF, 0x7F}, {-32768, 32767}},
+        {"float", 3, 32, floatBytes({1.5f, -0.5f, -2.0f, std::nanf(""), 0.25f}), {32767, -16383, -32767, 0, 8191}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = std::string("decoded-") + c.name + ".wav";
+        std::ofstream(path, std::ios::binary) << wavOf(c.tag, c.bits, c.bytes);
+        std::unique_ptr<plat::audio::PcmStream> stream = plat::audio::openPcmStream(path);
+        ASSERT_NE(stream, nullptr);
+        ASSERT_EQ(stream->frames(), c.expected.size());
+        std::vector<int16_t> pcm(c.expected.size() + 1, 123);
+        EXPECT_EQ(stream->read(pcm.data(), pcm.size()), c.expected.size());
+        pcm.pop_back();
+        EXPECT_EQ(pcm, c.expected);
+    }
+}
+
+// Chunks before the format are skipped by their sizes, padded to even; one whose size runs
+// past the end of the file ends it, whatever its bytes look like.
+TEST(SoundDecoder, chunksAreSkippedByTheirPaddedSizeAndOneRunningPastTheEndEndsTheFile) {
+    const std::string sound = wavOf(1, 16, {0x01, 0x00, 0x02, 0x00});
+    const std::string body = sound.substr(12); // "fmt " and "data"
+    const std::string riff("RIFF\0\0\0\0WAVE", 12);
+    auto chunk = [](const std::string& size, const std::string& bytes) { return "junk" + size + bytes; };
+    struct Case {
+        const char* name;
+        std::string file;
+        bool opens;
+    };
+    const std::vector<Case> cases{
+        {"plain", sound, true},
+        {"odd chunk, padded", riff + chunk(std::string("\3\0\0\0", 4), std::string("abc\0", 4)) + body, true},
+        {"chunk of 2^32-1 bytes holding the sound", riff + chunk("\xFF\xFF\xFF\xFF", body), false},
+        {"chunk of 2^32-2 bytes holding the sound", riff + chunk("\xFE\xFF\xFF\xFF", body), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::ofstream("chunks.wav", std::ios::binary | std::ios::trunc) << c.file;
+        std::unique_ptr<plat::audio::PcmStream> stream = plat::audio::openPcmStream("chunks.wav");
+        ASSERT_EQ(stream != nullptr, c.opens);
+        if (stream) {
+            EXPECT_EQ(stream->frames(), 2u);
+        }
+    }
+}
+
 TEST_F(SoundKit, oggVorbisSourcesDecode) {
     if (!audio::writeToneOgg("sounds/tone.ogg", 44100, 300, 440.0))
         GTEST_SKIP() << "no Vorbis encoder in libsndfile";
@@ -101,6 +194,48 @@ TEST_F(SoundKit, oggVorbisSourcesDecode) {
     ISoundSource* source = engine->addSoundSourceFromFile("sounds/TONE.ogg");
     ASSERT_NE(source, nullptr);
     EXPECT_EQ(source->getPlayLength(), 300u);
+    engine->drop();
+}
+
+// An Ogg file whose last page is damaged (its checksum no longer matches) hides its length
+// from libsndfile: the length is what decodes, and the source is made without a huge buffer.
+TEST_F(SoundKit, anOggFileWithADamagedEndIsAsLongAsWhatDecodes) {
+    if (!audio::writeToneOgg("sounds/damaged.ogg", 44100, 10000, 440.0))
+        GTEST_SKIP() << "no Vorbis encoder in libsndfile";
+    std::string bytes;
+    {
+        std::ifstream in("sounds/damaged.ogg", std::ios::binary);
+        bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    size_t last = 0;
+    for (size_t at = 0; at + 27 <= bytes.size() && bytes.compare(at, 4, "OggS") == 0;) {
+        last = at;
+        const size_t segments = static_cast<uint8_t>(bytes[at + 26]);
+        size_t length = 27 + segments;
+        for (size_t i = 0; i < segments; ++i)
+            length += static_cast<uint8_t>(bytes[at + 27 + i]);
+        at += length;
+    }
+    ASSERT_GT(last, 0u);
+    ASSERT_LT(last, bytes.size() - 8);
+    bytes[bytes.size() - 8] = static_cast<char>(bytes[bytes.size() - 8] ^ 0x5A);
+    std::ofstream("sounds/damaged.ogg", std::ios::binary | std::ios::trunc) << bytes;
+
+    std::unique_ptr<plat::audio::PcmStream> stream = plat::audio::openPcmStream("sounds/damaged.ogg");
+    ASSERT_NE(stream, nullptr);
+    std::vector<int16_t> pcm(4096);
+    uint64_t decoded = 0;
+    while (size_t got = stream->read(pcm.data(), pcm.size()))
+        decoded += got;
+    EXPECT_EQ(stream->frames(), decoded);
+    EXPECT_GT(decoded, 0u);
+    // The pages before the damaged one.
+    EXPECT_LT(decoded, 441000u);
+
+    ISoundEngine* engine = open("silent");
+    ISoundSource* source = engine->addSoundSourceFromFile("sounds/damaged.ogg");
+    ASSERT_NE(source, nullptr);
+    EXPECT_EQ(source->getPlayLength(), static_cast<ik_u32>(decoded * 1000 / 44100));
     engine->drop();
 }
 

@@ -653,6 +653,21 @@ TexBytes texFromBase64(const std::string& text) {
     return out;
 }
 
+// A progressive grey JPEG: its first DC scan, then `refinements` DC refinement scans, each a
+// dozen bytes; the decoder walks every block of the image once per scan.
+TexBytes texProgressiveJpeg(uint16_t side, int refinements) {
+    TexBytes j = {0xFF, 0xD8, 0xFF, 0xDB, 0x00, 0x43, 0x00};
+    j.insert(j.end(), 64, 1);
+    const uint8_t hi = static_cast<uint8_t>(side >> 8), lo = static_cast<uint8_t>(side);
+    j.insert(j.end(), {0xFF, 0xC2, 0x00, 0x0B, 0x08, hi, lo, hi, lo, 0x01, 0x01, 0x11, 0x00});
+    j.insert(j.end(), {0xFF, 0xC4, 0x00, 0x14, 0x00, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0x00});
+    j.insert(j.end(), {0xFF, 0xDA, 0x00, 0x08, 0x01, 0x01, 0x00, 0x00, 0x00, 0x00, 0x00});
+    for (int i = 0; i < refinements; ++i)
+        j.insert(j.end(), {0xFF, 0xDA, 0x00, 0x08, 0x01, 0x01, 0x00, 0x00, 0x00, 0x10, 0x00});
+    j.insert(j.end(), {0xFF, 0xD9});
+    return j;
+}
+
 TEST_F(TextureLoad, OnlyPngJpegAndBmpAreDecodedAndOnlyWithinTheirSize) {
     const TexBytes tga = texEncode(TexKind::Tga, 4, 3, 4, texPattern(4 * 3 * 4, 50));
     TexBytes bmpShort = texEncode(TexKind::Bmp, 8, 8, 3, texPattern(8 * 8 * 3, 51));
@@ -685,6 +700,8 @@ TEST_F(TextureLoad, OnlyPngJpegAndBmpAreDecodedAndOnlyWithinTheirSize) {
         // The fuzzer's 152-byte PNG of 16x8 whose chunk claims 134 MB: stb_image grew its
         // buffer to 2 GB for it.
         {"PNG with a chunk past the file's end", pngLongChunk, true},
+        // 101 scans: of 8192x8192, a 1 MB file of them kept the decoder busy for minutes.
+        {"progressive JPEG of 101 scans", texProgressiveJpeg(64, 100), true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -696,6 +713,11 @@ TEST_F(TextureLoad, OnlyPngJpegAndBmpAreDecodedAndOnlyWithinTheirSize) {
                   E_FAIL);
         EXPECT_EQ(resource.p, nullptr);
     }
+    // A hundred scans still decode.
+    const TexBytes hundred = texProgressiveJpeg(64, 99);
+    TexRef<ID3D11Resource> decoded;
+    EXPECT_EQ(DirectX::CreateWICTextureFromMemory(device, hundred.data(), hundred.size(), decoded.out(), nullptr), S_OK);
+    EXPECT_NE(decoded.p, nullptr);
     EXPECT_TRUE(ttg::journal().empty());
 }
 

@@ -211,6 +211,54 @@ TEST(Trove, aPathWithDotDotReachesNothing) {
     EXPECT_EQ(readTrove(L"climb/inner/packed.txt"), "packed");
 }
 
+// Names a pack holds stay below its folder and cost the index no more than the game's own
+// names could: a name that climbs out, or is too long or too deep, is left out.
+TEST(Trove, packEntriesStayInTheirFolderAndOverlongOrOverdeepNamesAreLeftOut) {
+    auto folders = [](size_t count) {
+        std::string name;
+        for (size_t i = 0; i < count; ++i)
+            name += "d/";
+        return name + "f.txt";
+    };
+    struct Case {
+        std::string name;       // as the pack stores it
+        std::wstring asked;     // below the mount folder; empty: asked by the stored name
+        bool found;
+    };
+    const std::vector<Case> cases{
+        {"/rooted.txt", L"rooted.txt", true},
+        {std::string(260, 'n'), L"", true},
+        {std::string(261, 'n'), L"", false},
+        {"dir/" + std::string(257, 'm'), L"", false},
+        {folders(32), L"", true},
+        {folders(33), L"", false},
+        {folders(2000), L"", false},
+        {"../above.txt", L"../above.txt", false},
+        {"inner/../../above.txt", L"inner/../../above.txt", false},
+    };
+    std::vector<PackEntry> entries;
+    for (const Case& c : cases)
+        entries.push_back({c.name, "bytes"});
+    writeFile("names/above.txt", "loose above");
+    writePack("names/inside.pak", entries, /*stored=*/true);
+    ASSERT_EQ(mount(L"names/inside.pak", L"names/inside"), TROVE_OK);
+    for (const Case& c : cases) {
+        const std::wstring asked = c.asked.empty() ? std::wstring(c.name.begin(), c.name.end()) : c.asked;
+        SCOPED_TRACE(c.name.substr(0, 40) + " (" + std::to_string(c.name.size()) + " bytes)");
+        EXPECT_EQ(Trove::get()->FileExist(L"names/inside/" + asked), c.found);
+        EXPECT_EQ(readTrove(L"names/inside/" + asked), c.found ? "bytes" : "<missing>");
+    }
+    // What climbed out reached neither the folder above nor the index.
+    EXPECT_EQ(readTrove(L"names/above.txt"), "loose above");
+    EXPECT_EQ(files(L"names"), (std::vector<std::wstring>{L"above.txt", L"inside.pak"}));
+    std::vector<std::wstring> deepest{L"names/inside"};
+    for (size_t depth = 0; depth < 40 && !deepest.back().empty(); ++depth) {
+        const std::vector<std::wstring> below = subDirectories(deepest.back());
+        deepest.push_back(below.empty() ? std::wstring() : deepest.back() + L"/" + below.front());
+    }
+    EXPECT_EQ(deepest.size(), 34u) << "32 folders below the mount, then no more";
+}
+
 TEST(Trove, listingsAreTheSortedUnionOfPackAndLooseWithoutDuplicates) {
     writeFile("list/b.txt", "loose");
     writeFile("list/C.txt", "loose");
@@ -274,6 +322,17 @@ TEST(Trove, damagedPacksAreRefusedAndTheirFolderStaysReadable) {
     badOffset[good.size() - 22 + 16] = static_cast<char>(0x7F); // central directory offset
     std::string badLocalHeader = good;
     badLocalHeader[0] = 'X';
+    // A zip64 locator before the end record, whose record position lies past the end or
+    // wraps round past 2^64.
+    auto zip64Locator = [&good](uint64_t recordPosition) {
+        std::string locator("\x50\x4b\x06\x07\0\0\0\0", 8);
+        for (int i = 0; i < 8; ++i)
+            locator += static_cast<char>(recordPosition >> (8 * i));
+        locator += std::string("\x01\0\0\0", 4);
+        std::string end = good.substr(good.size() - 22);
+        end.replace(12, 4, "\xFF\xFF\xFF\xFF"); // central directory size
+        return good.substr(0, good.size() - 22) + locator + end;
+    };
     const struct {
         const char* what;
         std::string bytes;
@@ -286,6 +345,8 @@ TEST(Trove, damagedPacksAreRefusedAndTheirFolderStaysReadable) {
         {"central directory signature", badSignature},
         {"central directory offset", badOffset},
         {"local header signature", badLocalHeader},
+        {"zip64 record past the end", zip64Locator(uint64_t(1) << 62)},
+        {"zip64 record position wrapping round", zip64Locator(~uint64_t(0) - 15)},
     };
     int n = 0;
     for (const auto& c : cases) {

@@ -39,31 +39,46 @@ bool pngHeader(const uint8_t* p, size_t size, ImageHeader* header) {
     return true;
 }
 
-// The size in the first start-of-frame segment; the segments before it are skipped by their lengths.
+// The size in the first start-of-frame segment; the segments before it are skipped by their
+// lengths. The scans after it are counted: the decoder walks the whole image once per scan,
+// so a small file of many empty scans would keep it busy for minutes.
 bool jpegHeader(const uint8_t* p, size_t size, ImageHeader* header) {
+    constexpr unsigned maxScans = 100;
+    bool frame = false;
+    unsigned scans = 0;
     size_t at = 2;
     while (at + 4 <= size) {
+        // Past the frame, what the walk cannot follow is left to the decoder.
         if (p[at] != 0xFF)
-            return false;
+            return frame;
         const uint8_t marker = p[at + 1];
         if (marker == 0xFF) {
             ++at;
             continue;
         }
+        if (marker == 0xD9)
+            break;
         const size_t length = size_t(p[at + 2]) << 8 | p[at + 3];
-        const bool frame = marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
-        if (frame) {
+        const bool start = marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
+        if (start && !frame) {
             if (length < 8 || at + 9 > size)
                 return false;
             header->height = uint32_t(p[at + 5]) << 8 | p[at + 6];
             header->width = uint32_t(p[at + 7]) << 8 | p[at + 8];
-            return true;
+            frame = true;
         }
-        if (marker == 0xD9 || marker == 0xDA || length < 2)
-            return false;
+        if (length < 2 || (marker == 0xDA && !frame))
+            return frame;
         at += 2 + length;
+        if (marker == 0xDA) {
+            if (++scans > maxScans)
+                return false;
+            // The coded data runs to the next marker other than a stuffed zero or a restart.
+            while (at + 1 < size && !(p[at] == 0xFF && p[at + 1] != 0x00 && (p[at + 1] < 0xD0 || p[at + 1] > 0xD7)))
+                ++at;
+        }
     }
-    return false;
+    return frame;
 }
 
 bool bmpHeader(const uint8_t* p, size_t size, ImageHeader* header) {

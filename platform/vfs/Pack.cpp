@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 
 namespace plat::vfs {
@@ -26,6 +27,10 @@ constexpr size_t endOfCentralDirSize = 22;
 constexpr size_t zip64LocatorSize = 20;
 constexpr size_t zip64EndSize = 56;
 constexpr size_t maxCommentSize = 0xFFFF;
+// Entry names the game could ever ask for: each folder of a name costs an index entry as long
+// as the name up to it, so a deep name would cost its length times its depth.
+constexpr size_t maxNameLength = 260;
+constexpr size_t maxNameFolders = 32;
 
 uint16_t read16(const unsigned char* p) {
     return static_cast<uint16_t>(p[0] | (p[1] << 8));
@@ -105,7 +110,7 @@ TROVE_RESULT checksumCentralDirectory(int fd, uint64_t fileSize, int32_t& checks
         if (read32(locator) == zip64LocatorSignature) {
             uint64_t recordPosition = read64(locator + 8);
             unsigned char record[zip64EndSize];
-            if (recordPosition + zip64EndSize > endPosition)
+            if (recordPosition > endPosition || endPosition - recordPosition < zip64EndSize)
                 return TROVE_BAD_PACK;
             if (!readAt(fd, record, sizeof record, recordPosition))
                 return TROVE_IO_ERROR;
@@ -202,6 +207,12 @@ TROVE_RESULT Pack::index(zip_t* archive) {
         std::wstring path = normalisePath(base::utf8ToWide(rawName));
         if (path.empty())
             continue;
+        if (path.size() > maxNameLength ||
+            static_cast<size_t>(std::count(path.begin(), path.end(), L'/')) > maxNameFolders) {
+            std::fprintf(stderr, "vfs: pack entry with a name too long or too deep refused: %.260s\n",
+                         rawName.c_str());
+            continue;
+        }
         if (rawName.back() == '/') {
             addFolderChain(path);
             continue;

@@ -3,11 +3,13 @@
 #include "game/save/SaveFileHeader.h"
 #include "saver/LzmaLib.h"
 
+#include <sndfile.h>
 #include <stb_image_write.h>
 #include <zip.h>
 
 #include <cstddef>
 #include <cstdint>
+#include <cmath>
 #include <cstring>
 #include <filesystem>
 #include <iterator>
@@ -107,6 +109,15 @@ void images(const fs::path& folder) {
     put(folder, "dds-dxt1", dds(8, 8, "DXT1", 0, 4 * 8));
     put(folder, "dds-dxt5", dds(4, 4, "DXT5", 0, 16));
     put(folder, "dds-rgba", dds(2, 2, nullptr, 32, 16));
+    // A progressive grey JPEG of 64x64: a DC scan and three DC refinement scans.
+    Bytes progressive = {0xFF, 0xD8, 0xFF, 0xDB, 0x00, 0x43, 0x00};
+    progressive.insert(progressive.end(), 64, 1);
+    progressive.insert(progressive.end(), {0xFF, 0xC2, 0x00, 0x0B, 0x08, 0x00, 0x40, 0x00, 0x40, 0x01, 0x01, 0x11, 0x00});
+    progressive.insert(progressive.end(), {0xFF, 0xC4, 0x00, 0x14, 0x00, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0x00});
+    for (uint8_t refinement : {0x00, 0x10, 0x10, 0x10})
+        progressive.insert(progressive.end(), {0xFF, 0xDA, 0x00, 0x08, 0x01, 0x01, 0x00, 0x00, 0x00, refinement, 0x00});
+    progressive.insert(progressive.end(), {0xFF, 0xD9});
+    put(folder, "jpg-progressive", progressive);
 }
 
 // A save file: header, a 2x1 picture, the INFO document and two block areas.
@@ -527,6 +538,74 @@ void materials(const fs::path& folder) {
         put(folder, "material" + std::to_string(n++), text, std::strlen(text));
 }
 
+// Sound files: WAV of each sample form the reader takes (a chunk before the data, an odd-sized
+// one, the extensible format, data cut short) and a short Ogg Vorbis tone.
+Bytes wav(uint16_t tag, uint16_t channels, uint16_t bits, uint32_t frames, bool extensible, bool cut) {
+    const uint32_t frameBytes = channels * (bits / 8u);
+    Bytes fmt;
+    auto add16 = [&fmt](uint16_t v) {
+        fmt.push_back(static_cast<uint8_t>(v));
+        fmt.push_back(static_cast<uint8_t>(v >> 8));
+    };
+    add16(extensible ? 0xFFFE : tag);
+    add16(channels);
+    little32(fmt, 22050);
+    little32(fmt, 22050 * frameBytes);
+    add16(static_cast<uint16_t>(frameBytes));
+    add16(bits);
+    if (extensible) {
+        add16(22);
+        add16(bits);
+        little32(fmt, channels == 2 ? 3 : 4);
+        add16(tag);
+        for (int i = 0; i < 14; ++i)
+            fmt.push_back(0);
+    }
+    Bytes out = {'R', 'I', 'F', 'F', 0, 0, 0, 0, 'W', 'A', 'V', 'E', 'L', 'I', 'S', 'T'};
+    little32(out, 3);
+    out.insert(out.end(), {'a', 'b', 'c', 0});
+    out.insert(out.end(), {'f', 'm', 't', ' '});
+    little32(out, static_cast<uint32_t>(fmt.size()));
+    out.insert(out.end(), fmt.begin(), fmt.end());
+    out.insert(out.end(), {'d', 'a', 't', 'a'});
+    little32(out, frames * frameBytes);
+    const uint32_t written = cut ? frames * frameBytes / 2 : frames * frameBytes;
+    for (uint32_t i = 0; i < written; ++i)
+        out.push_back(static_cast<uint8_t>(i * 37));
+    const uint32_t riff = static_cast<uint32_t>(out.size() - 8);
+    std::memcpy(&out[4], &riff, 4);
+    return out;
+}
+
+void sounds(const fs::path& folder) {
+    put(folder, "u8-mono.wav", wav(1, 1, 8, 40, false, false));
+    put(folder, "s16-stereo.wav", wav(1, 2, 16, 40, false, false));
+    put(folder, "s24-mono.wav", wav(1, 1, 24, 40, false, false));
+    put(folder, "s32-stereo.wav", wav(1, 2, 32, 20, true, false));
+    put(folder, "float-mono.wav", wav(3, 1, 32, 20, false, false));
+    put(folder, "s16-cut.wav", wav(1, 1, 16, 64, false, true));
+    SF_INFO info{};
+    info.samplerate = 8000;
+    info.channels = 1;
+    info.format = SF_FORMAT_OGG | SF_FORMAT_VORBIS;
+    fs::create_directories(folder);
+    if (SNDFILE* ogg = sf_open((folder / "tone.ogg").string().c_str(), SFM_WRITE, &info)) {
+        std::vector<short> tone(800);
+        for (size_t i = 0; i < tone.size(); ++i)
+            tone[i] = static_cast<short>(8000 * std::sin(0.2 * static_cast<double>(i)));
+        sf_writef_short(ogg, tone.data(), static_cast<sf_count_t>(tone.size()));
+        sf_close(ogg);
+        // What the sound fuzzer found: a byte of the last page changed, so its checksum fails
+        // and libsndfile cannot tell the length.
+        std::ifstream in(folder / "tone.ogg", std::ios::binary);
+        Bytes damaged((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        if (damaged.size() > 32) {
+            damaged[damaged.size() - 32] ^= 0x03;
+            put(folder, "crash-damaged-end.ogg", damaged);
+        }
+    }
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -564,5 +643,6 @@ int main(int argc, char** argv) {
     statistics(root / "fuzz_game_statistics", argv[2]);
     characters(root / "fuzz_character_description");
     materials(root / "fuzz_material");
+    sounds(root / "fuzz_sound");
     return 0;
 }
