@@ -22,6 +22,9 @@ std::vector<std::weak_ptr<Core>>& registry() {
 uint64_t nowMs() { return base::clock::nowMilliseconds(); }
 
 constexpr uint64_t wholeFileLimit = 1024 * 1024;
+// A file below wholeFileLimit decodes whole: in blocks, to at most 64 MiB of samples.
+constexpr size_t decodeBlockFrames = 16384;
+constexpr size_t wholeFileSampleLimit = size_t{32} * 1024 * 1024;
 
 class Engine : public ISoundEngine {
 public:
@@ -69,10 +72,21 @@ public:
         struct stat st;
         source->streamed = stat(path.c_str(), &st) == 0 && static_cast<uint64_t>(st.st_size) >= wholeFileLimit;
         if (!source->streamed) {
-            source->pcm.resize(static_cast<size_t>(source->frames) * static_cast<size_t>(source->channels));
-            size_t got = stream->read(source->pcm.data(), static_cast<size_t>(source->frames));
+            // The file's own frame count is not trusted (an Ogg file cut short claims any
+            // length): the file is decoded block by block to its real end, within a bound.
+            const size_t channels = static_cast<size_t>(source->channels);
+            const size_t limit = wholeFileSampleLimit / channels;
+            size_t got = 0;
+            while (got < limit) {
+                const size_t want = std::min(decodeBlockFrames, limit - got);
+                source->pcm.resize((got + want) * channels);
+                const size_t n = stream->read(source->pcm.data() + got * channels, want);
+                got += std::min(n, want);
+                if (n == 0)
+                    break;
+            }
             source->frames = got;
-            source->pcm.resize(got * static_cast<size_t>(source->channels));
+            source->pcm.resize(got * channels);
         }
         if (!core_->backend->prepareSource(*source))
             return nullptr;

@@ -26,6 +26,12 @@ namespace fs = std::filesystem;
 using namespace irrklang;
 namespace audio = plat::testing::audio;
 
+// libsndfile keeps the Vorbis codec set-up that its open of an Ogg file cut short made
+// (inside sf_open, whatever it returns); the kit closes every file that opened.
+extern "C" const char* __lsan_default_suppressions() {
+    return "leak:vorbis_info_init\n";
+}
+
 namespace {
 
 struct StopRecord {
@@ -236,6 +242,27 @@ TEST_F(SoundKit, anOggFileWithADamagedEndIsAsLongAsWhatDecodes) {
     ISoundSource* source = engine->addSoundSourceFromFile("sounds/damaged.ogg");
     ASSERT_NE(source, nullptr);
     EXPECT_EQ(source->getPlayLength(), static_cast<ik_u32>(decoded * 1000 / 44100));
+    engine->drop();
+}
+
+// A file cut short (a broken download, a full disk) claims a length it does not hold: the
+// source gets what decodes, or none, and never an allocation sized by the claim.
+TEST_F(SoundKit, oggVorbisFilesCutShortGiveWhatDecodesOrNoSource) {
+    if (!audio::writeToneOgg("sounds/whole.ogg", 44100, 2000, 440.0))
+        GTEST_SKIP() << "no Vorbis encoder in libsndfile";
+    const uintmax_t size = fs::file_size("sounds/whole.ogg");
+    ISoundEngine* engine = open("silent");
+    ASSERT_NE(engine, nullptr);
+    for (const uintmax_t kept : {size * 3 / 4, size / 2, size / 4, uintmax_t{5000}, uintmax_t{200}}) {
+        SCOPED_TRACE(kept);
+        const std::string name = "sounds/cut" + std::to_string(kept) + ".ogg";
+        fs::copy_file("sounds/whole.ogg", name, fs::copy_options::overwrite_existing);
+        fs::resize_file(name, kept);
+        ISoundSource* source = nullptr;
+        EXPECT_NO_THROW(source = engine->addSoundSourceFromFile(name.c_str()));
+        if (source)
+            EXPECT_LE(source->getPlayLength(), 2000u);
+    }
     engine->drop();
 }
 
