@@ -1,6 +1,7 @@
 #include "gfx/GlContext.h"
 
 #include "base/Faults.h"
+#include "win/DisplayLoss.h"
 
 #include <epoxy/egl.h>
 #include <epoxy/gl.h>
@@ -43,8 +44,10 @@ Display* x11Connection(const std::string& name) {
     if (found != connections.end())
         return found->second;
     Display* connection = XOpenDisplay(name.c_str());
-    if (connection)
+    if (connection) {
+        plat::win::endOnDisplayLoss();
         connections.emplace(name, connection);
+    }
     return connection;
 }
 

@@ -2,6 +2,7 @@
 #include "win/SdlAdapter.h"
 
 #include "base/Config.h"
+#include "win/DisplayLoss.h"
 
 #include "plat/text.h"
 
@@ -52,6 +53,7 @@ bool startVideo() {
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
         return false;
+    endOnDisplayLoss();
     videoStarted = true;
     return true;
 }
