@@ -3,6 +3,7 @@
 #include "engine/core/Guarded.h"
 #include "engine/core/Log.h"
 #include "engine/gui/Direct3D11Renderer.h"
+#include "engine/gui/MarkupFilterParser.h"
 #include "engine/gui/PatternMatcher.h"
 #include "engine/gui/Room.h"
 #include "engine/gui/Window.h"
@@ -109,6 +110,11 @@ bool Manager::init() {
     try {
         renderer_ = &QNL_CEGUI::Direct3D11Renderer::create();
         CEGUI::System::create(*renderer_, &resourceProvider_, nullptr, nullptr, nullptr, "", "CEGUI.log", 208);
+        // Text from outside the game naming a font, image or window the GUI lacks is shown
+        // without that tag instead of throwing out of the library.
+        if (!markupParser_)
+            markupParser_ = new MarkupFilterParser();
+        CEGUI::System::getSingleton().setDefaultCustomRenderedStringParser(markupParser_);
         CEGUI::WindowFactoryManager& factories = CEGUI::WindowFactoryManager::getSingleton();
         if (!factories.isFactoryPresent(ValidatedEditbox::WidgetTypeName))
             factories.addFactory<CEGUI::TplWindowFactory<ValidatedEditbox>>();
@@ -161,8 +167,12 @@ void Manager::shutdown() {
     // The room's context, target and image belong to the library and go with it.
     delete room_;
     room_ = nullptr;
-    if (CEGUI::System::getSingletonPtr())
+    if (CEGUI::System* system = CEGUI::System::getSingletonPtr()) {
+        system->setDefaultCustomRenderedStringParser(nullptr);
         CEGUI::System::destroy();
+    }
+    delete markupParser_;
+    markupParser_ = nullptr;
     if (auto* engineRenderer = dynamic_cast<QNL_CEGUI::Direct3D11Renderer*>(renderer_))
         QNL_CEGUI::Direct3D11Renderer::destroy(*engineRenderer);
     renderer_ = nullptr;

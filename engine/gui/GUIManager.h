@@ -36,6 +36,7 @@ class Direct3D11Renderer;
 
 namespace GUI {
 
+class MarkupFilterParser;
 class Room;
 class Window;
 
@@ -45,7 +46,8 @@ public:
     static Manager* getInstance();
 
     // Creates the renderer (a viewport must be bound), starts the GUI library (log
-    // "CEGUI.log"), loads "GUI/bkm.scheme", makes the root window, the layers, the room and
+    // "CEGUI.log") with `MarkupFilterParser` as the parser of markup in every window's text,
+    // loads "GUI/bkm.scheme", makes the root window, the layers, the room and
     // the screen quad and hides the default context's cursor. A GUI library exception is
     // shown in a message box and the start stops there; true in every case that returns.
     bool init();
@@ -171,6 +173,8 @@ private:
     CEGUI::Window* screenRoot_ = nullptr;
     CEGUI::Window* screenQuad_ = nullptr;
     Room* room_ = nullptr;
+    // The library's default parser of markup in text while the library runs.
+    MarkupFilterParser* markupParser_ = nullptr;
     CEGUI::GUIContext* defaultContext_ = nullptr;
     float userScale_ = 1.0f;
     float effectiveScale_ = 1.0f;
