@@ -43,6 +43,9 @@ std::string utf8Text(const CEGUI::String& text) {
 
 CEGUI::ListboxTextItem* makeItem(const std::wstring& text, unsigned id) {
     auto* item = new CEGUI::ListboxTextItem(toGuiString(text), id);
+    // A prepared map's name comes from its folder (a downloaded map's): shown as it is, since a
+    // list item reads markup with the library's own parser.
+    item->setTextParsingEnabled(false);
     item->setSelectionBrushImage("GameLook/ComboboxItemHover");
     return item;
 }

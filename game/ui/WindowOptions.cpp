@@ -340,6 +340,9 @@ CEGUI::Slider* asSlider(CEGUI::Window* window) {
 // A list item with the hover brush of the game's look.
 CEGUI::ListboxTextItem* listItem(const CEGUI::String& text, unsigned id = 0, void* data = nullptr) {
     auto* item = new CEGUI::ListboxTextItem(text, id, data);
+    // Shown as it is: a colour correction's name is its folder's (a downloaded one's), and a
+    // list item reads markup with the library's own parser.
+    item->setTextParsingEnabled(false);
     item->setSelectionBrushImage("GameLook/ComboboxItemHover");
     return item;
 }

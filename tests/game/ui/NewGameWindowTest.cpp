@@ -423,4 +423,21 @@ TEST_F(NewGameWindowTest, hidingTheMenuHidesTheNewGameWindow) {
     EXPECT_EQ(QNL::Game::instance().deactivateMask & QNL::DEACTIVATE_MENU, 0u);
 }
 
+// A prepared map's folder name (a downloaded map's) becomes its row's text: markup in it that
+// names a font the GUI lacks is shown as it is instead of throwing when the list is drawn.
+TEST_F(NewGameWindowTest, markupInAPreparedMapsNameIsShownAsItIs) {
+    const std::string name = "[font='NoSuchFont']Moor";
+    testsupport::writeFile("maps/" + name + "/map.data", std::string(64 * 64 * 4, '\0'));
+    WindowNewGame* window = openNewGame();
+    auto* maps = static_cast<CEGUI::Combobox*>(child(window, "map_cmb"));
+    bool listed = false;
+    for (size_t i = 0; i < maps->getItemCount(); ++i) {
+        CEGUI::ListboxItem* item = maps->getListboxItemFromIndex(i);
+        EXPECT_NO_THROW(item->getPixelSize()) << item->getText();
+        listed = listed || item->getText().find(name.c_str()) != CEGUI::String::npos;
+    }
+    EXPECT_TRUE(listed);
+    std::filesystem::remove_all("maps/" + name);
+}
+
 } // namespace
