@@ -14,6 +14,12 @@ int csvHeaderIndexTable(const CSVReader* reader, lua_State* L);
 // Logs a script's access to a cell outside a grid.
 void logGridCellOutside(const char* member, int x, int y, int width, int height);
 
+// The scripts' cell index x + y * width, exact for any x and y (no 32-bit wrap).
+template <class T>
+double scriptGridIndex(const Array2D<T>* grid, int x, int y) {
+    return static_cast<double>(x) + static_cast<double>(y) * grid->width();
+}
+
 // The scripts' cell access: a cell outside the grid is logged and reads as 0; a write there
 // changes nothing.
 template <class T>

@@ -198,6 +198,9 @@ TEST_F(EngineBindingsTest, IntegerArgumentsOutsideTheirTypeAreLuaErrors) {
         {"bytes:index(-1.7, 0)", "-1"},
         {"bytes:index(2147483647.9, 0)", "2147483647"},
         {"bytes:index(-2147483648.9, 0)", "-2147483648"},
+        // The index itself may lie past what an int holds: it is exact, never wrapped.
+        {"bytes:index(2147483647, 2)", "2147483655"},
+        {"bytes:index(0, -2147483648)", "-8589934592"},
         {"bytes:index(0/0, 0)", "error in function 'index'.\n     argument #2 is nan" + range},
         {"bytes:index(0, 1/0)", "error in function 'index'.\n     argument #3 is inf" + range},
         {"bytes:index(-1/0, 0)", "error in function 'index'.\n     argument #2 is -inf" + range},
