@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 
@@ -140,12 +141,13 @@ void GameStatistics::recordStock(ObjectUID uid, uint32_t resourceId, int32_t day
     ProductStatistics& last = records.back();
     if (amount == last.stock)
         return;
-    const int32_t delta = amount - last.stock;
-    const int32_t added = delta > 0 ? delta : 0;
-    const int32_t removed = delta < 0 ? -delta : 0;
+    // Stocks far apart (a script's counts) are held to what the record's fields hold.
+    const int64_t delta = int64_t{amount} - last.stock;
+    const int32_t added = static_cast<int32_t>(std::clamp<int64_t>(delta, 0, INT32_MAX));
+    const int32_t removed = static_cast<int32_t>(std::clamp<int64_t>(-delta, 0, INT32_MAX));
     if (last.day == day) {
-        last.added += added;
-        last.removed += removed;
+        last.added = static_cast<int32_t>(std::min<int64_t>(int64_t{last.added} + added, INT32_MAX));
+        last.removed = static_cast<int32_t>(std::min<int64_t>(int64_t{last.removed} + removed, INT32_MAX));
         last.stock = amount;
     } else {
         records.push_back(ProductStatistics{day, amount, added, removed});
