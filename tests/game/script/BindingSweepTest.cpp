@@ -388,6 +388,19 @@ TEST_F(BindingSweepTest, EveryBadValueInEachPlaceOfAnyBindingEndsInAResultOrAScr
     const std::string classes = test::scriptResultText("return sweepClassTables()");
     ASSERT_EQ(classes.find("error"), std::string::npos) << classes;
     EXPECT_GT(std::stoi(classes), 1000) << classes;
+    // The objects the first sweep does not reach: first the values it passes, in every place.
+    for (const char* receiver :
+         {"D3DXVECTOR4(1, 2, 3, 4)", "Pos2Dint(1, 2)", "Rect2Dint(0, 0, 4, 4)", "BuildingArea()", "LandingInfo()",
+          "MapInfo()", "getSunParams()", "sweepHouse:getCleaningArea()", "sweepCitizen:getCfg()",
+          "sweepAnimal:getCfg()", "getTechnologyCfg(getTechnologyName(0))", "getPlantCfg(getPlantNames()[1])",
+          "getResourceCfg(getFoodTypes()[1])", "getAnimalCfg('sheep')", "getGame():getActionManager()",
+          "sweepCitizen:getSkeleton()", "getGameMap():createUserMap('sweepFirst')", "sweepFreed"}) {
+        SCOPED_TRACE(receiver);
+        const std::string made = test::scriptResultText(std::string("local r = ") + receiver +
+                                                        " return sweepFields(r) + sweepMethods(r)");
+        ASSERT_EQ(made.find("error"), std::string::npos) << made;
+        EXPECT_GT(std::stoi(made), 0) << made;
+    }
     for (const char* receiver :
          {"D3DXVECTOR2(1, 2)", "D3DXVECTOR3(1, 2, 3)", "D3DXVECTOR4(1, 2, 3, 4)", "Pos2Dint(1, 2)",
           "Rect2Dint(0, 0, 4, 4)", "BuildingArea()", "LandingInfo()", "MapInfo()", "getSunParams()", "ProxyMatrix()",
