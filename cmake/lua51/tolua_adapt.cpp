@@ -142,6 +142,31 @@ int classNewIndex(lua_State* L) {
     return 0;
 }
 
+// The runtime's push of an address it has a box for reads the supertypes table of the box's
+// class, and without one (the const form of a type named without a class table, such as a
+// "const std::set<uint32_t>" result) works on the wrong stack slots. Every class a box is
+// pushed under gets one, empty when the class has no supertypes.
+void ensureSupertypes(lua_State* L, const char* type) {
+    luaL_getmetatable(L, type);
+    if (lua_istable(L, -1)) {
+        lua_pushstring(L, "tolua_super");
+        lua_rawget(L, LUA_REGISTRYINDEX);
+        if (lua_istable(L, -1)) {
+            lua_pushvalue(L, -2);
+            lua_rawget(L, -2);
+            const bool known = lua_istable(L, -1);
+            lua_pop(L, 1);
+            if (!known) {
+                lua_pushvalue(L, -2);
+                lua_newtable(L);
+                lua_rawset(L, -3);
+            }
+        }
+        lua_pop(L, 1);
+    }
+    lua_pop(L, 1);
+}
+
 // __gc of class metatables; upvalue 1 is the runtime's own event.
 int classGc(lua_State* L) {
     if (lua_getmetatable(L, 1)) {
@@ -266,6 +291,7 @@ void tolua_pushusertype(lua_State* L, void* value, const char* type) {
         return;
     }
     StateLock lock(L);
+    ensureSupertypes(L, type);
     brk_unlocked_tolua_pushusertype(L, value, type);
 }
 
@@ -275,6 +301,7 @@ void tolua_pushusertype_and_takeownership(lua_State* L, void* value, const char*
         return;
     }
     StateLock lock(L);
+    ensureSupertypes(L, type);
     brk_unlocked_tolua_pushusertype_and_takeownership(L, value, type);
 }
 
@@ -284,6 +311,7 @@ void tolua_pushfieldusertype(lua_State* L, int lo, int index, void* v, const cha
         return;
     }
     StateLock lock(L);
+    ensureSupertypes(L, type);
     brk_unlocked_tolua_pushfieldusertype(L, lo, index, v, type);
 }
 
@@ -293,6 +321,7 @@ void tolua_pushfieldusertype_and_takeownership(lua_State* L, int lo, int index, 
         return;
     }
     StateLock lock(L);
+    ensureSupertypes(L, type);
     brk_unlocked_tolua_pushfieldusertype_and_takeownership(L, lo, index, v, type);
 }
 

@@ -57,7 +57,7 @@ bool areaSegmentCrossesBox(const D3DXVECTOR2& a, const D3DXVECTOR2& b, float min
 
 BuildingArea BuildingArea::fromCells(int32_t x0, int32_t y0, int32_t x1, int32_t y1) {
     const float fx0 = static_cast<float>(x0), fy0 = static_cast<float>(y0);
-    const float fx1 = static_cast<float>(x1 + 1), fy1 = static_cast<float>(y1 + 1);
+    const float fx1 = static_cast<float>(x1) + 1.0f, fy1 = static_cast<float>(y1) + 1.0f;
     BuildingArea area = fromCorners({D3DXVECTOR2(fx0, fy0), D3DXVECTOR2(fx1, fy0), D3DXVECTOR2(fx1, fy1),
                                      D3DXVECTOR2(fx0, fy1)});
     area.x0 = x0;

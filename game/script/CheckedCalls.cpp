@@ -593,6 +593,13 @@ void luaBuildingDigOut(Building* building, lua_State*) {
     alignSharedTerramorphing(*building);
 }
 
+void luaStorageSetResourceCount(ResourceStorage* storage, std::string& name, unsigned int count, lua_State* L) {
+    if (auto* object = dynamic_cast<LiveObject*>(storage))
+        luaLiveObjectSetResourceCount(object, name, count, L);
+    else
+        storage->setResourceCount(name, count);
+}
+
 bool luaStorageDepositResource(ResourceStorage* storage, std::string& name, unsigned int count) {
     return storage->deposit({{name, count}});
 }

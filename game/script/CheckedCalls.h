@@ -125,6 +125,8 @@ Human* luaBuildingWorker(const Building* building, unsigned int index);
 Human* luaBuildingVisitor(const Building* building, unsigned int index);
 Animal* luaBuildingAnimal(const Building* building, unsigned int index);
 bool luaStorageDepositResource(ResourceStorage* storage, std::string& name, unsigned int count);
+// The storage's own setResourceCount: a living object's goes through its script form.
+void luaStorageSetResourceCount(ResourceStorage* storage, std::string& name, unsigned int count, lua_State* L);
 bool luaStorageCanDepositResource(const ResourceStorage* storage, std::string& name, unsigned int count);
 
 // Living-object members without a native operation of their own.

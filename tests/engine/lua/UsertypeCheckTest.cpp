@@ -7,6 +7,7 @@
 #include <tolua++.h>
 
 #include <cstring>
+#include <iterator>
 #include <string>
 
 using namespace QNL;
@@ -129,6 +130,35 @@ TEST_F(UsertypeCheckTest, TheCheckedNameIsReadAsTextEachTime) {
     EXPECT_FALSE(check(type));
     std::strcpy(type, "const Base");
     EXPECT_TRUE(check(type));
+}
+
+// An address pushed again gives its box again and leaves the rest of the stack as it was,
+// also under the const form of a type named without a class table (a container a binding
+// hands out by reference) and under a type that box was not made for.
+TEST_F(UsertypeCheckTest, AnAddressPushedAgainGivesItsBoxAndKeepsTheStack) {
+    struct Case {
+        const char* first;
+        const char* again;
+    };
+    const Case cases[] = {
+        {"const Late", "const Late"}, {"Late", "Late"},       {"const Base", "const Base"},
+        {"Derived", "Derived"},       {"const Late", "Late"}, {"Late", "const Deeper"},
+    };
+    int objects[std::size(cases)];
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        SCOPED_TRACE(std::string(cases[i].first) + " then " + cases[i].again);
+        lua_settop(L, 0);
+        lua_pushinteger(L, 7);
+        lua_pushinteger(L, 8);
+        tolua_pushusertype(L, &objects[i], cases[i].first);
+        tolua_pushusertype(L, &objects[i], cases[i].again);
+        ASSERT_EQ(lua_gettop(L), 4);
+        EXPECT_EQ(lua_tointeger(L, 1), 7);
+        EXPECT_EQ(lua_tointeger(L, 2), 8);
+        EXPECT_TRUE(lua_rawequal(L, 3, 4));
+        EXPECT_EQ(tolua_tousertype(L, 4, nullptr), &objects[i]);
+        EXPECT_TRUE(check(cases[i].again));
+    }
 }
 
 } // namespace

@@ -5,12 +5,15 @@
 // a barn, a workplace, a citizen, a sheep, a pivot, a hit, a matrix, the vectors), called or
 // assigned with values no script should pass: numbers that are no number, infinite, huge or
 // negative, texts that are empty or climb out of a folder, tables, flags and nil. Each call must end
-// in a result or a script error, never in a stop of the program or a sanitizer report.
+// in a result or a script error, never in a stop of the program or a sanitizer report. The wider
+// sweep puts each bad value alone among good ones, adds the other values and objects, and
+// reaches every class table's constructors and static functions and the other classes' objects.
 #include "tests/game/map/ShippedWorldTestSupport.h"
 #include "tests/game/script/GameLuaTestSupport.h"
 
 #include <game/buildings/Building.h>
 #include <game/citizens/Human.h>
+#include <game/config/GameConfig.h>
 #include <game/map/GameMap.h>
 #include <game/world/Animal.h>
 
@@ -132,6 +135,139 @@ const char* const sweepScript = R"(
         end
         return count
     end
+
+    -- The wider sweep: each value above (nil too) in one place of two to four arguments, the
+    -- others holding a plain 1, so that their checks pass and the bad value reaches the native
+    -- code; and the integers past a double's exact range, a very long text and objects (of other
+    -- classes, one the engine freed, a function) both so and in every place of up to four.
+    function setWideValues(...)
+        wideValues = {2^53, -2^53, 2^53 + 1, 2^64, -2^64, 1e300, string.rep('x', 100000), ...}
+    end
+
+    local function callWide(f, receiver)
+        local count = 0
+        local function call(arity, args)
+            if receiver ~= nil then
+                pcall(f, receiver, unpack(args, 1, arity))
+            else
+                pcall(f, unpack(args, 1, arity))
+            end
+            count = count + 1
+        end
+        -- Alone: the value in every place; else the value in one place and 1 in the others.
+        local function each(value, alone)
+            if alone then
+                for arity = 0, 4 do
+                    local args = {}
+                    for i = 1, arity do args[i] = value end
+                    call(arity, args)
+                end
+                return
+            end
+            for arity = 2, 4 do
+                for place = 1, arity do
+                    local args = {}
+                    for i = 1, arity do args[i] = 1 end
+                    args[place] = value
+                    call(arity, args)
+                end
+            end
+        end
+        for v = 1, #wideValues do each(wideValues[v], true) end
+        for v = 1, #wideValues do each(wideValues[v], false) end
+        for v = 1, #badValues do each(badValues[v], false) end
+        if not nilSkipped[sweepAt] then each(nil, false) end
+        return count
+    end
+
+    function sweepWideGlobals(names, ...)
+        local count = 0
+        for name in string.gmatch(names, '%S+') do
+            local f = _G[name]
+            if native(f) and not skipped[name] then
+                sweepAt = name
+                if sweepTrace then sweepTrace:write(sweepAt, '\n') end
+                count = count + callWide(f, nil)
+                for _, object in ipairs({...}) do
+                    count = count + callWide(f, object)
+                end
+            end
+        end
+        return count
+    end
+
+    function sweepWideFields(receiver)
+        local count = 0
+        local mt = getmetatable(receiver)
+        while mt do
+            local setters = rawget(mt, '.set')
+            if type(setters) == 'table' then
+                for name in pairs(setters) do
+                    if type(name) == 'string' then
+                        sweepAt = tolua.type(receiver) .. '.' .. name
+                        if sweepTrace then sweepTrace:write(sweepAt, '\n') end
+                        for v = 1, #wideValues do
+                            local value = wideValues[v]
+                            pcall(function() receiver[name] = value end)
+                            count = count + 1
+                        end
+                    end
+                end
+            end
+            mt = getmetatable(mt)
+        end
+        return count
+    end
+
+    function sweepWideMethods(receiver)
+        local count = 0
+        for _, name in ipairs(methodNames(receiver)) do
+            sweepAt = tolua.type(receiver) .. ':' .. name
+            if sweepTrace then sweepTrace:write(sweepAt, '\n') end
+            count = count + callWide(receiver[name], receiver)
+        end
+        return count
+    end
+
+    -- Every class table of the bindings (the engine's and the game's): its native entries called
+    -- on the class table (the constructors and the static functions) and with no receiver.
+    -- The tools made for a building kind by its name stop the program on a name no kind has; a
+    -- material node stops on a name that is no script class, as its box cannot be made.
+    stopsByDesign = {['ActionRoad.new_local'] = true, ['ActionSizableBuilding.new_local'] = true,
+                     ['OpNode.new_local'] = true}
+
+    function sweepClassTables()
+        local count, names = 0, {}
+        local registry = debug.getregistry()
+        for name, value in pairs(_G) do
+            if type(name) == 'string' and type(value) == 'table' and registry[name] == value then
+                names[#names + 1] = name
+            end
+        end
+        table.sort(names)
+        local classes = {}
+        for _, name in ipairs(names) do classes[#classes + 1] = {name, _G[name]} end
+        classes[#classes + 1] = {'GUI.Manager', GUI.Manager}
+        classes[#classes + 1] = {'GUI.Window', GUI.Window}
+        for _, class in ipairs(classes) do
+            local entries = {}
+            for name, value in pairs(class[2]) do
+                if type(name) == 'string' and native(value) and not name:find('^[_.]') and not skipped[name] then
+                    entries[#entries + 1] = name
+                end
+            end
+            table.sort(entries)
+            for _, name in ipairs(entries) do
+                sweepAt = class[1] .. '.' .. name
+                if not stopsByDesign[sweepAt] then
+                if sweepTrace then sweepTrace:write(sweepAt, '\n') end
+                count = count + callAll(class[2][name], class[2]) + callWide(class[2][name], class[2])
+                count = count + callWide(class[2][name], nil)
+                end
+            end
+        end
+        return count
+    end
 )";
 
 // The game package's global functions.
@@ -203,6 +339,85 @@ TEST_F(BindingSweepTest, BadArgumentsToAnyBindingEndInAResultOrAScriptError) {
         SCOPED_TRACE(receiver);
         const std::string made = test::scriptResultText(std::string("local r = ") + receiver +
                                                         " return sweepFields(r) + sweepMethods(r)");
+        ASSERT_EQ(made.find("error"), std::string::npos) << made;
+        EXPECT_GT(std::stoi(made), 0) << made;
+    }
+}
+
+// The wider sweep: the global functions, every object above and the objects of the other classes
+// (the configurations, the value classes, the action manager, a user map, a
+// skeleton, a material node, a citizen the engine freed), and every class table's constructors
+// and static functions, given each bad value alone in one place with plain numbers in the others,
+// and the integers past a double's exact range, a very long text and objects of other classes.
+TEST_F(BindingSweepTest, EveryBadValueInEachPlaceOfAnyBindingEndsInAResultOrAScriptError) {
+    const std::shared_ptr<Building> house = worldBuilt("House", D3DXVECTOR2(20.5f, 20.5f));
+    const std::shared_ptr<Building> field = worldBuilt("Field", D3DXVECTOR2(40.5f, 20.5f));
+    const std::shared_ptr<Building> barn = worldBuilt("Barn", D3DXVECTOR2(20.5f, 40.5f));
+    const std::shared_ptr<Building> workplace = worldBuilt("Woodcutter", D3DXVECTOR2(40.5f, 40.5f));
+    const std::shared_ptr<Building> otherHouse = worldBuilt("House", D3DXVECTOR2(60.5f, 20.5f));
+    ASSERT_TRUE(house && field && barn && workplace && otherHouse);
+    const std::shared_ptr<Human> citizen = worldCitizen(24.0f, 24.0f, "", house.get());
+    const std::shared_ptr<Human> otherCitizen = worldCitizen(62.0f, 24.0f, "", otherHouse.get());
+    const std::shared_ptr<Animal> animal =
+        GameMap::getInstance()->createAnimal("sheep", false, 3, D3DXVECTOR3(26.0f, 2.5f, 26.0f), "", "beast");
+    ASSERT_TRUE(animal);
+    runScript(bindingsweeptest::sweepScript);
+    if (std::getenv("BRK_SWEEP_TRACE"))
+        runScript("sweepTrace = io.stderr");
+    {
+        // A citizen a script kept after the engine freed it.
+        auto freed = std::make_shared<Human>(true, 25, &GameConfig::getInstance()->getHumanCfg("Peasant"), "");
+        test::setScriptGlobal("sweepFreed", freed.get(), "Human");
+    }
+    test::setScriptGlobal("sweepHouse", house.get(), "Building");
+    test::setScriptGlobal("sweepCitizen", citizen.get(), "Human");
+    test::setScriptGlobal("sweepAnimal", animal.get(), "Animal");
+    test::setScriptGlobal("sweepField", field.get(), "Building");
+    test::setScriptGlobal("sweepBarn", barn.get(), "Building");
+    test::setScriptGlobal("sweepWorkplace", workplace.get(), "Building");
+    test::setScriptGlobal("sweepOtherHouse", otherHouse.get(), "Building");
+    test::setScriptGlobal("sweepOtherCitizen", otherCitizen.get(), "Human");
+    runScript("setWideValues(D3DXVECTOR2(1, 2), D3DXVECTOR3(1, 2, 3), sweepOtherHouse, sweepOtherCitizen, "
+              "sweepFreed, getGameTime(), print)");
+
+    const std::string globals =
+        test::scriptResultText(std::string("return sweepWideGlobals('") + bindingsweeptest::globalNames +
+                               "', sweepHouse, sweepCitizen)");
+    ASSERT_EQ(globals.find("error"), std::string::npos) << globals;
+    EXPECT_GT(std::stoi(globals), 1000) << globals;
+    const std::string classes = test::scriptResultText("return sweepClassTables()");
+    ASSERT_EQ(classes.find("error"), std::string::npos) << classes;
+    EXPECT_GT(std::stoi(classes), 1000) << classes;
+    // The objects the first sweep does not reach: first the values it passes, in every place.
+    for (const char* receiver :
+         {"D3DXVECTOR4(1, 2, 3, 4)", "Pos2Dint(1, 2)", "Rect2Dint(0, 0, 4, 4)", "BuildingArea()", "LandingInfo()",
+          "MapInfo()", "getSunParams()", "sweepHouse:getCleaningArea()", "sweepCitizen:getCfg()",
+          "sweepAnimal:getCfg()", "getTechnologyCfg(getTechnologyName(0))", "getPlantCfg(getPlantNames()[1])",
+          "getResourceCfg(getFoodTypes()[1])", "getAnimalCfg('sheep')", "getGame():getActionManager()",
+          "sweepCitizen:getSkeleton()", "getGameMap():createUserMap('sweepFirst')", "sweepFreed"}) {
+        SCOPED_TRACE(receiver);
+        const std::string made = test::scriptResultText(std::string("local r = ") + receiver +
+                                                        " return sweepFields(r) + sweepMethods(r)");
+        ASSERT_EQ(made.find("error"), std::string::npos) << made;
+        EXPECT_GT(std::stoi(made), 0) << made;
+    }
+    for (const char* receiver :
+         {"D3DXVECTOR2(1, 2)", "D3DXVECTOR3(1, 2, 3)", "D3DXVECTOR4(1, 2, 3, 4)", "Pos2Dint(1, 2)",
+          "Rect2Dint(0, 0, 4, 4)", "BuildingArea()", "LandingInfo()", "MapInfo()", "getSunParams()", "ProxyMatrix()",
+          "sweepHouse:getFoundationArea()", "sweepHouse:getCleaningArea()", "sweepHouse:getDescription()",
+          "sweepCitizen:getCfg()", "sweepAnimal:getCfg()", "getTechnologyCfg(getTechnologyName(0))",
+          "getPlantCfg(getPlantNames()[1])", "getResourceCfg(getFoodTypes()[1])", "getAnimalCfg('sheep')",
+          "getGame():getActionManager()",
+          "sweepCitizen:getSkeleton()", "getGameMap():createUserMap('sweep')", "sweepFreed",
+          "getGame():getCameraManager():getCamera()",
+          "getGameMap():hitTest(D3DXVECTOR3(20, 50, 20), D3DXVECTOR3(20, -10, 20))",
+          "getGameMap():getHouseDataCache(sweepHouse)", "sweepField:GetPlantCell(0)", "getGameTime()",
+          "getGame():getGameInfo()", "getGame():getGameInfo():getStartGameInfo()", "getGame():getCameraManager()",
+          "getWindowManager()", "Pivot()", "sweepAnimal", "sweepCitizen", "sweepField", "sweepBarn",
+          "sweepWorkplace", "sweepHouse", "getGameMap()", "getGame()"}) {
+        SCOPED_TRACE(receiver);
+        const std::string made = test::scriptResultText(std::string("local r = ") + receiver +
+                                                        " return sweepWideFields(r) + sweepWideMethods(r)");
         ASSERT_EQ(made.find("error"), std::string::npos) << made;
         EXPECT_GT(std::stoi(made), 0) << made;
     }

@@ -789,6 +789,8 @@ TEST_F(ObjectBindingsTest, AnUnknownNameIsALuaErrorAndChangesNothing) {
         {"b:addBuff('nosuch')", "buff not found [nosuch]"},
         {"a:addBuff('nosuch')", "buff not found [nosuch]"},
         {"c:setResourceCount('nosuch', 1)", "resource not found [nosuch]"},
+        {"ResourceStorage.setResourceCount(c, 'nosuch', 1)", "resource not found [nosuch]"},
+        {"ResourceStorage.setResourceCount(a, 'nosuch', 1)", "resource not found [nosuch]"},
         {"c:depositResource('nosuch', 1)", "resource not found [nosuch]"},
         {"a:canDepositResource('nosuch', 1)", "resource not found [nosuch]"},
         {"a:playAnim('nosuch', true)", "No animation named [nosuch"},
@@ -843,6 +845,7 @@ TEST_F(ObjectBindingsTest, AnUnknownNameIsALuaErrorAndChangesNothing) {
               "nil|7");
     EXPECT_EQ(eval("select('#', c:study(0))"), "0");
     EXPECT_EQ(eval("a:playAnim('idle', true)"), "idle");
+    EXPECT_EQ(eval("ResourceStorage.setResourceCount(c, 'clay', 2), c:getResourceCount('clay')"), "clay|2|clay");
     statistics->removeObject(house->getUID());
     runScript("b, a, c = nil, nil, nil");
 }

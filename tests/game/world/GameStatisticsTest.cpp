@@ -19,6 +19,7 @@
 
 #include <array>
 #include <cstddef>
+#include <cstdint>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -106,6 +107,14 @@ TEST_F(GameStatisticsTest, RecordStockKeepsOneRecordPerDayWithTheDayChanges) {
     stats().recordStock(7, wood, 12, 9);
     stats().recordStock(7, wood, 13, 0);
     expectStatsRecords(stats().getRecords(7, wood), {{10, 4, 7, 3}, {12, 9, 5, 0}, {13, 0, 0, 9}});
+
+    // Stocks at the ends of the range (a script's counts) change by more than a record holds.
+    stats().recordStock(9, wood, 20, INT32_MAX);
+    stats().recordStock(9, wood, 20, INT32_MIN);
+    stats().recordStock(9, wood, 20, INT32_MAX);
+    stats().recordStock(9, wood, 21, INT32_MIN);
+    expectStatsRecords(stats().getRecords(9, wood),
+                       {{20, INT32_MAX, INT32_MAX, INT32_MAX}, {21, INT32_MIN, 0, INT32_MAX}});
 
     stats().addRecord(7, wood, 14, 5, 0, 0);
     stats().addRecord(8, wood, 14, 5, 0, 2);
