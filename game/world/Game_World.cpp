@@ -140,6 +140,11 @@ void Game::startEarthquake(const D3DXVECTOR2& position, uint32_t time, uint32_t 
         QLOG(2) << "Earthquake strength " << strength << " is no number: no earthquake";
         return;
     }
+    // The damage falls off over the radius: below 0 it would grow with the distance.
+    if (!(radius >= 0.0f) || !std::isfinite(radius)) {
+        QLOG(2) << "Earthquake radius " << radius << " is no number or below 0: no earthquake";
+        return;
+    }
     Earthquake& quake = GameMap::getInstance()->earthquake;
     quake.pos = position;
     quake.timeLeft = time;

@@ -277,6 +277,18 @@ TEST_F(EarthquakeTest, aStrengthOfNoNumberStartsNoQuakeAndLoadsAsOver) {
     EXPECT_TRUE(testsupport::logContains("is no number: the earthquake is over"));
 }
 
+TEST_F(EarthquakeTest, aScriptsRadiusOfNoNumberOrBelowZeroStartsNoQuake) {
+    QNL::openLogFile();
+    Game::instance().startEarthquake(D3DXVECTOR2(20.0f, 20.0f), 3000, 500, 2.0f, 4.0f, true);
+    for (float bad : {std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
+                      -std::numeric_limits<float>::infinity(), -4.0f}) {
+        Game::instance().startEarthquake(D3DXVECTOR2(30.0f, 30.0f), 9000, 0, 1.0f, bad, false);
+        EXPECT_EQ(quake().pos, D3DXVECTOR2(20.0f, 20.0f)) << bad;
+        EXPECT_FLOAT_EQ(quake().radius, 4.0f) << bad;
+    }
+    EXPECT_TRUE(testsupport::logContains("Earthquake radius -4 is no number or below 0: no earthquake"));
+}
+
 TEST_F(EarthquakeTest, aSavedRadiusOfNoNumberOrBelowZeroDamagesNothing) {
     QNL::openLogFile();
     auto centre = building(20.0f, 20.0f);
