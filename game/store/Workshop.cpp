@@ -137,8 +137,10 @@ void Workshop::syncMods() {
     for (const char* folder : workshopContentFolders) {
         const std::wstring root = utf8ToWide(folder);
         for (const std::wstring& entry : FSUtils::listDirectory(root, false))
-            if (isSyncLeftover(entry))
+            if (isSyncLeftover(entry)) {
+                QLOG(0) << "delete what a cut-off sync left: " << wideToUtf8(root + L"/" + entry);
                 FSUtils::removeDirectory(root + L"/" + entry);
+            }
     }
     const std::set<uint64_t> subscribed = steam->subscribedItems;
     ISteamUGC* ugc = SteamUGC();

@@ -246,6 +246,7 @@ TEST_F(WorkshopTest, AFailedCopyKeepsTheInstalledModAndAWholeOneReplacesIt) {
     Workshop::getInstance()->syncMods();
     EXPECT_FALSE(fs::exists("mods/77.partial"));
     EXPECT_FALSE(fs::exists("maps/78.previous"));
+    EXPECT_TRUE(logHas("delete what a cut-off sync left: maps/78.previous"));
     EXPECT_TRUE(fs::exists("mods/own.partial"));
     EXPECT_TRUE(fs::exists("mods/7x.previous"));
     EXPECT_TRUE(fs::is_regular_file(target + "/__sync"));
