@@ -461,6 +461,20 @@ TEST_F(BuildingSaveTest, aDamagedValueIsLoggedAndCostsNothingElse) {
              EXPECT_EQ(std::vector<ObjectUID>(b.waitingUIDs.begin(), b.waitingUIDs.end()),
                        (std::vector<ObjectUID>{77, 79}));
          }},
+        {"waiting pile queued twice",
+         [](pugi::xml_node b) { b.child("ws").first_child().next_sibling().attribute("u").set_value("78"); },
+         "waiting pile queued twice",
+         [](const Building& b) {
+             EXPECT_EQ(std::vector<ObjectUID>(b.waitingUIDs.begin(), b.waitingUIDs.end()),
+                       (std::vector<ObjectUID>{78, 79}));
+         }},
+        {"the building itself as a waiting pile",
+         [&original](pugi::xml_node b) { b.child("ws").first_child().attribute("u").set_value(original->getUID()); },
+         "the building itself as a waiting pile",
+         [](const Building& b) {
+             EXPECT_EQ(std::vector<ObjectUID>(b.waitingUIDs.begin(), b.waitingUIDs.end()),
+                       (std::vector<ObjectUID>{77, 79}));
+         }},
         {"icon", [](pugi::xml_node b) { b.child("ico").first_child().attribute("id").set_value("99"); },
          "no such icon", [](const Building& b) { EXPECT_TRUE(b.findIcons()->isIconShown(3)); }},
         {"inventory item without a count", upgradeInventory("A12"), "[upgrade_inv=A12]",
