@@ -737,10 +737,19 @@ void Building::load(const pugi::xml_node& node, uint32_t version) {
 
 void Building::loadInsideUIDs(const pugi::xml_node& node) {
     const buildingSave::KeyReader read(*this);
+    // The buildings and piles are loaded by now (the living objects are not): an id of one of
+    // them would stay inside for ever, since only a living object leaves.
+    const GameMap* map = GameMap::hasInstance() ? GameMap::getInstance() : nullptr;
     std::lock_guard<std::mutex> lock(insideMutex);
-    for (const pugi::xml_node lo : node.child("Ins").children("lo"))
-        if (const ObjectUID uid = read.uidValue(lo, "u"))
+    for (const pugi::xml_node lo : node.child("Ins").children("lo")) {
+        const ObjectUID uid = read.uidValue(lo, "u");
+        if (uid == 0)
+            continue;
+        if (uid == getUID() || (map && (map->findBuilding(uid) || map->findResourceOut(uid))))
+            read.reportDamage("u", lo.attribute("u").value(), "not a living object inside");
+        else
             insideUIDs.insert(uid);
+    }
 }
 
 void Building::onLoaded() {
