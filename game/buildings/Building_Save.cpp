@@ -682,9 +682,19 @@ void Building::load(const pugi::xml_node& node, uint32_t version) {
         buildingSave::loadFlags(*this, node, read);
         if (const pugi::xml_node buffs = node.child("hb"))
             BuffList::load(buffs);
-        for (const pugi::xml_node s : node.child("ws").children("s"))
-            if (const ObjectUID uid = read.uidValue(s, "u"))
+        // One entry per pile, as addWaitingStorage keeps them: a pile queued twice would stay
+        // queued after a worker took it. The building itself is no pile.
+        for (const pugi::xml_node s : node.child("ws").children("s")) {
+            const ObjectUID uid = read.uidValue(s, "u");
+            if (uid == 0)
+                continue;
+            if (uid == getUID())
+                read.reportDamage("u", s.attribute("u").value(), "the building itself as a waiting pile");
+            else if (std::find(waitingUIDs.begin(), waitingUIDs.end(), uid) != waitingUIDs.end())
+                read.reportDamage("u", s.attribute("u").value(), "waiting pile queued twice");
+            else
                 waitingUIDs.push_back(uid);
+        }
         buildingSave::loadLegacyTerramorphing(*this, node.child("terr"), read);
         pugi::xml_node terr = node.child(buildingSave::terramorphingKey);
         if (!terr)
@@ -727,10 +737,19 @@ void Building::load(const pugi::xml_node& node, uint32_t version) {
 
 void Building::loadInsideUIDs(const pugi::xml_node& node) {
     const buildingSave::KeyReader read(*this);
+    // The buildings and piles are loaded by now (the living objects are not): an id of one of
+    // them would stay inside for ever, since only a living object leaves.
+    const GameMap* map = GameMap::hasInstance() ? GameMap::getInstance() : nullptr;
     std::lock_guard<std::mutex> lock(insideMutex);
-    for (const pugi::xml_node lo : node.child("Ins").children("lo"))
-        if (const ObjectUID uid = read.uidValue(lo, "u"))
+    for (const pugi::xml_node lo : node.child("Ins").children("lo")) {
+        const ObjectUID uid = read.uidValue(lo, "u");
+        if (uid == 0)
+            continue;
+        if (uid == getUID() || (map && (map->findBuilding(uid) || map->findResourceOut(uid))))
+            read.reportDamage("u", lo.attribute("u").value(), "not a living object inside");
+        else
             insideUIDs.insert(uid);
+    }
 }
 
 void Building::onLoaded() {

@@ -130,8 +130,15 @@ bool Human::load(const pugi::xml_node& node, int version) {
     sortFoodTimes();
     GameMap* map = GameMap::getInstance();
     if (const ObjectUID work = humanReadUid(node, "work_house_uid", getUID())) {
-        if (const std::shared_ptr<Building> building = map->findBuilding(work))
-            setWorkHouse(building.get());
+        // A house keeps its inhabitants in its worker set: the citizen's own house as its work
+        // house would lose the citizen from the house when the work ends.
+        if (const std::shared_ptr<Building> building = map->findBuilding(work)) {
+            if (building.get() == getHouse())
+                QLOG(3) << "Human.load: work house " << work << " of citizen " << getUID()
+                        << " is its own house, not taken";
+            else
+                setWorkHouse(building.get());
+        }
     }
     if (const ObjectUID visited = humanReadUid(node, "vhu", getUID())) {
         if (const std::shared_ptr<Building> building = map->findBuilding(visited))

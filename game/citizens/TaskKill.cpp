@@ -19,7 +19,8 @@ TaskKill::TaskKill(LiveObject* owner_, ObjectUID targetUid_, uint32_t stage_, ui
 
 void TaskKill::doTask(uint64_t ms) {
     LiveObject* target = GameMap::getInstance()->findLiveObject(targetUid);
-    if (!target || owner->isAnimal()) {
+    // A target that is the attacker itself (a damaged save's) is no fight.
+    if (!target || target == owner || owner->isAnimal()) {
         fail();
         return;
     }

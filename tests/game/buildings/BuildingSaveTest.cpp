@@ -11,7 +11,9 @@
 #include <game/config/ConfigDifficult.h>
 #include <game/config/GameConfig.h>
 #include <game/config/PlantConfig.h>
+#include <game/map/GameMap.h>
 #include <game/world/IconsObject.h>
+#include <game/world/ResourceOut.h>
 
 #include <pugixml.hpp>
 
@@ -461,6 +463,20 @@ TEST_F(BuildingSaveTest, aDamagedValueIsLoggedAndCostsNothingElse) {
              EXPECT_EQ(std::vector<ObjectUID>(b.waitingUIDs.begin(), b.waitingUIDs.end()),
                        (std::vector<ObjectUID>{77, 79}));
          }},
+        {"waiting pile queued twice",
+         [](pugi::xml_node b) { b.child("ws").first_child().next_sibling().attribute("u").set_value("78"); },
+         "waiting pile queued twice",
+         [](const Building& b) {
+             EXPECT_EQ(std::vector<ObjectUID>(b.waitingUIDs.begin(), b.waitingUIDs.end()),
+                       (std::vector<ObjectUID>{78, 79}));
+         }},
+        {"the building itself as a waiting pile",
+         [&original](pugi::xml_node b) { b.child("ws").first_child().attribute("u").set_value(original->getUID()); },
+         "the building itself as a waiting pile",
+         [](const Building& b) {
+             EXPECT_EQ(std::vector<ObjectUID>(b.waitingUIDs.begin(), b.waitingUIDs.end()),
+                       (std::vector<ObjectUID>{77, 79}));
+         }},
         {"icon", [](pugi::xml_node b) { b.child("ico").first_child().attribute("id").set_value("99"); },
          "no such icon", [](const Building& b) { EXPECT_TRUE(b.findIcons()->isIconShown(3)); }},
         {"inventory item without a count", upgradeInventory("A12"), "[upgrade_inv=A12]",
@@ -485,6 +501,25 @@ TEST_F(BuildingSaveTest, aDamagedValueIsLoggedAndCostsNothingElse) {
         EXPECT_TRUE(twin->hasFlag(DEMOLISH_ORDERED));
         EXPECT_EQ(twin->insideUIDs.size(), 2u);
     }
+}
+
+// Only a living object leaves a building: the id of a building (the building itself among
+// them) or of a pile inside it would stay there for ever.
+TEST_F(BuildingSaveTest, insideIdsOfBuildingsAndPilesAreNotTaken) {
+    GameMap& map = *GameMap::getInstance();
+    auto hut = map.createBuilding("Hut", D3DXVECTOR2(20.5f, 20.5f), 0.0f, 1, 1);
+    auto barn = map.createBuilding("Barn", D3DXVECTOR2(30.5f, 20.5f), 0.0f, 1, 1);
+    ASSERT_TRUE(hut && barn);
+    const auto pile = ResourceOut::create(D3DXVECTOR2(14, 14), {{"wood", 3u}});
+    map.insertResourceOut(pile);
+    pugi::xml_document document;
+    pugi::xml_node ins = document.append_child("b").append_child("Ins");
+    for (const ObjectUID uid : {hut->getUID(), barn->getUID(), pile->getUID(), ObjectUID{91}})
+        ins.append_child("lo").append_attribute("u") = uid;
+    hut->loadInsideUIDs(document.child("b"));
+    EXPECT_EQ(std::vector<ObjectUID>(hut->insideUIDs.begin(), hut->insideUIDs.end()), std::vector<ObjectUID>{91});
+    for (const ObjectUID uid : {hut->getUID(), barn->getUID(), pile->getUID()})
+        EXPECT_TRUE(testsupport::logContains("not a living object inside [u=" + std::to_string(uid) + "]"));
 }
 
 TEST_F(BuildingSaveTest, theMapsBuildingSectionRebuildsBuildingsAndRoadsAndRefusesADamagedOne) {

@@ -91,6 +91,28 @@ TEST_F(CitizenSaveTest, aSavedCitizenLoadsIntoOneThatSavesTheSameElement) {
     EXPECT_EQ(citizenNodeText(again), citizenNodeText(w));
 }
 
+// A house keeps its inhabitants in its worker set: a damaged save naming the citizen's own
+// house as its work house must not let the end of that work take the citizen out of it.
+TEST_F(CitizenSaveTest, aWorkHouseThatIsTheCitizensOwnHouseIsNotTaken) {
+    auto house = makeHouse(20.0f, 20.0f);
+    house->maxWorkerCount = 3;
+    auto human = citizen();
+    human->setHouse(house.get());
+    pugi::xml_document doc;
+    pugi::xml_node w = doc.append_child("w");
+    human->save(w);
+    w.append_attribute("work_house_uid").set_value(house->getUID());
+    human->dropHouse();
+
+    auto copy = loaded(w);
+    ASSERT_EQ(copy->getHouse(), house.get());
+    EXPECT_EQ(copy->getWorkHouse(), nullptr);
+    EXPECT_TRUE(testsupport::logContains("is its own house, not taken"));
+    copy->setWorkHouse(nullptr);
+    EXPECT_EQ(house->getWorkerCount(), 1u) << "the citizen still lives in its house";
+    EXPECT_EQ(house->getWorker(0).get(), copy.get());
+}
+
 TEST_F(CitizenSaveTest, aPlainCitizenWritesOnlyTheKeysThatAlwaysGo) {
     auto human = citizen();
     pugi::xml_document doc;

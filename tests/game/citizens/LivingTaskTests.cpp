@@ -341,11 +341,16 @@ TEST_F(LivingTaskTest, anAttackStrikesOnceAndWaitsWhileItsKilledAnimalLies) {
     EXPECT_EQ(strike->getStage(), 2u);
     EXPECT_EQ(hunter->getTasksCount(), 1u);
 
-    // A stage out of range, a gone victim and an animal attacker abort.
-    for (auto* task : {new TaskKill(hunter.get(), prey->getUID(), 4, 1, 0), new TaskKill(hunter.get(), 99999, 0, 1, 0)}) {
+    // A stage out of range, a gone victim, the attacker itself (a damaged save's target) and an
+    // animal attacker abort.
+    for (auto* task : {new TaskKill(hunter.get(), prey->getUID(), 4, 1, 0), new TaskKill(hunter.get(), 99999, 0, 1, 0),
+                       new TaskKill(hunter.get(), hunter->getUID(), 0, 1, 0),
+                       new TaskKill(hunter.get(), hunter->getUID(), 1, 1, 0)}) {
+        const uint32_t health = hunter->getHealth();
         queueAlone(*hunter, task);
         hunter->execCurrTask(10);
         EXPECT_EQ(hunter->getTasksCount(), 0u);
+        EXPECT_EQ(hunter->getHealth(), health);
     }
     queueAlone(*prey, new TaskKill(prey.get(), hunter->getUID(), 0, 1, 0));
     prey->execCurrTask(10);
