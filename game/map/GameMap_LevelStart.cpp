@@ -47,13 +47,14 @@ void addProgress(WindowLoading* loading, uint32_t units) {
 }
 
 // The wild animals a land holds: one per disc of the displacement radius. A radius of 0 or
-// less (or not a number) asks for none.
+// less (or not a number) asks for none. Any radius keeps two animals off one cell, so a tiny
+// one asks for one a cell: so many attempts per animal stay countable.
 uint32_t wantedAnimals(uint32_t landSize, float radius) {
     if (!(radius > 0.0f))
         return 0;
-    const float land = static_cast<float>(landSize * landSize);
-    const float wanted = land / (radius * 3.14f * radius);
-    return wanted < 4294967296.0f ? static_cast<uint32_t>(wanted) : UINT32_MAX;
+    const uint32_t cells = landSize * landSize;
+    const float wanted = static_cast<float>(cells) / (radius * 3.14f * radius);
+    return wanted < static_cast<float>(cells) ? static_cast<uint32_t>(wanted) : cells;
 }
 
 } // namespace levelstart

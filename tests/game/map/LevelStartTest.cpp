@@ -234,6 +234,29 @@ TEST_F(LevelStartTest, ANewLevelGetsItsOwnFlocksOfCrowsAndGulls) {
     }
 }
 
+// Any displacement radius keeps two wild animals off one cell: a tiny one asks for one a cell
+// of the 64 x 64 land, each with its 50 attempts (no tree test passes, so none is made).
+TEST_F(LevelStartTest, ATinyDisplacementRadiusWantsOneAnimalACellAtMost) {
+    const struct {
+        const char* radius;
+        const char* why;
+    } cases[] = {
+        {"0.003896907", "50 attempts for each of the 85899408 animals of the disc count wrap to 3104"},
+        {"1e-30", "the disc's area is below the smallest float"},
+    };
+    for (const auto& c : cases) {
+        std::ofstream("scripts/main.lua", std::ios::binary | std::ios::app)
+            << "\nconfig.ecosystemAnimalDisplacementRadius = " << c.radius << "\nconfig.ecosystemAnimalK = 1000000\n";
+        ASSERT_TRUE(testsupport::createLevelServed()) << c.radius;
+        const std::vector<std::string> lines = testsupport::logMessages();
+        const auto last = std::find_if(lines.rbegin(), lines.rend(),
+                                       [](const std::string& line) { return line.rfind("generated ", 0) == 0; });
+        ASSERT_NE(last, lines.rend()) << c.radius;
+        EXPECT_EQ(*last, "generated 0/4096 animals") << c.radius << ": " << c.why;
+        EXPECT_TRUE(map().getWildAnimals().empty()) << c.radius;
+    }
+}
+
 TEST_F(LevelStartTest, TheOldLevelAndItsScriptStateGoBeforeTheNewLevelIsMade) {
     makeHouse(20.5f, 20.5f);
     runScript("leftover = 1");
