@@ -5,6 +5,7 @@
 #include "game/map/GameMap.h"
 
 #include <engine/core/Log.h>
+#include <engine/core/MathUtils.h>
 
 #include <pugixml.hpp>
 
@@ -53,6 +54,21 @@ bool CameraBase::finiteInput(const char* call, std::initializer_list<float> valu
             return false;
         }
     return true;
+}
+
+bool CameraBase::turnInRadians(float sensitivity, float dYaw, float dPitch, float& yaw, float& pitch) {
+    constexpr float circle = 2.0f * kPi;
+    const float fullYaw = sensitivity * dYaw * kPi / 180.0f;
+    pitch = sensitivity * dPitch * kPi / 180.0f;
+    if (!finiteInput("rotate", {fullYaw, pitch}))
+        return false;
+    yaw = std::fmod(fullYaw, circle);
+    return true;
+}
+
+float CameraBase::easeShare(float ms, float coefficient) {
+    const float share = 1.0f - std::exp(-ms * coefficient);
+    return share > 0.0f ? std::min(share, 1.0f) : 0.0f;
 }
 
 void CameraBase::setCurrentAngleX(float a) {

@@ -5,8 +5,6 @@
 #include "game/input/CameraManager.h"
 #include "game/world/Game.h"
 
-#include <engine/core/MathUtils.h>
-
 #include <algorithm>
 #include <cmath>
 
@@ -31,9 +29,11 @@ void CameraCity::scaleDist(bool in) {
 void CameraCity::rotate(float dYaw, float dPitch) {
     if (!finiteInput("rotate", {dYaw, dPitch}))
         return;
-    const float s = mouseSensitivity;
-    angleY -= s * dYaw * kPi / 180.0f;
-    angleX -= s * dPitch * kPi / 180.0f;
+    float yaw = 0.0f, pitch = 0.0f;
+    if (!turnInRadians(mouseSensitivity, dYaw, dPitch, yaw, pitch))
+        return;
+    angleY -= yaw;
+    angleX -= pitch;
     angleX = std::min(std::max(angleX, 0.1f), 3.0415926f);
 }
 
@@ -54,11 +54,11 @@ void CameraCity::update(uint32_t ms) {
     const float oldAngleY = currentAngleY;
     const float oldDist = currCamDist;
 
-    height += (targetHeight - height) * (1.0f - std::exp(-d * cameraParam("cameraHeightSpeedCoeficient")));
-    currCamDist += (dist - currCamDist) * (1.0f - std::exp(-d * cameraParam("cameraDistanceSpeedCoeficient")));
+    height += (targetHeight - height) * easeShare(d, cameraParam("cameraHeightSpeedCoeficient"));
+    currCamDist += (dist - currCamDist) * easeShare(d, cameraParam("cameraDistanceSpeedCoeficient"));
     if (std::fabs(currCamDist - dist) / dist < 0.001f)
         currCamDist = dist;
-    const float r = 1.0f - std::exp(-d * cameraParam("cameraAngleSpeedCoeficient"));
+    const float r = easeShare(d, cameraParam("cameraAngleSpeedCoeficient"));
     currentAngleX += (angleX - currentAngleX) * r;
     if (std::fabs(angleX - currentAngleX) < 0.005f)
         currentAngleX = angleX;
