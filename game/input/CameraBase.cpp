@@ -137,8 +137,9 @@ void CameraBase::clampToTerrain(bool keepHeight) {
     const float s = static_cast<float>(map->getLandSize()) - 1.1f;
     posX = std::max(std::min(posX, s), 1.0f);
     posZ = std::max(std::min(posZ, s), 1.0f);
+    // A mod's offset of no finite number counts as none.
     const float offset = GameConfig::getInstance()->params.getFloat("cameraHeightOffset");
-    targetHeight = std::max(map->getTerrainHeight(posX, posZ) + offset, 0.0f);
+    targetHeight = std::max(map->getTerrainHeight(posX, posZ) + (std::isfinite(offset) ? offset : 0.0f), 0.0f);
     if (!keepHeight)
         height = targetHeight;
 }

@@ -41,6 +41,9 @@ void CameraCity::move(const D3DXVECTOR3& dir, uint64_t ms) {
     if ((dir.x == 0.0f && dir.y == 0.0f && dir.z == 0.0f) || !finiteInput("move", {dir.x, dir.y, dir.z}))
         return;
     const float k = static_cast<float>(ms) * 0.001f * (dist * dist * 0.01f + dist + 1.7f) * cameraParam("cameraSpeed");
+    // A mod's speed of no finite number would put the point on no place of the map.
+    if (!finiteInput("move", {k}))
+        return;
     posX += dir.x * k;
     posZ += dir.z * k;
     clampToTerrain(true);

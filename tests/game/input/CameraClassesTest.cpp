@@ -131,6 +131,35 @@ TEST_F(CameraClasses, PanStaysOnTheMapAndAboveZero) {
     EXPECT_FLOAT_EQ(camera()->height, 5.0f);
 }
 
+// A mod's pan speed or height offset of no finite number keeps the point on the map at a height.
+TEST_F(CameraClasses, PanSpeedAndHeightOffsetOfNoNumberKeepThePointOnTheMap) {
+    const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
+    const struct {
+        const char* param;
+        float value;
+        float posX, targetHeight;
+    } cases[] = {
+        {"cameraSpeed", nan, 20.0f, 5.0f},
+        {"cameraSpeed", inf, 20.0f, 5.0f},
+        {"cameraSpeed", -inf, 20.0f, 5.0f},
+        {"cameraHeightOffset", nan, 68.95f, 3.0f},
+        {"cameraHeightOffset", inf, 68.95f, 3.0f},
+    };
+    testsupport::setLandHeights(512, std::vector<float>(512 * 512, 3.0f));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.param << " " << c.value);
+        setParam("cameraSpeed", 1.0f);
+        setParam("cameraHeightOffset", 2.0f);
+        manager().reset();
+        camera()->setPos(20.0f, 30.0f);
+        setParam(c.param, c.value);
+        camera()->move(D3DXVECTOR3(1, 0, 0), 1000);
+        EXPECT_NEAR(camera()->posX, c.posX, 1e-3f);
+        EXPECT_FLOAT_EQ(camera()->posZ, 30.0f);
+        EXPECT_FLOAT_EQ(camera()->targetHeight, c.targetHeight);
+    }
+}
+
 TEST_F(CameraClasses, TerrainHeightIsBilinear) {
     // A map of 3 x 3 samples whose heights rise by 1 per cell in x and 10 in z.
     std::vector<float> heights;
