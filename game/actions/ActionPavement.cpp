@@ -29,6 +29,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 
 namespace QNL {
 
@@ -85,8 +86,10 @@ void ActionControllerPointHeight::onMouseMove(const Camera* camera, int x, int y
         if (view) {
             int32_t px = 0, pz = 0;
             getPoint(0, px, pz);
-            height = static_cast<int32_t>(
-                std::lround(rayHeight(view->getPosition(), getCursorRayDirection(x, y), px, pz)));
+            // A ray almost along the plane (looking far up the sky) is held within any height.
+            const float ray = rayHeight(view->getPosition(), getCursorRayDirection(x, y), px, pz);
+            const float reach = actionpavement::answerReach;
+            height = static_cast<int32_t>(std::lround(std::isnan(ray) ? 0.0f : std::min(std::max(ray, -reach), reach)));
         }
     }
     ActionController::onMouseMove(camera, x, y);
@@ -148,10 +151,13 @@ float ActionPavement::getTerrainHeightAtAnchor() const {
 }
 
 int32_t ActionPavement::getEffectiveHeight() const {
-    int32_t a = baseHeight;
+    int64_t sum = baseHeight;
     if (controller && !controller->points.empty())
         if (const auto* c = dynamic_cast<const ActionControllerPointHeight*>(controller.get()))
-            a += c->height;
+            sum += c->height;
+    // A script's controller height beyond any land is held there, where the sum would overflow.
+    const int64_t reach = static_cast<int64_t>(actionpavement::answerReach);
+    const int32_t a = static_cast<int32_t>(std::min(std::max(sum, -reach), reach));
     const int32_t v = static_cast<int32_t>(std::round(static_cast<float>(a - 1) * 0.5f));
     int32_t h = std::max(2 * v + 1, pavementKind == 1 ? -1 : 1);
     if (pavementKind == 1 && h < 0) {

@@ -23,6 +23,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <limits>
 
 namespace QNL {
 
@@ -161,7 +162,10 @@ uint32_t ActionTerramorphing::estimateWork(const CellRect& area, HeighTransform*
     const GameParams& params = GameConfig::getInstance()->params;
     const float work = params.getFloat("terramorphingWorkPerMeter") * above +
                        params.getFloat("terramorphingWorkUnderwaterPerMeter") * below;
-    return work > 0.0f ? static_cast<uint32_t>(work) : 0u;
+    // A work beyond the count (a cursor height far up the sky, a mod's huge rate) is the most it holds.
+    if (!(work > 0.0f))
+        return 0u;
+    return work < 4294967296.0f ? static_cast<uint32_t>(work) : std::numeric_limits<uint32_t>::max();
 }
 
 void ActionTerramorphing::updatePreview(ActionController& c) {

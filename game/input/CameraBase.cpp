@@ -5,6 +5,7 @@
 #include "game/map/GameMap.h"
 
 #include <engine/core/Log.h>
+#include <engine/core/MathUtils.h>
 
 #include <pugixml.hpp>
 
@@ -53,6 +54,21 @@ bool CameraBase::finiteInput(const char* call, std::initializer_list<float> valu
             return false;
         }
     return true;
+}
+
+bool CameraBase::turnInRadians(float sensitivity, float dYaw, float dPitch, float& yaw, float& pitch) {
+    constexpr float circle = 2.0f * kPi;
+    const float fullYaw = sensitivity * dYaw * kPi / 180.0f;
+    pitch = sensitivity * dPitch * kPi / 180.0f;
+    if (!finiteInput("rotate", {fullYaw, pitch}))
+        return false;
+    yaw = std::fmod(fullYaw, circle);
+    return true;
+}
+
+float CameraBase::easeShare(float ms, float coefficient) {
+    const float share = 1.0f - std::exp(-ms * coefficient);
+    return share > 0.0f ? std::min(share, 1.0f) : 0.0f;
 }
 
 void CameraBase::setCurrentAngleX(float a) {
@@ -121,8 +137,9 @@ void CameraBase::clampToTerrain(bool keepHeight) {
     const float s = static_cast<float>(map->getLandSize()) - 1.1f;
     posX = std::max(std::min(posX, s), 1.0f);
     posZ = std::max(std::min(posZ, s), 1.0f);
+    // A mod's offset of no finite number counts as none.
     const float offset = GameConfig::getInstance()->params.getFloat("cameraHeightOffset");
-    targetHeight = std::max(map->getTerrainHeight(posX, posZ) + offset, 0.0f);
+    targetHeight = std::max(map->getTerrainHeight(posX, posZ) + (std::isfinite(offset) ? offset : 0.0f), 0.0f);
     if (!keepHeight)
         height = targetHeight;
 }

@@ -92,6 +92,13 @@ protected:
     // False, with a line, when a value is no finite number: the setters (the scripts' way in)
     // then leave the camera as it is, whose eye would otherwise be no point.
     static bool finiteInput(const char* call, std::initializer_list<float> values);
+    // The mouse turn of degrees at a sensitivity in radians, whole circles of the azimuth left
+    // out (a huge motion in one frame would leave an angle too coarse to turn by a pixel); false,
+    // with a line, when either turn is no finite number (a sensitivity of no number).
+    static bool turnInRadians(float sensitivity, float dYaw, float dPitch, float& yaw, float& pitch);
+    // The share 1 - exp(-ms * coefficient) of the way to a target that an update covers, held in
+    // [0, 1]: a mod's coefficient below 0 or of no number moves nothing rather than away.
+    static float easeShare(float ms, float coefficient);
     // The orbiting eye: point + currCamDist * (cos Y sin X, cos X, sin Y sin X).
     D3DXVECTOR3 orbitEye() const;
 };

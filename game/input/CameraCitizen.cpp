@@ -5,8 +5,6 @@
 #include "game/input/CameraManager.h"
 #include "game/world/Game.h"
 
-#include <engine/core/MathUtils.h>
-
 #include <cmath>
 
 namespace QNL {
@@ -15,15 +13,16 @@ void CameraCitizen::rotate(float dYaw, float dPitch) {
     if (!finiteInput("rotate", {dYaw, dPitch}))
         return;
     const float s = mouseSensitivityCharEnabled ? mouseSensitivityChar : mouseSensitivity;
-    angleY -= s * dYaw * kPi / 180.0f;
-    const float pitch = s * dPitch * kPi / 180.0f;
+    float yaw = 0.0f, pitch = 0.0f;
+    if (!turnInRadians(s, dYaw, dPitch, yaw, pitch))
+        return;
+    angleY -= yaw;
     angleX += mouseInversion ? pitch : -pitch;
 }
 
 void CameraCitizen::update(uint32_t ms) {
     const float d = static_cast<float>(ms);
-    const float r =
-        1.0f - std::exp(-d * GameConfig::getInstance()->params.getFloat("cameraAngleSpeedCoeficient"));
+    const float r = easeShare(d, GameConfig::getInstance()->params.getFloat("cameraAngleSpeedCoeficient"));
     const float oldAngleX = currentAngleX;
     const float oldAngleY = currentAngleY;
     currentAngleX += (angleX - currentAngleX) * r;

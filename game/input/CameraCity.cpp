@@ -5,8 +5,6 @@
 #include "game/input/CameraManager.h"
 #include "game/world/Game.h"
 
-#include <engine/core/MathUtils.h>
-
 #include <algorithm>
 #include <cmath>
 
@@ -31,9 +29,11 @@ void CameraCity::scaleDist(bool in) {
 void CameraCity::rotate(float dYaw, float dPitch) {
     if (!finiteInput("rotate", {dYaw, dPitch}))
         return;
-    const float s = mouseSensitivity;
-    angleY -= s * dYaw * kPi / 180.0f;
-    angleX -= s * dPitch * kPi / 180.0f;
+    float yaw = 0.0f, pitch = 0.0f;
+    if (!turnInRadians(mouseSensitivity, dYaw, dPitch, yaw, pitch))
+        return;
+    angleY -= yaw;
+    angleX -= pitch;
     angleX = std::min(std::max(angleX, 0.1f), 3.0415926f);
 }
 
@@ -41,6 +41,9 @@ void CameraCity::move(const D3DXVECTOR3& dir, uint64_t ms) {
     if ((dir.x == 0.0f && dir.y == 0.0f && dir.z == 0.0f) || !finiteInput("move", {dir.x, dir.y, dir.z}))
         return;
     const float k = static_cast<float>(ms) * 0.001f * (dist * dist * 0.01f + dist + 1.7f) * cameraParam("cameraSpeed");
+    // A mod's speed of no finite number would put the point on no place of the map.
+    if (!finiteInput("move", {k}))
+        return;
     posX += dir.x * k;
     posZ += dir.z * k;
     clampToTerrain(true);
@@ -54,11 +57,11 @@ void CameraCity::update(uint32_t ms) {
     const float oldAngleY = currentAngleY;
     const float oldDist = currCamDist;
 
-    height += (targetHeight - height) * (1.0f - std::exp(-d * cameraParam("cameraHeightSpeedCoeficient")));
-    currCamDist += (dist - currCamDist) * (1.0f - std::exp(-d * cameraParam("cameraDistanceSpeedCoeficient")));
+    height += (targetHeight - height) * easeShare(d, cameraParam("cameraHeightSpeedCoeficient"));
+    currCamDist += (dist - currCamDist) * easeShare(d, cameraParam("cameraDistanceSpeedCoeficient"));
     if (std::fabs(currCamDist - dist) / dist < 0.001f)
         currCamDist = dist;
-    const float r = 1.0f - std::exp(-d * cameraParam("cameraAngleSpeedCoeficient"));
+    const float r = easeShare(d, cameraParam("cameraAngleSpeedCoeficient"));
     currentAngleX += (angleX - currentAngleX) * r;
     if (std::fabs(angleX - currentAngleX) < 0.005f)
         currentAngleX = angleX;

@@ -133,7 +133,10 @@ TEST_F(PavementToolTest, TheEffectiveHeightIsOddBoundedAndOpensOntoANeighbour) {
     };
     const Case cases[] = {{0, 0, 0, false, 1},  {1, 0, 0, false, -1}, {1, 0, 0, true, 1}, {0, 1, 0, false, 1},
                           {0, 2, 0, false, 3},  {0, 4, 0, false, 5},  {0, 2, 2, false, 5}, {1, -6, 0, false, -1},
-                          {0, -6, 0, false, 1}, {2, 3, -1, false, 3}};
+                          {0, -6, 0, false, 1}, {2, 3, -1, false, 3},
+                          // Sums beyond any land are held at 65536 instead of overflowing.
+                          {0, 65536, INT32_MAX, false, 65537}, {0, -65536, INT32_MIN, false, 1},
+                          {1, -65536, INT32_MIN, false, -1},   {0, 0, INT32_MAX, false, 65537}};
     for (const Case& c : cases) {
         ActionPavement& tool = current<ActionPavement>(c.kind);
         tool.getController()->points = {D3DXVECTOR2(10.0f, 10.0f)};

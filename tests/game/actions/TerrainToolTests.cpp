@@ -16,6 +16,7 @@
 #include "tests/game/actions/CursorCellTool.h"
 
 #include <algorithm>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -404,6 +405,34 @@ TEST_F(TerrainToolTest, TheShapeToolRaisesAnAreaThatBuildersThenLevel) {
     EXPECT_TRUE(levelSite(site));
     EXPECT_NEAR(heightAt(12, 12), 5.0f, 1e-4f);
     EXPECT_FLOAT_EQ(heightAt(10, 10), ground) << "the border stays";
+}
+
+// The panel's work from the raised inner vertices of a 5 x 4 area (12 vertices, ground 2.5): a
+// cursor height far up the sky or a mod's huge rate shows the most the count holds, a rate of
+// no number or below 0 no work.
+TEST_F(TerrainToolTest, TheShapeWorkIsHeldInItsCountForAnyHeightAndRate) {
+    GameParams& params = GameConfig::getInstance()->params;
+    const float shipped = params.getFloat("terramorphingWorkPerMeter");
+    const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
+    const uint32_t most = std::numeric_limits<uint32_t>::max();
+    const struct Case {
+        float rate, height;
+        uint32_t work;
+    } cases[] = {
+        {1.0f, 5.0f, 30u},   {2.0f, 5.0f, 60u},   {0.0f, 5.0f, 0u},    {-3.0f, 5.0f, 0u},
+        {nan, 5.0f, 0u},     {inf, 5.0f, most},   {1e30f, 5.0f, most}, {1.0f, 1e9f, most},
+        {1.0f, 3e38f, most},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.rate << " " << c.height);
+        ASSERT_TRUE(testsupport::setGameParamByName(params, "terramorphingWorkPerMeter", c.rate));
+        TestShapeTool& tool = current<TestShapeTool>(ActionTerramorphing::Up);
+        dragArea(tool, 10, 10, 14, 12);
+        chooseHeight(tool, c.height);
+        ASSERT_EQ(tool.heightPreviews, 1u);
+        EXPECT_EQ(tool.panel.work, c.work);
+    }
+    ASSERT_TRUE(testsupport::setGameParamByName(params, "terramorphingWorkPerMeter", shipped));
 }
 
 TEST_F(TerrainToolTest, TheShapeToolRefusesBadAreasAndSurvivesTheEdges) {

@@ -14,6 +14,9 @@
 
 #include <pugixml.hpp>
 
+#include <cmath>
+#include <limits>
+
 using cameratest::CameraFixture;
 using cameratest::setParam;
 
@@ -128,6 +131,35 @@ TEST_F(CameraClasses, PanStaysOnTheMapAndAboveZero) {
     EXPECT_FLOAT_EQ(camera()->height, 5.0f);
 }
 
+// A mod's pan speed or height offset of no finite number keeps the point on the map at a height.
+TEST_F(CameraClasses, PanSpeedAndHeightOffsetOfNoNumberKeepThePointOnTheMap) {
+    const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
+    const struct {
+        const char* param;
+        float value;
+        float posX, targetHeight;
+    } cases[] = {
+        {"cameraSpeed", nan, 20.0f, 5.0f},
+        {"cameraSpeed", inf, 20.0f, 5.0f},
+        {"cameraSpeed", -inf, 20.0f, 5.0f},
+        {"cameraHeightOffset", nan, 68.95f, 3.0f},
+        {"cameraHeightOffset", inf, 68.95f, 3.0f},
+    };
+    testsupport::setLandHeights(512, std::vector<float>(512 * 512, 3.0f));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.param << " " << c.value);
+        setParam("cameraSpeed", 1.0f);
+        setParam("cameraHeightOffset", 2.0f);
+        manager().reset();
+        camera()->setPos(20.0f, 30.0f);
+        setParam(c.param, c.value);
+        camera()->move(D3DXVECTOR3(1, 0, 0), 1000);
+        EXPECT_NEAR(camera()->posX, c.posX, 1e-3f);
+        EXPECT_FLOAT_EQ(camera()->posZ, 30.0f);
+        EXPECT_FLOAT_EQ(camera()->targetHeight, c.targetHeight);
+    }
+}
+
 TEST_F(CameraClasses, TerrainHeightIsBilinear) {
     // A map of 3 x 3 samples whose heights rise by 1 per cell in x and 10 in z.
     std::vector<float> heights;
@@ -191,6 +223,38 @@ TEST_F(CameraClasses, CityUpdateEasesAndPlacesTheEyeOnTheOrbit) {
     EXPECT_EQ(c->currentAngleY, 1.004f);
 }
 
+// A mod's easing coefficient below 0 or of no number moves nothing, also over a long frame,
+// where the eye would run off to no point; a frame of no time moves nothing either.
+TEST_F(CameraClasses, UpdatesWithBadCoefficientsOrNoTimeKeepTheCameraWhereItWas) {
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const struct {
+        float coefficient;
+        uint32_t ms;
+    } cases[] = {{-0.01f, 100}, {-0.01f, 4000000000u}, {nan, 100}, {0.01f, 0}, {-1e30f, 1}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.coefficient << " " << c.ms);
+        setParam("cameraHeightSpeedCoeficient", c.coefficient);
+        setParam("cameraDistanceSpeedCoeficient", c.coefficient);
+        setParam("cameraAngleSpeedCoeficient", c.coefficient);
+        manager().reset();
+        QNL::CameraCitizen citizen;
+        for (QNL::CameraBase* cam : {camera(), static_cast<QNL::CameraBase*>(&citizen)}) {
+            cam->setPos(D3DXVECTOR3(10.0f, 2.0f, 20.0f));
+            cam->follow(D3DXVECTOR3(10.0f, 8.0f, 20.0f));
+            cam->angleX = 1.5f;
+            cam->angleY = 1.0f;
+            cam->dist = 50.0f;
+            cam->update(c.ms);
+            EXPECT_FLOAT_EQ(cam->currentAngleX, 0.7853982f);
+            EXPECT_FLOAT_EQ(cam->currentAngleY, 0.0f);
+            EXPECT_FLOAT_EQ(cam->currCamDist, 35.0f);
+            EXPECT_FLOAT_EQ(cam->height, 2.0f);
+            const D3DXVECTOR3 from = cam->getLookFrom(), to = cam->getLookTo();
+            EXPECT_TRUE(std::isfinite(from.x + from.y + from.z + to.x + to.y + to.z));
+        }
+    }
+}
+
 TEST_F(CameraClasses, FirstPersonRotationFollowsTheSettings) {
     const struct {
         bool charEnabled, inversion;
@@ -209,6 +273,47 @@ TEST_F(CameraClasses, FirstPersonRotationFollowsTheSettings) {
         citizen.rotate(c.dYaw, c.dPitch);
         EXPECT_NEAR(citizen.angleY, c.angleY * cameraClassesDeg, 1e-5f);
         EXPECT_NEAR(citizen.angleX, c.angleX * cameraClassesDeg, 1e-5f);
+    }
+}
+
+// One huge mouse motion (or a script's turn) leaves out whole circles of the azimuth, so that a
+// turn of a degree still moves the camera afterwards; a sensitivity of no number, or a turn
+// beyond any float, leaves the camera as it was.
+TEST_F(CameraClasses, HugeTurnsKeepTheAngleFineAndTurnsOfNoNumberLeaveTheCamera) {
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const struct {
+        bool citizen;
+        float sensitivity, dYaw, dPitch;
+        bool turns;
+    } cases[] = {
+        {false, 1.0f, 1e9f, 0.0f, true},  {true, 1.0f, 1e9f, 0.0f, true},
+        {false, 1.0f, -2e9f, 0.0f, true}, {true, 1.0f, 5.0f, 0.0f, true},
+        {false, 2.0f, 3e38f, 0.0f, false}, {true, 2.0f, 0.0f, 3e38f, false},
+        {false, nan, 10.0f, 10.0f, false}, {true, nan, 10.0f, 10.0f, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << (c.citizen ? "first person " : "city ") << c.sensitivity << " "
+                                        << c.dYaw << "," << c.dPitch);
+        manager().reset();
+        QNL::mouseSensitivity = c.sensitivity;
+        QNL::CameraCitizen citizen;
+        QNL::CameraBase& cam = c.citizen ? static_cast<QNL::CameraBase&>(citizen) : *camera();
+        const float angleX = cam.angleX, angleY = cam.angleY;
+        cam.rotate(c.dYaw, c.dPitch);
+        ASSERT_TRUE(std::isfinite(cam.angleY));
+        ASSERT_TRUE(std::isfinite(cam.angleX));
+        if (!c.turns) {
+            EXPECT_EQ(cam.angleY, angleY);
+            EXPECT_EQ(cam.angleX, angleX);
+            continue;
+        }
+        EXPECT_LE(std::fabs(cam.angleY), 2.0f * cameraClassesPi);
+        if (!std::isfinite(c.sensitivity))
+            continue;
+        const float before = cam.angleY;
+        QNL::mouseSensitivity = 1.0f;
+        cam.rotate(1.0f, 0.0f);
+        EXPECT_NEAR(cam.angleY, before - cameraClassesDeg, 1e-5f) << "a degree still turns";
     }
 }
 
