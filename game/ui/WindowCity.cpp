@@ -9,6 +9,7 @@
 #include "game/config/LanguageManager.h"
 #include "game/map/GameMap.h"
 #include "game/script/ShareToScripts.h"
+#include "game/ui/WindowGame.h"
 #include "game/ui/WindowManager.h"
 #include "game/world/Game.h"
 #include "game/world/GameTime.h"
@@ -299,7 +300,7 @@ bool WindowCity::onCityNameAccepted(const CEGUI::EventArgs&) {
     CEGUI::Window* edit = get("edit_box");
     if (!edit || !edit->isVisible())
         return true;
-    Game::instance().getGameInfo().startGameInfo.cityName = wideToUtf8(fromGuiString(edit->getText()));
+    Game::instance().getGameInfo().startGameInfo.cityName = wideToUtf8(fromEditText(edit->getText()));
     hideCityNameEditor();
     return true;
 }

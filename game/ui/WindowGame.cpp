@@ -188,6 +188,23 @@ bool isLeftClick(const CEGUI::EventArgs& args) {
     return static_cast<const CEGUI::MouseEventArgs&>(args).button == CEGUI::LeftButton;
 }
 
+std::wstring fromEditText(const CEGUI::String& text) {
+    std::wstring out;
+    out.reserve(text.length());
+    for (CEGUI::String::size_type i = 0; i < text.length(); ++i) {
+        const CEGUI::utf32 c = text[i];
+        if (c >= 0xD800 && c < 0xDC00 && i + 1 < text.length() && text[i + 1] >= 0xDC00 && text[i + 1] < 0xE000) {
+            out.push_back(static_cast<wchar_t>(0x10000 + ((c - 0xD800) << 10) + (text[i + 1] - 0xDC00)));
+            ++i;
+        } else if ((c >= 0xD800 && c < 0xE000) || c > 0x10FFFF) {
+            out.push_back(static_cast<wchar_t>(0xFFFD));
+        } else {
+            out.push_back(static_cast<wchar_t>(c));
+        }
+    }
+    return out;
+}
+
 namespace {
 
 CEGUI::String localizedGuiText(const CEGUI::String& text) {

@@ -11,6 +11,7 @@
 
 namespace CEGUI {
 class EventArgs;
+class String;
 class Window;
 } // namespace CEGUI
 
@@ -75,6 +76,11 @@ std::string itemAmountText(unsigned amount);
 
 // True for a mouse event of the left button.
 bool isLeftClick(const CEGUI::EventArgs& args);
+
+// The text of an edit box as characters: the two halves of a pair (typed text comes one
+// UTF-16 unit at a time) join into one, and any other unit that is no character (a pasted
+// half or a value beyond the last one) becomes U+FFFD, so the text always converts to UTF-8.
+std::wstring fromEditText(const CEGUI::String& text);
 
 // Replaces every "@key@" in the texts and tooltips of the window and all its descendants by
 // its translation in the current language.

@@ -154,6 +154,7 @@ void WindowLevel::init() {
 void WindowLevel::setMode(bool load) {
     lastSelectedName.clear();
     reselectName.clear();
+    loadWhenListed.clear();
     loadMode = load;
     pollCountdown = 0;
     refreshMode();
@@ -215,6 +216,7 @@ void WindowLevel::refreshLevels() {
             auto info = std::make_unique<LevelInfo>();
             info->name = file.name;
             info->path = file.path;
+            info->fileName = toGuiString(file.name).c_str();
             pendingInfos.emplace(file.writeTime, std::move(info));
             ++listedFileCount;
         }
@@ -256,7 +258,8 @@ void WindowLevel::onUpdate() {
         if (!info.done.load(std::memory_order_acquire))
             return;
         bool appended = false;
-        if (!info.title.empty() && !info.name.empty()) {
+        bool loadNow = false;
+        if (!info.title.empty() && !info.name.empty() && !info.deleted) {
             const bool zh = LanguageManager::getInstance()->locale == "zh-CN";
             auto* row = static_cast<CEGUI::ItemEntry*>(
                 CEGUI::WindowManager::getSingleton().createWindow(zh ? windowlevel::rowTypeZh : windowlevel::rowType, ""));
@@ -285,6 +288,7 @@ void WindowLevel::onUpdate() {
                 selectRow(match);
                 list_->ensureItemIsVisibleVert(*match);
                 reselectName.clear();
+                loadNow = !loadWhenListed.empty() && getSelectedFileName() == loadWhenListed;
             } else if (!list_->getFirstSelectedItem() && list_->getItemCount() > 0) {
                 selectRow(list_->getItemFromIndex(0));
             }
@@ -292,6 +296,10 @@ void WindowLevel::onUpdate() {
         }
         if (pendingInfos.empty() || appended)
             showLoadText(false);
+        if (loadNow) {
+            loadWhenListed.clear();
+            startLoad(0);
+        }
     });
 }
 
@@ -313,8 +321,9 @@ std::string WindowLevel::getSelectedFileName() const {
 void WindowLevel::acceptSelection() {
     WindowManager* manager = WindowManager::getInstance();
     if (loadMode)
-        manager->showConfirmation(getGameState() == GAME_STATE_GAME, L"@confirm_load@", [this] { startLoad(0); },
-                                  false);
+        // The save the player was asked about is the one loaded, whatever the list shows then.
+        manager->showConfirmation(getGameState() == GAME_STATE_GAME, L"@confirm_load@",
+                                  [this, name = getSelectedFileName()] { loadSave(name); }, false);
     else
         manager->showConfirmation(!getSelectedFileName().empty(), L"@confirm_resave@", [this] { saveSelected(); },
                                   false);
@@ -369,26 +378,59 @@ void WindowLevel::saveSelected() {
     GameMap::getInstance()->saveLevel(name, false);
 }
 
-void WindowLevel::deleteSelected() {
-    CEGUI::ItemEntry* row = firstSelectedRow();
-    if (!list_ || !row || !windowlevel::userString(row, "slotType").empty())
+CEGUI::ItemEntry* WindowLevel::rowOf(const std::string& fileName) const {
+    if (!list_ || fileName.empty())
+        return nullptr;
+    for (size_t i = 0; i < list_->getItemCount(); ++i) {
+        CEGUI::ItemEntry* row = list_->getItemFromIndex(i);
+        if (windowlevel::userString(row, "slotType").empty() && windowlevel::userString(row, "file_name") == fileName)
+            return row;
+    }
+    return nullptr;
+}
+
+void WindowLevel::loadSave(const std::string& fileName) {
+    if (fileName.empty())
         return;
-    if (!GameMap::deleteLevel(windowlevel::userString(row, "file_name"))) {
+    if (CEGUI::ItemEntry* row = rowOf(fileName)) {
+        selectRow(row);
+        startLoad(0);
+        return;
+    }
+    // Not listed again yet: the load starts when its row comes in and is selected again.
+    loadWhenListed = fileName;
+    reselectName = fileName;
+}
+
+void WindowLevel::deleteSelected() { deleteSave(getSelectedFileName()); }
+
+void WindowLevel::deleteSave(const std::string& fileName) {
+    if (!list_ || fileName.empty())
+        return;
+    if (!GameMap::deleteLevel(fileName)) {
         WindowManager::getInstance()->setPendingMessage(
             "Error: the process cannot access the file because it is being used by another process");
         return;
     }
+    // The list may have been read again since the question: the row is looked up by its name.
+    CEGUI::ItemEntry* row = rowOf(fileName);
+    for (auto& pending : pendingInfos)
+        if (pending.second->fileName == fileName)
+            pending.second->deleted = true;
+    if (listedFileCount > 0)
+        --listedFileCount;
+    if (!row)
+        return;
+    const bool wasSelected = row->isSelected();
     const size_t index = list_->getItemIndex(row);
     row->setSelected(false);
     list_->removeItem(row);
     list_->handleUpdatedItemData();
-    if (list_->getItemCount() == 0)
+    if (list_->getItemCount() == 0 || !wasSelected)
         return;
     CEGUI::ItemEntry* next = list_->getItemFromIndex(index == 0 ? 0 : index - 1);
     selectRow(next);
     list_->ensureItemIsVisibleVert(*next);
-    if (listedFileCount != 0)
-        --listedFileCount;
 }
 
 void WindowLevel::onSelectionChanged() {
@@ -397,8 +439,10 @@ void WindowLevel::onSelectionChanged() {
     saveMods.clear();
     const std::string name = getSelectedFileName();
     // A row the player picks while the list fills again is not taken from them.
-    if (!windowSelects)
+    if (!windowSelects) {
         reselectName.clear();
+        loadWhenListed.clear();
+    }
     if (name != lastSelectedName && !name.empty()) {
         if (!lastSelectedName.empty())
             playSound2D("sounds/ui_select_save.ogg");
@@ -461,7 +505,10 @@ bool WindowLevel::onLoadClicked(const CEGUI::EventArgs& args) {
 
 bool WindowLevel::onDeleteClicked(const CEGUI::EventArgs& args) {
     if (isLeftClick(args))
-        WindowManager::getInstance()->showConfirmation(true, L"@confirm_delete@", [this] { deleteSelected(); }, false);
+        // The save the player was asked about is the one deleted, whatever the list shows then.
+        WindowManager::getInstance()->showConfirmation(true, L"@confirm_delete@",
+                                                       [this, name = getSelectedFileName()] { deleteSave(name); },
+                                                       false);
     return true;
 }
 

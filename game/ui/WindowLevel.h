@@ -44,6 +44,10 @@ public:
         std::wstring title;
         uint64_t gameTime = 0;
         std::atomic<bool> done{false};
+        // The main thread's alone: the listed name in UTF-8, and whether the save was deleted
+        // before its row came in.
+        std::string fileName;
+        bool deleted = false;
     };
 
     WindowLevel();
@@ -77,6 +81,11 @@ public:
     void saveSelected();
     // Deletes the selected save's file and its row.
     void deleteSelected();
+    // Deletes the save fileName and its row when listed; an empty name deletes nothing.
+    void deleteSave(const std::string& fileName);
+    // Selects the save fileName and loads it (startLoad(0)); a save whose row has not come
+    // in yet is loaded when it does, unless another row is picked first.
+    void loadSave(const std::string& fileName);
     void onSelectionChanged();
     void showLevelInfo(const std::string& name);
     void hideLevelInfo();
@@ -96,6 +105,8 @@ private:
     bool onRowDoubleClicked(const CEGUI::EventArgs& args);
     bool onClose(const CEGUI::EventArgs& args);
     CEGUI::ItemEntry* firstSelectedRow() const;
+    // The listed row of the save fileName, null when there is none.
+    CEGUI::ItemEntry* rowOf(const std::string& fileName) const;
     void selectRow(CEGUI::ItemEntry* row);
     void setTextOf(const char* name, const std::string& text);
     // "LoadText" shown pulsing while the list fills, or hidden and still.
@@ -111,6 +122,8 @@ private:
     int listedFileCount = -1;
     std::string lastSelectedName;
     std::string reselectName;
+    // The save a yes asked to load before its row came in; empty: none.
+    std::string loadWhenListed;
     // Set while the window itself changes the list's selection (a refresh, its rows coming in).
     bool windowSelects = false;
     CEGUI::ItemListbox* list_ = nullptr;

@@ -154,7 +154,10 @@ WindowLogs::~WindowLogs() {
 }
 
 void WindowLogs::storeText(Slot& slot, const std::u16string& text) {
-    const size_t length = std::min(text.size(), maxTextLength);
+    size_t length = std::min(text.size(), maxTextLength);
+    // A cut between the halves of a pair would leave a half no text can hold: the pair goes.
+    if (length < text.size() && length > 0 && text[length - 1] >= 0xD800 && text[length - 1] < 0xDC00)
+        --length;
     std::copy(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(length), slot.text.begin());
     slot.text[length] = u'\0';
 }

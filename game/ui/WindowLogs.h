@@ -63,7 +63,8 @@ public:
     WindowLogs(const WindowLogs&) = delete;
     WindowLogs& operator=(const WindowLogs&) = delete;
 
-    // Writes a line into the ring (text cut to 199 units), over the oldest once 600 are held.
+    // Writes a line into the ring (text cut to 199 units, or 198 where the cut would split a
+    // pair), over the oldest once 600 are held.
     // A warning of a shown kind sounds the alert while the user setting asks for it. Any thread.
     void addLog(const std::u16string& text, int kind, int colour, const D3DXVECTOR2* position = nullptr,
                 uint32_t uid = 0);

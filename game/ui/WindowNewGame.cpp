@@ -239,7 +239,7 @@ uint32_t WindowNewGame::getCode() const {
 
 std::wstring WindowNewGame::getTitle() const {
     CEGUI::Window* title = get("title_edit");
-    return title ? fromGuiString(title->getText()) : std::wstring();
+    return title ? fromEditText(title->getText()) : std::wstring();
 }
 
 uint32_t WindowNewGame::getLandSize() const {

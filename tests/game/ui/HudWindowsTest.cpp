@@ -22,12 +22,15 @@
 #include <game/ui/WindowAutosave.h>
 #include <game/ui/WindowBuildingText.h>
 #include <game/ui/WindowCity.h>
+#include <game/ui/WindowGame.h>
 #include <game/ui/WindowLimits.h>
 #include <game/ui/WindowLogs.h>
 #include <game/ui/WindowMiniMap.h>
 #include <game/world/GameTime.h>
 
+#include <CEGUI/String.h>
 #include <CEGUI/System.h>
+#include <CEGUI/widgets/Editbox.h>
 #include <CEGUI/widgets/ItemEntry.h>
 #include <CEGUI/widgets/ItemListbox.h>
 #include <CEGUI/widgets/Spinner.h>
@@ -40,6 +43,7 @@
 #include <memory>
 #include <string>
 #include <utility>
+#include <vector>
 
 using namespace guitest;
 using menutest::MenuTest;
@@ -141,6 +145,47 @@ TEST(HudTexts, theThermometerWeatherAndBarFollowTheWholeCelsiusTemperature) {
     EXPECT_STREQ(WindowCity::weatherImage(0, -10), "GameSkin1/iconSun");
     EXPECT_STREQ(WindowCity::weatherImage(3, 0), "GameSkin1/iconRain");
     EXPECT_STREQ(WindowCity::weatherImage(3, -1), "GameSkin1/iconSnow1");
+}
+
+// Typed text comes one UTF-16 unit at a time, pasted text may hold any value: what an edit
+// box holds always converts to UTF-8.
+TEST(EditText, pairsJoinAndUnitsThatAreNoCharacterBecomeTheReplacement) {
+    const struct {
+        std::vector<CEGUI::utf32> units;
+        std::wstring text;
+    } cases[] = {
+        {{'a', 0xE4}, L"a\u00e4"},
+        {{0xD83D, 0xDE00}, L"\U0001F600"},
+        {{0x1F600}, L"\U0001F600"},
+        {{0xD800, 'a'}, L"\uFFFDa"},
+        {{'a', 0xD83D}, L"a\uFFFD"},
+        {{0xDC00, 0xD800}, L"\uFFFD\uFFFD"},
+        {{0x110000, 0x1FFFFF}, L"\uFFFD\uFFFD"},
+    };
+    for (const auto& c : cases) {
+        CEGUI::String text;
+        for (CEGUI::utf32 unit : c.units)
+            text += unit;
+        EXPECT_EQ(QNL::fromEditText(text), c.text) << text.c_str();
+    }
+}
+
+TEST_F(HudTest, aCityNameTypedOrPastedWithUnitsThatAreNoCharacterIsKeptInUtf8) {
+    ASSERT_NE(city(), nullptr);
+    CEGUI::Window* edit = cityChild("edit_box");
+    ASSERT_NE(edit, nullptr);
+    const std::string savedName = QNL::Game::instance().getGameInfo().startGameInfo.cityName;
+    CEGUI::String text("Ash");
+    text += static_cast<CEGUI::utf32>(0xD83D);
+    text += static_cast<CEGUI::utf32>(0xDE00);
+    text += static_cast<CEGUI::utf32>(0xDC00);
+    edit->setText(text);
+    edit->show();
+    CEGUI::WindowEventArgs args(edit);
+    edit->fireEvent(CEGUI::Editbox::EventTextAccepted, args, CEGUI::Editbox::EventNamespace);
+    EXPECT_EQ(QNL::Game::instance().getGameInfo().startGameInfo.cityName, "Ash\xF0\x9F\x98\x80\xEF\xBF\xBD");
+    EXPECT_FALSE(edit->isVisible());
+    QNL::Game::instance().getGameInfo().startGameInfo.cityName = savedName;
 }
 
 TEST_F(HudTest, theCityPanelRefreshesAtMostEvery200MillisecondsWithItsTexts) {

@@ -88,6 +88,21 @@ TEST(LogWindowRing, aLineKeepsItsFirst199UnitsAndItsPlace) {
     logs.addLog(std::u16string(250, u'\u00e4'), LOG_DISASTER, LOG_COLOR_WARNING, &where, 42);
     const WindowLogs::Entry entry = logs.entries().at(0);
     EXPECT_EQ(entry.text, std::u16string(199, u'\u00e4'));
+    // A pair of units the cut would split is left out whole: the line is saved as it shows.
+    {
+        WindowLogs paired;
+        const std::u16string pair = u"\U0001F600";
+        paired.addLog(std::u16string(198, u'a') + pair + u"b", LOG_INFO, LOG_COLOR_NORMAL);
+        paired.addLog(std::u16string(197, u'a') + pair + u"b", LOG_INFO, LOG_COLOR_NORMAL);
+        EXPECT_EQ(paired.entryAt(0).text, std::u16string(198, u'a'));
+        EXPECT_EQ(paired.entryAt(1).text, std::u16string(197, u'a') + pair);
+        pugi::xml_document saved;
+        pugi::xml_node node = saved.append_child("logs");
+        paired.save(node);
+        EXPECT_EQ(std::string(node.child("l").child("l0").attribute("m").as_string()), std::string(198, 'a'));
+        EXPECT_EQ(std::string(node.child("l").child("l1").attribute("m").as_string()),
+                  std::string(197, 'a') + "\xF0\x9F\x98\x80");
+    }
     ASSERT_TRUE(entry.position.has_value());
     EXPECT_EQ(entry.position->y, 9.0f);
     EXPECT_EQ(entry.uid, 42u);

@@ -8,6 +8,7 @@
 #include <game/terrain/HeightMap.h>
 #include <game/ui/WindowNewGame.h>
 
+#include <CEGUI/String.h>
 #include <CEGUI/widgets/Combobox.h>
 #include <CEGUI/widgets/ToggleButton.h>
 #include <gmock/gmock.h>
@@ -238,6 +239,14 @@ TEST_F(NewGameWindowTest, okRequestsTheLevelWithTheWindowsSettings) {
     EXPECT_FALSE(start.customMapInfo.landingInfo.isValid);
     EXPECT_EQ(info.transferData, "{}");
     EXPECT_TRUE(window->getRoot()->isVisible());
+
+    // A name pasted with a unit that is no character starts with the replacement in its place.
+    QNL::setGameState(1);
+    CEGUI::String pasted("Ash");
+    pasted += static_cast<CEGUI::utf32>(0xDC00);
+    child(window, "title_edit")->setText(pasted);
+    clickOn(child(window, "ok"));
+    EXPECT_EQ(QNL::Game::instance().getGameInfo().getStartGameInfo().cityName, "Ash\xEF\xBF\xBD");
 
     // While creating, a start is refused with the warning and changes nothing.
     QNL::setGameState(6);

@@ -10,6 +10,7 @@
 #include <game/save/SaveFileHeader.h>
 #include <game/ui/SaveFolder.h>
 #include <game/ui/SaveScreenshot.h>
+#include <game/ui/WindowConfirmation.h>
 #include <game/ui/WindowDialog.h>
 #include <game/ui/WindowLanguage.h>
 #include <game/ui/WindowLevel.h>
@@ -294,6 +295,47 @@ TEST_F(SaveLoadWindowTest, loadAndDeleteUseTheListedNameWithItsCase) {
     window->getRoot()->show();
     window->onUpdate();
     EXPECT_EQ(window->getList()->getItemCount(), 2u);
+}
+
+// The list read again while a question waits (a save came in) selects another row for a
+// while: a yes deletes or loads the save the player was asked about, and no other (a load
+// starts once that save's row is in again).
+TEST_F(SaveLoadWindowTest, aYesAfterTheListWasReadAgainActsOnTheSaveAskedAbout) {
+    for (const bool load : {false, true}) {
+        SCOPED_TRACE(load ? "load" : "delete");
+        for (const char* name : {"save/Oldtown.lvl", "save/Midtown.lvl", "save/Newtown.lvl"})
+            fs::remove(name);
+        QNL::setGameState(load ? 2 : 1);
+        QNL::WindowLevel* window = openWindow(true);
+        writeSave("Oldtown.lvl", "Alder", 0, 4);
+        writeSave("Midtown.lvl", "Ash", 0, 2);
+        rebuild(window);
+        window->getRoot()->show();
+        select(window, "Oldtown");
+        guitest::clickOn(window->get(load ? "load" : "delete"));
+        ASSERT_TRUE(question()->isVisible());
+        QNL::GameTime::getInstance()->frameTime = 500;
+        writeSave("Newtown.lvl", "Birch", 0, 0);
+        window->onUpdate(); // counted again, the list is read again
+        window->onUpdate(); // Newtown's row, selected while Oldtown's has not come in
+        ASSERT_EQ(window->getSelectedFileName(), "Newtown");
+        guitest::clickOn(question()->getChild("btn_left"));
+        QNL::WindowConfirmation::checkResult();
+        // A save deleted before its row came in gets none.
+        fill(window);
+        if (load) {
+            EXPECT_EQ(QNL::getGameState(), 3);
+            EXPECT_EQ(QNL::Game::instance().getGameInfo().levelPath, L"save//Oldtown.lvl");
+            EXPECT_EQ(window->getSelectedFileName(), "Oldtown");
+        } else {
+            EXPECT_FALSE(fs::exists("save/Oldtown.lvl"));
+            EXPECT_TRUE(fs::exists("save/Newtown.lvl"));
+            EXPECT_TRUE(fs::exists("save/Midtown.lvl"));
+            EXPECT_EQ(rows(window, "file_name"), (std::vector<std::string>{"Newtown", "Midtown"}));
+            EXPECT_EQ(window->getSelectedFileName(), "Newtown");
+        }
+        QNL::setGameState(1);
+    }
 }
 
 TEST_F(SaveLoadWindowTest, aSaveNamedBeyondAsciiShowsItsCityAndLoadsAndDeletesByItsName) {
