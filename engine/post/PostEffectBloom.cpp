@@ -163,6 +163,10 @@ void PostEffectBloom::releaseLevels() {
 
 void PostEffectBloom::releaseTextures() {
     releaseLevels();
+    // The next downsample makes the levels and the shaders again.
+    width_ = 0;
+    height_ = 0;
+    shadersReady_ = false;
     downsamplePS_.reset();
     quadVS_.reset();
     blurVSY_.reset();

@@ -128,6 +128,8 @@ void PostEffectFXAA::apply(const boost::shared_ptr<RenderDevice>& device, const 
 }
 
 void PostEffectFXAA::releaseTextures() {
+    // The next apply makes the shaders again.
+    shadersBuilt_ = false;
     pixelShader_.reset();
     vertexShader_.reset();
     constantBuffer_.reset();

@@ -3,6 +3,8 @@
 #include "engine/core/Log.h"
 #include "engine/render/Graphics.h"
 
+#include <cstdint>
+
 namespace QNL {
 
 namespace {
@@ -10,7 +12,7 @@ namespace {
 bool fits(const DataBuffer& buffer, uint32_t count, uint32_t stride) {
     const D3D11_BUFFER_DESC& description = buffer.description();
     return (description.StructureByteStride == stride || description.StructureByteStride == 0) &&
-           description.ByteWidth >= count * stride;
+           description.ByteWidth >= uint64_t(count) * stride;
 }
 
 // Moves the last entry into the gap at index: no shifting, the order changes.

@@ -4,6 +4,7 @@
 #include "engine/core/Guarded.h"
 #include "engine/core/Log.h"
 
+#include <cstdint>
 #include <string>
 
 namespace QNL {
@@ -19,6 +20,12 @@ D3D11_BUFFER_DESC bufferDescription(UINT byteWidth, D3D11_USAGE usage, UINT bind
     description.MiscFlags = 0;
     description.StructureByteStride = stride;
     return description;
+}
+
+// The bytes of count elements; 0, which the device refuses, when they exceed 32 bits.
+UINT byteWidthOf(uint32_t count, uint32_t size) {
+    const uint64_t bytes = uint64_t(count) * size;
+    return bytes > UINT32_MAX ? 0u : UINT(bytes);
 }
 
 std::string sizedName(const char* kind, uint32_t count, uint32_t size) {
@@ -59,12 +66,14 @@ RefPtr<DataBuffer> Graphics::CreateConstantBuffer(uint32_t size) {
 
 RefPtr<DataBuffer> Graphics::CreateStaticVertexBuffer(const void* data, uint32_t count, uint32_t vertexSize) {
     RefPtr<DataBuffer> buffer = CreateDataBuffer(
-        bufferDescription(count * vertexSize, D3D11_USAGE_IMMUTABLE, D3D11_BIND_VERTEX_BUFFER, 0, vertexSize), data);
+        bufferDescription(byteWidthOf(count, vertexSize), D3D11_USAGE_IMMUTABLE, D3D11_BIND_VERTEX_BUFFER, 0,
+                          vertexSize),
+        data);
     return namedBuffer(buffer, "CreateStaticVertexBuffer FAILED", sizedName("Static VB", count, vertexSize));
 }
 
 RefPtr<DataBuffer> Graphics::CreateDynamicVertexBuffer(uint32_t count, uint32_t vertexSize) {
-    RefPtr<DataBuffer> buffer = CreateDataBuffer(bufferDescription(count * vertexSize, D3D11_USAGE_DYNAMIC,
+    RefPtr<DataBuffer> buffer = CreateDataBuffer(bufferDescription(byteWidthOf(count, vertexSize), D3D11_USAGE_DYNAMIC,
                                                                    D3D11_BIND_VERTEX_BUFFER, D3D11_CPU_ACCESS_WRITE,
                                                                    vertexSize),
                                                  nullptr);
@@ -73,12 +82,14 @@ RefPtr<DataBuffer> Graphics::CreateDynamicVertexBuffer(uint32_t count, uint32_t 
 
 RefPtr<DataBuffer> Graphics::CreateStaticIndexBuffer(const void* data, uint32_t count, uint32_t indexSize) {
     RefPtr<DataBuffer> buffer = CreateDataBuffer(
-        bufferDescription(count * indexSize, D3D11_USAGE_IMMUTABLE, D3D11_BIND_INDEX_BUFFER, 0, indexSize), data);
+        bufferDescription(byteWidthOf(count, indexSize), D3D11_USAGE_IMMUTABLE, D3D11_BIND_INDEX_BUFFER, 0,
+                          indexSize),
+        data);
     return namedBuffer(buffer, "CreateStaticIndexBuffer FAILED", sizedName("Static IB", count, indexSize));
 }
 
 RefPtr<DataBuffer> Graphics::CreateDynamicIndexBuffer(uint32_t count, uint32_t indexSize) {
-    RefPtr<DataBuffer> buffer = CreateDataBuffer(bufferDescription(count * indexSize, D3D11_USAGE_DYNAMIC,
+    RefPtr<DataBuffer> buffer = CreateDataBuffer(bufferDescription(byteWidthOf(count, indexSize), D3D11_USAGE_DYNAMIC,
                                                                    D3D11_BIND_INDEX_BUFFER, D3D11_CPU_ACCESS_WRITE,
                                                                    indexSize),
                                                  nullptr);

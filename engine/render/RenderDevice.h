@@ -190,9 +190,16 @@ public:
                        uint32_t depthPitch);
     // Binds the shader, dispatches x * y * 1 groups and unbinds the compute stage.
     void dispatch(const RefPtr<ComputeShader>& shader, uint32_t groupsX, uint32_t groupsY);
-    // Writes count elements into the buffer through a discarding map; a refused map logs
-    // "Update FAILED!" and copies nothing.
+    // Writes count elements into the buffer through a discarding map; a refused map, or more
+    // bytes than the buffer holds, logs "Update FAILED!" and copies nothing.
     template <class Element> HRESULT updateBuffer(RefPtr<DataBuffer> buffer, const Element* data, unsigned count) {
+        if (buffer && uint64_t(sizeof(Element)) * count > buffer->byteWidth()) {
+            if (::QNL::getLogLevel() <= 2)
+                ::QNL::LogLine("RenderDevice.cpp", __LINE__).stream()
+                    << "Update FAILED! " << uint64_t(sizeof(Element)) * count << " bytes into a buffer of "
+                    << buffer->byteWidth();
+            return E_INVALIDARG;
+        }
         D3D11_MAPPED_SUBRESOURCE mapped{};
         const HRESULT result = Map(buffer, 0, D3D11_MAP_WRITE_DISCARD, 0, &mapped);
         if (FAILED(result)) {

@@ -124,6 +124,13 @@ TEST_F(BufferFactoryTest, UpdateBufferWritesThroughADiscardingMapOrLogsTheRefusa
     const HRESULT refused = rd.updateBuffer(immutable, data, 2);
     EXPECT_TRUE(FAILED(refused));
     EXPECT_TRUE(logHas("Update FAILED!"));
+
+    // More elements than the buffer holds: refused before the map, nothing written.
+    const Element three[3] = {{{9, 9, 9, 9}}, {{9, 9, 9, 9}}, {{9, 9, 9, 9}}};
+    rd.takeCounterPair();
+    EXPECT_EQ(rd.updateBuffer(dynamic, three, 3), E_INVALIDARG);
+    EXPECT_TRUE(logHas("Update FAILED! 48 bytes into a buffer of 32"));
+    EXPECT_EQ(rd.takeCounterPair(), 0);
 }
 
 } // namespace

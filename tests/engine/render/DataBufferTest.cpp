@@ -182,6 +182,12 @@ TEST_F(DataBufferPoolTest, AFailedCreationLogsAndKeepsAnEmptyEntryThatIsNeverLen
     EXPECT_TRUE(logHas("Total 1 free elements"));
     EXPECT_TRUE(logHas("Total 0 used elements"));
     EXPECT_EQ(pool.usedCount(), 1u);
+    // 2^28 elements of 16 bytes do not fit in 32 bits: refused, not the small free buffer lent.
+    QNL::RefPtr<QNL::DataBuffer> huge = pool.allocate(1u << 28, 16);
+    EXPECT_FALSE(huge);
+    EXPECT_EQ(pool.freeCount(), 1u);
+    pool.release(huge);
+    EXPECT_EQ(pool.usedCount(), 1u);
     // Handing the empty result back drops the empty entry.
     pool.release(none);
     EXPECT_EQ(pool.usedCount(), 0u);

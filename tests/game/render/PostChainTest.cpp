@@ -823,6 +823,44 @@ TEST_F(PostChain, FxaaSoftensOnlyTheEdgeAndWritesItsFrameConstants) {
     EXPECT_EQ(constants, (std::vector<float>{1.0f / viewWidth, 1.0f / viewHeight, 0.0f, 0.0f}));
 }
 
+// What releaseTextures drops is made again by the next call: the effects draw as before.
+TEST_F(PostChain, FxaaAndBloomReleasedDrawTheSameAgainOnTheirNextCall) {
+    auto stairs = [](int x, int y) {
+        return x < viewWidth / 2 + (y / 4) % 3 ? Rgba{0.0f, 0.0f, 0.0f, 1.0f} : Rgba{1.0f, 1.0f, 1.0f, 1.0f};
+    };
+    QNL::PostEffectFXAA fxaa;
+    fill(QNL::renderTargets.RTResult, stairs);
+    fxaa.apply(device(), QNL::renderTargets.RTResult, QNL::renderTargets.RTAlbedo, 5);
+    const std::vector<Rgba> first = read(QNL::renderTargets.RTAlbedo);
+    fxaa.releaseTextures();
+    fill(QNL::renderTargets.RTAlbedo, [](int, int) { return Rgba{0.0f, 0.0f, 0.0f, 0.0f}; });
+    fxaa.apply(device(), QNL::renderTargets.RTResult, QNL::renderTargets.RTAlbedo, 5);
+    EXPECT_TRUE(read(QNL::renderTargets.RTAlbedo) == first);
+
+    QNL::PostEffectBloom bloom;
+    auto spot = [](int x, int y) {
+        const bool bright = x >= 20 && x < 24 && y >= 20 && y < 24;
+        return bright ? Rgba{8.0f, 8.0f, 8.0f, 1.0f} : Rgba{0.0f, 0.0f, 0.0f, 1.0f};
+    };
+    fill(QNL::renderTargets.RTResult, spot);
+    std::vector<Rgba> combined[2];
+    for (std::vector<Rgba>& result : combined) {
+        fill(QNL::renderTargets.RTAlbedo, [](int, int) { return Rgba{0.0f, 0.0f, 0.0f, 0.0f}; });
+        device()->unbindTextures();
+        bloom.downsample(device(), QNL::renderTargets.RTResult);
+        ASSERT_TRUE(bloom.level(0) && bloom.blurQuad() && bloom.combineQuad());
+        device()->unbindTextures();
+        device()->setRenderTarget(QNL::renderTargets.RTAlbedo);
+        bloom.combine(device(), QNL::renderTargets.RTResult);
+        device()->unbindRenderTargets();
+        device()->unbindTextures();
+        result = read(QNL::renderTargets.RTAlbedo);
+        bloom.releaseTextures();
+    }
+    EXPECT_GT(combined[0][size_t(21) * viewWidth + 27][0], 0.01f);
+    EXPECT_TRUE(combined[1] == combined[0]);
+}
+
 // The neighbours of the left column past the border are that column's own texels, not those of
 // the far side: a white right column makes no edge there, so the left column's middle rows of
 // its black bands stay black though the search along an edge would reach the white bands.
