@@ -599,8 +599,11 @@ protected:
             citizen->addTaskKill(horse.get(), 5, home.get());
         }
         map().createAbilities();
-        for (const char* deposits : {"ore_deposits", "clay_deposits"})
+        // The land's deposit maps, which the load makes again, and the tornado timeout that
+        // a played game has drawn.
+        for (const char* deposits : {"ore_deposits", "clay_deposits", "stone_deposits"})
             ASSERT_NE(map().createUserMap(deposits), nullptr);
+        map().tornado.timeout = 5000;
         map().getLevelData(&level_, &info_);
         // The land's blocks, and the user maps one after the other in one block, as the writer
         // serves them.
@@ -624,9 +627,11 @@ protected:
         return loadDamaged([&](pugi::xml_document& damaged) { attributeAt(damaged, place) = value; });
     }
     // The load of a copy of the level that `damage` has changed, and of the information
-    // document that `infoDamage` has; as `loadWith`.
+    // document that `infoDamage` has; as `loadWith`. `loaded` sees the map of a load that
+    // succeeded before its release.
     int loadDamaged(const std::function<void(pugi::xml_document&)>& damage,
-                    const std::function<void(pugi::xml_document&)>& infoDamage = nullptr, uint32_t version = 10) {
+                    const std::function<void(pugi::xml_document&)>& infoDamage = nullptr, uint32_t version = 10,
+                    const std::function<void()>& loaded = nullptr) {
         pugi::xml_document damaged;
         damaged.reset(level_);
         damage(damaged);
@@ -646,6 +651,8 @@ protected:
         while (!done)
             GameLuaMachine::serviceMainThreadRequest();
         thread.join();
+        if (result == 0 && loaded)
+            loaded();
         map().releaseMap();
         return result;
     }
@@ -752,6 +759,19 @@ TEST_F(DamagedLevelTest, AnEntryNamingAMissingOrOtherKindOfObjectEndsTheLoadWith
                 });
                 EXPECT_EQ(codes.count(result), 1u) << result;
             }
+}
+
+// A citizen with a task of every kind that saves numbers, on a saddled horse with a disease:
+// loaded and saved again, the level document is the one the game wrote.
+TEST_F(DamagedLevelTest, AQueueOfEveryTaskKindComesBackAsItWasSaved) {
+    playAndSave(true);
+    pugi::xml_document again, infoAgain;
+    const auto none = [](pugi::xml_document&) {};
+    ASSERT_EQ(loadDamaged(none, none, 10, [&] { map().getLevelData(&again, &infoAgain); }), 0);
+    const auto a = normalisedSections(level()), b = normalisedSections(again);
+    for (const auto& [name, text] : a)
+        EXPECT_EQ(b.count(name) ? b.at(name) : "<missing>", text) << name;
+    EXPECT_EQ(b.size(), a.size());
 }
 
 // Every number a save holds, in every section, replaced by one no writer gives: no number, below
