@@ -191,6 +191,14 @@ std::map<std::string, std::string> normalisedSections(const pugi::xml_document& 
     return sections;
 }
 
+// Each section of the level document written again as it was written first.
+void expectSameSections(const pugi::xml_document& written, const pugi::xml_document& again) {
+    const auto a = normalisedSections(written), b = normalisedSections(again);
+    for (const auto& [name, text] : a)
+        EXPECT_EQ(b.count(name) ? b.at(name) : "<missing>", text) << name;
+    EXPECT_EQ(b.size(), a.size());
+}
+
 // The bytes of the land's blocks (fish, roads, stone roads, heights, ground layers) and of the
 // user maps, by key, as a save hands them to the writer.
 std::map<uint32_t, std::vector<uint8_t>> landBlocks(size_t userMaps) {
@@ -382,10 +390,7 @@ TEST_F(LevelLoadTest, RecordsWithEscapedTextsAndEdgeNumbersComeBackOverTwoRounds
     map().getLevelData(&levels[2], &infos[2]);
     for (int round = 1; round < 3; ++round) {
         SCOPED_TRACE("round " + std::to_string(round));
-        const auto a = normalisedSections(levels[round - 1]), b = normalisedSections(levels[round]);
-        for (const auto& [name, text] : a)
-            EXPECT_EQ(b.count(name) ? b.at(name) : "<missing>", text) << name;
-        EXPECT_EQ(b.size(), a.size());
+        expectSameSections(levels[round - 1], levels[round]);
         std::ostringstream infoTextA, infoTextB;
         infos[round - 1].print(infoTextA, "", pugi::format_raw);
         infos[round].print(infoTextB, "", pugi::format_raw);
@@ -768,10 +773,26 @@ TEST_F(DamagedLevelTest, AQueueOfEveryTaskKindComesBackAsItWasSaved) {
     pugi::xml_document again, infoAgain;
     const auto none = [](pugi::xml_document&) {};
     ASSERT_EQ(loadDamaged(none, none, 10, [&] { map().getLevelData(&again, &infoAgain); }), 0);
-    const auto a = normalisedSections(level()), b = normalisedSections(again);
-    for (const auto& [name, text] : a)
-        EXPECT_EQ(b.count(name) ? b.at(name) : "<missing>", text) << name;
-    EXPECT_EQ(b.size(), a.size());
+    expectSameSections(level(), again);
+}
+
+// A load that ends with its code after its script session, land, grids and buildings were
+// made (a statistics entry beyond the table) leaves nothing of them to the next load, which
+// gives the level the game wrote.
+TEST_F(DamagedLevelTest, ALoadThatFailsHalfWayLeavesNothingToTheNextLoad) {
+    playAndSave(true);
+    ASSERT_EQ(loadDamaged([](pugi::xml_document& d) {
+                  d.child("steamStats").prepend_child("s").append_attribute("i") = GameMap::steamStatCount;
+              }),
+              GameMap::loadBadValue);
+    pugi::xml_document again, infoAgain;
+    const auto none = [](pugi::xml_document&) {};
+    ASSERT_EQ(loadDamaged(none, none, 10, [&] { map().getLevelData(&again, &infoAgain); }), 0);
+    expectSameSections(level(), again);
+    std::ostringstream infoText, infoTextAgain;
+    info().print(infoText, "", pugi::format_raw);
+    infoAgain.print(infoTextAgain, "", pugi::format_raw);
+    EXPECT_EQ(infoTextAgain.str(), infoText.str());
 }
 
 // Every number a save holds, in every section, replaced by one no writer gives: no number, below
