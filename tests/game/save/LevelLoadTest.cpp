@@ -17,11 +17,13 @@
 #include <game/save/ShareDataServer.h>
 #include <game/ui/WindowManager.h>
 #include <game/world/Game.h>
+#include <game/world/GameTime.h>
 #include <game/buildings/Building.h>
 #include <game/config/BuildingConfig.h>
 #include <game/config/BuildingType.h>
 #include <game/config/DiseaseConfig.h>
 #include <game/config/GameConfig.h>
+#include <game/config/GameInfo.h>
 #include <game/world/BaseObject.h>
 #include <game/terrain/ResourceGridBase.h>
 
@@ -33,6 +35,7 @@
 
 #include <atomic>
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -188,6 +191,14 @@ std::map<std::string, std::string> normalisedSections(const pugi::xml_document& 
     return sections;
 }
 
+// Each section of the level document written again as it was written first.
+void expectSameSections(const pugi::xml_document& written, const pugi::xml_document& again) {
+    const auto a = normalisedSections(written), b = normalisedSections(again);
+    for (const auto& [name, text] : a)
+        EXPECT_EQ(b.count(name) ? b.at(name) : "<missing>", text) << name;
+    EXPECT_EQ(b.size(), a.size());
+}
+
 // The bytes of the land's blocks (fish, roads, stone roads, heights, ground layers) and of the
 // user maps, by key, as a save hands them to the writer.
 std::map<uint32_t, std::vector<uint8_t>> landBlocks(size_t userMaps) {
@@ -317,6 +328,80 @@ TEST_F(LevelLoadTest, ASettlementSavedLoadedAndSavedAgainWritesTheSameDocuments)
     ASSERT_NE(map().getWorker(riderId), nullptr);
     ASSERT_NE(map().getWorker(riderId)->getSaddleAnimal(), nullptr);
     EXPECT_EQ(map().getWorker(riderId)->getSaddleAnimal()->getUID(), horseId);
+    EXPECT_EQ(shownError(), "");
+    map().releaseMap();
+    config->buildingCfgs = savedBuildings;
+    config->animalCfgs = savedAnimals;
+}
+
+// The settlement's records with texts that XML escapes (quotes, an ampersand, angle brackets)
+// and non-ASCII letters, and numbers at the ends of their ranges: saved, loaded and saved
+// again twice, each round writes the documents of the one before.
+TEST_F(LevelLoadTest, RecordsWithEscapedTextsAndEdgeNumbersComeBackOverTwoRounds) {
+    linkWriter();
+    map().createLandscape(64, 0, 0);
+    testsupport::buildMapNavigation();
+    HutKinds kinds;
+    GameConfig* config = GameConfig::getInstance();
+    BuildingCfgs* savedBuildings = config->buildingCfgs;
+    AnimalCfgs* savedAnimals = config->animalCfgs;
+    kinds.use(*config);
+    std::shared_ptr<Building> home, site;
+    placeHomeAndSite(home, site);
+    ASSERT_TRUE(home && site);
+    const std::string awkward = "Ma\"rrow' & <Cr\xc3\xb8ss>\t\r\n \x01\xe6\x9d\xb1 ";
+    GameInfo& game = Game::instance().getGameInfo();
+    game.startGameInfo.cityName = awkward;
+    game.startGameInfo.generationCode = 4294967295u;
+    ASSERT_FALSE(game.categoryLimits.empty());
+    game.setCategoryLimit(game.categoryLimits.begin()->first, 4294967295u);
+    game.setResourceBlocked("wood", true);
+    game.setAvailablePlant("plant " + awkward, true);
+    map().setTechnologyLearned("tech " + awkward);
+    ASSERT_NE(map().createUserMap("map " + awkward), nullptr);
+    (*map().getUserMap("map " + awkward))[63] = 255;
+    map().steamStats[0] = INT32_MIN;
+    map().steamStats[1] = INT32_MAX;
+    map().vikingRaid.timeout = 4294967295u;
+    // A played game has drawn its tornado timeout (0 draws one, and may start a tornado, at
+    // the next update, which the load runs once).
+    map().tornado.timeout = 4294967295u;
+    GameTime::getInstance()->time = 6000000000123ull;
+    map().createAbilities();
+
+    const auto saveAndLoad = [&](const std::string& name, pugi::xml_document& level, pugi::xml_document& info) {
+        saveMap(name);
+        map().getLevelData(&level, &info);
+        home.reset();
+        site.reset();
+        map().releaseMap();
+        SaveFileHeader header{};
+        header.init();
+        LevelLoadProgress progress;
+        progress.onStep = [&](const char* step) {
+            if (std::string(step) == "reinitStuff")
+                kinds.use(*config);
+        };
+        ASSERT_TRUE(loadServed(L"save//" + std::wstring(name.begin(), name.end()) + L".lvl", &header, &progress));
+    };
+    pugi::xml_document levels[3], infos[3];
+    saveAndLoad("rec1", levels[0], infos[0]);
+    saveAndLoad("rec2", levels[1], infos[1]);
+    map().getLevelData(&levels[2], &infos[2]);
+    for (int round = 1; round < 3; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        expectSameSections(levels[round - 1], levels[round]);
+        std::ostringstream infoTextA, infoTextB;
+        infos[round - 1].print(infoTextA, "", pugi::format_raw);
+        infos[round].print(infoTextB, "", pugi::format_raw);
+        EXPECT_EQ(infoTextB.str(), infoTextA.str());
+    }
+    EXPECT_EQ(Game::instance().getGameInfo().getStartGameInfo().cityName, awkward);
+    EXPECT_TRUE(map().isTechnologyLearned("tech " + awkward));
+    ASSERT_NE(map().getUserMap("map " + awkward), nullptr);
+    EXPECT_EQ(map().getUserMap("map " + awkward)->at(63), 255);
+    EXPECT_EQ(map().steamStats[0], INT32_MIN);
+    EXPECT_EQ(map().steamStats[1], INT32_MAX);
     EXPECT_EQ(shownError(), "");
     map().releaseMap();
     config->buildingCfgs = savedBuildings;
@@ -519,8 +604,11 @@ protected:
             citizen->addTaskKill(horse.get(), 5, home.get());
         }
         map().createAbilities();
-        for (const char* deposits : {"ore_deposits", "clay_deposits"})
+        // The land's deposit maps, which the load makes again, and the tornado timeout that
+        // a played game has drawn.
+        for (const char* deposits : {"ore_deposits", "clay_deposits", "stone_deposits"})
             ASSERT_NE(map().createUserMap(deposits), nullptr);
+        map().tornado.timeout = 5000;
         map().getLevelData(&level_, &info_);
         // The land's blocks, and the user maps one after the other in one block, as the writer
         // serves them.
@@ -544,9 +632,11 @@ protected:
         return loadDamaged([&](pugi::xml_document& damaged) { attributeAt(damaged, place) = value; });
     }
     // The load of a copy of the level that `damage` has changed, and of the information
-    // document that `infoDamage` has; as `loadWith`.
+    // document that `infoDamage` has; as `loadWith`. `loaded` sees the map of a load that
+    // succeeded before its release.
     int loadDamaged(const std::function<void(pugi::xml_document&)>& damage,
-                    const std::function<void(pugi::xml_document&)>& infoDamage = nullptr, uint32_t version = 10) {
+                    const std::function<void(pugi::xml_document&)>& infoDamage = nullptr, uint32_t version = 10,
+                    const std::function<void()>& loaded = nullptr) {
         pugi::xml_document damaged;
         damaged.reset(level_);
         damage(damaged);
@@ -566,6 +656,8 @@ protected:
         while (!done)
             GameLuaMachine::serviceMainThreadRequest();
         thread.join();
+        if (result == 0 && loaded)
+            loaded();
         map().releaseMap();
         return result;
     }
@@ -627,6 +719,80 @@ TEST_F(DamagedLevelTest, AnUnknownNameInAnySectionEndsTheLoadWithACodeOrIsLeftOu
     }
     for (const auto& [key, outcome] : outcomes)
         EXPECT_EQ(met.count(key), 1u) << key << " is no longer in the document";
+}
+
+// Each entry of the sections that name objects of other sections (riders, loot, reserved and
+// free piles, queued removals and constructions) naming in turn a building, a citizen, an
+// animal, an id no object has, 0 and the largest id: each load ends with a load code or loads,
+// and the release after it runs, never stopping the game or reaching undefined behaviour.
+TEST_F(DamagedLevelTest, AnEntryNamingAMissingOrOtherKindOfObjectEndsTheLoadWithACodeOrLoads) {
+    playAndSave();
+    const auto savedId = [this](const char* section, const char* entry, const char* object) {
+        return std::string(level().child(section).child(entry).child(object).attribute("u").as_string(""));
+    };
+    const std::string building = savedId("buildings", "b", "gO"), citizen = savedId("workers", "w", "l_o"),
+                      animal = savedId("animals", "a", "l_o");
+    ASSERT_FALSE(building.empty() || citizen.empty() || animal.empty());
+    struct Reference {
+        const char* section;
+        const char* entry;
+        std::vector<std::pair<const char*, std::string>> attributes;
+    };
+    const Reference references[] = {
+        {"saddle_animals", "w", {{"uid", citizen}, {"a_uid", animal}}},
+        {"loots", "l", {{"o", animal}, {"a", citizen}, {"b", building}}},
+        {"transport_storages", "b", {{"o", citizen}, {"s", building}}},
+        {"transport_storages", "f0", {{"s", building}}},
+        {"remove_resources", "u0", {{"v", building}}},
+        {"construct_builder", "u0", {{"v", building}}},
+    };
+    const std::set<int> codes = {0, GameMap::loadBuildingsFailed, GameMap::loadBadValue};
+    for (const Reference& reference : references)
+        for (const auto& changed : reference.attributes)
+            for (const std::string& value : {building, citizen, animal, std::string("4000000"), std::string("0"),
+                                             std::string("4294967295")}) {
+                SCOPED_TRACE(std::string(reference.section) + "/" + reference.entry + "@" + changed.first + " = " + value);
+                const int result = loadDamaged([&](pugi::xml_document& d) {
+                    pugi::xml_node section = d.child(reference.section);
+                    if (!section)
+                        section = d.append_child(reference.section);
+                    // The entry first, so that it is read before any the writer gave.
+                    section.remove_child(reference.entry);
+                    pugi::xml_node entry = section.prepend_child(reference.entry);
+                    for (const auto& [name, id] : reference.attributes)
+                        entry.append_attribute(name) = (name == changed.first ? value : id).c_str();
+                });
+                EXPECT_EQ(codes.count(result), 1u) << result;
+            }
+}
+
+// A citizen with a task of every kind that saves numbers, on a saddled horse with a disease:
+// loaded and saved again, the level document is the one the game wrote.
+TEST_F(DamagedLevelTest, AQueueOfEveryTaskKindComesBackAsItWasSaved) {
+    playAndSave(true);
+    pugi::xml_document again, infoAgain;
+    const auto none = [](pugi::xml_document&) {};
+    ASSERT_EQ(loadDamaged(none, none, 10, [&] { map().getLevelData(&again, &infoAgain); }), 0);
+    expectSameSections(level(), again);
+}
+
+// A load that ends with its code after its script session, land, grids and buildings were
+// made (a statistics entry beyond the table) leaves nothing of them to the next load, which
+// gives the level the game wrote.
+TEST_F(DamagedLevelTest, ALoadThatFailsHalfWayLeavesNothingToTheNextLoad) {
+    playAndSave(true);
+    ASSERT_EQ(loadDamaged([](pugi::xml_document& d) {
+                  d.child("steamStats").prepend_child("s").append_attribute("i") = GameMap::steamStatCount;
+              }),
+              GameMap::loadBadValue);
+    pugi::xml_document again, infoAgain;
+    const auto none = [](pugi::xml_document&) {};
+    ASSERT_EQ(loadDamaged(none, none, 10, [&] { map().getLevelData(&again, &infoAgain); }), 0);
+    expectSameSections(level(), again);
+    std::ostringstream infoText, infoTextAgain;
+    info().print(infoText, "", pugi::format_raw);
+    infoAgain.print(infoTextAgain, "", pugi::format_raw);
+    EXPECT_EQ(infoTextAgain.str(), infoText.str());
 }
 
 // Every number a save holds, in every section, replaced by one no writer gives: no number, below
