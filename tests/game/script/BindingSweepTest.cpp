@@ -21,6 +21,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <system_error>
@@ -85,25 +86,27 @@ const char* const sweepScript = R"(
     end
 
     -- The global functions alone, and with each object first (functions that take a building
-    -- or a citizen).
-    function sweepGlobals(names, ...)
+    -- or a citizen), each called through `call`.
+    local function sweepGlobalsThrough(call, names, ...)
         local count = 0
         for name in string.gmatch(names, '%S+') do
             local f = _G[name]
             if native(f) and not skipped[name] then
                 sweepAt = name
                 if sweepTrace then sweepTrace:write(sweepAt, '\n') end
-                count = count + callAll(f, nil)
+                count = count + call(f, nil)
                 for _, object in ipairs({...}) do
-                    count = count + callAll(f, object)
+                    count = count + call(f, object)
                 end
             end
         end
         return count
     end
 
-    -- Every bound field of the receiver's class and its bases assigned each bad value.
-    function sweepFields(receiver)
+    function sweepGlobals(names, ...) return sweepGlobalsThrough(callAll, names, ...) end
+
+    -- Every bound field of the receiver's class and its bases assigned each of the count values.
+    local function sweepFieldsWith(receiver, values, valueCount)
         local count = 0
         local mt = getmetatable(receiver)
         while mt do
@@ -113,8 +116,8 @@ const char* const sweepScript = R"(
                     if type(name) == 'string' then
                         sweepAt = tolua.type(receiver) .. '.' .. name
                         if sweepTrace then sweepTrace:write(sweepAt, '\n') end
-                        for v = 1, badCount do
-                            local value = badValues[v]
+                        for v = 1, valueCount do
+                            local value = values[v]
                             pcall(function() receiver[name] = value end)
                             count = count + 1
                         end
@@ -126,15 +129,19 @@ const char* const sweepScript = R"(
         return count
     end
 
-    function sweepMethods(receiver)
+    -- Every native method of the receiver called through `call`.
+    local function sweepMethodsThrough(call, receiver)
         local count = 0
         for _, name in ipairs(methodNames(receiver)) do
             sweepAt = tolua.type(receiver) .. ':' .. name
             if sweepTrace then sweepTrace:write(sweepAt, '\n') end
-            count = count + callAll(receiver[name], receiver)
+            count = count + call(receiver[name], receiver)
         end
         return count
     end
+
+    function sweepFields(receiver) return sweepFieldsWith(receiver, badValues, badCount) end
+    function sweepMethods(receiver) return sweepMethodsThrough(callAll, receiver) end
 
     -- The wider sweep: each value above (nil too) in one place of two to four arguments, the
     -- others holding a plain 1, so that their checks pass and the bad value reaches the native
@@ -180,54 +187,11 @@ const char* const sweepScript = R"(
         return count
     end
 
-    function sweepWideGlobals(names, ...)
-        local count = 0
-        for name in string.gmatch(names, '%S+') do
-            local f = _G[name]
-            if native(f) and not skipped[name] then
-                sweepAt = name
-                if sweepTrace then sweepTrace:write(sweepAt, '\n') end
-                count = count + callWide(f, nil)
-                for _, object in ipairs({...}) do
-                    count = count + callWide(f, object)
-                end
-            end
-        end
-        return count
-    end
+    function sweepWideGlobals(names, ...) return sweepGlobalsThrough(callWide, names, ...) end
 
-    function sweepWideFields(receiver)
-        local count = 0
-        local mt = getmetatable(receiver)
-        while mt do
-            local setters = rawget(mt, '.set')
-            if type(setters) == 'table' then
-                for name in pairs(setters) do
-                    if type(name) == 'string' then
-                        sweepAt = tolua.type(receiver) .. '.' .. name
-                        if sweepTrace then sweepTrace:write(sweepAt, '\n') end
-                        for v = 1, #wideValues do
-                            local value = wideValues[v]
-                            pcall(function() receiver[name] = value end)
-                            count = count + 1
-                        end
-                    end
-                end
-            end
-            mt = getmetatable(mt)
-        end
-        return count
-    end
+    function sweepWideFields(receiver) return sweepFieldsWith(receiver, wideValues, #wideValues) end
 
-    function sweepWideMethods(receiver)
-        local count = 0
-        for _, name in ipairs(methodNames(receiver)) do
-            sweepAt = tolua.type(receiver) .. ':' .. name
-            if sweepTrace then sweepTrace:write(sweepAt, '\n') end
-            count = count + callWide(receiver[name], receiver)
-        end
-        return count
-    end
+    function sweepWideMethods(receiver) return sweepMethodsThrough(callWide, receiver) end
 
     -- Every class table of the bindings (the engine's and the game's): its native entries called
     -- on the class table (the constructors and the static functions) and with no receiver.
@@ -292,6 +256,45 @@ protected:
         fs::create_symlink(fs::path(BRK_SOURCE_DIR) / "data/scripts/main.lua", "scripts/shippedmain.lua");
         runScript("require 'scripts/shippedmain'");
     }
+
+    // The world the sweeps run in, each object a script global: a house with its citizen, a
+    // field with its cells, a barn, a workplace and a sheep; and the sweep's functions.
+    void makeSweptWorld() {
+        house = worldBuilt("House", D3DXVECTOR2(20.5f, 20.5f));
+        field = worldBuilt("Field", D3DXVECTOR2(40.5f, 20.5f));
+        barn = worldBuilt("Barn", D3DXVECTOR2(20.5f, 40.5f));
+        workplace = worldBuilt("Woodcutter", D3DXVECTOR2(40.5f, 40.5f));
+        ASSERT_TRUE(house && field && barn && workplace);
+        citizen = worldCitizen(24.0f, 24.0f, "", house.get());
+        animal = GameMap::getInstance()->createAnimal("sheep", false, 3, D3DXVECTOR3(26.0f, 2.5f, 26.0f), "", "beast");
+        ASSERT_TRUE(animal);
+        runScript(sweepScript);
+        // BRK_SWEEP_TRACE=1 names each function on the error stream before its calls: the last
+        // name before a stop is the function that stopped.
+        if (std::getenv("BRK_SWEEP_TRACE"))
+            runScript("sweepTrace = io.stderr");
+        test::setScriptGlobal("sweepHouse", house.get(), "Building");
+        test::setScriptGlobal("sweepCitizen", citizen.get(), "Human");
+        test::setScriptGlobal("sweepAnimal", animal.get(), "Animal");
+        test::setScriptGlobal("sweepField", field.get(), "Building");
+        test::setScriptGlobal("sweepBarn", barn.get(), "Building");
+        test::setScriptGlobal("sweepWorkplace", workplace.get(), "Building");
+    }
+
+    // Each receiver (a script expression) swept by `sweeps`, a sum of sweeps of `r`.
+    static void sweepReceivers(std::initializer_list<const char*> receivers, const std::string& sweeps) {
+        for (const char* receiver : receivers) {
+            SCOPED_TRACE(receiver);
+            const std::string made =
+                test::scriptResultText(std::string("local r = ") + receiver + " return " + sweeps);
+            ASSERT_EQ(made.find("error"), std::string::npos) << made;
+            EXPECT_GT(std::stoi(made), 0) << made;
+        }
+    }
+
+    std::shared_ptr<Building> house, field, barn, workplace;
+    std::shared_ptr<Human> citizen;
+    std::shared_ptr<Animal> animal;
 };
 
 } // namespace bindingsweeptest
@@ -299,49 +302,21 @@ protected:
 using bindingsweeptest::BindingSweepTest;
 
 TEST_F(BindingSweepTest, BadArgumentsToAnyBindingEndInAResultOrAScriptError) {
-    const std::shared_ptr<Building> house = worldBuilt("House", D3DXVECTOR2(20.5f, 20.5f));
-    ASSERT_TRUE(house);
-    // Buildings of other kinds: a field with its cells, a barn and a workplace.
-    const std::shared_ptr<Building> field = worldBuilt("Field", D3DXVECTOR2(40.5f, 20.5f));
-    const std::shared_ptr<Building> barn = worldBuilt("Barn", D3DXVECTOR2(20.5f, 40.5f));
-    const std::shared_ptr<Building> workplace = worldBuilt("Woodcutter", D3DXVECTOR2(40.5f, 40.5f));
-    ASSERT_TRUE(field && barn && workplace);
-    const std::shared_ptr<Human> citizen = worldCitizen(24.0f, 24.0f, "", house.get());
-    const std::shared_ptr<Animal> animal =
-        GameMap::getInstance()->createAnimal("sheep", false, 3, D3DXVECTOR3(26.0f, 2.5f, 26.0f), "", "beast");
-    ASSERT_TRUE(animal);
-    runScript(bindingsweeptest::sweepScript);
-    // BRK_SWEEP_TRACE=1 names each function on the error stream before its calls: the last name
-    // before a stop is the function that stopped.
-    if (std::getenv("BRK_SWEEP_TRACE"))
-        runScript("sweepTrace = io.stderr");
-    test::setScriptGlobal("sweepHouse", house.get(), "Building");
-    test::setScriptGlobal("sweepCitizen", citizen.get(), "Human");
-    test::setScriptGlobal("sweepAnimal", animal.get(), "Animal");
-    test::setScriptGlobal("sweepField", field.get(), "Building");
-    test::setScriptGlobal("sweepBarn", barn.get(), "Building");
-    test::setScriptGlobal("sweepWorkplace", workplace.get(), "Building");
+    ASSERT_NO_FATAL_FAILURE(makeSweptWorld());
 
     const std::string globals =
         test::scriptResultText(std::string("return sweepGlobals('") + bindingsweeptest::globalNames +
                                 "', sweepHouse, sweepCitizen)");
     ASSERT_EQ(globals.find("error"), std::string::npos) << globals;
     EXPECT_GT(std::stoi(globals), 1000) << globals;
-    for (const char* receiver :
-         {"D3DXVECTOR2(1, 2)", "D3DXVECTOR3(1, 2, 3)", "ProxyMatrix()", "sweepHouse:getFoundationArea()",
-          "sweepHouse:getDescription()", "getGame():getCameraManager():getCamera()",
-          "getGameMap():hitTest(D3DXVECTOR3(20, 50, 20), D3DXVECTOR3(20, -10, 20))",
-          "getGameMap():getHouseDataCache(sweepHouse)", "sweepField:GetPlantCell(0)",
-          "getGameTime()", "getGame():getGameInfo()",
-          "getGame():getGameInfo():getStartGameInfo()", "getGame():getCameraManager()", "getWindowManager()",
-          "Pivot()", "sweepAnimal", "sweepCitizen", "sweepField", "sweepBarn", "sweepWorkplace", "sweepHouse", "getGameMap()",
-          "getGame()"}) {
-        SCOPED_TRACE(receiver);
-        const std::string made = test::scriptResultText(std::string("local r = ") + receiver +
-                                                        " return sweepFields(r) + sweepMethods(r)");
-        ASSERT_EQ(made.find("error"), std::string::npos) << made;
-        EXPECT_GT(std::stoi(made), 0) << made;
-    }
+    sweepReceivers({"D3DXVECTOR2(1, 2)", "D3DXVECTOR3(1, 2, 3)", "ProxyMatrix()", "sweepHouse:getFoundationArea()",
+                    "sweepHouse:getDescription()", "getGame():getCameraManager():getCamera()",
+                    "getGameMap():hitTest(D3DXVECTOR3(20, 50, 20), D3DXVECTOR3(20, -10, 20))",
+                    "getGameMap():getHouseDataCache(sweepHouse)", "sweepField:GetPlantCell(0)", "getGameTime()",
+                    "getGame():getGameInfo()", "getGame():getGameInfo():getStartGameInfo()",
+                    "getGame():getCameraManager()", "getWindowManager()", "Pivot()", "sweepAnimal", "sweepCitizen",
+                    "sweepField", "sweepBarn", "sweepWorkplace", "sweepHouse", "getGameMap()", "getGame()"},
+                   "sweepFields(r) + sweepMethods(r)");
 }
 
 // The wider sweep: the global functions, every object above and the objects of the other classes
@@ -350,31 +325,15 @@ TEST_F(BindingSweepTest, BadArgumentsToAnyBindingEndInAResultOrAScriptError) {
 // and static functions, given each bad value alone in one place with plain numbers in the others,
 // and the integers past a double's exact range, a very long text and objects of other classes.
 TEST_F(BindingSweepTest, EveryBadValueInEachPlaceOfAnyBindingEndsInAResultOrAScriptError) {
-    const std::shared_ptr<Building> house = worldBuilt("House", D3DXVECTOR2(20.5f, 20.5f));
-    const std::shared_ptr<Building> field = worldBuilt("Field", D3DXVECTOR2(40.5f, 20.5f));
-    const std::shared_ptr<Building> barn = worldBuilt("Barn", D3DXVECTOR2(20.5f, 40.5f));
-    const std::shared_ptr<Building> workplace = worldBuilt("Woodcutter", D3DXVECTOR2(40.5f, 40.5f));
+    ASSERT_NO_FATAL_FAILURE(makeSweptWorld());
     const std::shared_ptr<Building> otherHouse = worldBuilt("House", D3DXVECTOR2(60.5f, 20.5f));
-    ASSERT_TRUE(house && field && barn && workplace && otherHouse);
-    const std::shared_ptr<Human> citizen = worldCitizen(24.0f, 24.0f, "", house.get());
+    ASSERT_TRUE(otherHouse);
     const std::shared_ptr<Human> otherCitizen = worldCitizen(62.0f, 24.0f, "", otherHouse.get());
-    const std::shared_ptr<Animal> animal =
-        GameMap::getInstance()->createAnimal("sheep", false, 3, D3DXVECTOR3(26.0f, 2.5f, 26.0f), "", "beast");
-    ASSERT_TRUE(animal);
-    runScript(bindingsweeptest::sweepScript);
-    if (std::getenv("BRK_SWEEP_TRACE"))
-        runScript("sweepTrace = io.stderr");
     {
         // A citizen a script kept after the engine freed it.
         auto freed = std::make_shared<Human>(true, 25, &GameConfig::getInstance()->getHumanCfg("Peasant"), "");
         test::setScriptGlobal("sweepFreed", freed.get(), "Human");
     }
-    test::setScriptGlobal("sweepHouse", house.get(), "Building");
-    test::setScriptGlobal("sweepCitizen", citizen.get(), "Human");
-    test::setScriptGlobal("sweepAnimal", animal.get(), "Animal");
-    test::setScriptGlobal("sweepField", field.get(), "Building");
-    test::setScriptGlobal("sweepBarn", barn.get(), "Building");
-    test::setScriptGlobal("sweepWorkplace", workplace.get(), "Building");
     test::setScriptGlobal("sweepOtherHouse", otherHouse.get(), "Building");
     test::setScriptGlobal("sweepOtherCitizen", otherCitizen.get(), "Human");
     runScript("setWideValues(D3DXVECTOR2(1, 2), D3DXVECTOR3(1, 2, 3), sweepOtherHouse, sweepOtherCitizen, "
@@ -389,36 +348,25 @@ TEST_F(BindingSweepTest, EveryBadValueInEachPlaceOfAnyBindingEndsInAResultOrAScr
     ASSERT_EQ(classes.find("error"), std::string::npos) << classes;
     EXPECT_GT(std::stoi(classes), 1000) << classes;
     // The objects the first sweep does not reach: first the values it passes, in every place.
-    for (const char* receiver :
-         {"D3DXVECTOR4(1, 2, 3, 4)", "Pos2Dint(1, 2)", "Rect2Dint(0, 0, 4, 4)", "BuildingArea()", "LandingInfo()",
-          "MapInfo()", "getSunParams()", "sweepHouse:getCleaningArea()", "sweepCitizen:getCfg()",
-          "sweepAnimal:getCfg()", "getTechnologyCfg(getTechnologyName(0))", "getPlantCfg(getPlantNames()[1])",
-          "getResourceCfg(getFoodTypes()[1])", "getAnimalCfg('sheep')", "getGame():getActionManager()",
-          "sweepCitizen:getSkeleton()", "getGameMap():createUserMap('sweepFirst')", "sweepFreed"}) {
-        SCOPED_TRACE(receiver);
-        const std::string made = test::scriptResultText(std::string("local r = ") + receiver +
-                                                        " return sweepFields(r) + sweepMethods(r)");
-        ASSERT_EQ(made.find("error"), std::string::npos) << made;
-        EXPECT_GT(std::stoi(made), 0) << made;
-    }
-    for (const char* receiver :
-         {"D3DXVECTOR2(1, 2)", "D3DXVECTOR3(1, 2, 3)", "D3DXVECTOR4(1, 2, 3, 4)", "Pos2Dint(1, 2)",
-          "Rect2Dint(0, 0, 4, 4)", "BuildingArea()", "LandingInfo()", "MapInfo()", "getSunParams()", "ProxyMatrix()",
-          "sweepHouse:getFoundationArea()", "sweepHouse:getCleaningArea()", "sweepHouse:getDescription()",
-          "sweepCitizen:getCfg()", "sweepAnimal:getCfg()", "getTechnologyCfg(getTechnologyName(0))",
-          "getPlantCfg(getPlantNames()[1])", "getResourceCfg(getFoodTypes()[1])", "getAnimalCfg('sheep')",
-          "getGame():getActionManager()",
-          "sweepCitizen:getSkeleton()", "getGameMap():createUserMap('sweep')", "sweepFreed",
-          "getGame():getCameraManager():getCamera()",
-          "getGameMap():hitTest(D3DXVECTOR3(20, 50, 20), D3DXVECTOR3(20, -10, 20))",
-          "getGameMap():getHouseDataCache(sweepHouse)", "sweepField:GetPlantCell(0)", "getGameTime()",
-          "getGame():getGameInfo()", "getGame():getGameInfo():getStartGameInfo()", "getGame():getCameraManager()",
-          "getWindowManager()", "Pivot()", "sweepAnimal", "sweepCitizen", "sweepField", "sweepBarn",
-          "sweepWorkplace", "sweepHouse", "getGameMap()", "getGame()"}) {
-        SCOPED_TRACE(receiver);
-        const std::string made = test::scriptResultText(std::string("local r = ") + receiver +
-                                                        " return sweepWideFields(r) + sweepWideMethods(r)");
-        ASSERT_EQ(made.find("error"), std::string::npos) << made;
-        EXPECT_GT(std::stoi(made), 0) << made;
-    }
+    sweepReceivers({"D3DXVECTOR4(1, 2, 3, 4)", "Pos2Dint(1, 2)", "Rect2Dint(0, 0, 4, 4)", "BuildingArea()",
+                    "LandingInfo()", "MapInfo()", "getSunParams()", "sweepHouse:getCleaningArea()",
+                    "sweepCitizen:getCfg()", "sweepAnimal:getCfg()", "getTechnologyCfg(getTechnologyName(0))",
+                    "getPlantCfg(getPlantNames()[1])", "getResourceCfg(getFoodTypes()[1])", "getAnimalCfg('sheep')",
+                    "getGame():getActionManager()", "sweepCitizen:getSkeleton()",
+                    "getGameMap():createUserMap('sweepFirst')", "sweepFreed"},
+                   "sweepFields(r) + sweepMethods(r)");
+    sweepReceivers({"D3DXVECTOR2(1, 2)", "D3DXVECTOR3(1, 2, 3)", "D3DXVECTOR4(1, 2, 3, 4)", "Pos2Dint(1, 2)",
+                    "Rect2Dint(0, 0, 4, 4)", "BuildingArea()", "LandingInfo()", "MapInfo()", "getSunParams()",
+                    "ProxyMatrix()", "sweepHouse:getFoundationArea()", "sweepHouse:getCleaningArea()",
+                    "sweepHouse:getDescription()", "sweepCitizen:getCfg()", "sweepAnimal:getCfg()",
+                    "getTechnologyCfg(getTechnologyName(0))", "getPlantCfg(getPlantNames()[1])",
+                    "getResourceCfg(getFoodTypes()[1])", "getAnimalCfg('sheep')", "getGame():getActionManager()",
+                    "sweepCitizen:getSkeleton()", "getGameMap():createUserMap('sweep')", "sweepFreed",
+                    "getGame():getCameraManager():getCamera()",
+                    "getGameMap():hitTest(D3DXVECTOR3(20, 50, 20), D3DXVECTOR3(20, -10, 20))",
+                    "getGameMap():getHouseDataCache(sweepHouse)", "sweepField:GetPlantCell(0)", "getGameTime()",
+                    "getGame():getGameInfo()", "getGame():getGameInfo():getStartGameInfo()",
+                    "getGame():getCameraManager()", "getWindowManager()", "Pivot()", "sweepAnimal", "sweepCitizen",
+                    "sweepField", "sweepBarn", "sweepWorkplace", "sweepHouse", "getGameMap()", "getGame()"},
+                   "sweepWideFields(r) + sweepWideMethods(r)");
 }
