@@ -67,6 +67,15 @@ const char* const sweepScript = R"(
         return names
     end
 
+    -- One protected call of f with the first arity arguments, after the receiver if there is one.
+    local function callOnce(f, receiver, arity, args)
+        if receiver ~= nil then
+            pcall(f, receiver, unpack(args, 1, arity))
+        else
+            pcall(f, unpack(args, 1, arity))
+        end
+    end
+
     local function callAll(f, receiver)
         local count = 0
         for v = 1, nilSkipped[sweepAt] and #badValues or badCount do
@@ -74,11 +83,7 @@ const char* const sweepScript = R"(
             for arity = 0, 4 do
                 local args = {}
                 for i = 1, arity do args[i] = value end
-                if receiver ~= nil then
-                    pcall(f, receiver, unpack(args, 1, arity))
-                else
-                    pcall(f, unpack(args, 1, arity))
-                end
+                callOnce(f, receiver, arity, args)
                 count = count + 1
             end
         end
@@ -154,11 +159,7 @@ const char* const sweepScript = R"(
     local function callWide(f, receiver)
         local count = 0
         local function call(arity, args)
-            if receiver ~= nil then
-                pcall(f, receiver, unpack(args, 1, arity))
-            else
-                pcall(f, unpack(args, 1, arity))
-            end
+            callOnce(f, receiver, arity, args)
             count = count + 1
         end
         -- Alone: the value in every place; else the value in one place and 1 in the others.
