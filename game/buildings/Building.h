@@ -372,6 +372,9 @@ public:
     using BuffList::load;
     // The objects inside ("Ins"); the map calls it once every object of the level exists.
     void loadInsideUIDs(const pugi::xml_node& node);
+    // Once the living objects are loaded: each id inside that none of them has is dropped with
+    // a line, since only a living object leaves.
+    void dropMissingInsideUIDs();
     // The script's "onLoaded", once the whole map is loaded.
     void onLoaded();
     // --- end save and load ---

@@ -752,6 +752,22 @@ void Building::loadInsideUIDs(const pugi::xml_node& node) {
     }
 }
 
+void Building::dropMissingInsideUIDs() {
+    if (!GameMap::hasInstance())
+        return;
+    const GameMap* map = GameMap::getInstance();
+    const buildingSave::KeyReader read(*this);
+    std::lock_guard<std::mutex> lock(insideMutex);
+    for (auto it = insideUIDs.begin(); it != insideUIDs.end();) {
+        if (map->findLiveObject(*it)) {
+            ++it;
+            continue;
+        }
+        read.reportDamage("u", std::to_string(*it).c_str(), "no such living object inside");
+        it = insideUIDs.erase(it);
+    }
+}
+
 void Building::onLoaded() {
     guardedStep(QNL_HERE, "Building.onLoaded", [&] { luaCallEx(BF_ON_LOADED, funcMask); });
 }

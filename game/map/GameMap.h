@@ -315,7 +315,8 @@ public:
     // skipped and count no unit.
     uint32_t loadAnimals(const pugi::xml_node& level, int version, uint32_t landSize,
                          LevelLoadProgress* progress = nullptr);
-    // Once every living object exists: the targets their loaded tasks name are resolved.
+    // Once every living object exists: the targets their loaded tasks name are resolved, and
+    // the ids inside the buildings that no living object has are dropped.
     void finishLoadedLiveObjects();
     // "saddle_animals": per "w" the citizen "uid" rides the animal "a_uid" when neither is
     // bound yet; a second bond clears the citizen's tasks instead. Both are posed again.

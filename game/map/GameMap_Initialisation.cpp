@@ -24,11 +24,6 @@ constexpr int initNoFishes = 6;
 constexpr uint8_t roadCellType = 2;
 constexpr uint8_t stoneRoadCellType = 4;
 
-bool allCorners(const CellBits& bits, size_t v, size_t side) {
-    const auto has = [&bits](size_t i) { return i / 32 < bits.size() && ((bits[i / 32] >> (i % 32)) & 1u) != 0; };
-    return has(v) && has(v + 1) && has(v + side) && has(v + side + 1);
-}
-
 } // namespace mapinit
 
 bool isBigResource(const ResourceSourceConfig& config) {
@@ -109,9 +104,9 @@ int GameMap::initMap(LandscapeBlockSource& data, uint32_t landSize) {
                         landscape_->getCellHeight(static_cast<int>(x), static_cast<int>(y)) > 0.0f)
                         fishGrid_[v / 64] &= ~bit;
                     uint8_t type = 0;
-                    if (mapinit::allCorners(landscape_->roadCells, v, side))
+                    if (Landscape::hasAllCorners(landscape_->roadCells, v, side))
                         type = mapinit::roadCellType;
-                    else if (mapinit::allCorners(landscape_->stoneRoadCells, v, side))
+                    else if (Landscape::hasAllCorners(landscape_->stoneRoadCells, v, side))
                         type = mapinit::stoneRoadCellType;
                     else
                         return;

@@ -191,6 +191,11 @@ void GameMap::finishLoadedLiveObjects() {
     for (const auto* list : {&animals_, &wildAnimals_})
         for (const std::shared_ptr<Animal>& animal : *list)
             animal->finishLoadedTasks();
+    // A building's objects inside were read before the living objects: an id none of them came
+    // back with would stay inside for ever.
+    for (const auto* list : {&buildings_, &roads_})
+        for (const std::shared_ptr<Building>& building : *list)
+            building->dropMissingInsideUIDs();
 }
 
 void GameMap::loadSaddleAnimals(const pugi::xml_node& level) {

@@ -225,6 +225,9 @@ public:
     uint8_t getRoadType(int x, int y) const;
     // The cells whose last kind is kind, in the order they got it.
     std::vector<uint32_t> getRoadCells(uint8_t kind) const;
+    // Whether the four corner vertices of a cell (x + y * side) are all in bits: a road cell of
+    // a saved road block.
+    static bool hasAllCorners(const CellBits& bits, size_t cell, size_t side);
     // Held by the render thread around its uploads of heights and layers, and by every
     // height and layer edit: no upload reads a half-written edit.
     std::unique_lock<std::mutex> lockEdits() const { return std::unique_lock<std::mutex>(editMutex); }

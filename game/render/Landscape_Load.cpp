@@ -38,8 +38,8 @@ int32_t copyBlock(LandscapeBlockSource& data, uint32_t key, std::vector<Element>
     return 0;
 }
 
-// A road block: the road array's own bits, copied over target; or the save's one 32-bit kind
-// per cell, x + y * N, returned in kinds for the caller to mark.
+// A road block: the road array's own bits, copied over target (kinds stays empty); or the
+// save's one 32-bit kind per cell, x + y * N, returned in kinds for the caller to mark.
 int32_t copyRoadBlock(LandscapeBlockSource& data, uint32_t key, CellBits& target, size_t cells,
                       std::vector<uint32_t>& kinds, int32_t noData, int32_t badSize) {
     std::vector<uint8_t> bytes;
@@ -77,6 +77,20 @@ int32_t Landscape::load(LandscapeBlockSource& data) {
                                    loadNoStoneRoads, loadBadStoneRoads);
         if (result != 0)
             return;
+        // A block of bits holds the corners of its built roads only: a cell whose four corners
+        // are all in the road bits is a road (kind 1), else one whose four are all in the stone
+        // road bits a stone road (kind 2), the road cells the map takes from the same bits.
+        // The bits stay as saved; the planned roads come back with their road objects.
+        std::vector<uint32_t> builtRoads[2];
+        if (roadKindsSaved.empty() || stoneKindsSaved.empty())
+            for (int32_t y = 1; y + 1 < size; ++y)
+                for (int32_t x = 1; x + 1 < size; ++x) {
+                    const size_t cell = static_cast<size_t>(x) + static_cast<size_t>(y) * size;
+                    if (roadKindsSaved.empty() && hasAllCorners(roadCells, cell, size))
+                        builtRoads[0].push_back(static_cast<uint32_t>(cell));
+                    else if (stoneKindsSaved.empty() && hasAllCorners(stoneRoadCells, cell, size))
+                        builtRoads[1].push_back(static_cast<uint32_t>(cell));
+                }
         // Each saved kind marks its cell as the road edit did; a value that is no kind marks
         // the block's own (road, stone road).
         const std::pair<const std::vector<uint32_t>*, uint8_t> saved[2] = {{&roadKindsSaved, 1},
@@ -87,6 +101,11 @@ int32_t Landscape::load(LandscapeBlockSource& data) {
                 if (const uint32_t kind = (*kinds)[cell])
                     marks.emplace_back(static_cast<uint32_t>(cell), kind <= 4 ? static_cast<uint8_t>(kind) : own);
         std::lock_guard<std::mutex> lock(mutex);
+        for (uint8_t kind = 1; kind <= 2; ++kind)
+            for (const uint32_t cell : builtRoads[kind - 1]) {
+                roadKinds[cell] = kind;
+                roadLists[kind - 1].push_back(cell);
+            }
         markRoadCells(marks);
     });
     if (result != 0)
@@ -168,6 +187,13 @@ int32_t Landscape::load(LandscapeBlockSource& data) {
     }
     init();
     return loadOk;
+}
+
+bool Landscape::hasAllCorners(const CellBits& bits, size_t cell, size_t side) {
+    for (const size_t corner : {cell, cell + 1, cell + side, cell + side + 1})
+        if (corner / 32 >= bits.size() || !testBit(bits, corner))
+            return false;
+    return true;
 }
 
 uint32_t Landscape::saveTextures() {

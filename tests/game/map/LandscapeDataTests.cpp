@@ -7,6 +7,7 @@
 #include <game/render/Landscape.h>
 #include <game/render/SplatRule.h>
 #include <game/render/SplatRulesReader.h>
+#include <game/save/SaveBlocks.h>
 #include <game/terrain/HeightMap.h>
 
 #include <engine/core/Log.h>
@@ -728,6 +729,65 @@ TEST_F(LandscapeDataTest, savedKindsInBothBlocksGiveWhatMarkingThemOneByOneGives
         EXPECT_FALSE(expected.getRoadCells(kind).empty());
         EXPECT_EQ(land.getRoadCells(kind), expected.getRoadCells(kind)) << int(kind);
     }
+}
+
+// The road blocks of a save, one 32-bit kind a cell, as the save hands them over.
+std::vector<uint8_t> savedRoadBlock(uint32_t key) {
+    SaveBlock block = produceSaveBlock(key);
+    if (block.finish)
+        block.finish(block);
+    const auto* data = static_cast<const uint8_t*>(block.data);
+    return data ? std::vector<uint8_t>(data, data + block.size) : std::vector<uint8_t>();
+}
+
+// A save of the road sets' own bits: each cell whose four corners are all in a block's bits
+// (the cells the map takes as road cells) comes back a built road of that block, plain or
+// stone, with the bits as saved; saved again, one kind a cell, and loaded, every cell keeps
+// its kind.
+TEST_F(LandscapeDataTest, aSaveOfRoadBitsKeepsItsRoadsAndKindsOverASaveAndALoad) {
+    constexpr uint16_t n = 32;
+    const struct {
+        int x, y;
+        uint8_t kind, layer;
+    } roads[] = {{3, 3, 1, 17}, {4, 3, 1, 17}, {5, 3, 1, 17}, {10, 10, 2, 19}, {11, 10, 2, 19},
+                 {10, 11, 2, 19}, {11, 11, 2, 19}, {20, 25, 2, 19}, {25, 20, 1, 17}};
+    Landscape source(n, 1, 0);
+    for (const auto& r : roads)
+        source.setRoadType(r.x, r.y, r.kind);
+    SavedBlocks save = currentSave();
+    save.put(Landscape::KEY_DATA_ROADS, source.roadCells);
+    save.put(Landscape::KEY_DATA_STONE_ROADS, source.stoneRoadCells);
+    const auto expectRoads = [&](Landscape& land) {
+        for (const uint8_t kind : {1, 2}) {
+            std::vector<uint32_t> cells;
+            for (const auto& r : roads)
+                if (r.kind == kind)
+                    cells.push_back(uint32_t(r.x + r.y * n));
+            std::sort(cells.begin(), cells.end());
+            EXPECT_EQ(land.getRoadCells(kind), cells) << int(kind);
+        }
+        for (const auto& r : roads) {
+            EXPECT_EQ(land.getRoadType(r.x, r.y), r.kind) << r.x << ", " << r.y;
+            EXPECT_EQ(land.getLayer(r.x, r.y), r.layer) << r.x << ", " << r.y;
+        }
+        EXPECT_EQ(land.roadCells, source.roadCells);
+        EXPECT_EQ(land.stoneRoadCells, source.stoneRoadCells);
+        EXPECT_TRUE(land.getRoadCells(3).empty() && land.getRoadCells(4).empty());
+    };
+    Landscape& land = makeLand(n);
+    ASSERT_EQ(land.load(save), Landscape::loadOk);
+    expectRoads(land);
+    const std::vector<uint8_t> roadBlock = savedRoadBlock(Landscape::KEY_DATA_ROADS);
+    const std::vector<uint8_t> stoneBlock = savedRoadBlock(Landscape::KEY_DATA_STONE_ROADS);
+
+    GameMap::destroyInstance();
+    save.blocks[Landscape::KEY_DATA_ROADS] = roadBlock;
+    save.blocks[Landscape::KEY_DATA_STONE_ROADS] = stoneBlock;
+    Landscape& again = makeLand(n);
+    ASSERT_EQ(again.load(save), Landscape::loadOk);
+    expectRoads(again);
+    EXPECT_EQ(savedRoadBlock(Landscape::KEY_DATA_ROADS), roadBlock);
+    EXPECT_EQ(savedRoadBlock(Landscape::KEY_DATA_STONE_ROADS), stoneBlock);
 }
 
 TEST_F(LandscapeDataTest, loadAnswersTheResultCodeOfTheFirstBadBlock) {

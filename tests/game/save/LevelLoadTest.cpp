@@ -766,6 +766,51 @@ TEST_F(DamagedLevelTest, AnEntryNamingAMissingOrOtherKindOfObjectEndsTheLoadWith
             }
 }
 
+// A building whose objects inside name ids that no living object of the save has (a damaged
+// save, a mod's): the load drops each with a line once the living objects are loaded, keeps
+// those that came back, and the next save holds no more of them.
+TEST_F(DamagedLevelTest, AnIdInsideABuildingThatNoLivingObjectHasIsDroppedWithALine) {
+    playAndSave();
+    const pugi::xml_node saved = level().child("buildings").child("b");
+    const ObjectUID building = saved.child("gO").attribute("u").as_uint();
+    const ObjectUID citizen = level().child("workers").child("w").child("l_o").attribute("u").as_uint();
+    const ObjectUID animal = level().child("animals").child("a").child("l_o").attribute("u").as_uint();
+    ASSERT_TRUE(building != 0 && citizen != 0 && animal != 0);
+    const ObjectUID missing[] = {4000000, 4000001};
+    std::set<ObjectUID> inside, savedInside;
+    uint32_t count = 0;
+    const int result = loadDamaged(
+        [&](pugi::xml_document& d) {
+            pugi::xml_node b = d.child("buildings").child("b");
+            b.remove_child("Ins");
+            pugi::xml_node ins = b.append_child("Ins");
+            for (const ObjectUID uid : {citizen, missing[0], animal, missing[1]})
+                ins.append_child("lo").append_attribute("u") = uid;
+        },
+        nullptr, 10,
+        [&] {
+            const std::shared_ptr<Building> loaded = map().findBuilding(building);
+            ASSERT_NE(loaded, nullptr);
+            inside = loaded->insideUIDs;
+            count = loaded->getInsideCount();
+            pugi::xml_document again, infoAgain;
+            map().getLevelData(&again, &infoAgain);
+            for (const pugi::xml_node b : again.child("buildings").children("b"))
+                if (b.child("gO").attribute("u").as_uint() == building)
+                    for (const pugi::xml_node lo : b.child("Ins").children("lo"))
+                        savedInside.insert(lo.attribute("u").as_uint());
+        });
+    ASSERT_EQ(result, 0);
+    EXPECT_EQ(inside, (std::set<ObjectUID>{citizen, animal}));
+    EXPECT_EQ(count, 2u);
+    EXPECT_EQ(savedInside, inside);
+    for (const ObjectUID uid : missing)
+        EXPECT_TRUE(testsupport::logContains("Error! Building.load: no such living object inside [u=" +
+                                             std::to_string(uid) + "] in building " + std::to_string(building) +
+                                             " [Hut]"))
+            << uid;
+}
+
 // A citizen with a task of every kind that saves numbers, on a saddled horse with a disease:
 // loaded and saved again, the level document is the one the game wrote.
 TEST_F(DamagedLevelTest, AQueueOfEveryTaskKindComesBackAsItWasSaved) {
