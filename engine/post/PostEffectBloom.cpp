@@ -1,6 +1,7 @@
 #include "engine/post/PostEffectBloom.h"
 
 #include "engine/core/FS.h"
+#include "engine/core/Log.h"
 #include "engine/material/ComputeShader.h"
 #include "engine/material/PixelShader.h"
 #include "engine/material/VertexShader.h"
@@ -139,6 +140,18 @@ void PostEffectBloom::createTextures(int32_t width, int32_t height) {
         w = std::max(1, w / 2);
         h = std::max(1, h / 2);
     }
+    // Without every level (the GPU out of memory) the effect is not prepared: none is kept,
+    // so the combine adds nothing, until a source of another size tries again.
+    const auto made = [](const RefPtr<Texture>& level) { return bool(level); };
+    if (!std::all_of(bloomResult_.begin(), bloomResult_.end(), made) ||
+        !std::all_of(bloomBlur_.begin(), bloomBlur_.end(), made)) {
+        QLOG(3) << "Create Bloom textures [" << std::max(1, width_ / 2) << "x" << std::max(1, height_ / 2)
+                << "] FAILED!";
+        for (int i = 0; i < levelCount; ++i) {
+            bloomResult_[i].reset();
+            bloomBlur_[i].reset();
+        }
+    }
     const float u = 1.0f / float(width_), v = 1.0f / float(height_);
     const float full[3][4] = {{0.5f * u, 0.5f * v, 2.5f * u, 2.5f * v},
                               {0.5f * u, 0.5f * v, 2.5f * u, 2.5f * v},
@@ -187,7 +200,7 @@ bool PostEffectBloom::prepare(RefPtr<Texture> source) {
         createShaders();
         shadersReady_ = true;
     }
-    return downsampleCS_ && quadVS_ && downsamplePS_ && blurVSX_ && blurVSY_ && blurPS_;
+    return bloomResult_[0] && downsampleCS_ && quadVS_ && downsamplePS_ && blurVSX_ && blurVSY_ && blurPS_;
 }
 
 void PostEffectBloom::reduceFrame(const boost::shared_ptr<RenderDevice>& device, const RefPtr<Texture>& source) {

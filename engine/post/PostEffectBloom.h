@@ -55,7 +55,8 @@ public:
     // render target bound.
     void downsample(const boost::shared_ptr<RenderDevice>& device, RefPtr<Texture> source);
     // The steps of downsample one by one. prepare makes what is missing for the source's size
-    // and says whether the shaders are there; the others expect it to have said so. The draws
+    // and says whether the levels and the shaders are there; the others expect it to have said
+    // so. Levels that cannot all be made are logged once and none is kept. The draws
     // leave their target bound and the quad's strip set.
     bool prepare(RefPtr<Texture> source);
     void reduceFrame(const boost::shared_ptr<RenderDevice>& device, const RefPtr<Texture>& source);

@@ -9,9 +9,10 @@
 // global enter lists. A signal without a transition is fatal: the table is logged and the
 // program stops.
 //
-// Threads: no lock. The game flow is signalled by the main thread and by the level threads,
-// kept apart by state; the state word is read with acquire and written with release ordering,
-// so what a level thread wrote before its last signal is seen by whoever reads the new state.
+// Threads: no lock of its own. The game flow's signals (the main thread, scripts on workers,
+// the level threads) hold the game flow's lock (GameFlow); the state word is read with acquire
+// and written with release ordering, so what a level thread wrote before its last signal is
+// seen by whoever reads the new state.
 // The table and the handler lists are filled before use and never change afterwards.
 #pragma once
 

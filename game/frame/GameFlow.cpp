@@ -39,7 +39,9 @@
 
 #include <CEGUI/Window.h>
 
+#include <functional>
 #include <iomanip>
+#include <mutex>
 #include <sstream>
 #include <thread>
 
@@ -52,6 +54,18 @@ namespace {
 std::atomic<int> runningLevelThreads{0};
 
 FSM<int32_t, int32_t, 1>& flow() { return Game::instance().fsm; }
+
+// Held by every game-flow signal, with the test of the state that leads to it: the main
+// thread, a script on a worker and a level thread never cross between a test and its signal.
+std::mutex& flowLock() {
+    static std::mutex lock;
+    return lock;
+}
+
+void signalFlow(int signal) {
+    std::lock_guard<std::mutex> lock(flowLock());
+    flow().signal(signal);
+}
 
 void setWindowVisible(const char* name, bool visible) {
     if (CEGUI::Window* window = WindowManager::getInstance()->getFixedWindow(name))
@@ -111,14 +125,21 @@ bool requestAllowed(const char* warning) {
     return false;
 }
 
-bool requestLevel(const char* warning, const StartGameInfo& info, const std::string& transferData) {
+// A request's test, its settings and its signal, under the game flow's lock.
+bool request(const char* warning, int signal, const std::function<void(GameInfo&)>& store) {
+    std::lock_guard<std::mutex> lock(flowLock());
     if (!requestAllowed(warning))
         return false;
-    GameInfo& gameInfo = Game::instance().getGameInfo();
-    gameInfo.setStartGameInfo(info);
-    gameInfo.setTransferData(transferData);
-    flow().signal(GAME_SIGNAL_CREATE);
+    store(Game::instance().getGameInfo());
+    flow().signal(signal);
     return true;
+}
+
+bool requestLevel(const char* warning, const StartGameInfo& info, const std::string& transferData) {
+    return request(warning, GAME_SIGNAL_CREATE, [&](GameInfo& gameInfo) {
+        gameInfo.setStartGameInfo(info);
+        gameInfo.setTransferData(transferData);
+    });
 }
 
 // The render queue that the first in-game frame fills is made (once per process, about
@@ -135,7 +156,7 @@ void handBack(int signal, RenderResourcesAhead& resources) {
     reserveFirstFrameQueue();
     resources.finish();
     GameTime::getInstance()->resetFrameStamp();
-    flow().signal(signal);
+    signalFlow(signal);
     prepareGameStage = 5;
 }
 
@@ -272,10 +293,18 @@ bool startScenario(StartGameInfo info, std::string transferData) {
 }
 
 bool startLoad(const std::wstring& savePath) {
-    if (!requestAllowed("WARNING! Load level can't start, game state: "))
+    return request("WARNING! Load level can't start, game state: ", GAME_SIGNAL_LOAD,
+                   [&savePath](GameInfo& gameInfo) { gameInfo.levelPath = savePath; });
+}
+
+bool signalGameFlowIn(int state, int signal, int* found) {
+    std::lock_guard<std::mutex> lock(flowLock());
+    const int current = getGameState();
+    if (found)
+        *found = current;
+    if (current != state)
         return false;
-    Game::instance().getGameInfo().levelPath = savePath;
-    flow().signal(GAME_SIGNAL_LOAD);
+    flow().signal(signal);
     return true;
 }
 
@@ -292,7 +321,7 @@ void levelLoadThread() {
             QLOG(0) << "ERROR LEVEL LOAD!";
             // A next level's thread may start as soon as the menu is back.
             resources.wait();
-            flow().signal(GAME_SIGNAL_LOAD_FAILED);
+            signalFlow(GAME_SIGNAL_LOAD_FAILED);
         }
     });
     if (!loaded)
@@ -347,7 +376,7 @@ void levelCreateThread() {
         // A next level's thread may start as soon as the menu is back.
         resources.wait();
         showMenuAfterFailedCreation();
-        flow().signal(GAME_SIGNAL_LOAD_FAILED);
+        signalFlow(GAME_SIGNAL_LOAD_FAILED);
         return;
     }
     // The new land's terrain layers, then the grass that grows on its grass layers.
@@ -396,7 +425,7 @@ void dispatchGameFlow() {
     Game& game = Game::instance();
     if (getGameState() == GAME_STATE_LOAD_REQUESTED) {
         prepareLevelStart();
-        flow().signal(GAME_SIGNAL_LOAD);
+        signalFlow(GAME_SIGNAL_LOAD);
         // Seen as the preparation's last state: a level handed back before the preparation
         // looks (even in this frame) is prepared before it is drawn.
         lastObservedState = GAME_STATE_LOADING;
@@ -405,19 +434,19 @@ void dispatchGameFlow() {
             startLevelLoadThread();
     } else if (getGameState() == GAME_STATE_CREATE_REQUESTED) {
         prepareLevelStart();
-        flow().signal(GAME_SIGNAL_CREATE);
+        signalFlow(GAME_SIGNAL_CREATE);
         lastObservedState = GAME_STATE_CREATING;
         game.reset();
         if (startLevelCreateThread)
             startLevelCreateThread();
     } else if (getGameState() == GAME_STATE_SAVE_REQUESTED) {
-        flow().signal(GAME_SIGNAL_SAVE);
+        signalFlow(GAME_SIGNAL_SAVE);
         startSaveJob(game.getGameInfo().getSaveName());
         QLOG(0) << "START SAVE TASK";
         if (!game.getGameInfo().isAutosaveRequest())
             showInGameMenu();
         GameTime::getInstance()->resetFrameStamp();
-        flow().signal(GAME_SIGNAL_SAVE_STARTED);
+        signalFlow(GAME_SIGNAL_SAVE_STARTED);
     }
 }
 

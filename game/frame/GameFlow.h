@@ -6,7 +6,8 @@
 //
 // Threads: the requests, the dispatch and prepareToGameStart run on the main thread (a
 // script's scenario start on its script thread); the level threads run detached, one at a
-// time, and signal only in the states they run in (4, 6). prepareGameStage is atomic.
+// time, and signal only in the states they run in (4, 6). Every signal here, and a request's
+// test of the state with its signal, holds one lock. prepareGameStage is atomic.
 #pragma once
 
 #include "game/config/StartGameInfo.h"
@@ -35,6 +36,11 @@ StartGameInfo tutorialStartInfo();
 bool startScenario(StartGameInfo info, std::string transferData);
 // The load window's start: the save path, then signal 1.
 bool startLoad(const std::wstring& savePath);
+
+// Sends the signal when the state is `state`, under the lock of the game flow's signals, so
+// that no other thread's signal comes between the test and this one; in any other state sends
+// nothing. Gives the state it found in *found (when given); true when the signal was sent.
+bool signalGameFlowIn(int state, int signal, int* found = nullptr);
 
 // The frame driver's game-flow step: in 3 and 5 the level start (icons released, GUI
 // layers reset, loading screen, the old level's pending events dropped, signal 1 or 3, the

@@ -119,8 +119,15 @@ void CameraManager::switchCamera() {
         cameraMode = CAMERA_TO_CITY_MODE;
         createCamera(CAMERA_TO_CITY_MODE);
         {
+            // A mod's limits may give no distance (no finite number, or below 0): the camera
+            // would fly to no point and stay there.
             const GameParams& params = GameConfig::getInstance()->params;
-            camera->dist = (params.getFloat("cameraDistanceMin") + params.getFloat("cameraDistanceMax")) * 0.5f;
+            const float middle = (params.getFloat("cameraDistanceMin") + params.getFloat("cameraDistanceMax")) * 0.5f;
+            if (std::isfinite(middle) && middle >= 0.0f)
+                camera->dist = middle;
+            else
+                QLOG(2) << "Error! CameraManager::switchCamera: the distance limits give no distance, the camera "
+                           "keeps its distance";
         }
         camera->angleX = 0.7853982f;
         if (citizen) {

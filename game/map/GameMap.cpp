@@ -379,21 +379,22 @@ void GameMap::takePreview() {
     std::lock_guard<std::mutex> lock(saveMutex_);
     if (!saveRequested_)
         return;
-    // A level change asked for since the request (a script's, while the frame ran) goes first:
-    // the save signal has no way out of that state, and the level the save meant is leaving.
-    const int state = getGameState();
-    if (state != GAME_STATE_GAME) {
-        QLOG(0) << "WARNING! Save dropped, game state: " << state;
-        saveRequested_ = false;
-        return;
-    }
-    QLOG(0) << "START TAKE PREVIEW [" << previewPictureWidth << "x" << previewPictureHeight << "]";
-    // Without a window (a headless run) the picture stays as it was.
-    if (renderView)
-        renderView->copyBackBuffer(Graphics::getInstance()->getRenderDevice(0));
-    QLOG(0) << "END TAKE PREVIEW";
     saveRequested_ = false;
-    Game::instance().fsm.signal(GAME_SIGNAL_SAVE);
+    // A level change asked for since the request (a script's, perhaps on a worker while the
+    // frame runs) goes first: the save signal has no way out of that state, and the level the
+    // save meant is leaving. The change may land while the picture is copied: the signal is
+    // sent only while the state is still the game's.
+    int state = getGameState();
+    if (state == GAME_STATE_GAME) {
+        QLOG(0) << "START TAKE PREVIEW [" << previewPictureWidth << "x" << previewPictureHeight << "]";
+        // Without a window (a headless run) the picture stays as it was.
+        if (renderView)
+            renderView->copyBackBuffer(Graphics::getInstance()->getRenderDevice(0));
+        QLOG(0) << "END TAKE PREVIEW";
+        if (signalGameFlowIn(GAME_STATE_GAME, GAME_SIGNAL_SAVE, &state))
+            return;
+    }
+    QLOG(0) << "WARNING! Save dropped, game state: " << state;
 }
 
 std::wstring GameMap::levelPath(const std::string& name) {

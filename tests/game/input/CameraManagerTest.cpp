@@ -16,8 +16,10 @@
 #include <engine/core/Log.h>
 #include <engine/core/MathUtils.h>
 
+#include <cmath>
 #include <cstdint>
 #include <limits>
+#include <string>
 
 using cameratest::CameraFixture;
 using cameratest::setParam;
@@ -132,6 +134,40 @@ TEST_F(CameraModes, ToFirstPersonAndBackWithACitizen) {
     auto* city = dynamic_cast<QNL::CameraCity*>(camera());
     ASSERT_NE(city, nullptr);
     EXPECT_EQ(city->currCamDist, 55.0f);
+}
+
+// A mod's distance limits that give no distance: the flight back to the city keeps the
+// distance it has, and the city camera it hands over to stands at a point.
+TEST_F(CameraModes, DistanceLimitsOfNoDistanceKeepTheDistanceOfTheFlightBack) {
+    constexpr float nan = std::numeric_limits<float>::quiet_NaN();
+    constexpr float inf = std::numeric_limits<float>::infinity();
+    const struct {
+        float low, high;
+    } cases[] = {{nan, 100.0f}, {10.0f, inf}, {-inf, inf}, {-30.0f, -10.0f}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.low) + " " + std::to_string(c.high));
+        ASSERT_TRUE(QNL::openLogFile());
+        manager().reset();
+        game().setGameMode(QNL::GAME_MODE_CITIZEN);
+        camera()->dist = camera()->currCamDist = 40.0f;
+        setParam("cameraDistanceMin", c.low);
+        setParam("cameraDistanceMax", c.high);
+        game().setGameMode(QNL::GAME_MODE_CITY);
+        ASSERT_EQ(manager().getCameraMode(), QNL::CAMERA_TO_CITY_MODE);
+        EXPECT_EQ(camera()->dist, 40.0f);
+        EXPECT_TRUE(testsupport::logContains("Error! CameraManager::switchCamera: the distance limits give no "
+                                             "distance, the camera keeps its distance"));
+        camera()->update(1000);
+        camera()->update(1000);
+        ASSERT_EQ(manager().getCameraMode(), QNL::CAMERA_CITY_MODE);
+        camera()->update(16);
+        const D3DXVECTOR3 eye = camera()->viewPoint;
+        EXPECT_TRUE(std::isfinite(eye.x) && std::isfinite(eye.y) && std::isfinite(eye.z));
+        EXPECT_EQ(camera()->currCamDist, 40.0f);
+        game().setGameMode(QNL::GAME_MODE_CITY);
+    }
+    setParam("cameraDistanceMin", 10.0f);
+    setParam("cameraDistanceMax", 100.0f);
 }
 
 TEST_F(CameraModes, TransitionWithoutCitizenOrDuration) {
