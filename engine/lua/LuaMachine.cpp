@@ -136,6 +136,91 @@ void* luaPoolAlloc(void*, void* ptr, size_t osize, size_t nsize) {
     return moved;
 }
 
+// ---- look-ups and stores under protection ----
+
+namespace {
+
+int absoluteIndex(lua_State* L, int index) {
+    return index < 0 && index > LUA_REGISTRYINDEX ? lua_gettop(L) + index + 1 : index;
+}
+
+bool hasMetaEvent(lua_State* L, int index, const char* event) {
+    if (!luaL_getmetafield(L, index, event))
+        return false;
+    lua_pop(L, 1);
+    return true;
+}
+
+// Arguments: t, k; result: t[k].
+int indexValue(lua_State* L) {
+    lua_gettable(L, 1);
+    return 1;
+}
+
+// Arguments: t, k, v; stores t[k] = v.
+int storeValue(lua_State* L) {
+    lua_settable(L, 1);
+    return 0;
+}
+
+// The end of every unprotected error: the game's line and its stop, not a silent exit.
+int luaPanic(lua_State* L) {
+    const char* text = lua_tostring(L, -1);
+    QLOG_STOP << "Lua: unprotected error: " << (text ? text : "");
+    return 0;
+}
+
+} // namespace
+
+void protectedGetField(lua_State* L, int index, const char* name) {
+    index = absoluteIndex(L, index);
+    if (lua_istable(L, index)) {
+        lua_pushstring(L, name);
+        lua_rawget(L, index);
+        if (!lua_isnil(L, -1) || !hasMetaEvent(L, index, "__index"))
+            return;
+        lua_pop(L, 1);
+    } else if (!hasMetaEvent(L, index, "__index")) {
+        lua_pushnil(L);
+        return;
+    }
+    lua_pushcfunction(L, indexValue);
+    lua_pushvalue(L, index);
+    lua_pushstring(L, name);
+    if (lua_pcall(L, 2, 1, 0) != 0) {
+        lua_pop(L, 1);
+        lua_pushnil(L);
+    }
+}
+
+void protectedGetGlobal(lua_State* L, const char* name) {
+    protectedGetField(L, LUA_GLOBALSINDEX, name);
+}
+
+void protectedSetGlobal(lua_State* L, const char* name) {
+    bool raw = true;
+    if (hasMetaEvent(L, LUA_GLOBALSINDEX, "__newindex")) {
+        lua_pushstring(L, name);
+        lua_rawget(L, LUA_GLOBALSINDEX);
+        raw = !lua_isnil(L, -1);
+        lua_pop(L, 1);
+    }
+    if (!raw) {
+        lua_pushcfunction(L, storeValue);
+        lua_pushvalue(L, LUA_GLOBALSINDEX);
+        lua_pushstring(L, name);
+        lua_pushvalue(L, -4);
+        if (lua_pcall(L, 3, 0, 0) == 0) {
+            lua_pop(L, 1);
+            return;
+        }
+        lua_pop(L, 1);
+    }
+    lua_pushstring(L, name);
+    lua_insert(L, -2);
+    lua_rawset(L, LUA_GLOBALSINDEX);
+}
+
 // ---- the machine ----
 
 LuaMachine& engineLuaMachine() {
@@ -158,6 +243,7 @@ void LuaMachine::init() {
     LuaBlockPool::get();
     L_ = lua_newstate(luaPoolAlloc, nullptr);
     lua_State* L = L_;
+    lua_atpanic(L, luaPanic);
     luaL_openlibs(L);
     registerGlobals(L);
     lua_getglobal(L, "package");
@@ -190,7 +276,7 @@ void LuaMachine::initUdataRegistry() {
 
 void LuaMachine::call(std::string name) {
     guardedStep(QNL_HERE, "LuaMachine.call", [&] {
-        lua_getglobal(L_, name.c_str());
+        protectedGetGlobal(L_, name.c_str());
         if (lua_isfunction(L_, -1))
             protectedCall(L_, 0, 0);
         else
@@ -228,8 +314,8 @@ int LuaMachine::luaErrorHandler(lua_State* L) {
     const std::string message = std::string("Lua Error:") + (text ? text : "") + "\n";
     QLOG(0) << message;
     QLOG(0) << "Lua stack:\n" << dumpLuaStack(L);
-    // A broken print must not raise a second error here: that would skip the stop below.
-    lua_getglobal(L, "print");
+    // A broken or missing print must not raise a second error here: that would skip the stop.
+    protectedGetGlobal(L, "print");
     lua_pushstring(L, message.c_str());
     if (lua_pcall(L, 1, 0, 0) != 0) {
         const char* failure = lua_tostring(L, -1);
@@ -284,7 +370,7 @@ std::string LuaMachine::luaMetaName(lua_State* L, int index) {
     if (!lua_getmetatable(L, index))
         return "";
     std::string name = "<unknown>";
-    lua_getfield(L, -1, "className");
+    protectedGetField(L, -1, "className");
     if (lua_type(L, -1) == LUA_TSTRING)
         name = std::string("[") + lua_tostring(L, -1) + "]";
     lua_pop(L, 2);
@@ -323,7 +409,7 @@ std::string LuaMachine::dumpLuaCallStack(lua_State* L) {
 }
 
 std::string LuaMachine::getTableString(lua_State* L, const char* key, std::string def) {
-    lua_getfield(L, -1, key);
+    protectedGetField(L, -1, key);
     if (lua_type(L, -1) == LUA_TSTRING || lua_type(L, -1) == LUA_TNUMBER)
         def = lua_tostring(L, -1);
     lua_pop(L, 1);
@@ -331,7 +417,7 @@ std::string LuaMachine::getTableString(lua_State* L, const char* key, std::strin
 }
 
 float LuaMachine::getTableFloat(lua_State* L, const char* key, float def) {
-    lua_getfield(L, -1, key);
+    protectedGetField(L, -1, key);
     if (lua_type(L, -1) == LUA_TNUMBER)
         def = static_cast<float>(lua_tonumber(L, -1));
     lua_pop(L, 1);

@@ -64,6 +64,16 @@ protected:
     lua_State* L_ = nullptr;
 };
 
+// Native look-ups and stores that no metatable of a script value can raise out of (a mod's
+// "strict" globals or tables): a table's own entry is read or replaced raw, and a metamethod
+// (`__index`, `__newindex`) runs only inside a protected call, as Lua would run it. A look-up
+// whose metamethod raises reads as nil; a store whose metamethod raises is made raw. Each
+// pushes (or, for the store, pops) exactly one value; the global forms use the caller's
+// globals (LUA_GLOBALSINDEX).
+void protectedGetField(lua_State* L, int index, const char* name);
+void protectedGetGlobal(lua_State* L, const char* name);
+void protectedSetGlobal(lua_State* L, const char* name);
+
 // The allocation function of every state (lua_Alloc, user data unused): blocks of at most
 // 32 bytes come from the process-wide pool of 32-byte cells, larger ones from the heap.
 void* luaPoolAlloc(void* ud, void* ptr, size_t osize, size_t nsize);

@@ -98,7 +98,7 @@ void LuaObjectBase::prepareMethodCall(lua_State* L, const std::string& name) {
     lua_pushcfunction(L, &LuaMachine::luaErrorHandler);
     if (!pushObjectBox(L, this))
         QLOG_STOP << "no object";
-    lua_getfield(L, -1, name.c_str());
+    protectedGetField(L, -1, name.c_str());
     if (!lua_isfunction(L, -1) || lua_iscfunction(L, -1))
         QLOG_STOP << "no " << name << " function";
     lua_insert(L, -2);
@@ -112,7 +112,7 @@ bool LuaObjectBase::hasLuaMethod(const std::string& name) {
     const int top = lua_gettop(L);
     bool found = false;
     if (pushObjectBox(L, this)) {
-        lua_getfield(L, -1, name.c_str());
+        protectedGetField(L, -1, name.c_str());
         found = lua_isfunction(L, -1) && !lua_iscfunction(L, -1);
     }
     lua_settop(L, top);
@@ -122,7 +122,7 @@ bool LuaObjectBase::hasLuaMethod(const std::string& name) {
 void LuaObjectBase::prepareGlobalCall(lua_State* L, const std::string& name) {
     LuaMutexGuard lock(*this);
     lua_pushcfunction(L, &LuaMachine::luaErrorHandler);
-    lua_getglobal(L, name.c_str());
+    protectedGetGlobal(L, name.c_str());
     if (!lua_isfunction(L, -1))
         QLOG_STOP << "no " << name << " function";
 }

@@ -1,9 +1,11 @@
 #include "engine/lua/LuaTableReader.h"
 
+#include "engine/lua/LuaMachine.h"
+
 namespace QNL {
 
 LuaTableReader::LuaTableReader(std::string name, lua_State* L) : name_(std::move(name)), L_(L) {
-    lua_getglobal(L_, name_.c_str());
+    protectedGetGlobal(L_, name_.c_str());
     depth_ = 1;
     isTable = lua_istable(L_, -1);
 }
@@ -41,8 +43,7 @@ bool LuaTableReader::findEntry(std::string key) {
     if (depth_ > 1)
         lua_settop(L_, -depth_);
     lua_pushstring(L_, key.c_str());
-    lua_pushvalue(L_, -1);
-    lua_gettable(L_, -3);
+    protectedGetField(L_, -2, key.c_str());
     depth_ = 3;
     return lua_istable(L_, -1);
 }
@@ -61,9 +62,9 @@ std::string LuaTableReader::getKey() const {
 }
 
 LuaStackValue LuaTableReader::getField(std::string name) {
-    // Indexing any other value would raise a Lua error outside a protected call.
+    // Any other value has no fields here (a string's would come from the string library).
     if (lua_istable(L_, -1) || lua_isuserdata(L_, -1))
-        lua_getfield(L_, -1, name.c_str());
+        protectedGetField(L_, -1, name.c_str());
     else
         lua_pushnil(L_);
     return LuaStackValue(L_);

@@ -212,7 +212,7 @@ int32_t parseIndoorCell(const std::string& text) {
 
 bool loadBuildingsConfig(std::map<std::string, BuildingConfig>& buildings) {
     lua_State* L = configLuaState();
-    lua_getglobal(L, "getBuildingNames");
+    protectedGetGlobal(L, "getBuildingNames");
     if (!lua_isfunction(L, -1)) {
         lua_pop(L, 1);
         return false;
@@ -226,15 +226,15 @@ bool loadBuildingsConfig(std::map<std::string, BuildingConfig>& buildings) {
     for (const std::string& name : names) {
         // A kind named like a script constant keeps its table in buildingConfigTables: it is
         // read in the constant's place, which is put back afterwards.
-        lua_getglobal(L, name.c_str());
+        protectedGetGlobal(L, name.c_str());
         const bool constant = !lua_istable(L, -1) && !lua_isnil(L, -1);
         if (constant) {
-            lua_getglobal(L, "buildingConfigTables");
+            protectedGetGlobal(L, "buildingConfigTables");
             if (lua_istable(L, -1))
-                lua_getfield(L, -1, name.c_str());
+                protectedGetField(L, -1, name.c_str());
             else
                 lua_pushnil(L);
-            lua_setglobal(L, name.c_str());
+            protectedSetGlobal(L, name.c_str());
             lua_pop(L, 1);
         }
         struct RestoreConstant {
@@ -243,7 +243,7 @@ bool loadBuildingsConfig(std::map<std::string, BuildingConfig>& buildings) {
             bool active;
             ~RestoreConstant() {
                 if (active)
-                    lua_setglobal(L, name.c_str());
+                    protectedSetGlobal(L, name.c_str());
                 else
                     lua_pop(L, 1);
             }

@@ -22,7 +22,7 @@ uint32_t buildingTypeFlags(int32_t type) {
 
 int32_t getBuildingTypeFromString(const std::string& text) {
     lua_State* L = configLuaState();
-    lua_getglobal(L, "getBuildingTypeFromString");
+    protectedGetGlobal(L, "getBuildingTypeFromString");
     lua_pushstring(L, text.c_str());
     // Protected, so that a missing or failing function reads as a non-number answer.
     LuaMachine::protectedCall(L, 1, 1);

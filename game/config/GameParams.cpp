@@ -4,6 +4,7 @@
 #include <engine/core/Log.h>
 #include <engine/core/MathUtils.h>
 #include <engine/core/StringUtils.h>
+#include <engine/lua/LuaMachine.h>
 
 #include <algorithm>
 #include <cmath>
@@ -94,7 +95,7 @@ template <const std::vector<std::string>* names> const NameIndex& nameIndex() {
 // The key of the table on top of the stack as a Lua integer (0 when it is no number). A number
 // that is not within [low, high] once cut toward zero (NaN never is) stops.
 double readWholeNumber(lua_State* L, const std::string& key, double low, double high, const char* range) {
-    lua_getfield(L, -1, key.c_str());
+    protectedGetField(L, -1, key.c_str());
     const double number = lua_isnumber(L, -1) ? lua_tonumber(L, -1) : 0.0;
     lua_pop(L, 1);
     const double whole = std::trunc(number);
@@ -136,7 +137,7 @@ GameParams::GameParams() {
 }
 
 void GameParams::load(lua_State* L) {
-    lua_getglobal(L, "config");
+    protectedGetGlobal(L, "config");
     if (!lua_istable(L, -1)) {
         QLOG(3) << "Can't load config";
     } else {
@@ -152,18 +153,18 @@ void GameParams::load(lua_State* L) {
             uintValues[i] = static_cast<uint32_t>(value);
         }
         for (size_t i = 0; i < floatNames.size(); ++i) {
-            lua_getfield(L, -1, floatNames[i].c_str());
+            protectedGetField(L, -1, floatNames[i].c_str());
             floatValues[i] = static_cast<float>(lua_tonumber(L, -1));
             lua_pop(L, 1);
         }
         for (size_t i = 0; i < stringNames.size(); ++i) {
-            lua_getfield(L, -1, stringNames[i].c_str());
+            protectedGetField(L, -1, stringNames[i].c_str());
             const char* text = lua_isstring(L, -1) ? lua_tostring(L, -1) : "";
             stringValues[i] = text;
             lua_pop(L, 1);
         }
         for (size_t i = 0; i < resourceListNames.size(); ++i) {
-            lua_getfield(L, -1, resourceListNames[i].c_str());
+            protectedGetField(L, -1, resourceListNames[i].c_str());
             if (lua_istable(L, -1)) {
                 lua_pushnil(L);
                 while (lua_next(L, -2)) {

@@ -241,7 +241,7 @@ void GameLuaMachine::setExtraMods(const std::vector<std::string>& ids) {
 }
 
 std::string GameLuaMachine::getGlobalString(const std::string& name) {
-    lua_getglobal(L_, name.c_str());
+    protectedGetGlobal(L_, name.c_str());
     std::string text;
     if (lua_type(L_, -1) == LUA_TSTRING || lua_type(L_, -1) == LUA_TNUMBER)
         text = lua_tostring(L_, -1);
@@ -251,7 +251,7 @@ std::string GameLuaMachine::getGlobalString(const std::string& name) {
 
 void GameLuaMachine::setGlobalString(const std::string& name, const std::string& value) {
     lua_pushstring(L_, value.c_str());
-    lua_setglobal(L_, name.c_str());
+    protectedSetGlobal(L_, name.c_str());
 }
 
 void GameLuaMachine::dumpValueStacks() {
@@ -307,7 +307,7 @@ void GameLuaMachine::startNewGameSession(std::string scenarioName, std::string s
                 lua_pushstring(L_, mods[i].id.c_str());
                 lua_rawseti(L_, -2, static_cast<int>(i + 1));
             }
-            lua_setglobal(L_, "MOD_NAMES");
+            protectedSetGlobal(L_, "MOD_NAMES");
 
             QLOG(0) << "Lua: set mod options";
             lua_newtable(L_);
@@ -323,7 +323,7 @@ void GameLuaMachine::startNewGameSession(std::string scenarioName, std::string s
                 lua_pushstring(L_, text.c_str());
                 lua_setfield(L_, -2, mod.id.c_str());
             }
-            lua_setglobal(L_, "MOD_OPTIONS");
+            protectedSetGlobal(L_, "MOD_OPTIONS");
 
             QLOG(0) << "Lua: set globals";
             setGlobalString("SCENARIO_NAME", scenarioName);
@@ -353,7 +353,7 @@ void GameLuaMachine::startNewGameSession(std::string scenarioName, std::string s
                 threadStateRefs_.push_back(luaL_ref(L_, LUA_REGISTRYINDEX));
                 lua_settable(L_, -3);
             }
-            lua_setglobal(L_, "_threads");
+            protectedSetGlobal(L_, "_threads");
 
             QLOG(0) << "Lua: update game config";
             GameConfig::getInstance()->updateGameConfigs(L_);
@@ -387,24 +387,24 @@ void GameLuaMachine::initBindings() {
 
 void GameLuaMachine::update(float gameStep, float frameTime) {
     guardedStep(QNL_HERE, "GameLuaMachine.update", [&] {
-        lua_getglobal(L_, "toggleDebugRequired");
+        protectedGetGlobal(L_, "toggleDebugRequired");
         const bool toggle = !lua_isnil(L_, -1);
         lua_pop(L_, 1);
         if (toggle) {
             guardedStep(QNL_HERE, "GameLuaMachine.update(debug)", [&] {
                 debugMode = !debugMode;
-                lua_getglobal(L_, debugMode ? "startDebug" : "stopDebug");
+                protectedGetGlobal(L_, debugMode ? "startDebug" : "stopDebug");
                 protectedCall(L_, 0, 0);
                 lua_pushnil(L_);
-                lua_setglobal(L_, "toggleDebugRequired");
+                protectedSetGlobal(L_, "toggleDebugRequired");
             });
         }
         lua_settop(L_, 0);
         guardedStep(QNL_HERE, "GameLuaMachine.update(theUpdateManager)",
-                    [&] { lua_getglobal(L_, "theUpdateManager"); });
+                    [&] { protectedGetGlobal(L_, "theUpdateManager"); });
         guardedStep(QNL_HERE, "GameLuaMachine.update(main)", [&] {
             if (lua_istable(L_, -1)) {
-                lua_getfield(L_, -1, "update");
+                protectedGetField(L_, -1, "update");
                 lua_pushvalue(L_, -2);
                 lua_pushnumber(L_, gameStep);
                 lua_pushnumber(L_, frameTime);
@@ -421,13 +421,13 @@ namespace {
 // Pushes theSaveManager's method below the manager; false (nothing pushed) when the scripts
 // have no save manager.
 bool pushSaveManagerMethod(lua_State* L, const char* method) {
-    lua_getglobal(L, "theSaveManager");
+    protectedGetGlobal(L, "theSaveManager");
     if (!lua_istable(L, -1)) {
         lua_pop(L, 1);
         QLOG(2) << "theSaveManager is not defined";
         return false;
     }
-    lua_getfield(L, -1, method);
+    protectedGetField(L, -1, method);
     lua_insert(L, -2);
     return true;
 }

@@ -12,6 +12,7 @@
 
 using namespace QNL;
 using QNL::test::TestObject;
+using QNL::test::expectStops;
 
 namespace {
 
@@ -125,21 +126,6 @@ TEST_F(LuaObjectBaseTest, GlobalCallsAcceptNativeFunctions) {
 }
 
 namespace {
-
-void expectStops(const std::function<void(LuaMachine&, TestObject&)>& body, const std::string& line, bool stopLine) {
-    EXPECT_EXIT(
-        {
-            openLogFile();
-            LuaMachine machine;
-            test::openTestTypes(machine.getMainState());
-            TestObject object(machine);
-            body(machine, object);
-        },
-        testing::KilledBySignal(SIGABRT), "");
-    const std::string log = test::readFile("log.log");
-    EXPECT_NE(log.find(line), std::string::npos) << log;
-    EXPECT_EQ(log.find("\tSTOP\t[") != std::string::npos, stopLine) << log;
-}
 
 template <class E>
 int throwing(lua_State*) {

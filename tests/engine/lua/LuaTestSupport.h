@@ -2,14 +2,19 @@
 // registered with the runtime, and an object type whose script methods the tests define.
 #pragma once
 
+#include <engine/core/Log.h>
 #include <engine/lua/EngineLuaObject.h>
 #include <engine/lua/LuaMachine.h>
+
+#include <gtest/gtest.h>
 
 #include <plat/d3dx.h>
 #include <tolua++.h>
 
+#include <csignal>
 #include <fstream>
 #include <filesystem>
+#include <functional>
 #include <string>
 
 #include "tests/support/TestFiles.h"
@@ -55,5 +60,24 @@ private:
 using testsupport::writeFile;
 
 using testsupport::readFile;
+
+// Runs body in a child process on a fresh machine with the test types and one object, and
+// expects it to stop (SIGABRT) after writing line to the log; stopLine: whether a "STOP" line
+// is expected too.
+inline void expectStops(const std::function<void(LuaMachine&, TestObject&)>& body, const std::string& line,
+                        bool stopLine) {
+    EXPECT_EXIT(
+        {
+            openLogFile();
+            LuaMachine machine;
+            openTestTypes(machine.getMainState());
+            TestObject object(machine);
+            body(machine, object);
+        },
+        testing::KilledBySignal(SIGABRT), "");
+    const std::string log = readFile("log.log");
+    EXPECT_NE(log.find(line), std::string::npos) << log;
+    EXPECT_EQ(log.find("\tSTOP\t[") != std::string::npos, stopLine) << log;
+}
 
 } // namespace QNL::test

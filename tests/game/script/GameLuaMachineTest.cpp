@@ -261,3 +261,175 @@ TEST(GameLuaMachineDeath, MainScriptErrorStopsWithItsMessage) {
     EXPECT_NE(log.find("\tscripts/main.lua:1: attempt to perform arithmetic on a nil value\t["), std::string::npos)
         << log;
 }
+
+// ---- a mod's "strict" globals ----
+
+namespace {
+
+// The end of a main script that makes the globals strict after the configuration is defined.
+// "declare" defines a global the way the form lets scripts define one.
+struct StrictForm {
+    const char* name;
+    const char* script;
+};
+
+const char* strictFields = R"(
+    local function raise(what)
+        return function(t, k) error('undefined ' .. what .. ' ' .. tostring(k), 2) end
+    end
+    local fields = {__index = raise('field')}
+    setmetatable(config, fields)
+    setmetatable(buildingConfigTables, fields)
+    for _, name in ipairs(getBuildingNames()) do
+        local holders = {rawget(_G, name), rawget(buildingConfigTables, name)}
+        for i = 1, 2 do
+            local t = holders[i]
+            if type(t) == 'table' and getmetatable(t) == nil then
+                setmetatable(t, fields)
+                if type(rawget(t, 'config')) == 'table' then setmetatable(t.config, fields) end
+            end
+        end
+    end
+    loaded = ''
+    declare = rawset
+    function strictGlobals(stores)
+        setmetatable(_G, {__index = raise('global'), __newindex = stores and raise('global') or nil})
+    end
+)";
+
+const StrictForm strictForms[] = {
+    {"LookUpsRaise", "strictGlobals(false)"},
+    {"StoresRaiseToo", "strictGlobals(true)"},
+    // The game's globals live in a table of the mod's that the metatable reaches.
+    {"Proxy", R"(
+        local hidden = {}
+        for _, k in ipairs({'theUpdateManager', 'theSaveManager', 'startDebug', 'stopDebug', 'onExit',
+                            'config', 'getBuildingNames', 'getBuildingTypeFromString',
+                            'buildingConfigTables'}) do
+            hidden[k] = rawget(_G, k)
+            rawset(_G, k, nil)
+        end
+        declare = function(t, k, v) hidden[k] = v end
+        setmetatable(_G, {__index = hidden, __newindex = hidden})
+    )"},
+};
+
+// What a session start read into the configuration: the parameters and the building kinds.
+std::string configFingerprint() {
+    const GameConfig* config = GameConfig::getInstance();
+    std::string text;
+    for (int32_t v : config->params.intValues)
+        text += std::to_string(v) + ",";
+    for (uint32_t v : config->params.uintValues)
+        text += std::to_string(v) + ",";
+    for (float v : config->params.floatValues)
+        text += std::to_string(v) + ",";
+    for (const std::string& v : config->params.stringValues)
+        text += v + ",";
+    if (config->buildingCfgs)
+        for (const auto& [name, b] : *config->buildingCfgs)
+            text += name + ":" + std::to_string(b.type) + "/" + std::to_string(b.buildTime) + "/" +
+                    b.upgrade + "/" + b.icon + ";";
+    return text;
+}
+
+class StrictSession : public GameLuaMachineTest, public ::testing::WithParamInterface<StrictForm> {
+protected:
+    void writeStrictMain() {
+        writeFile("scripts/main.lua", std::string(mainScript) + "\nrequire 'scripts/gameconfig'\n" +
+                                          strictFields + GetParam().script + "\n");
+    }
+};
+
+} // namespace
+
+TEST_P(StrictSession, NativeLookUpsAndStoresEndInAResult) {
+    test::useShippedConfig();
+    GameConfig::getInstance()->configsLoaded = false;
+    test::startSession(machine());
+    const std::string plain = configFingerprint();
+    ASSERT_NE(plain.find(";Pavement:18/"), std::string::npos) << plain;
+    GameLuaMachine::destroyInstance();
+    GameConfig::getInstance()->configsLoaded = false;
+    writeStrictMain();
+    test::startSession(machine(), "island");
+    ASSERT_TRUE(GameConfig::getInstance()->configsLoaded);
+    EXPECT_EQ(configFingerprint(), plain);
+    EXPECT_EQ(global("type(_threads[3])"), "thread");
+
+    GameLuaMachine& m = machine();
+    m.update(0.f, 0.016f);
+    m.doString("declare(_G, 'toggleDebugRequired', true)");
+    m.update(0.05f, 0.02f);
+    m.update(0.05f, 0.02f);
+    EXPECT_TRUE(m.debugMode);
+    EXPECT_EQ(global("table.concat(calls, ',')"), "0/0.016,start,0.05/0.02,0.05/0.02");
+
+    EXPECT_EQ(m.callSave(), (std::map<std::string, std::string>{{"a", "x"}, {"n", "5"}}));
+    m.callLoad({{"k", "v"}});
+    EXPECT_EQ(global("rawget(_G, 'loaded')"), "v");
+
+    EXPECT_EQ(m.getGlobalString("SCENARIO_NAME"), "island");
+    EXPECT_EQ(m.getGlobalString("absent"), "");
+    m.setGlobalString("madeHere", "text");
+    EXPECT_EQ(m.getGlobalString("madeHere"), "text");
+    EXPECT_EQ(global("madeHere"), "text");
+    m.call("absent");
+    EXPECT_EQ(lua_gettop(m.getMainState()), 0);
+
+    // Without a save manager nothing is saved or loaded.
+    m.doString(
+        "rawset(_G, 'theSaveManager', nil) if getmetatable(_G).__index ~= nil and "
+        "type(getmetatable(_G).__index) == 'table' then getmetatable(_G).__index.theSaveManager = nil end");
+    EXPECT_TRUE(m.callSave().empty());
+    m.callLoad({{"k", "w"}});
+    EXPECT_EQ(global("rawget(_G, 'loaded')"), "v");
+    m.destroy();
+}
+
+INSTANTIATE_TEST_SUITE_P(StrictForms, StrictSession, ::testing::ValuesIn(strictForms),
+                         [](const ::testing::TestParamInfo<StrictForm>& info) {
+                             return std::string(info.param.name);
+                         });
+
+// A function the toggle needs and a strict metatable hides is a script error of the game's own.
+TEST(GameLuaMachineDeath, AStrictGlobalsToggleWithoutItsFunctionStopsWithTheScriptError) {
+    EXPECT_EXIT(
+        {
+            openLogFile();
+            GameLuaMachine::processorCountOverride = 1;
+            writeFile("scripts/main.lua", std::string(mainScript) + "\nrequire 'scripts/gameconfig'\n" +
+                                              strictFields + "startDebug = nil strictGlobals(false)\n");
+            GameLuaMachine& m = *GameLuaMachine::getInstance();
+            test::startSession(m);
+            m.doString("declare(_G, 'toggleDebugRequired', true)");
+            m.update(0.05f, 0.02f);
+        },
+        testing::KilledBySignal(SIGABRT), "");
+    const std::string log = test::readFile("log.log");
+    EXPECT_NE(log.find("Lua Error:attempt to call a nil value\n"), std::string::npos) << log;
+    EXPECT_NE(log.find("\tLua error\t["), std::string::npos) << log;
+}
+
+// A mod's options file that makes the globals strict: the session still stores its own
+// globals and runs the main script, whose first undeclared global is its error.
+TEST(GameLuaMachineDeath, AModOptionsFileWithStrictGlobalsStopsTheMainScriptWithItsError) {
+    EXPECT_EXIT(
+        {
+            openLogFile();
+            GameLuaMachine::processorCountOverride = 1;
+            UserSettings::clear();
+            UserSettings::setValue("ModList", "strictMod");
+            writeFile("scripts/system/options.lua", "function resetOptionsIndex() end");
+            writeFile("scripts/main.lua", mainScript);
+            writeFile(
+                "mods/strictMod/options.lua",
+                "setmetatable(_G, {__newindex = function(t, k) error('undeclared global ' .. k, 2) end}) "
+                "return {}");
+            test::startSession(*GameLuaMachine::getInstance(), "island");
+        },
+        testing::KilledBySignal(SIGABRT), "");
+    const std::string log = test::readFile("log.log");
+    EXPECT_NE(log.find("Lua: execute main script"), std::string::npos) << log;
+    EXPECT_NE(log.find("scripts/main.lua:2: undeclared global calls\t["), std::string::npos) << log;
+}
