@@ -140,10 +140,6 @@ void* luaPoolAlloc(void*, void* ptr, size_t osize, size_t nsize) {
 
 namespace {
 
-int absoluteIndex(lua_State* L, int index) {
-    return index < 0 && index > LUA_REGISTRYINDEX ? lua_gettop(L) + index + 1 : index;
-}
-
 bool hasMetaEvent(lua_State* L, int index, const char* event) {
     if (!luaL_getmetafield(L, index, event))
         return false;
@@ -163,6 +159,25 @@ int storeValue(lua_State* L) {
     return 0;
 }
 
+// Pushes one of the two functions above, made once per state and kept in its registry: a
+// look-up allocates nothing.
+void pushProtectedBody(lua_State* L, lua_CFunction body) {
+    static const char indexKey = 0, storeKey = 0;
+    void* key = const_cast<char*>(body == indexValue ? &indexKey : &storeKey);
+    lua_pushlightuserdata(L, key);
+    lua_rawget(L, LUA_REGISTRYINDEX);
+    if (lua_isfunction(L, -1))
+        return;
+    lua_pop(L, 1);
+    lua_pushcfunction(L, body);
+    lua_pushlightuserdata(L, key);
+    lua_pushvalue(L, -2);
+    lua_rawset(L, LUA_REGISTRYINDEX);
+}
+
+// Lua's own bound on a chain of __index tables.
+constexpr int maxIndexChain = 100;
+
 // The end of every unprotected error: the game's line and its stop, not a silent exit.
 int luaPanic(lua_State* L) {
     const char* text = lua_tostring(L, -1);
@@ -173,19 +188,32 @@ int luaPanic(lua_State* L) {
 } // namespace
 
 void protectedGetField(lua_State* L, int index, const char* name) {
-    index = absoluteIndex(L, index);
-    if (lua_istable(L, index)) {
-        lua_pushstring(L, name);
-        lua_rawget(L, index);
-        if (!lua_isnil(L, -1) || !hasMetaEvent(L, index, "__index"))
-            return;
-        lua_pop(L, 1);
-    } else if (!hasMetaEvent(L, index, "__index")) {
-        lua_pushnil(L);
-        return;
-    }
-    lua_pushcfunction(L, indexValue);
     lua_pushvalue(L, index);
+    // Tables and chains of __index tables are walked raw, as Lua walks them; only an __index
+    // function (or a chain too long) runs, under protection, on the value that has it.
+    for (int depth = 0; depth < maxIndexChain; ++depth) {
+        if (lua_istable(L, -1)) {
+            lua_pushstring(L, name);
+            lua_rawget(L, -2);
+            if (!lua_isnil(L, -1)) {
+                lua_remove(L, -2);
+                return;
+            }
+            lua_pop(L, 1);
+        }
+        if (!luaL_getmetafield(L, -1, "__index")) {
+            lua_pop(L, 1);
+            lua_pushnil(L);
+            return;
+        }
+        if (!lua_istable(L, -1)) {
+            lua_pop(L, 1);
+            break;
+        }
+        lua_remove(L, -2);
+    }
+    pushProtectedBody(L, indexValue);
+    lua_insert(L, -2);
     lua_pushstring(L, name);
     if (lua_pcall(L, 2, 1, 0) != 0) {
         lua_pop(L, 1);
@@ -206,7 +234,7 @@ void protectedSetGlobal(lua_State* L, const char* name) {
         lua_pop(L, 1);
     }
     if (!raw) {
-        lua_pushcfunction(L, storeValue);
+        pushProtectedBody(L, storeValue);
         lua_pushvalue(L, LUA_GLOBALSINDEX);
         lua_pushstring(L, name);
         lua_pushvalue(L, -4);
