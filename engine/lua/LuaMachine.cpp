@@ -225,6 +225,17 @@ void protectedGetGlobal(lua_State* L, const char* name) {
     protectedGetField(L, LUA_GLOBALSINDEX, name);
 }
 
+bool protectedSetField(lua_State* L, int index, const char* name) {
+    const int target = index < 0 && index > LUA_REGISTRYINDEX ? lua_gettop(L) + index + 1 : index;
+    pushProtectedBody(L, storeValue);
+    lua_pushvalue(L, target);
+    lua_pushstring(L, name);
+    lua_pushvalue(L, -4);
+    const bool stored = lua_pcall(L, 3, 0, 0) == 0;
+    lua_pop(L, stored ? 1 : 2);
+    return stored;
+}
+
 void protectedSetGlobal(lua_State* L, const char* name) {
     bool raw = true;
     if (hasMetaEvent(L, LUA_GLOBALSINDEX, "__newindex")) {
@@ -234,15 +245,11 @@ void protectedSetGlobal(lua_State* L, const char* name) {
         lua_pop(L, 1);
     }
     if (!raw) {
-        pushProtectedBody(L, storeValue);
-        lua_pushvalue(L, LUA_GLOBALSINDEX);
-        lua_pushstring(L, name);
-        lua_pushvalue(L, -4);
-        if (lua_pcall(L, 3, 0, 0) == 0) {
+        lua_pushvalue(L, -1);
+        if (protectedSetField(L, LUA_GLOBALSINDEX, name)) {
             lua_pop(L, 1);
             return;
         }
-        lua_pop(L, 1);
     }
     lua_pushstring(L, name);
     lua_insert(L, -2);

@@ -68,10 +68,12 @@ protected:
 // "strict" globals or tables): a table's own entry is read or replaced raw, and a metamethod
 // (`__index`, `__newindex`) runs only inside a protected call, as Lua would run it. A look-up
 // whose metamethod raises reads as nil; a store whose metamethod raises is made raw. Each
-// pushes (or, for the store, pops) exactly one value; the global forms use the caller's
-// globals (LUA_GLOBALSINDEX).
+// pushes (or, for the stores, pops) exactly one value; the global forms use the caller's
+// globals (LUA_GLOBALSINDEX). protectedSetField stores the value on top into the field of the
+// value at index, as Lua's assignment does; false when a metamethod raised (nothing stored).
 void protectedGetField(lua_State* L, int index, const char* name);
 void protectedGetGlobal(lua_State* L, const char* name);
+bool protectedSetField(lua_State* L, int index, const char* name);
 void protectedSetGlobal(lua_State* L, const char* name);
 
 // The allocation function of every state (lua_Alloc, user data unused): blocks of at most

@@ -251,7 +251,10 @@ void TaskScript::load(const pugi::xml_node& node) {
                 // Saves never write other codes; nothing is assigned for them.
                 continue;
             }
-            lua_setfield(L, object, fieldName);
+            // A class's __newindex (a mod's) may refuse it: the load goes on without the field.
+            if (!protectedSetField(L, object, fieldName)) {
+                QLOG(2) << "Script task field " << fieldName << " refused by " << getLuaClassName() << ": skipped";
+            }
         }
         lua_settop(L, top);
     }

@@ -2,6 +2,7 @@
 // step deciding finished, failed or running, "onDestroy" when released; the renamed classes;
 // the task's own fields saved and loaded.
 #include "tests/game/world/LiveWorldTestSupport.h"
+#include "tests/support/LogMessages.h"
 
 #include <game/citizens/TaskFactory.h>
 #include <game/citizens/TaskScript.h>
@@ -274,6 +275,34 @@ TEST_F(TaskScriptTest, oldIdentifiersMapToOneIdAndUnknownCodesAreSkipped) {
     EXPECT_EQ(evaluate("first.target == second.target"), "true");
     EXPECT_EQ(evaluate("unknown.target"), "nil");
     EXPECT_EQ(evaluate("none.target"), "nil");
+}
+
+// A mod's class whose __newindex raises: each saved field it refuses is skipped with a line,
+// and the task still loads and is initialised.
+TEST_F(TaskScriptTest, aFieldItsClassRefusesIsSkippedWithALineAndTheTaskLoads) {
+    runScript("local sealed = regMeta('SealedTask', TaskScript) "
+              "sealed.onInit = function(self) taskLog[#taskLog + 1] = 'SealedTask:init' end "
+              "sealed.update = function(self, ms) return 0 end sealed.onDestroy = function(self) end "
+              "sealed.__newindex = function(t, k, v) error('sealed: ' .. tostring(k)) end");
+    pugi::xml_document document;
+    pugi::xml_node node = document.append_child("t0");
+    node.append_attribute("name").set_value("TaskScript");
+    node.append_attribute("sn").set_value("SealedTask");
+    for (const char* name : {"count", "label"}) {
+        pugi::xml_node field = node.append_child("v");
+        field.append_attribute("d").set_value("3");
+        field.append_attribute("n").set_value(name);
+        field.append_attribute("t").set_value("1");
+    }
+    clearTaskLog();
+    std::shared_ptr<AiTask> task = loadAiTask(node, citizen.get(), 8);
+    ASSERT_NE(task, nullptr);
+    EXPECT_EQ(task->getLuaClassName(), "SealedTask");
+    EXPECT_EQ(taskLog(), "SealedTask:init");
+    for (const char* name : {"count", "label"})
+        EXPECT_TRUE(testsupport::logContains(std::string("Script task field ") + name +
+                                             " refused by SealedTask: skipped"))
+            << name;
 }
 
 TEST_F(TaskScriptTest, aTaskWithoutFieldsLoadsAndIsInitialised) {
