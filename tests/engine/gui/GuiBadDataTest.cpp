@@ -60,6 +60,15 @@ TEST_F(GuiTest, layoutsThatAreMissingOrDamagedThrowToTheCallerAndNameTheFile) {
                 "name=\"X\" /></GUILayout>\n");
     guibadWrite("GUI/layouts/Empty.layout", "<?xml version=\"1.0\" ?>\n<GUILayout version=\"4\"></GUILayout>\n");
     guibadWrite("GUI/layouts/Zero.layout", "");
+    // Layouts that import themselves, directly and through another one.
+    const auto importing = [](const char* file) {
+        return std::string("<?xml version=\"1.0\" ?>\n<GUILayout version=\"4\"><Window type=\"DefaultWindow\" "
+                           "name=\"Outer\"><LayoutImport filename=\"") +
+               file + "\" /></Window></GUILayout>\n";
+    };
+    guibadWrite("GUI/layouts/Itself.layout", importing("GUI/layouts/Itself.layout"));
+    guibadWrite("GUI/layouts/CycleA.layout", importing("GUI/layouts/CycleB.layout"));
+    guibadWrite("GUI/layouts/CycleB.layout", importing("GUI/layouts/CycleA.layout"));
     GUI::Manager* gui = GUI::Manager::getInstance();
     const size_t mainChildren = layer("main")->getChildCount();
     const struct {
@@ -74,6 +83,8 @@ TEST_F(GuiTest, layoutsThatAreMissingOrDamagedThrowToTheCallerAndNameTheFile) {
         {"GUI/layouts/UnknownType.layout", false, nullptr},
         {"GUI/layouts/Empty.layout", false, nullptr},
         {"GUI/layouts/Empty.layout", true, nullptr},
+        {"GUI/layouts/Itself.layout", false, "layout [/GUI/layouts/Itself.layout] imports itself!"},
+        {"GUI/layouts/CycleA.layout", true, "layout [/GUI/layouts/CycleA.layout] imports itself!"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.file) + (c.unique ? " unique" : ""));
