@@ -22,6 +22,7 @@
 #include <CEGUI/Window.h>
 #include <CEGUI/WindowFactoryManager.h>
 #include <CEGUI/WindowManager.h>
+#include <CEGUI/falagard/WidgetLookManager.h>
 #include <CEGUI/widgets/Editbox.h>
 
 #include <plat/d3d11.h>
@@ -30,12 +31,72 @@
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <map>
 #include <set>
+#include <string>
 #include <system_error>
+#include <utility>
+#include <vector>
 
 namespace GUI {
 
 namespace {
+
+// The look a look inherits from, as its XML names it; empty when it inherits none.
+CEGUI::String inheritedLookName(const CEGUI::String& name) {
+    const std::string text = CEGUI::WidgetLookManager::getSingleton().getWidgetLookAsString(name).c_str();
+    const size_t open = text.find("<WidgetLook ");
+    if (open == std::string::npos)
+        return CEGUI::String();
+    const std::string tag = text.substr(open, text.find('>', open) - open);
+    const std::string attribute = " inherits=\"";
+    const size_t start = tag.find(attribute);
+    if (start == std::string::npos)
+        return CEGUI::String();
+    const size_t from = start + attribute.size();
+    const std::string escaped = tag.substr(from, tag.find('"', from) - from);
+    std::string plain;
+    for (size_t i = 0; i < escaped.size(); ++i) {
+        bool replaced = false;
+        for (const auto& [entity, c] : {std::pair<const char*, char>{"&amp;", '&'}, {"&lt;", '<'}, {"&gt;", '>'},
+                                        {"&quot;", '"'}, {"&apos;", '\''}}) {
+            const std::string code = entity;
+            if (escaped.compare(i, code.size(), code) == 0) {
+                plain.push_back(c);
+                i += code.size() - 1;
+                replaced = true;
+                break;
+            }
+        }
+        if (!replaced)
+            plain.push_back(escaped[i]);
+    }
+    return CEGUI::String(reinterpret_cast<const CEGUI::utf8*>(plain.c_str()));
+}
+
+// A look whose chain of inherited looks comes back to it would make the library recurse
+// without end on the first window of that look: such looks are logged and removed, so that
+// window fails as one of a look that does not exist.
+void removeLooksInheritingThemselves() {
+    CEGUI::WidgetLookManager& looks = CEGUI::WidgetLookManager::getSingleton();
+    std::map<CEGUI::String, CEGUI::String> parents;
+    for (const auto& entry : looks.getWidgetLookPointerMap())
+        parents[entry.first] = inheritedLookName(entry.first);
+    std::vector<CEGUI::String> cyclic;
+    for (const auto& entry : parents) {
+        CEGUI::String at = entry.second;
+        for (size_t step = 0; step < parents.size() && !at.empty() && at != entry.first; ++step) {
+            const auto parent = parents.find(at);
+            at = parent == parents.end() ? CEGUI::String() : parent->second;
+        }
+        if (at == entry.first)
+            cyclic.push_back(entry.first);
+    }
+    for (const CEGUI::String& name : cyclic) {
+        QLOG(2) << "WidgetLook [" << name.c_str() << "] inherits from itself!";
+        looks.eraseWidgetLook(name);
+    }
+}
 
 // The edit box of the scheme: validates with the library's matcher when it has one, else
 // with ours.
@@ -119,6 +180,7 @@ bool Manager::init() {
         if (!factories.isFactoryPresent(ValidatedEditbox::WidgetTypeName))
             factories.addFactory<CEGUI::TplWindowFactory<ValidatedEditbox>>();
         CEGUI::SchemeManager::getSingleton().createFromFile(schemeFile, "", CEGUI::XREA_RETURN);
+        removeLooksInheritingThemselves();
 
         CEGUI::WindowManager& windows = CEGUI::WindowManager::getSingleton();
         root_ = windows.createWindow("DefaultWindow", "root_wnd");
@@ -502,6 +564,7 @@ void Manager::releaseLoadedImages() {
 
 bool Manager::loadScheme(const std::string& path) {
     CEGUI::SchemeManager::getSingleton().createFromFile(path, "", CEGUI::XREA_RETURN);
+    removeLooksInheritingThemselves();
     return true;
 }
 

@@ -5,10 +5,15 @@
 #include "tests/support/GuiTestSupport.h"
 
 #include <engine/core/Guarded.h>
+#include <engine/gui/GUIManager.h>
 #include <plat/testing/window.h>
 
+#include <CEGUI/falagard/WidgetLookManager.h>
+
 #include <csignal>
+#include <cstdlib>
 #include <fstream>
+#include <string>
 
 // The GUI library's XML parser keeps its expat parser when a damaged file makes it throw.
 extern "C" const char* __lsan_default_suppressions() {
@@ -143,6 +148,44 @@ TEST_F(GuiTest, schemesFontsAndImagesetsThatCannotBeReadThrowNamingTheFile) {
     // The shipped GUI still works.
     EXPECT_TRUE(CEGUI::ImageManager::getSingleton().isDefined("GameSkin1/Mouse"));
     EXPECT_FALSE(CEGUI::ImageManager::getSingleton().isDefined("NoTexture/Dot"));
+}
+
+TEST_F(GuiTest, looksInheritingThemselvesAreRemovedSoTheirWindowsThrow) {
+    guibadWrite("GUI/bad/Cyclic.looknfeel",
+                "<?xml version=\"1.0\" ?>\n<Falagard version=\"7\">"
+                "<WidgetLook name=\"Cyclic/A\" inherits=\"Cyclic/B\" />"
+                "<WidgetLook name=\"Cyclic/B\" inherits=\"Cyclic/A\" />"
+                "<WidgetLook name=\"Cyclic/&quot;Self&quot;\" inherits=\"Cyclic/&quot;Self&quot;\" />"
+                "<WidgetLook name=\"Cyclic/Child\" inherits=\"GameSkin1/Button\" />"
+                "<WidgetLook name=\"Cyclic/Grandchild\" inherits=\"Cyclic/Child\" /></Falagard>\n");
+    guibadWrite("GUI/bad/Cyclic.scheme",
+                "<?xml version=\"1.0\" ?>\n<GUIScheme version=\"5\" name=\"cyclic\">"
+                "<LookNFeel filename=\"GUI/bad/Cyclic.looknfeel\" />"
+                "<FalagardMapping windowType=\"Cyclic/Button\" targetType=\"CEGUI/PushButton\" renderer=\"Core/Button\" "
+                "lookNFeel=\"Cyclic/A\" />"
+                "<FalagardMapping windowType=\"Cyclic/ChildButton\" targetType=\"CEGUI/PushButton\" "
+                "renderer=\"Core/Button\" lookNFeel=\"Cyclic/Grandchild\" /></GUIScheme>\n");
+    GUI::Manager::getInstance()->loadScheme("GUI/bad/Cyclic.scheme");
+    CEGUI::WidgetLookManager& looks = CEGUI::WidgetLookManager::getSingleton();
+    for (const char* name : {"Cyclic/A", "Cyclic/B", "Cyclic/\"Self\""}) {
+        SCOPED_TRACE(name);
+        EXPECT_TRUE(logHas("WidgetLook [" + std::string(name) + "] inherits from itself!"));
+        EXPECT_FALSE(looks.isWidgetLookAvailable(name));
+    }
+    EXPECT_TRUE(looks.isWidgetLookAvailable("Cyclic/Grandchild"));
+    EXPECT_TRUE(looks.isWidgetLookAvailable("GameSkin1/Button"));
+    CEGUI::WindowManager& windows = CEGUI::WindowManager::getSingleton();
+    // In a process of its own: the library keeps a window whose look failed, and every later
+    // change of the view would meet it.
+    EXPECT_EXIT(
+        {
+            const std::string failure = guibadFailure([&] { windows.createWindow("Cyclic/Button", "cyclic"); });
+            std::_Exit(failure.find("WidgetLook 'Cyclic/A' does not exist") != std::string::npos ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
+    CEGUI::Window* child = windows.createWindow("Cyclic/ChildButton", "child");
+    EXPECT_EQ(child->getLookNFeel(), "Cyclic/Grandchild");
+    windows.destroyWindow(child);
 }
 
 TEST_F(GuiTest, queuedImagesetsLoadOnceTheirImagesAreReleasedAndMissingOnesAreDropped) {
