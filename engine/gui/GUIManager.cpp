@@ -3,6 +3,7 @@
 #include "engine/core/Guarded.h"
 #include "engine/core/Log.h"
 #include "engine/gui/Direct3D11Renderer.h"
+#include "engine/gui/DiscardingLogger.h"
 #include "engine/gui/MarkupFilterParser.h"
 #include "engine/gui/PatternMatcher.h"
 #include "engine/gui/Room.h"
@@ -14,6 +15,7 @@
 #include <CEGUI/GUIContext.h>
 #include <CEGUI/ImageManager.h>
 #include <CEGUI/InputEvent.h>
+#include <CEGUI/Logger.h>
 #include <CEGUI/MouseCursor.h>
 #include <CEGUI/RegexMatcher.h>
 #include <CEGUI/SchemeManager.h>
@@ -31,6 +33,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <set>
 #include <string>
@@ -41,6 +44,8 @@
 namespace GUI {
 
 namespace {
+
+const char* const logFile = "CEGUI.log";
 
 // The look a look inherits from, as its XML names it; empty when it inherits none.
 CEGUI::String inheritedLookName(const CEGUI::String& name) {
@@ -170,7 +175,12 @@ const std::vector<std::string>& Manager::layerNames() {
 bool Manager::init() {
     try {
         renderer_ = &QNL_CEGUI::Direct3D11Renderer::create();
-        CEGUI::System::create(*renderer_, &resourceProvider_, nullptr, nullptr, nullptr, "", "CEGUI.log", 208);
+        // The library's own logger throws when its file cannot be opened for writing.
+        if (!CEGUI::Logger::getSingletonPtr() && !std::ofstream(logFile, std::ios::app)) {
+            QLOG(2) << "Can't write " << logFile << ": the GUI runs without its log";
+            discardingLogger_ = new DiscardingLogger();
+        }
+        CEGUI::System::create(*renderer_, &resourceProvider_, nullptr, nullptr, nullptr, "", logFile, 208);
         // Text from outside the game naming a font, image or window the GUI lacks is shown
         // without that tag instead of throwing out of the library.
         if (!markupParser_)
@@ -233,6 +243,8 @@ void Manager::shutdown() {
         system->setDefaultCustomRenderedStringParser(nullptr);
         CEGUI::System::destroy();
     }
+    delete discardingLogger_;
+    discardingLogger_ = nullptr;
     delete markupParser_;
     markupParser_ = nullptr;
     if (auto* engineRenderer = dynamic_cast<QNL_CEGUI::Direct3D11Renderer*>(renderer_))
