@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <string>
 
 namespace QNL {
 
@@ -19,7 +20,9 @@ public:
     CEGUI_Trove_ResourceProvider& operator=(const CEGUI_Trove_ResourceProvider&) = delete;
 
     // Reads group + "/" + name (a name with ":" as it is) into a buffer of the provider; a
-    // missing or empty file logs and leaves the container empty.
+    // missing or empty file logs and leaves the container empty, and so does a layout asked
+    // for while its text is held eight times (a layout that imports itself, directly or
+    // through others, would recurse without end).
     void loadRawDataContainer(const CEGUI::String& filename, CEGUI::RawDataContainer& output,
                               const CEGUI::String& resourceGroup) override;
     // Takes back a buffer of this provider; other containers are left alone.
@@ -33,9 +36,13 @@ public:
     size_t loadedCount() const { return buffers_.size(); }
 
 private:
+    struct Held {
+        std::unique_ptr<uint8_t[]> buffer;
+        std::string path;
+    };
     // One entry per loaded container, keyed by its buffer, so that loading the same file
     // twice never frees a buffer that a container still holds.
-    std::map<const uint8_t*, std::unique_ptr<uint8_t[]>> buffers_;
+    std::map<const uint8_t*, Held> buffers_;
 };
 
 } // namespace QNL

@@ -3,6 +3,7 @@
 #include "engine/core/Guarded.h"
 #include "engine/core/Log.h"
 #include "engine/gui/Direct3D11Renderer.h"
+#include "engine/gui/DiscardingLogger.h"
 #include "engine/gui/MarkupFilterParser.h"
 #include "engine/gui/PatternMatcher.h"
 #include "engine/gui/Room.h"
@@ -14,6 +15,7 @@
 #include <CEGUI/GUIContext.h>
 #include <CEGUI/ImageManager.h>
 #include <CEGUI/InputEvent.h>
+#include <CEGUI/Logger.h>
 #include <CEGUI/MouseCursor.h>
 #include <CEGUI/RegexMatcher.h>
 #include <CEGUI/SchemeManager.h>
@@ -22,6 +24,7 @@
 #include <CEGUI/Window.h>
 #include <CEGUI/WindowFactoryManager.h>
 #include <CEGUI/WindowManager.h>
+#include <CEGUI/falagard/WidgetLookManager.h>
 #include <CEGUI/widgets/Editbox.h>
 
 #include <plat/d3d11.h>
@@ -30,12 +33,75 @@
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
+#include <map>
 #include <set>
+#include <string>
 #include <system_error>
+#include <utility>
+#include <vector>
 
 namespace GUI {
 
 namespace {
+
+const char* const logFile = "CEGUI.log";
+
+// The look a look inherits from, as its XML names it; empty when it inherits none.
+CEGUI::String inheritedLookName(const CEGUI::String& name) {
+    const std::string text = CEGUI::WidgetLookManager::getSingleton().getWidgetLookAsString(name).c_str();
+    const size_t open = text.find("<WidgetLook ");
+    if (open == std::string::npos)
+        return CEGUI::String();
+    const std::string tag = text.substr(open, text.find('>', open) - open);
+    const std::string attribute = " inherits=\"";
+    const size_t start = tag.find(attribute);
+    if (start == std::string::npos)
+        return CEGUI::String();
+    const size_t from = start + attribute.size();
+    const std::string escaped = tag.substr(from, tag.find('"', from) - from);
+    std::string plain;
+    for (size_t i = 0; i < escaped.size(); ++i) {
+        bool replaced = false;
+        for (const auto& [entity, c] : {std::pair<const char*, char>{"&amp;", '&'}, {"&lt;", '<'}, {"&gt;", '>'},
+                                        {"&quot;", '"'}, {"&apos;", '\''}}) {
+            const std::string code = entity;
+            if (escaped.compare(i, code.size(), code) == 0) {
+                plain.push_back(c);
+                i += code.size() - 1;
+                replaced = true;
+                break;
+            }
+        }
+        if (!replaced)
+            plain.push_back(escaped[i]);
+    }
+    return CEGUI::String(reinterpret_cast<const CEGUI::utf8*>(plain.c_str()));
+}
+
+// A look whose chain of inherited looks comes back to it would make the library recurse
+// without end on the first window of that look: such looks are logged and removed, so that
+// window fails as one of a look that does not exist.
+void removeLooksInheritingThemselves() {
+    CEGUI::WidgetLookManager& looks = CEGUI::WidgetLookManager::getSingleton();
+    std::map<CEGUI::String, CEGUI::String> parents;
+    for (const auto& entry : looks.getWidgetLookPointerMap())
+        parents[entry.first] = inheritedLookName(entry.first);
+    std::vector<CEGUI::String> cyclic;
+    for (const auto& entry : parents) {
+        CEGUI::String at = entry.second;
+        for (size_t step = 0; step < parents.size() && !at.empty() && at != entry.first; ++step) {
+            const auto parent = parents.find(at);
+            at = parent == parents.end() ? CEGUI::String() : parent->second;
+        }
+        if (at == entry.first)
+            cyclic.push_back(entry.first);
+    }
+    for (const CEGUI::String& name : cyclic) {
+        QLOG(2) << "WidgetLook [" << name.c_str() << "] inherits from itself!";
+        looks.eraseWidgetLook(name);
+    }
+}
 
 // The edit box of the scheme: validates with the library's matcher when it has one, else
 // with ours.
@@ -109,7 +175,12 @@ const std::vector<std::string>& Manager::layerNames() {
 bool Manager::init() {
     try {
         renderer_ = &QNL_CEGUI::Direct3D11Renderer::create();
-        CEGUI::System::create(*renderer_, &resourceProvider_, nullptr, nullptr, nullptr, "", "CEGUI.log", 208);
+        // The library's own logger throws when its file cannot be opened for writing.
+        if (!CEGUI::Logger::getSingletonPtr() && !std::ofstream(logFile, std::ios::app)) {
+            QLOG(2) << "Can't write " << logFile << ": the GUI runs without its log";
+            discardingLogger_ = new DiscardingLogger();
+        }
+        CEGUI::System::create(*renderer_, &resourceProvider_, nullptr, nullptr, nullptr, "", logFile, 208);
         // Text from outside the game naming a font, image or window the GUI lacks is shown
         // without that tag instead of throwing out of the library.
         if (!markupParser_)
@@ -119,6 +190,7 @@ bool Manager::init() {
         if (!factories.isFactoryPresent(ValidatedEditbox::WidgetTypeName))
             factories.addFactory<CEGUI::TplWindowFactory<ValidatedEditbox>>();
         CEGUI::SchemeManager::getSingleton().createFromFile(schemeFile, "", CEGUI::XREA_RETURN);
+        removeLooksInheritingThemselves();
 
         CEGUI::WindowManager& windows = CEGUI::WindowManager::getSingleton();
         root_ = windows.createWindow("DefaultWindow", "root_wnd");
@@ -171,6 +243,8 @@ void Manager::shutdown() {
         system->setDefaultCustomRenderedStringParser(nullptr);
         CEGUI::System::destroy();
     }
+    delete discardingLogger_;
+    discardingLogger_ = nullptr;
     delete markupParser_;
     markupParser_ = nullptr;
     if (auto* engineRenderer = dynamic_cast<QNL_CEGUI::Direct3D11Renderer*>(renderer_))
@@ -502,6 +576,7 @@ void Manager::releaseLoadedImages() {
 
 bool Manager::loadScheme(const std::string& path) {
     CEGUI::SchemeManager::getSingleton().createFromFile(path, "", CEGUI::XREA_RETURN);
+    removeLooksInheritingThemselves();
     return true;
 }
 

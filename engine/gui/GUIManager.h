@@ -25,6 +25,7 @@
 namespace CEGUI {
 class Animation;
 class Exception;
+class Logger;
 class GUIContext;
 class Renderer;
 class Window;
@@ -175,6 +176,8 @@ private:
     Room* room_ = nullptr;
     // The library's default parser of markup in text while the library runs.
     MarkupFilterParser* markupParser_ = nullptr;
+    // The library's logger while "CEGUI.log" cannot be written; null otherwise.
+    CEGUI::Logger* discardingLogger_ = nullptr;
     CEGUI::GUIContext* defaultContext_ = nullptr;
     float userScale_ = 1.0f;
     float effectiveScale_ = 1.0f;

@@ -10,6 +10,8 @@
 #include <ctime>
 #include <fstream>
 #include <sstream>
+#include <string>
+#include <system_error>
 
 namespace fs = std::filesystem;
 
@@ -175,6 +177,23 @@ std::mutex& sessionLock() {
 
 Session* session() { return current.get(); }
 
+// Writes the whole text beside the file and puts it in the file's place only when it is on
+// the disk: a write that fails (a full disk) leaves the old file as it was. False then.
+bool replaceFile(const fs::path& file, const std::string& text) {
+    const fs::path temporary = file.string() + ".tmp";
+    std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
+    out << text;
+    out.close();
+    std::error_code ec;
+    if (!out.fail())
+        fs::rename(temporary, file, ec);
+    if (out.fail() || ec) {
+        fs::remove(temporary, ec);
+        return false;
+    }
+    return true;
+}
+
 fs::path itemFolder(const Session& s, PublishedFileId_t id) { return s.dir / "workshop" / std::to_string(id); }
 
 fs::path installFolder(const Session& s, PublishedFileId_t id) { return s.dir / "installed" / std::to_string(id); }
@@ -183,7 +202,7 @@ void saveItem(const Session& s, const Item& item) {
     const fs::path folder = itemFolder(s, item.id);
     std::error_code ec;
     fs::create_directories(folder, ec);
-    std::ofstream out(folder / "item.txt", std::ios::trunc);
+    std::ostringstream out;
     out << "title=" << escape(item.title) << "\n"
         << "description=" << escape(item.description) << "\n"
         << "owner=" << item.owner << "\n"
@@ -198,12 +217,14 @@ void saveItem(const Session& s, const Item& item) {
         out << "description." << language << "=" << escape(text) << "\n";
     for (const auto& [key, value] : item.tags)
         out << "tag." << key << "=" << escape(value) << "\n";
+    replaceFile(folder / "item.txt", out.str());
 }
 
 void saveSubscriptions(const Session& s) {
-    std::ofstream out(s.dir / "subscriptions.txt", std::ios::trunc);
+    std::ostringstream out;
     for (PublishedFileId_t id : s.subscriptions)
         out << id << "\n";
+    replaceFile(s.dir / "subscriptions.txt", out.str());
 }
 
 int64_t copyTree(const fs::path& from, const fs::path& to) {
@@ -325,12 +346,15 @@ public:
                 postCallback(UserStatsStored_t{game, static_cast<EResult>(code)}, latency());
             return true;
         }
-        {
-            std::ofstream out(s->dir / "stats.txt", std::ios::trunc);
-            for (const auto& [name, value] : s->stats)
-                out << "stat " << name << " " << value << "\n";
-            for (const std::string& name : s->achieved)
-                out << "achievement " << name << " 1\n";
+        std::ostringstream out;
+        for (const auto& [name, value] : s->stats)
+            out << "stat " << name << " " << value << "\n";
+        for (const std::string& name : s->achieved)
+            out << "achievement " << name << " 1\n";
+        // Values that did not reach the disk are not stored: the caller hears of it.
+        if (!replaceFile(s->dir / "stats.txt", out.str())) {
+            postCallback(UserStatsStored_t{game, k_EResultFail}, latency());
+            return true;
         }
         postCallback(UserStatsStored_t{game, k_EResultOK}, latency());
         for (const std::string& name : s->achieved) {

@@ -129,6 +129,27 @@ TEST_F(StoreTest, StatisticsSurviveARestartAndUnknownNamesAreRefused) {
     EXPECT_EQ(receiver.stored.back(), k_EResultNoConnection);
 }
 
+TEST_F(StoreTest, StatisticsThatCannotBeWrittenAreReportedAsNotStored) {
+    Receiver receiver;
+    // A place where the file cannot be written: the store says so, announces no
+    // achievement, and leaves nothing half-written beside it.
+    fs::create_directory(dir / "stats.txt");
+    EXPECT_TRUE(SteamUserStats()->SetStat("buildings", 12));
+    EXPECT_TRUE(SteamUserStats()->SetAchievement("00_achieve"));
+    EXPECT_TRUE(SteamUserStats()->StoreStats());
+    pump(1);
+    EXPECT_EQ(receiver.stored, std::vector<EResult>{k_EResultFail});
+    EXPECT_TRUE(receiver.achievements.empty());
+    EXPECT_TRUE(fs::is_directory(dir / "stats.txt"));
+    EXPECT_FALSE(fs::exists(dir / "stats.txt.tmp"));
+    // Once it can be written, the values and the achievement are stored after all.
+    fs::remove(dir / "stats.txt");
+    EXPECT_TRUE(SteamUserStats()->StoreStats());
+    pump(1);
+    EXPECT_EQ(receiver.stored.back(), k_EResultOK);
+    EXPECT_EQ(receiver.achievements, std::vector<std::string>{"00_achieve"});
+}
+
 TEST_F(StoreTest, CreateUpdateQuerySubscribeAndInstall) {
     Receiver receiver;
     ISteamUGC* ugc = SteamUGC();

@@ -5,10 +5,15 @@
 #include "tests/support/GuiTestSupport.h"
 
 #include <engine/core/Guarded.h>
+#include <engine/gui/GUIManager.h>
 #include <plat/testing/window.h>
 
+#include <CEGUI/falagard/WidgetLookManager.h>
+
 #include <csignal>
+#include <cstdlib>
 #include <fstream>
+#include <string>
 
 // The GUI library's XML parser keeps its expat parser when a damaged file makes it throw.
 extern "C" const char* __lsan_default_suppressions() {
@@ -60,6 +65,15 @@ TEST_F(GuiTest, layoutsThatAreMissingOrDamagedThrowToTheCallerAndNameTheFile) {
                 "name=\"X\" /></GUILayout>\n");
     guibadWrite("GUI/layouts/Empty.layout", "<?xml version=\"1.0\" ?>\n<GUILayout version=\"4\"></GUILayout>\n");
     guibadWrite("GUI/layouts/Zero.layout", "");
+    // Layouts that import themselves, directly and through another one.
+    const auto importing = [](const char* file) {
+        return std::string("<?xml version=\"1.0\" ?>\n<GUILayout version=\"4\"><Window type=\"DefaultWindow\" "
+                           "name=\"Outer\"><LayoutImport filename=\"") +
+               file + "\" /></Window></GUILayout>\n";
+    };
+    guibadWrite("GUI/layouts/Itself.layout", importing("GUI/layouts/Itself.layout"));
+    guibadWrite("GUI/layouts/CycleA.layout", importing("GUI/layouts/CycleB.layout"));
+    guibadWrite("GUI/layouts/CycleB.layout", importing("GUI/layouts/CycleA.layout"));
     GUI::Manager* gui = GUI::Manager::getInstance();
     const size_t mainChildren = layer("main")->getChildCount();
     const struct {
@@ -74,6 +88,8 @@ TEST_F(GuiTest, layoutsThatAreMissingOrDamagedThrowToTheCallerAndNameTheFile) {
         {"GUI/layouts/UnknownType.layout", false, nullptr},
         {"GUI/layouts/Empty.layout", false, nullptr},
         {"GUI/layouts/Empty.layout", true, nullptr},
+        {"GUI/layouts/Itself.layout", false, "layout [/GUI/layouts/Itself.layout] imports itself!"},
+        {"GUI/layouts/CycleA.layout", true, "layout [/GUI/layouts/CycleA.layout] imports itself!"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.file) + (c.unique ? " unique" : ""));
@@ -132,6 +148,44 @@ TEST_F(GuiTest, schemesFontsAndImagesetsThatCannotBeReadThrowNamingTheFile) {
     // The shipped GUI still works.
     EXPECT_TRUE(CEGUI::ImageManager::getSingleton().isDefined("GameSkin1/Mouse"));
     EXPECT_FALSE(CEGUI::ImageManager::getSingleton().isDefined("NoTexture/Dot"));
+}
+
+TEST_F(GuiTest, looksInheritingThemselvesAreRemovedSoTheirWindowsThrow) {
+    guibadWrite("GUI/bad/Cyclic.looknfeel",
+                "<?xml version=\"1.0\" ?>\n<Falagard version=\"7\">"
+                "<WidgetLook name=\"Cyclic/A\" inherits=\"Cyclic/B\" />"
+                "<WidgetLook name=\"Cyclic/B\" inherits=\"Cyclic/A\" />"
+                "<WidgetLook name=\"Cyclic/&quot;Self&quot;\" inherits=\"Cyclic/&quot;Self&quot;\" />"
+                "<WidgetLook name=\"Cyclic/Child\" inherits=\"GameSkin1/Button\" />"
+                "<WidgetLook name=\"Cyclic/Grandchild\" inherits=\"Cyclic/Child\" /></Falagard>\n");
+    guibadWrite("GUI/bad/Cyclic.scheme",
+                "<?xml version=\"1.0\" ?>\n<GUIScheme version=\"5\" name=\"cyclic\">"
+                "<LookNFeel filename=\"GUI/bad/Cyclic.looknfeel\" />"
+                "<FalagardMapping windowType=\"Cyclic/Button\" targetType=\"CEGUI/PushButton\" renderer=\"Core/Button\" "
+                "lookNFeel=\"Cyclic/A\" />"
+                "<FalagardMapping windowType=\"Cyclic/ChildButton\" targetType=\"CEGUI/PushButton\" "
+                "renderer=\"Core/Button\" lookNFeel=\"Cyclic/Grandchild\" /></GUIScheme>\n");
+    GUI::Manager::getInstance()->loadScheme("GUI/bad/Cyclic.scheme");
+    CEGUI::WidgetLookManager& looks = CEGUI::WidgetLookManager::getSingleton();
+    for (const char* name : {"Cyclic/A", "Cyclic/B", "Cyclic/\"Self\""}) {
+        SCOPED_TRACE(name);
+        EXPECT_TRUE(logHas("WidgetLook [" + std::string(name) + "] inherits from itself!"));
+        EXPECT_FALSE(looks.isWidgetLookAvailable(name));
+    }
+    EXPECT_TRUE(looks.isWidgetLookAvailable("Cyclic/Grandchild"));
+    EXPECT_TRUE(looks.isWidgetLookAvailable("GameSkin1/Button"));
+    CEGUI::WindowManager& windows = CEGUI::WindowManager::getSingleton();
+    // In a process of its own: the library keeps a window whose look failed, and every later
+    // change of the view would meet it.
+    EXPECT_EXIT(
+        {
+            const std::string failure = guibadFailure([&] { windows.createWindow("Cyclic/Button", "cyclic"); });
+            std::_Exit(failure.find("WidgetLook 'Cyclic/A' does not exist") != std::string::npos ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
+    CEGUI::Window* child = windows.createWindow("Cyclic/ChildButton", "child");
+    EXPECT_EQ(child->getLookNFeel(), "Cyclic/Grandchild");
+    windows.destroyWindow(child);
 }
 
 TEST_F(GuiTest, queuedImagesetsLoadOnceTheirImagesAreReleasedAndMissingOnesAreDropped) {

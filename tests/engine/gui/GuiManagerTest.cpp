@@ -7,6 +7,7 @@
 
 #include <CEGUI/DataContainer.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 
@@ -48,6 +49,27 @@ TEST_F(GuiTest, initBuildsRootLayersAndScreenQuadWithTheCursorHidden) {
 
     EXPECT_FALSE(context().getMouseCursor().isVisible());
     EXPECT_TRUE(guiLogMadeAtStart());
+}
+
+TEST_F(GuiTest, aGuiLogThatCannotBeWrittenLeavesTheGuiStartingWithoutIt) {
+    // In a process of its own: the GUI starts again there, in a folder where "CEGUI.log" is
+    // a folder (as in a read-only game folder, the file cannot be opened for writing).
+    EXPECT_EXIT(
+        {
+            GUI::Manager* gui = GUI::Manager::getInstance();
+            gui->shutdown();
+            std::filesystem::remove("CEGUI.log");
+            std::filesystem::create_directory("CEGUI.log");
+            bool started = false;
+            try {
+                started = gui->init() && gui->getRootWindow() &&
+                          CEGUI::WindowManager::getSingleton().createWindow("GameSkin1/Button", "probe");
+            } catch (const CEGUI::Exception&) {
+            }
+            gui->shutdown();
+            std::_Exit(started && logHas("Can't write CEGUI.log: the GUI runs without its log") ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
 }
 
 TEST_F(GuiTest, defaultCursorShowsItsImageAndAnEmptyNameHidesIt) {
