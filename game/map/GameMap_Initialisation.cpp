@@ -11,6 +11,8 @@
 #include <engine/core/Log.h>
 
 #include <cstring>
+#include <utility>
+#include <vector>
 
 namespace QNL {
 
@@ -95,6 +97,14 @@ int GameMap::initMap(LandscapeBlockSource& data, uint32_t landSize) {
         guardedStep(QNL_HERE, "GameMap.initMap(landscape)", [&] { result = landscape_->load(data); });
         if (result != mapinit::initOk)
             return;
+        // Path cells from the loaded built kinds, not the corner bits: a road marked beside a
+        // road of another kind loses a corner bit, and roads around a free cell cover its four.
+        std::vector<uint8_t> roadTypes(side * side, 0);
+        for (const auto& [kind, type] : {std::make_pair(uint8_t{1}, mapinit::roadCellType),
+                                         std::make_pair(uint8_t{2}, mapinit::stoneRoadCellType)})
+            for (const uint32_t cell : landscape_->getRoadCells(kind))
+                if (cell < roadTypes.size())
+                    roadTypes[cell] = type;
         for (size_t y = 0; y + 1 < side; ++y)
             for (size_t x = 0; x + 1 < side; ++x)
                 guardedStep(QNL_HERE, "GameMap.initMap(roads)", [&] {
@@ -103,12 +113,8 @@ int GameMap::initMap(LandscapeBlockSource& data, uint32_t landSize) {
                     if ((fishGrid_[v / 64] & bit) != 0 &&
                         landscape_->getCellHeight(static_cast<int>(x), static_cast<int>(y)) > 0.0f)
                         fishGrid_[v / 64] &= ~bit;
-                    uint8_t type = 0;
-                    if (Landscape::hasAllCorners(landscape_->roadCells, v, side))
-                        type = mapinit::roadCellType;
-                    else if (Landscape::hasAllCorners(landscape_->stoneRoadCells, v, side))
-                        type = mapinit::stoneRoadCellType;
-                    else
+                    const uint8_t type = roadTypes[v];
+                    if (type == 0)
                         return;
                     const int cx = static_cast<int>(x), cy = static_cast<int>(y);
                     pathfinder_->setCellType(cx, cy, type);

@@ -79,7 +79,7 @@ int32_t Landscape::load(LandscapeBlockSource& data) {
             return;
         // A block of bits holds the corners of its built roads only: a cell whose four corners
         // are all in the road bits is a road (kind 1), else one whose four are all in the stone
-        // road bits a stone road (kind 2), the road cells the map takes from the same bits.
+        // road bits a stone road (kind 2); the map makes its road cells from these kinds.
         // The bits stay as saved; the planned roads come back with their road objects.
         std::vector<uint32_t> builtRoads[2];
         if (roadKindsSaved.empty() || stoneKindsSaved.empty())

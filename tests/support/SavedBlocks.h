@@ -1,7 +1,9 @@
-// The blocks of a save in memory, served by key; records the keys asked for.
+// The blocks of a save in memory, served by key; records the keys asked for. And the bytes of
+// a block as the running game's save hands it to the writer.
 #pragma once
 
 #include <game/render/Landscape.h>
+#include <game/save/SaveBlocks.h>
 
 #include <cstdint>
 #include <map>
@@ -29,5 +31,14 @@ public:
                            reinterpret_cast<const uint8_t*>(values.data() + values.size()));
     }
 };
+
+// The bytes the save hands the writer for the key, the block's work finished; none without data.
+inline std::vector<uint8_t> producedBlock(uint32_t key) {
+    QNL::SaveBlock block = QNL::produceSaveBlock(key);
+    if (block.finish)
+        block.finish(block);
+    const auto* data = static_cast<const uint8_t*>(block.data);
+    return data ? std::vector<uint8_t>(data, data + block.size) : std::vector<uint8_t>();
+}
 
 } // namespace testsupport

@@ -7,7 +7,6 @@
 #include <game/render/Landscape.h>
 #include <game/render/SplatRule.h>
 #include <game/render/SplatRulesReader.h>
-#include <game/save/SaveBlocks.h>
 #include <game/terrain/HeightMap.h>
 
 #include <engine/core/Log.h>
@@ -731,15 +730,6 @@ TEST_F(LandscapeDataTest, savedKindsInBothBlocksGiveWhatMarkingThemOneByOneGives
     }
 }
 
-// The road blocks of a save, one 32-bit kind a cell, as the save hands them over.
-std::vector<uint8_t> savedRoadBlock(uint32_t key) {
-    SaveBlock block = produceSaveBlock(key);
-    if (block.finish)
-        block.finish(block);
-    const auto* data = static_cast<const uint8_t*>(block.data);
-    return data ? std::vector<uint8_t>(data, data + block.size) : std::vector<uint8_t>();
-}
-
 // A save of the road sets' own bits: each cell whose four corners are all in a block's bits
 // (the cells the map takes as road cells) comes back a built road of that block, plain or
 // stone, with the bits as saved; saved again, one kind a cell, and loaded, every cell keeps
@@ -777,8 +767,8 @@ TEST_F(LandscapeDataTest, aSaveOfRoadBitsKeepsItsRoadsAndKindsOverASaveAndALoad)
     Landscape& land = makeLand(n);
     ASSERT_EQ(land.load(save), Landscape::loadOk);
     expectRoads(land);
-    const std::vector<uint8_t> roadBlock = savedRoadBlock(Landscape::KEY_DATA_ROADS);
-    const std::vector<uint8_t> stoneBlock = savedRoadBlock(Landscape::KEY_DATA_STONE_ROADS);
+    const std::vector<uint8_t> roadBlock = testsupport::producedBlock(Landscape::KEY_DATA_ROADS);
+    const std::vector<uint8_t> stoneBlock = testsupport::producedBlock(Landscape::KEY_DATA_STONE_ROADS);
 
     GameMap::destroyInstance();
     save.blocks[Landscape::KEY_DATA_ROADS] = roadBlock;
@@ -786,8 +776,8 @@ TEST_F(LandscapeDataTest, aSaveOfRoadBitsKeepsItsRoadsAndKindsOverASaveAndALoad)
     Landscape& again = makeLand(n);
     ASSERT_EQ(again.load(save), Landscape::loadOk);
     expectRoads(again);
-    EXPECT_EQ(savedRoadBlock(Landscape::KEY_DATA_ROADS), roadBlock);
-    EXPECT_EQ(savedRoadBlock(Landscape::KEY_DATA_STONE_ROADS), stoneBlock);
+    EXPECT_EQ(testsupport::producedBlock(Landscape::KEY_DATA_ROADS), roadBlock);
+    EXPECT_EQ(testsupport::producedBlock(Landscape::KEY_DATA_STONE_ROADS), stoneBlock);
 }
 
 TEST_F(LandscapeDataTest, loadAnswersTheResultCodeOfTheFirstBadBlock) {

@@ -177,6 +177,45 @@ TEST_F(MapInitialisationTest, ASavedLandKeepsFishOnlyInTheWaterAndTurnsRoadMarks
     EXPECT_TRUE(testsupport::logHas("end pathfinding build"));
 }
 
+// A save of one road kind a cell, as the game writes it: each built road becomes a road cell
+// of its kind whatever lies beside it (marking a neighbour of another kind after it takes one
+// of its corners out of its road bits), and a free cell between two roads stays free (their
+// corners cover all four of its own).
+TEST_F(MapInitialisationTest, ASaveOfRoadKindsGivesEachBuiltRoadItsPathCellAndNoOtherCell) {
+    const struct {
+        const char* name;
+        uint32_t x, y;
+        uint8_t kind;
+        uint8_t type; // the path cell type after the load
+    } cells[] = {
+        {"road, a planned road east", 50, 50, 1, PathfindingA::cellRoad},
+        {"planned road", 51, 50, 3, PathfindingA::cellFree},
+        {"road, a planned road south", 50, 60, 1, PathfindingA::cellRoad},
+        {"planned road", 50, 61, 3, PathfindingA::cellFree},
+        {"road, a planned stone road south-east", 50, 70, 1, PathfindingA::cellRoad},
+        {"planned stone road", 51, 71, 4, PathfindingA::cellFree},
+        {"road, a stone road east", 50, 80, 1, PathfindingA::cellRoad},
+        {"stone road", 51, 80, 2, PathfindingA::cellStoneRoad},
+        {"stone road, a planned stone road east", 50, 90, 2, PathfindingA::cellStoneRoad},
+        {"planned stone road", 51, 90, 4, PathfindingA::cellFree},
+        {"road north of a gap", 50, 110, 1, PathfindingA::cellRoad},
+        {"the gap", 50, 111, 0, PathfindingA::cellFree},
+        {"road south of a gap", 50, 112, 1, PathfindingA::cellRoad},
+    };
+    MapSaveBlocks save = savedLand();
+    std::vector<uint32_t> roads(savedSide * savedSide, 0), stones(savedSide * savedSide, 0);
+    for (const auto& c : cells)
+        if (c.kind != 0)
+            (c.kind % 2 != 0 ? roads : stones)[c.x + c.y * savedSide] = c.kind;
+    save.put(Landscape::KEY_DATA_ROADS, roads);
+    save.put(Landscape::KEY_DATA_STONE_ROADS, stones);
+    ASSERT_EQ(map().initMap(save, savedSide), 0);
+    for (const auto& c : cells) {
+        EXPECT_EQ(map().getCellType(static_cast<int32_t>(c.x), static_cast<int32_t>(c.y)), c.type) << c.name;
+        EXPECT_EQ(map().getLandscape()->getRoadType(static_cast<int>(c.x), static_cast<int>(c.y)), c.kind) << c.name;
+    }
+}
+
 TEST_F(MapInitialisationTest, AFishBlockThatIsMissingOrLongerThanTheLandsBitsIsRefused) {
     const size_t bits = static_cast<size_t>(savedSide) * savedSide / 8;
     const struct {

@@ -203,13 +203,8 @@ void expectSameSections(const pugi::xml_document& written, const pugi::xml_docum
 // user maps, by key, as a save hands them to the writer.
 std::map<uint32_t, std::vector<uint8_t>> landBlocks(size_t userMaps) {
     std::map<uint32_t, std::vector<uint8_t>> out;
-    for (uint32_t key = KEY_DATA_FISHES; key < KEY_DATA_USER_MAP + userMaps; ++key) {
-        SaveBlock block = produceSaveBlock(key);
-        if (block.finish)
-            block.finish(block);
-        const auto* data = static_cast<const uint8_t*>(block.data);
-        out[key] = data ? std::vector<uint8_t>(data, data + block.size) : std::vector<uint8_t>();
-    }
+    for (uint32_t key = KEY_DATA_FISHES; key < KEY_DATA_USER_MAP + userMaps; ++key)
+        out[key] = testsupport::producedBlock(key);
     return out;
 }
 

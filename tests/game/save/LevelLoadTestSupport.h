@@ -9,6 +9,8 @@
 #include <game/frame/Coroutines.h>
 #include <game/frame/GameFlow.h>
 #include <game/map/GameMap.h>
+#include <game/save/AsyncSave.h>
+#include <game/save/SaveFileHeader.h>
 #include <game/ui/WindowManager.h>
 #include <game/world/Game.h>
 
@@ -60,5 +62,20 @@ inline void linkWriter() {
 }
 
 using testsupport::loadServed;
+
+// The running map saved as save/<name>.lvl through the writer, released and loaded back.
+inline void saveAndLoad(const std::string& name) {
+    {
+        QNL::AsyncSave job(name);
+        ASSERT_TRUE(job.succeeded());
+        job.execute();
+        ASSERT_TRUE(job.succeeded());
+    }
+    QNL::GameMap::getInstance()->releaseMap();
+    SaveFileHeader header{};
+    header.init();
+    const std::string path = "save//" + name + ".lvl";
+    ASSERT_TRUE(loadServed(std::wstring(path.begin(), path.end()), &header));
+}
 
 } // namespace levelloadsavetest

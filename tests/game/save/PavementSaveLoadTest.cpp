@@ -11,8 +11,6 @@
 #include <game/actions/ActionPavement.h>
 #include <game/buildings/Building.h>
 #include <game/config/BuildingConfig.h>
-#include <game/save/AsyncSave.h>
-#include <game/save/SaveFileHeader.h>
 
 #include <pugixml.hpp>
 
@@ -33,7 +31,6 @@ namespace pavementsaveloadtest {
 
 using levelloadsavetest::linkWriter;
 using levelloadsavetest::SaveFolder;
-using testsupport::loadServed;
 
 constexpr float ground = 2.0f;
 constexpr uint8_t pavementCell = 64;
@@ -134,18 +131,7 @@ protected:
         return out;
     }
 
-    static void saveAndLoad() {
-        {
-            AsyncSave job("pavements");
-            ASSERT_TRUE(job.succeeded());
-            job.execute();
-            ASSERT_TRUE(job.succeeded());
-        }
-        map().releaseMap();
-        SaveFileHeader header{};
-        header.init();
-        ASSERT_TRUE(loadServed(L"save//pavements.lvl", &header));
-    }
+    static void saveAndLoad() { levelloadsavetest::saveAndLoad("pavements"); }
 
     SaveFolder folder;
 };
