@@ -7,6 +7,9 @@
 #include "engine/lua/LuaObjectBase.h"
 #include "engine/core/MemoryHolder.h"
 
+#include <algorithm>
+#include <atomic>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -101,27 +104,48 @@ size_t LuaBlockPool::totalBytes() const {
 
 namespace {
 
-void giveBackBlock(LuaBlockPool& pool, void* ptr) {
-    if (ptr && pool.owns(ptr))
+// Bytes the states hold in blocks of the heap, and the most they may hold (a script that grows
+// a text or a table without end meets Lua's memory error instead of the machine's limit).
+std::atomic<int64_t> heapHeld{0};
+std::atomic<int64_t> heapCeiling{int64_t(4) << 30};
+
+void giveBackBlock(LuaBlockPool& pool, void* ptr, size_t size) {
+    if (!ptr)
+        return;
+    if (pool.owns(ptr)) {
         pool.giveBack(ptr);
-    else
-        free(ptr);
+        return;
+    }
+    free(ptr);
+    heapHeld.fetch_sub(static_cast<int64_t>(size), std::memory_order_relaxed);
 }
 
 void* newBlock(LuaBlockPool& pool, size_t nsize) {
     if (nsize <= LuaBlockPool::cellSize)
         return pool.take();
-    return realloc(nullptr, nsize);
+    const auto size = static_cast<int64_t>(nsize);
+    if (size < 0 || heapHeld.fetch_add(size, std::memory_order_relaxed) + size > heapCeiling.load(std::memory_order_relaxed)) {
+        heapHeld.fetch_sub(size, std::memory_order_relaxed);
+        return nullptr;
+    }
+    void* block = malloc(nsize);
+    if (!block)
+        heapHeld.fetch_sub(size, std::memory_order_relaxed);
+    return block;
 }
 
 } // namespace
+
+void setLuaHeapCeiling(size_t bytes) {
+    heapCeiling.store(static_cast<int64_t>(std::min<size_t>(bytes, INT64_MAX)), std::memory_order_relaxed);
+}
 
 void* luaPoolAlloc(void*, void* ptr, size_t osize, size_t nsize) {
     LuaBlockPool& pool = LuaBlockPool::get();
     if (ptr && osize == nsize)
         return ptr;
     if (nsize == 0) {
-        giveBackBlock(pool, ptr);
+        giveBackBlock(pool, ptr, osize);
         return nullptr;
     }
     if (!ptr)
@@ -132,7 +156,7 @@ void* luaPoolAlloc(void*, void* ptr, size_t osize, size_t nsize) {
     if (!moved)
         return nullptr;
     memcpy(moved, ptr, osize < nsize ? osize : nsize);
-    giveBackBlock(pool, ptr);
+    giveBackBlock(pool, ptr, osize);
     return moved;
 }
 

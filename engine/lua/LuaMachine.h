@@ -77,8 +77,11 @@ bool protectedSetField(lua_State* L, int index, const char* name);
 void protectedSetGlobal(lua_State* L, const char* name);
 
 // The allocation function of every state (lua_Alloc, user data unused): blocks of at most
-// 32 bytes come from the process-wide pool of 32-byte cells, larger ones from the heap.
+// 32 bytes come from the process-wide pool of 32-byte cells, larger ones from the heap, where
+// all the states together hold at most the ceiling (4 GiB): a request past it fails as Lua's
+// memory error ("not enough memory").
 void* luaPoolAlloc(void* ud, void* ptr, size_t osize, size_t nsize);
+void setLuaHeapCeiling(size_t bytes);
 
 // The process-wide pool of 32-byte cells, carved from 4 MiB raw blocks that are never freed.
 class LuaBlockPool {

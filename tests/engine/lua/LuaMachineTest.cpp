@@ -5,8 +5,10 @@
 #include <engine/core/MemoryHolder.h>
 
 #include <gtest/gtest.h>
+#include <lua.hpp>
 
 #include <csignal>
+#include <cstddef>
 #include <cstring>
 
 using namespace QNL;
@@ -49,6 +51,22 @@ TEST(LuaPoolAlloc, FirstSmallAllocationAddsOneFourMegabyteBlock) {
     EXPECT_EQ(pool.totalBytes(), LuaBlockPool::refillSize + MemoryHolder::kBlockHeaderSize);
     EXPECT_EQ(pool.freeCells(), 131071u);
     luaPoolAlloc(nullptr, cell, 8, 0);
+}
+
+// A script that grows a text without end meets Lua's memory error at the ceiling instead of
+// the machine's limit, and the state works on once the text is gone.
+TEST(LuaPoolAlloc, GrowthPastTheCeilingIsAMemoryErrorAndTheStateWorksOn) {
+    setLuaHeapCeiling(size_t(64) << 20);
+    lua_State* L = lua_newstate(luaPoolAlloc, nullptr);
+    luaL_openlibs(L);
+    EXPECT_NE(luaL_dostring(L, "local s = 'x' for i = 1, 40 do s = s .. s end"), 0);
+    EXPECT_STREQ(lua_tostring(L, -1), "not enough memory");
+    lua_settop(L, 0);
+    lua_gc(L, LUA_GCCOLLECT, 0);
+    EXPECT_EQ(luaL_dostring(L, "return #string.rep('x', 16000000)"), 0);
+    EXPECT_EQ(lua_tointeger(L, -1), 16000000);
+    lua_close(L);
+    setLuaHeapCeiling(size_t(4) << 30);
 }
 
 TEST(LuaMachine, OpensStateWithPackageSettingsAndTheLoaderInSlotFive) {
