@@ -41,6 +41,15 @@ function pre_output_hook(package)
     end
 end
 
+-- A variable declared 'tolua_property__script type name' is read through the member function
+-- scriptName() and assigned through setScriptName(value) (name capitalised), which may lock.
+function get_property_methods_hook(property_type, name)
+    if property_type == 'script' then
+        local capital = string.upper(string.sub(name, 1, 1)) .. string.sub(name, 2)
+        return 'script' .. capital, 'setScript' .. capital
+    end
+end
+
 -- A bound function that takes exactly one Lua argument (a method taking only its object,
 -- a static function taking only its class table, a global function of one argument) does
 -- not check for arguments after it; every other function does.

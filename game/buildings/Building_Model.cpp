@@ -165,7 +165,7 @@ void Building::updatePivots() {
                 const D3DXVECTOR3 size = modelTurn(pivot.size, c, s);
                 pivot.size = D3DXVECTOR3(std::fabs(size.x), std::fabs(size.y), std::fabs(size.z));
                 pivot.direction = modelTurn(pivot.direction, c, s);
-                pivots.push_back(std::make_shared<Pivot>(pivot));
+                pivots.push_back(Pivot::makeOwned(pivot, weak_from_this()));
             }
         });
         guardedStep(QNL_HERE, "Building.updatePivots(luaCallEx)", [&] {

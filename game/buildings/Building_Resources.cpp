@@ -244,7 +244,7 @@ Pivot Building::addPivot(const std::string& name, const D3DXVECTOR3& position, c
     if (correction && !GameMap::getInstance()->snapToNavigationNode(pivot.position))
         return pivot;
     std::lock_guard<std::mutex> lock(pivotsMutex);
-    pivots.push_back(std::make_shared<Pivot>(pivot));
+    pivots.push_back(Pivot::makeOwned(pivot, weak_from_this()));
     return pivot;
 }
 

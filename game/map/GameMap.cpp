@@ -97,6 +97,14 @@ void GameMap::updateVillageResurces() {
 void GameMap::addBuilding(std::shared_ptr<Building> building) {
     if (!building)
         return;
+    if (holdPlacement(building, false)) {
+        hazardMapUpdateFlag_ = true;
+        return;
+    }
+    insertBuilding(std::move(building));
+}
+
+void GameMap::insertBuilding(std::shared_ptr<Building> building) {
     {
         std::lock_guard<std::mutex> lock(buildingsListMutex_);
         const auto at = std::upper_bound(
@@ -512,7 +520,9 @@ LiveObject* GameMap::findLiveObject(uint32_t id) const {
 std::shared_ptr<Building> GameMap::findBuilding(uint32_t id) const {
     if (std::shared_ptr<Building> building = findSharedByUid(buildings_, id))
         return building;
-    return findSharedByUid(roads_, id);
+    if (std::shared_ptr<Building> road = findSharedByUid(roads_, id))
+        return road;
+    return findHeldPlacement(id);
 }
 
 std::shared_ptr<Building> GameMap::findBuildingLocked(uint32_t id) const {
@@ -522,14 +532,21 @@ std::shared_ptr<Building> GameMap::findBuildingLocked(uint32_t id) const {
         if (std::shared_ptr<Building> building = findSharedByUid(buildings_, id))
             return building;
     }
-    std::lock_guard<std::mutex> lock(roadsListMutex_);
-    return findSharedByUid(roads_, id);
+    {
+        std::lock_guard<std::mutex> lock(roadsListMutex_);
+        if (std::shared_ptr<Building> road = findSharedByUid(roads_, id))
+            return road;
+    }
+    return findHeldPlacement(id);
 }
 
 Building* GameMap::getBuilding(uint32_t id) const {
     if (Building* building = findByUid(buildings_, id))
         return building;
-    return findByUid(roads_, id);
+    if (Building* road = findByUid(roads_, id))
+        return road;
+    // The held list keeps its share until the placement joins a list.
+    return findHeldPlacement(id).get();
 }
 
 D3DXVECTOR3 GameMap::findFarWayPoint(const D3DXVECTOR3& position, const D3DXVECTOR2& away, float distance) const {

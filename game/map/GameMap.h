@@ -165,8 +165,17 @@ public:
     ObjectList<Building> getBuildingsWithStatus(uint32_t mask) const;
     // The roads sorted by UID.
     const ObjectList<Building>& getRoads() const { return roads_; }
-    // Inserts a building after those of an equal UID; null is ignored.
+    // Inserts a building after those of an equal UID; null is ignored. While placements are
+    // held it waits with the held placements instead.
     void addBuilding(std::shared_ptr<Building> building);
+    // While a hold lasts (the step's batches walk the building and road lists on the
+    // workers), a building or road placed on any thread (a script's, in a batch) waits beside
+    // the lists, found by its UID, and joins its list when the last hold ends. The step's
+    // thread takes and ends the holds.
+    void holdPlacements();
+    void releasePlacements();
+    // The buildings and roads waiting for the end of the holds.
+    size_t heldPlacementCount() const;
     // Makes a building of the named kind ("" or "Terramorphing": a terramorphing area), files
     // it in the building or road list and the cell grids, loads it from a save node when one
     // is given and announces it (event 9). Null, with a log line, for an unknown name.
@@ -1463,6 +1472,17 @@ private:
     // thread's hit test walks the list while the step runs.
     mutable std::mutex buildingsListMutex_;
     ObjectList<Building> buildings_;
+    // Placements made while held (holdPlacements), in the order made, each marked true for
+    // the road list. The mutex is taken before a list mutex, never inside one.
+    std::atomic<uint32_t> placementHolds_{0};
+    std::atomic<size_t> heldPlacementsSize_{0};
+    mutable std::mutex heldPlacementsMutex_;
+    std::vector<std::pair<std::shared_ptr<Building>, bool>> heldPlacements_;
+    // Keeps the placement for the end of the holds; false when none lasts.
+    bool holdPlacement(std::shared_ptr<Building>& placement, bool road);
+    std::shared_ptr<Building> findHeldPlacement(uint32_t uid) const;
+    void insertBuilding(std::shared_ptr<Building> building);
+    void insertRoad(std::shared_ptr<Building> road);
     int releases_ = 0;
     int saveRequests_ = 0;
     // A save asked for and not yet handed to the frame; under the save mutex.
@@ -1583,6 +1603,7 @@ public:
     // The path finder's quad tree; null without a landscape.
     MapQuadTree* getQuadTree() const { return pathfinder_ ? pathfinder_->getQuadTree() : nullptr; }
     // Inserts a road into the road list after the roads of an equal UID; null is ignored.
+    // While placements are held it waits with the held placements instead.
     void addRoad(std::shared_ptr<Building> road);
     // Marks the road object whose minimum cell is (x, y) for removal (flag 0x2) and queues it;
     // the next removal step frees its cell. Nothing when there is none.

@@ -1,6 +1,7 @@
 // Buildings entering the map: the bare object, the placed building or road with its cleared
-// ground, claimed cells and construction order, the terramorphing area, and the undergrowth
-// exclusion bits that placement sets.
+// ground, claimed cells and construction order, the terramorphing area, the placements held
+// while the step's batches walk the lists, and the undergrowth exclusion bits that placement
+// sets.
 #include "game/map/GameMap.h"
 
 #include "game/buildings/Building.h"
@@ -25,7 +26,10 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <mutex>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace QNL {
 
@@ -180,6 +184,52 @@ std::shared_ptr<Building> GameMap::createTerramorphingArea(const D3DXVECTOR2& po
     requestMiniMapRedraw();
     updateProfessionsCount();
     return area;
+}
+
+void GameMap::holdPlacements() {
+    placementHolds_.fetch_add(1);
+}
+
+void GameMap::releasePlacements() {
+    std::lock_guard<std::mutex> lock(heldPlacementsMutex_);
+    if (placementHolds_.fetch_sub(1) != 1)
+        return;
+    // In the order made: of equal UIDs the earlier goes first, as it would have at once.
+    for (std::pair<std::shared_ptr<Building>, bool>& held : heldPlacements_) {
+        if (held.second)
+            insertRoad(std::move(held.first));
+        else
+            insertBuilding(std::move(held.first));
+    }
+    heldPlacements_.clear();
+    heldPlacementsSize_ = 0;
+}
+
+size_t GameMap::heldPlacementCount() const {
+    std::lock_guard<std::mutex> lock(heldPlacementsMutex_);
+    return heldPlacements_.size();
+}
+
+bool GameMap::holdPlacement(std::shared_ptr<Building>& placement, bool road) {
+    if (placementHolds_.load() == 0)
+        return false;
+    std::lock_guard<std::mutex> lock(heldPlacementsMutex_);
+    // The last hold may have ended meanwhile: its release counts down under this mutex.
+    if (placementHolds_.load() == 0)
+        return false;
+    heldPlacements_.emplace_back(std::move(placement), road);
+    heldPlacementsSize_ = heldPlacements_.size();
+    return true;
+}
+
+std::shared_ptr<Building> GameMap::findHeldPlacement(uint32_t uid) const {
+    if (heldPlacementsSize_.load() == 0)
+        return nullptr;
+    std::lock_guard<std::mutex> lock(heldPlacementsMutex_);
+    for (const std::pair<std::shared_ptr<Building>, bool>& held : heldPlacements_)
+        if (held.first->getUID() == uid)
+            return held.first;
+    return nullptr;
 }
 
 void GameMap::markNoUndergrowthRect(int32_t x0, int32_t y0, int32_t x1, int32_t y1) {

@@ -43,8 +43,12 @@ bool isStoneRoad(const Building& road) {
 } // namespace
 
 void GameMap::addRoad(std::shared_ptr<Building> road) {
-    if (!road)
+    if (!road || holdPlacement(road, true))
         return;
+    insertRoad(std::move(road));
+}
+
+void GameMap::insertRoad(std::shared_ptr<Building> road) {
     std::lock_guard<std::mutex> lock(roadsListMutex_);
     const auto at =
         std::upper_bound(roads_.begin(), roads_.end(), road->getUID(),

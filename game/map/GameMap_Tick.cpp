@@ -182,11 +182,14 @@ void gameUpdate(uint64_t stepMs, uint64_t frameMs) {
     map->traceStep("checkHumansReachability");
     map->checkHumansReachability();
     map->traceStep("bld_prerender");
+    // The jobs walk the building list, and the buildings' animation scripts may place more.
+    map->holdPlacements();
     std::vector<std::shared_ptr<AsyncJob>> preRender;
     map->prepareBuildingPreRenderJobs(preRender, stepMs, frameMs);
     BatchWork preRenderWork(workerCount());
     preRenderWork.jobs(map->getBuildings().size(), BatchWork::preRenderGrain);
     runJobsAndWait(preRender, std::function<void()>(), 0, preRenderWork.runsOnPoster());
+    map->releasePlacements();
     // The visual batch of the frame, beside the map's emitters on this thread.
     map->traceStep("visual batch");
     using VisualJob = AsynJobRunFunc<int, AsyncJob>;
@@ -279,6 +282,9 @@ void GameMap::update(uint64_t sliceMs, uint64_t frameMs, bool laterSlice) {
     else
         TaskManager::runTasksHere({waysUpdate});
 
+    // From here to the end of the live objects' batch the workers walk the building and road
+    // lists: what is placed meanwhile joins them after that batch.
+    holdPlacements();
     // Nothing creates or removes agents until these jobs are done: the live objects come
     // and go in the batches and steps after them.
     traceStep("agents move");
@@ -358,6 +364,7 @@ void GameMap::update(uint64_t sliceMs, uint64_t frameMs, bool laterSlice) {
         task->perform();
     traceStep("live objects batch");
     updateLiveObjectsBatch(sliceMs, frameMs);
+    releasePlacements();
     traceStep("applyBuildWork");
     applyBuildWork();
     traceStep("applyBuildingDamage");
@@ -412,9 +419,10 @@ bool GameMap::wildAnimalsRunOnPoster() const {
 }
 
 void GameMap::updateBuildingsBatch(uint64_t sliceMs, uint64_t frameMs) {
-    // A script run by an update may create a building or a road, which joins its list at
-    // once: the batch walks copies of the two lists. Nothing leaves them before the removal
-    // step, so the plain pointers stay good; what joins now is updated from the next slice.
+    // A script run by an update may create a building or a road, which joins its list after
+    // the step's batches (holdPlacements): the batch walks copies of the two lists. Nothing
+    // leaves them before the removal step, so the plain pointers stay good; what joins now is
+    // updated from the next slice.
     const auto copyOf = [](const ObjectList<Building>& list) {
         std::vector<Building*> copy;
         copy.reserve(list.size());

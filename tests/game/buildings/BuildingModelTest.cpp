@@ -127,6 +127,35 @@ TEST_F(BuildingModelTest, pivotsAreTurnedMovedAndWalkedOnesSnappedToTheGround) {
     EXPECT_EQ(calls("ModelHouse:onPivotsGeneration"), before + 1);
 }
 
+// The script's view of a pivot of the list writes the building's own pivot, also once the
+// building is gone and the script still holds it; a copy belongs to nobody.
+TEST_F(BuildingModelTest, aScriptsAssignmentsReachTheListsPivotAndOutliveTheBuilding) {
+    writeModelPrefabs("<pivot name=\"Work_a\" pos=\"0.5 2.5 0\"/>", "pivots");
+    const BuildingConfig config = modelConfig("ModelHouse", 2, 2, "pivots");
+    std::shared_ptr<Building> building = placeBuilt(&config, 20.0f, 20.0f, 0.0f);
+    building->updatePivots();
+    ASSERT_EQ(building->sharePivots("Work_").size(), 1u);
+    const std::shared_ptr<Pivot> held = building->sharePivots("Work_")[0];
+    held->setScriptPos(D3DXVECTOR3(3.0f, 0.0f, 4.0f));
+    held->setScriptName("Work_b");
+    held->setScriptCorrection(false);
+    const Pivot listed = building->getPivot("Work_b");
+    ASSERT_TRUE(listed.isValid());
+    modelExpectNear(listed.position, 3.0f, 0.0f, 4.0f);
+    EXPECT_FALSE(listed.planarPosition);
+    Pivot copy = listed;
+    copy.setScriptName("Work_c");
+    EXPECT_TRUE(building->getPivot("Work_b").isValid());
+
+    GameMap::getInstance()->removeBuilding(building.get());
+    building.reset();
+    held->setScriptSize(D3DXVECTOR3(1.0f, 2.0f, 3.0f));
+    held->setScriptName("Work_d");
+    EXPECT_EQ(held->scriptName(), "Work_d");
+    modelExpectNear(held->scriptPos3D(), 3.0f, 0.0f, 4.0f);
+    modelExpectNear(held->size, 1.0f, 2.0f, 3.0f);
+}
+
 TEST_F(BuildingModelTest, aStateWithoutPrefabHasNoBrushNoPivotsButTellsTheScript) {
     writeModelPrefabs("<pivot name=\"Smoke_1\" pos=\"1 2 0\"/>", "smoke");
     const BuildingConfig config = modelConfig("ModelHouse", 2, 2, "smoke");

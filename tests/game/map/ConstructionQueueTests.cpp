@@ -88,6 +88,26 @@ TEST_F(MapConstructionTest, pruningKeepsOnlyBuildingsUnderConstructionInTheirOrd
                                                                    started->getUID(), demolishing->getUID()}));
 }
 
+TEST_F(MapConstructionTest, aBuildingPlacedWhileTheListsAreHeldIsFoundByUidAndKeepsItsPlaceInTheQueue) {
+    auto first = place(1);
+    map().holdPlacements();
+    auto held = place(2);
+    map().queueConstruction(held->getUID(), false);
+    EXPECT_EQ(map().getBuildings().size(), 1u);
+    EXPECT_EQ(map().heldPlacementCount(), 1u);
+    EXPECT_EQ(map().findBuilding(held->getUID()), held);
+    EXPECT_EQ(map().findBuildingLocked(held->getUID()), held);
+    EXPECT_EQ(map().getBuilding(held->getUID()), held.get());
+    // The step's pruning runs while the lists are held.
+    map().pruneConstructionQueue();
+    EXPECT_EQ(map().getConstructionQueue(), (std::deque<uint32_t>{held->getUID()}));
+    map().releasePlacements();
+    EXPECT_EQ(map().heldPlacementCount(), 0u);
+    ASSERT_EQ(map().getBuildings().size(), 2u);
+    EXPECT_EQ(map().getBuildings()[0], first);
+    EXPECT_EQ(map().getBuildings()[1], held);
+}
+
 TEST_F(MapConstructionTest, theQueueIsSavedInOrderAndLoadedBackPruned) {
     auto first = place(1);
     auto second = place(2);
