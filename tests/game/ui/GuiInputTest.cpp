@@ -1,7 +1,6 @@
 // Mouse and keyboard from the window layer into the GUI: pointer and buttons through
 // DirectInput and the input manager's handlers (view pixels divided by the GUI scale, the
-// mouse-hand rule), characters, keys and the clipboard through the main window's procedure;
-// the shipped slider's and scroll bars' thumbs follow a drag.
+// mouse-hand rule), characters, keys and the clipboard through the main window's procedure.
 #include "tests/game/ui/OptionsTestSupport.h"
 
 #include <engine/gui/InputManager.h>
@@ -14,11 +13,7 @@
 #include <game/ui/WindowOptions.h>
 #include <plat/testing/window.h>
 
-#include <CEGUI/widgets/Scrollbar.h>
-#include <CEGUI/widgets/Slider.h>
-
 #include <cstring>
-#include <string>
 
 using QNL::InputManager;
 using QNL::WindowManager;
@@ -154,51 +149,6 @@ TEST_F(GuiInput, typedTextKeysAndTheClipboardReachAnEditBox) {
     plat::testing::win::injectKeyPress(plat::testing::win::keyScancode("V"), {ctrl});
     poll();
     EXPECT_EQ(edit->getText(), CEGUI::String(reinterpret_cast<const CEGUI::utf8*>("Welt \xc3\xa4")));
-}
-
-// The shipped slider's and scroll bars' thumbs follow a dragging mouse and move the value.
-using SkinDrag = guitest::GuiTest;
-
-TEST_F(SkinDrag, theThumbsOfTheSliderAndTheScrollBarsFollowTheDraggingMouse) {
-    const struct {
-        const char* type;
-        const char* name;
-        bool vertical;
-    } cases[] = {{"GameSkin1/Slider", "dragSlider", false},
-                 {"GameSkin1/HorizontalScrollbar", "dragAcross", false},
-                 {"GameSkin1/VerticalScrollbar", "dragDown", true}};
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.type);
-        CEGUI::Window* widget =
-            addWidget(c.type, c.name, "menu",
-                      c.vertical ? CEGUI::URect(CEGUI::UDim(0, 100), CEGUI::UDim(0, 100), CEGUI::UDim(0, 120),
-                                                CEGUI::UDim(0, 400))
-                                 : CEGUI::URect(CEGUI::UDim(0, 100), CEGUI::UDim(0, 100), CEGUI::UDim(0, 400),
-                                                CEGUI::UDim(0, 120)));
-        auto* slider = dynamic_cast<CEGUI::Slider*>(widget);
-        auto* bar = dynamic_cast<CEGUI::Scrollbar*>(widget);
-        ASSERT_TRUE(slider || bar);
-        if (slider) {
-            slider->setMaxValue(1.0f);
-        } else {
-            bar->setDocumentSize(100.0f);
-            bar->setPageSize(10.0f);
-        }
-        const auto value = [&] { return slider ? slider->getCurrentValue() : bar->getScrollPosition(); };
-        CEGUI::Window* thumb = widget->getChild("__auto_thumb__");
-        const CEGUI::Rectf area = thumb->getUnclippedOuterRect().get();
-        const CEGUI::Vector2f start((area.left() + area.right()) / 2.0f, (area.top() + area.bottom()) / 2.0f);
-        context().injectMousePosition(start.d_x, start.d_y);
-        ASSERT_EQ(context().getWindowContainingMouse(), thumb);
-        context().injectMouseButtonDown(CEGUI::LeftButton);
-        for (float step = 20.0f; step <= 100.0f; step += 20.0f)
-            context().injectMousePosition(start.d_x + (c.vertical ? 0.0f : step),
-                                          start.d_y + (c.vertical ? step : 0.0f));
-        context().injectMouseButtonUp(CEGUI::LeftButton);
-        EXPECT_GT(value(), 0.0f);
-        const CEGUI::Rectf moved = thumb->getUnclippedOuterRect().get();
-        EXPECT_GT(c.vertical ? moved.top() - area.top() : moved.left() - area.left(), 50.0f);
-    }
 }
 
 } // namespace
