@@ -151,17 +151,20 @@ building('Well', {
 building('Road', {
     visibleName = '@bld_Road@', widthCells = 1, lengthCells = 1, buildTime = 1000, durability = 1, damageIgnore = true,
     price = {}, type = 'Road', luaClass = 'Road', maxBuilder = 1, canBePlacedAtPavement = true,
+    icon = 'BuildMenu/bm_road',
 })
 
 building('Stone_road', {
     visibleName = '@bld_Stone_road@', widthCells = 1, lengthCells = 1, buildTime = 3000, durability = 1, damageIgnore = true,
     price = { stone = 1 }, type = 'Road', luaClass = 'Road', maxBuilder = 1, canBePlacedAtPavement = true,
+    icon = 'BuildMenu/bm_stone_road',
 })
 
 -- A pavement: a square platform over one 4 x 4 block, its ground shaped to the chosen height.
 building('Pavement', {
     visibleName = '@bld_Pavement@', widthCells = 4, lengthCells = 4, buildTime = 4000, durability = 1, damageIgnore = true,
     price = { stone = 4 }, type = 'Pavement', luaClass = 'PavementBuilding', maxBuilder = 2,
+    icon = 'BuildMenu/bm_pavement',
 })
 
 -- The harbour sends expeditions (work mode "expedition_type": 0 plants, 1 trees, 2 animals);

@@ -179,6 +179,12 @@ void InGameFrame::checkAPlayerTakesACitizenIntoTheFirstPersonAndEscapeLeavesIt()
     ASSERT_NE(window, nullptr);
     EXPECT_TRUE(window->isEffectiveVisible());
     EXPECT_EQ(std::string(window->getText().c_str()), citizen->getName());
+    // The whole button within the frame's client area, and the close button marked.
+    const CEGUI::Rectf client = window->getUnclippedInnerRect().get();
+    const CEGUI::Rectf button = window->getChild("control")->getUnclippedOuterRect().get();
+    EXPECT_LE(button.bottom(), client.bottom()) << "the button's foot is cut off";
+    EXPECT_GE(button.top(), client.top());
+    EXPECT_EQ(std::string(window->getChild("__auto_closebutton__")->getText().c_str()), "x");
     guitest::clickOn(window->getChild("control"));
     ASSERT_EQ(game.getGameMode(), int32_t(QNL::GAME_MODE_CITIZEN));
     EXPECT_EQ(game.getWorkerControlled(), citizen);

@@ -1,7 +1,7 @@
 // Everything the code asks of the shipped data is there: every data file a source file or a
-// shipped script names, every text key it shows, in each language of the shipped table, every
-// tuning value it reads by name, and every script callback it calls on the map, the living
-// kinds and the buildings.
+// shipped script names, every text key it shows, in each language of the shipped table (the
+// log's lines of their own reading from a letter), every tuning value it reads by name, and
+// every script callback it calls on the map, the living kinds and the buildings.
 // The files and keys are read out of the sources and the values and masks out of the code's
 // own name tables, so a new one is checked without a change here.
 #include "ConfigTestSupport.h"
@@ -17,6 +17,7 @@
 #include <game/map/GameMap.h>
 #include <game/script/LuaFuncNames.h>
 
+#include <cwctype>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -412,6 +413,17 @@ TEST_F(ShippedDataCoverageTest, everyTextKeyTheCodeShowsHasItsTextInEveryShipped
             const auto text = table.keyTable.find(utf8ToWide("@" + key + "@"));
             EXPECT_TRUE(text != table.keyTable.end() && !text->second.fallback && !text->second.text.empty())
                 << "@" << key << "@, asked for at " << where << ", has no " << language << " text";
+        }
+}
+
+// The game log shows these texts as whole lines, with nothing before them: each reads on its
+// own, from a letter, in every shipped language.
+TEST_F(ShippedDataCoverageTest, theLogLinesShownOnTheirOwnStartWithALetter) {
+    for (const wchar_t* key : {L"@log_road_build@", L"@log_road_dstr@", L"@log_bld_destr@"})
+        for (const auto& [language, text] : translations(key)) {
+            SCOPED_TRACE(wideToUtf8(key) + " in " + language);
+            ASSERT_FALSE(text.empty());
+            EXPECT_TRUE(std::iswalpha(text.front())) << wideToUtf8(text);
         }
 }
 

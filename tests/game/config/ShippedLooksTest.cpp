@@ -339,6 +339,28 @@ TEST_F(ShippedLooksTest, everyBuildingKindAnimalAndMarkHasAPictureOfItsOwn) {
     ownPictures({"iconLock", "iconLimit2", "iconCity", "iconMinimap"});
 }
 
+// The placement panel and the building-type marks show every kind's icon, roads and
+// pavements included: a name of the skin ("icon_house") or of another image set
+// ("BuildMenu/bm_road") that the built GUI defines.
+TEST_F(ShippedLooksTest, everyBuildingKindNamesAnIconTheGuiDefines) {
+    GameConfig& config = startGame();
+    ASSERT_NE(config.buildingCfgs, nullptr);
+    std::map<std::string, std::set<std::string>> sets;
+    for (const auto& [id, kind] : *config.buildingCfgs) {
+        SCOPED_TRACE(id);
+        if (kind.icon.empty()) {
+            ADD_FAILURE() << "no icon";
+            continue;
+        }
+        const size_t slash = kind.icon.find('/');
+        const std::string set = slash == std::string::npos ? "GameSkin1" : kind.icon.substr(0, slash);
+        if (!sets.count(set))
+            sets[set] = imageNames(set);
+        EXPECT_TRUE(sets[set].count(slash == std::string::npos ? kind.icon : kind.icon.substr(slash + 1)))
+            << kind.icon;
+    }
+}
+
 // The widgets are drawn as wood, not as flat squares: each frame, bar, button, tab, track, field
 // and mark of the skin has several colours and an edge lit from the top left (shadowed there when
 // it is sunk); a button is lighter under the mouse, darker and sunk when pushed and grey when

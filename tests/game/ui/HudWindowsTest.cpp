@@ -298,6 +298,24 @@ TEST_F(HudTest, theCityPanelsButtonsOpenAndCloseTheProfessionsAndLimitsWindows) 
     }
 }
 
+// The limits window shows each category's row whole: its picture, spinner and stock lie in
+// the window's client area, below the title bar and above the frame's foot.
+TEST_F(HudTest, theLimitsWindowShowsEveryRowWhole) {
+    CEGUI::Window* limits = manager()->getFixedWindow("WindowLimits");
+    ASSERT_NE(limits, nullptr);
+    limits->show();
+    const CEGUI::Rectf client = limits->getUnclippedInnerRect().get();
+    for (const char* category : {"food", "materials", "equipment"})
+        for (const char* part : {"_img", "_spinner", "_count"}) {
+            const std::string name = std::string(category) + part;
+            CEGUI::Window* child = limits->getChildRecursive(name);
+            ASSERT_NE(child, nullptr) << name;
+            const CEGUI::Rectf area = child->getUnclippedOuterRect().get();
+            EXPECT_GE(area.top(), client.top()) << name;
+            EXPECT_LE(area.bottom(), client.bottom()) << name << " is cut off";
+        }
+}
+
 // Each close button lies in its title bar, over which it must take the click.
 TEST_F(HudTest, theCloseButtonsOfTheCityPanelAndOfTheWindowsItOpensHideThem) {
     for (const char* name : {"WindowCity", "WindowProfessions", "WindowLimits", "WindowMiniMap"}) {
