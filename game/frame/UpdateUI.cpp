@@ -22,6 +22,11 @@
 
 #include <CEGUI/Window.h>
 
+#include <algorithm>
+#include <cstdint>
+#include <map>
+#include <string>
+
 namespace QNL {
 
 namespace updateui {
@@ -50,6 +55,20 @@ struct PanelView {
     std::string infoColour;
     uint32_t work = 0;
     D3DXVECTOR3 anchor{0.0f, 0.0f, 0.0f};
+    // A sizable building's dragged area: its costs, builders and size (null costs: the
+    // building tool's panel, which shows its configuration's).
+    const std::map<std::string, uint32_t>* costs = nullptr;
+    uint32_t time = 0;
+    uint32_t builders = 0;
+    int32_t width = 0;
+    int32_t length = 0;
+
+    // What the window shows of the view: its building, costs, builders and size.
+    bool showsAs(const PanelView& other) const {
+        return config == other.config && work == other.work && (costs != nullptr) == (other.costs != nullptr) &&
+               (!costs || (*costs == *other.costs && time == other.time && builders == other.builders &&
+                           width == other.width && length == other.length));
+    }
 };
 
 // The panel of a building tool or a sizable building tool; false when none is shown.
@@ -62,7 +81,8 @@ bool currentPanel(PanelView& view) {
     }
     if (const auto* tool = dynamic_cast<const ActionSizableBuilding*>(action)) {
         const ToolPanel& panel = tool->panel;
-        view = {tool->buildingConfig, panel.infoShown, panel.infoText, panel.infoColour, panel.work, panel.anchor};
+        view = {tool->buildingConfig, panel.infoShown, panel.infoText, panel.infoColour, panel.work, panel.anchor,
+                &tool->costs, tool->costTime, panel.builders, panel.width, panel.length};
         return panel.shown && view.config;
     }
     return false;
@@ -99,19 +119,30 @@ void showPlacementPanel(WindowManager& windows) {
     WindowBuildingInfo* info = windows.getBuildingInfoWindow();
     if (!info || !info->getRoot())
         return;
-    static const BuildingConfig* shownConfig = nullptr;
-    static uint32_t shownWork = 0;
+    static updateui::PanelView shown;
+    static std::map<std::string, uint32_t> shownCosts;
+    static const WindowBuildingInfo* shownWindow = nullptr;
+    if (shownWindow != info)
+        shown = updateui::PanelView();
+    shownWindow = info;
     updateui::PanelView panel;
     if (!updateui::currentPanel(panel)) {
-        if (shownConfig)
+        if (shown.config)
             info->getRoot()->hide();
-        shownConfig = nullptr;
+        shown = updateui::PanelView();
         return;
     }
-    if (shownConfig != panel.config || shownWork != panel.work) {
-        shownConfig = panel.config;
-        shownWork = panel.work;
-        info->setBuilding(*shownConfig, shownWork);
+    if (!shown.showsAs(panel)) {
+        shown = panel;
+        info->setBuilding(*panel.config, panel.work);
+        // A dragged area's own costs, builders and size over the configuration's.
+        if (panel.costs) {
+            shownCosts = *panel.costs;
+            shown.costs = &shownCosts;
+            info->setResources(*panel.costs, panel.time, panel.work);
+            info->setAmount(static_cast<int>(panel.builders));
+            info->setSize(static_cast<uint32_t>(std::max(panel.width, 0)), static_cast<uint32_t>(std::max(panel.length, 0)));
+        }
     }
     if (panel.infoShown)
         info->showInfoFrame(utf8ToWide(panel.infoText), panel.infoColour);

@@ -5,10 +5,18 @@
 
 #include <game/actions/ActionManager.h>
 #include <game/actions/ActionSizableBuilding.h>
+#include <game/config/BuildingConfig.h>
+#include <game/config/LanguageManager.h>
+#include <game/frame/UpdateUI.h>
 #include <game/render/WorldRenderer.h>
 #include <game/terrain/BuildPlaceChecker.h>
+#include <game/ui/WindowBuildingInfo.h>
+#include <game/ui/WindowManager.h>
 #include "tests/game/actions/CursorCellTool.h"
 #include "tests/support/GameParamsTestSupport.h"
+#include "tests/support/GuiTestSupport.h"
+
+#include <CEGUI/Window.h>
 
 #include <cstdint>
 #include <string>
@@ -185,6 +193,40 @@ TEST_F(SizableToolTest, AGoodRectangleBecomesTheFieldWithItsPreviewAndCosts) {
     EXPECT_EQ(tool.panel.infoText, "@bld_bad_place@");
     manager().processAction();
     EXPECT_EQ(fieldCount(), 1u);
+}
+
+// The placement panel over a dragged field: the area's costs and build time, its builders and
+// its size, not the configuration's.
+TEST_F(SizableToolTest, ThePlacementPanelShowsTheDraggedAreasCostsBuildersAndSize) {
+    guitest::startGui();
+    WindowManager& windows = *WindowManager::getInstance();
+    windows.createWindows();
+    TestSizableTool& tool = current("Field");
+    drag(tool, 10, 10, 25, 19);
+    ASSERT_TRUE(tool.panel.shown);
+    showPlacementPanel(windows);
+    WindowBuildingInfo* info = windows.getBuildingInfoWindow();
+    ASSERT_NE(info, nullptr);
+    CEGUI::Window* root = info->getRoot();
+    EXPECT_EQ(std::string(root->getChildRecursive("sizeText")->getText().c_str()), "18 x 10");
+    EXPECT_EQ(std::string(root->getChildRecursive("amount")->getText().c_str()), std::to_string(tool.panel.builders));
+    EXPECT_EQ(tool.panel.builders, 1u);
+    // One item per resource, then the build time, each as the dragged area needs it.
+    std::vector<std::string> needs;
+    for (CEGUI::Window* item : info->getItems())
+        if (item->isVisible())
+            needs.push_back(item->getProperty("ItemCountNeed").c_str());
+    std::vector<std::string> expected;
+    for (const auto& [name, amount] : tool.costs)
+        expected.push_back(std::to_string(amount));
+    ASSERT_NE(tool.costTime, 0u);
+    ASSERT_NE(tool.costTime, tool.buildingConfig->buildTime) << "the area is larger than one unit";
+    expected.push_back(std::to_string(tool.costTime));
+    EXPECT_EQ(needs, expected);
+    manager().resetAction();
+    windows.deinit();
+    WindowManager::destroyInstance();
+    LanguageManager::destroyInstance();
 }
 
 TEST_F(SizableToolTest, WaterSlopesTakenCellsAndTheEdgeAreRefused) {
