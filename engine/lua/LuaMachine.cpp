@@ -214,7 +214,8 @@ int luaPanic(lua_State* L) {
 void protectedGetField(lua_State* L, int index, const char* name) {
     lua_pushvalue(L, index);
     // Tables and chains of __index tables are walked raw, as Lua walks them; only an __index
-    // function (or a chain too long) runs, under protection, on the value that has it.
+    // function runs, under protection, on the value that has it (and a chain too long, or an
+    // __index of another kind, is indexed under protection).
     for (int depth = 0; depth < maxIndexChain; ++depth) {
         if (lua_istable(L, -1)) {
             lua_pushstring(L, name);
@@ -228,6 +229,16 @@ void protectedGetField(lua_State* L, int index, const char* name) {
         if (!luaL_getmetafield(L, -1, "__index")) {
             lua_pop(L, 1);
             lua_pushnil(L);
+            return;
+        }
+        if (lua_isfunction(L, -1)) {
+            // As Lua calls it: __index(value, name), one result.
+            lua_insert(L, -2);
+            lua_pushstring(L, name);
+            if (lua_pcall(L, 2, 1, 0) != 0) {
+                lua_pop(L, 1);
+                lua_pushnil(L);
+            }
             return;
         }
         if (!lua_istable(L, -1)) {
