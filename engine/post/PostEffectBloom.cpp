@@ -294,9 +294,9 @@ void PostEffectBloom::downsample(const boost::shared_ptr<RenderDevice>& device, 
     device->setPrimitiveTopology(D3D11_PRIMITIVE_TOPOLOGY_TRIANGLELIST);
 }
 
-void PostEffectBloom::combine(const boost::shared_ptr<RenderDevice>& device, const RefPtr<Texture>& source) {
-    if (!combineVS_ || !combinePS_)
-        return;
+bool PostEffectBloom::combine(const boost::shared_ptr<RenderDevice>& device, const RefPtr<Texture>& source) {
+    if (!combineVS_ || !combinePS_ || !combineQuad_)
+        return false;
     device->setVertexShader(combineVS_);
     device->setPixelShader(combinePS_);
     device->bindPSTexture(bloomTextureSlot(*combinePS_, "texSrc"), source);
@@ -306,6 +306,7 @@ void PostEffectBloom::combine(const boost::shared_ptr<RenderDevice>& device, con
     device->bindVertexBuffer(0, combineQuad_);
     device->setPrimitiveTopology(D3D11_PRIMITIVE_TOPOLOGY_TRIANGLESTRIP);
     device->draw(4);
+    return true;
 }
 
 } // namespace QNL

@@ -65,8 +65,9 @@ public:
     bool reduceBlurFrame(const boost::shared_ptr<RenderDevice>& device, const RefPtr<Texture>& source);
     // Level into level + 1.
     void reduceLevel(const boost::shared_ptr<RenderDevice>& device, int level);
-    // Draws the source plus the weighted levels into the bound render target.
-    void combine(const boost::shared_ptr<RenderDevice>& device, const RefPtr<Texture>& source);
+    // Draws the source plus the weighted levels into the bound render target; false, drawing
+    // nothing, without its shaders or its quad.
+    bool combine(const boost::shared_ptr<RenderDevice>& device, const RefPtr<Texture>& source);
     void createTextures(int32_t width, int32_t height);
     void releaseLevels();
     void releaseTextures() override;

@@ -483,9 +483,13 @@ bool onCrashDump(const wchar_t* dumpFolder, const wchar_t* dumpId, void*, plat::
 
     ReportPath dumpPath;
     reportFile(".dmp", dumpPath);
-    char pathLineStorage[PATH_MAX + 16];
+    char pathLineStorage[PATH_MAX + 48];
     ReportText pathLine(pathLineStorage, sizeof pathLineStorage);
-    REPORT_LOG(3, pathLine << "dump path=" << dumpPath.text.c_str());
+    pathLine << "dump path=" << dumpPath.text.c_str();
+    // The kit wrote no dump (its folder missing or not a folder): none is at that path.
+    if (!succeeded)
+        pathLine << " (the dump could not be written)";
+    REPORT_LOG(3, pathLine);
     {
         ReportPath kitDump;
         kitDump.text << dumpFolder << "/" << dumpId << ".dmp";

@@ -38,6 +38,7 @@
 #include <engine/render/RenderDevice.h>
 #include <engine/render/RenderView.h>
 #include <engine/render/ResourceLock.h>
+#include <engine/render/Texture.h>
 #include <engine/scene/Camera.h>
 #include <engine/scene/Sky.h>
 
@@ -394,11 +395,13 @@ void renderPostEfects(const Camera& sceneCamera) {
     // the same picture without the two full-size passes between them.
     bool folded = false;
     PostEffectHDR::Folded foldedInputs;
-    // Bloom's combine of the frame and its levels into the spare image.
+    // Bloom's combine of the frame and its levels into the spare image; a combine that cannot
+    // draw leaves the frame itself there, without glow.
     const auto combineIntoSpare = [&] {
         Camera bloomTarget(spareImage, RefPtr<Texture>());
         renderView->setCamera(device, &bloomTarget);
-        g_postEffectBloom->combine(device, currentImage);
+        if (!g_postEffectBloom->combine(device, currentImage))
+            device->getContext()->CopyResource(spareImage->getResource(), currentImage->getResource());
         device->setPrimitiveTopology(D3D11_PRIMITIVE_TOPOLOGY_TRIANGLELIST);
     };
     guardedStep(QNL_HERE, "Bloom", [&] {

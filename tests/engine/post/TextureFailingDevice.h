@@ -5,18 +5,24 @@
 
 namespace posttest {
 
-// The real device, except that 2D textures fail while `failing` is set. It does not own the
-// real device and keeps no count of its own (it lives on the test's stack).
+// The real device, except that 2D textures fail while `failing` is set, and buffers while
+// `buffersFailing` is. It does not own the real device and keeps no count of its own (it lives
+// on the test's stack).
 class TextureFailingDevice final : public ID3D11Device {
 public:
     explicit TextureFailingDevice(ID3D11Device* real) : real_(real) {}
     bool failing = true;
+    bool buffersFailing = false;
 
     HRESULT QueryInterface(REFIID riid, void** object) override { return real_->QueryInterface(riid, object); }
     ULONG AddRef() override { return 1; }
     ULONG Release() override { return 1; }
     HRESULT CreateBuffer(const D3D11_BUFFER_DESC* d, const D3D11_SUBRESOURCE_DATA* i, ID3D11Buffer** b) override {
-        return real_->CreateBuffer(d, i, b);
+        if (!buffersFailing)
+            return real_->CreateBuffer(d, i, b);
+        if (b)
+            *b = nullptr;
+        return E_OUTOFMEMORY;
     }
     HRESULT CreateTexture1D(const D3D11_TEXTURE1D_DESC* d, const D3D11_SUBRESOURCE_DATA* i,
                             ID3D11Texture1D** t) override {

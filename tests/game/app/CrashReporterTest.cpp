@@ -589,6 +589,15 @@ TEST(CrashReport, aDumpThatCannotBeWrittenStillRunsEveryStepAndLeavesTheFaultToT
     EXPECT_EQ(std::count_if(messages.begin(), messages.end(),
                             [](const std::string& m) { return m.rfind("dump path=", 0) == 0; }),
               1);
+    // The path line tells that no dump is there.
+    const std::string folder = "dump path=" + fs::current_path().string() + "/brakpad/" + version + "-";
+    const std::string notWritten = "-vanilla.dmp (the dump could not be written)";
+    EXPECT_EQ(std::count_if(messages.begin(), messages.end(),
+                            [&](const std::string& m) {
+                                return m.size() == folder.size() + 36 + notWritten.size() && m.rfind(folder, 0) == 0 &&
+                                       m.compare(m.size() - notWritten.size(), notWritten.size(), notWritten) == 0;
+                            }),
+              1);
     EXPECT_TRUE(fs::exists("tasks.log"));
     EXPECT_TRUE(fs::is_regular_file("brakpad"));
 }

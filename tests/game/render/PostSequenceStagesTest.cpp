@@ -1,5 +1,6 @@
 // The post-effect sequence's stages are guarded steps named after the stage: a failure in one
 // is reported under that name, then the program stops.
+#include "tests/engine/post/TextureFailingDevice.h"
 #include "tests/engine/render/RenderTestSupport.h"
 #include "tests/engine/render/TexelBoxReadBack.h"
 #include "tests/support/GuiTestSupport.h"
@@ -47,6 +48,15 @@ public:
     const bool radiusFails;
 };
 
+// The half float of a value that one holds exactly (a normal one of at most 11 bits).
+uint16_t exactHalf(float value) {
+    if (value == 0.0f)
+        return 0;
+    int exponent;
+    const float fraction = std::frexp(value, &exponent); // value = fraction * 2^exponent
+    return static_cast<uint16_t>(uint32_t(exponent - 1 + 15) << 10 | uint32_t(std::lround((fraction * 2.0f - 1.0f) * 1024.0f)));
+}
+
 template <class Effect> void dropEffect(Effect*& effect) {
     delete effect;
     effect = nullptr;
@@ -56,10 +66,7 @@ class PostSequenceStages : public rendertest::RenderTest {
 protected:
     void TearDown() override {
         // The effects the sequence made on first use hold objects of this test's device.
-        dropEffect(QNL::g_postEffectFXAA);
-        dropEffect(QNL::g_postEffectBloom);
-        dropEffect(QNL::g_postEffectHDR);
-        dropEffect(QNL::g_postEffectColorGrading);
+        dropEffects();
         QNL::fxaaQuality = 0;
         QNL::Game::instance().getActionManager().clear();
         QNL::releaseRenderTargets();
@@ -77,6 +84,38 @@ protected:
         ASSERT_TRUE(QNL::renderView);
         QNL::createRenderStates();
         QNL::createRenderTargets();
+    }
+    static void dropEffects() {
+        dropEffect(QNL::g_postEffectFXAA);
+        dropEffect(QNL::g_postEffectBloom);
+        dropEffect(QNL::g_postEffectHDR);
+        dropEffect(QNL::g_postEffectColorGrading);
+    }
+    // Bright spots of three colours on a dim ramp, in the lit scene's image.
+    void putLitScene() {
+        std::vector<uint16_t> scene(64 * 48 * 4);
+        for (int y = 0; y < 48; ++y)
+            for (int x = 0; x < 64; ++x) {
+                const int k = (x * 7 + y * 13) % 31;
+                const float rgba[4] = {k == 0 ? 12.0f : float(x) / 128.0f, k == 1 ? 6.0f : 0.125f,
+                                       k == 2 ? 7.5f : float(y) / 64.0f, 1.0f};
+                for (int i = 0; i < 4; ++i)
+                    scene[size_t(y * 64 + x) * 4 + i] = exactHalf(rgba[i]);
+            }
+        device()->getContext()->UpdateSubresource(QNL::renderTargets.RTResult->getResource(), 0, nullptr, scene.data(),
+                                                  64 * 8, 0);
+    }
+    // The back buffer's pixels.
+    std::vector<uint8_t> screen() {
+        ID3D11Resource* backBuffer = nullptr;
+        QNL::renderView->backBufferView()->GetResource(&backBuffer);
+        if (!backBuffer) {
+            ADD_FAILURE() << "no back buffer";
+            return {};
+        }
+        std::vector<uint8_t> pixels = rendertest::readTexelBox(*device(), backBuffer, 0, 0, 64, 48, 4);
+        backBuffer->Release();
+        return pixels;
     }
 };
 
@@ -122,15 +161,6 @@ TEST_F(PostSequenceStages, fxaaRunsAtEveryLevelButOff) {
     EXPECT_EQ(drawsOfAFrameAt(0), withoutFxaa);
 }
 
-// The half float of a value that one holds exactly (a normal one of at most 11 bits).
-uint16_t exactHalf(float value) {
-    if (value == 0.0f)
-        return 0;
-    int exponent;
-    const float fraction = std::frexp(value, &exponent); // value = fraction * 2^exponent
-    return static_cast<uint16_t>(uint32_t(exponent - 1 + 15) << 10 | uint32_t(std::lround((fraction * 2.0f - 1.0f) * 1024.0f)));
-}
-
 // The first frame draws bloom's combine and the grading apart (it makes the grading); the
 // later ones fold both into the tone map's pass. Both tone-map with the initial exposure, so
 // the second frame of the same lit scene is the first one's picture, to the last bit: in the
@@ -140,31 +170,16 @@ TEST_F(PostSequenceStages, theFoldedSecondFrameOfTheSameSceneIsTheFirstFramesPic
     openView();
     QNL::loadUIShaders();
     QNL::GameTime::getInstance()->scriptWeather = true; // dry, without the map's script
-    // Bright spots of three colours on a dim ramp.
-    std::vector<uint16_t> scene(64 * 48 * 4);
-    for (int y = 0; y < 48; ++y)
-        for (int x = 0; x < 64; ++x) {
-            const int k = (x * 7 + y * 13) % 31;
-            const float rgba[4] = {k == 0 ? 12.0f : float(x) / 128.0f, k == 1 ? 6.0f : 0.125f,
-                                   k == 2 ? 7.5f : float(y) / 64.0f, 1.0f};
-            for (int i = 0; i < 4; ++i)
-                scene[size_t(y * 64 + x) * 4 + i] = exactHalf(rgba[i]);
-        }
-    ID3D11Resource* backBuffer = nullptr;
-    QNL::renderView->backBufferView()->GetResource(&backBuffer);
-    ASSERT_NE(backBuffer, nullptr);
     int draws[2];
     std::vector<uint8_t> images[2], screens[2];
     for (int frame = 0; frame < 2; ++frame) {
-        device()->getContext()->UpdateSubresource(QNL::renderTargets.RTResult->getResource(), 0, nullptr, scene.data(),
-                                                  64 * 8, 0);
+        putLitScene();
         device()->resetDrawCalls();
         QNL::renderPostEfects(*QNL::renderView->getCamera());
         draws[frame] = device()->getDrawCalls();
         images[frame] = rendertest::readTexelBox(*device(), QNL::renderTargets.RTAlbedo->getResource(), 0, 0, 64, 48, 8);
-        screens[frame] = rendertest::readTexelBox(*device(), backBuffer, 0, 0, 64, 48, 4);
+        screens[frame] = screen();
     }
-    backBuffer->Release();
     EXPECT_EQ(draws[0], draws[1] + 2);
     ASSERT_EQ(images[0].size(), size_t(64 * 48 * 8));
     EXPECT_TRUE(images[0] == images[1]);
@@ -172,6 +187,43 @@ TEST_F(PostSequenceStages, theFoldedSecondFrameOfTheSameSceneIsTheFirstFramesPic
     EXPECT_TRUE(screens[0] == screens[1]);
     // A picture with its glow, not a uniform one.
     EXPECT_NE(std::memcmp(&screens[0][0], &screens[0][4 * (20 * 64 + 30)], 4), 0);
+}
+
+// Bloom's quads not made (the GPU out of memory then): its combine cannot draw, and the tone map
+// reads the frame without glow, not what the spare image held from before.
+TEST_F(PostSequenceStages, bloomWithoutItsQuadsLeavesTheFrameWithoutGlowNotAStaleImage) {
+    guitest::mountShaders();
+    openView();
+    QNL::loadUIShaders();
+    QNL::GameTime::getInstance()->scriptWeather = true; // dry, without the map's script
+    // The first frame of new effects with this bloom, over a spare image of an old colour.
+    const auto firstFrameWith = [this](QNL::PostEffectBloom* bloom) {
+        dropEffects();
+        QNL::g_postEffectBloom = bloom;
+        device()->clearTexture(QNL::renderTargets.RTAlbedo, D3DXVECTOR4(4.0f, 0.0f, 2.0f, 1.0f));
+        putLitScene();
+        QNL::renderPostEfects(*QNL::renderView->getCamera());
+        return screen();
+    };
+    // Every weight 0: the combine draws the frame as it is.
+    auto* glowOff = new QNL::PostEffectBloom();
+    glowOff->params = {10.0f, 11.0f, 0.0f, 0.0f, 0.0f};
+    const std::vector<uint8_t> withoutGlow = firstFrameWith(glowOff);
+    auto* withoutQuads = new QNL::PostEffectBloom();
+    withoutQuads->prepareShaders();
+    {
+        posttest::TextureFailingDevice failing(graphics().d3dDevice);
+        failing.failing = false;
+        failing.buffersFailing = true;
+        ID3D11Device* const real = graphics().d3dDevice;
+        graphics().d3dDevice = &failing;
+        withoutQuads->prepare(QNL::renderTargets.RTResult);
+        graphics().d3dDevice = real;
+    }
+    ASSERT_TRUE(withoutQuads->level(0));
+    ASSERT_FALSE(withoutQuads->combineQuad());
+    ASSERT_EQ(withoutGlow.size(), size_t(64 * 48 * 4));
+    EXPECT_TRUE(firstFrameWith(withoutQuads) == withoutGlow);
 }
 
 } // namespace

@@ -1,11 +1,12 @@
 // The loading screen with its progress and tip, the switch between the loading screen and
-// the game's windows, the one-button message, the terrain pictures' colours, and every text
-// of the shipped layouts translated in both shipped languages.
+// the game's windows, the one-button message and Escape over it, the terrain pictures'
+// colours, and every text of the shipped layouts translated in both shipped languages.
 #include "tests/game/ui/MenuTestSupport.h"
 #include "tests/support/InGameFrameSupport.h"
 
 #include <engine/core/StringUtils.h>
 #include <game/config/BuildingTypeIcons.h>
+#include <game/input/GameInput.h>
 #include <game/map/GameMap.h>
 #include <game/render/Landscape.h>
 #include <game/terrain/HeightMap.h>
@@ -119,6 +120,34 @@ TEST_F(ScreensTest, oneMessageAtATimeIsShownTranslated) {
               translated(L"@load_error@") + " (code: 3, mem: 0)");
     clickOn(dialog->getChild("btn_ok"));
     EXPECT_FALSE(dialog->isVisible());
+}
+
+// A failed save's message in the game: Escape closes the message first, over the game or over
+// the in-game menu, and the menu's own Escape steps follow.
+TEST_F(ScreensTest, escapeClosesAMessageBeforeItOpensOrClosesTheMenu) {
+    WindowManager* manager = WindowManager::getInstance();
+    CEGUI::Window* menu = menuWindow()->getRoot();
+    menu->hide();
+    QNL::setGameState(2);
+    for (const bool menuOpen : {false, true}) {
+        SCOPED_TRACE(menuOpen ? "over the menu" : "over the game");
+        if (menuOpen)
+            QNL::showInGameMenu();
+        manager->setPendingMessage("@save_error@ (code: 25 1, mem: 0)");
+        manager->showDialogOK();
+        ASSERT_NE(manager->getDialogWindow(), nullptr);
+        CEGUI::Window* dialog = manager->getDialogWindow()->getRoot();
+        ASSERT_TRUE(dialog->isVisible());
+        EXPECT_EQ(context().getModalWindow(), dialog);
+        QNL::btnMenuDown();
+        EXPECT_FALSE(dialog->isVisible());
+        EXPECT_EQ(menu->isVisible(), menuOpen);
+        QNL::btnMenuDown();
+        EXPECT_EQ(menu->isVisible(), !menuOpen);
+        EXPECT_EQ(context().getModalWindow(), menuOpen ? nullptr : menu);
+        if (menu->isVisible())
+            menu->hide();
+    }
 }
 
 TEST_F(ScreensTest, showConfirmationWithoutAskingRunsTheActionAtOnce) {
