@@ -9,6 +9,7 @@
 #include "game/config/LanguageManager.h"
 #include "game/map/GameMap.h"
 #include "game/script/ShareToScripts.h"
+#include "game/store/GuiText.h"
 #include "game/ui/WindowGame.h"
 #include "game/ui/WindowManager.h"
 #include "game/world/Game.h"
@@ -154,7 +155,8 @@ void WindowCity::refreshPanel() {
     const size_t population = GameMap::hasInstance() ? GameMap::getInstance()->getCitizens().size() : 0;
     const std::wstring title =
         utf8ToWide(info.startGameInfo.cityName) + L" ( " + std::to_wstring(population) + L" )";
-    root_->setText(toGuiString(LanguageManager::getInstance()->localize(title)));
+    // The name is the player's own text: shown as typed, its markup not read.
+    root_->setText(escapeGuiMarkup(toGuiString(LanguageManager::getInstance()->localize(title))));
     refreshCounts();
     if (inventoryDirty)
         refreshInventoryAmounts();

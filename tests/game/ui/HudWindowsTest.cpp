@@ -8,6 +8,7 @@
 #include <game/actions/ActionManager.h>
 #include <game/buildings/Building.h>
 #include <game/config/BuildingConfig.h>
+#include <game/config/GameInfo.h>
 #include <game/config/ResourceConfig.h>
 #include <game/frame/EventSystem.h>
 #include <game/frame/FrameJobs.h>
@@ -28,6 +29,7 @@
 #include <game/ui/WindowMiniMap.h>
 #include <game/world/GameTime.h>
 
+#include <CEGUI/RenderedString.h>
 #include <CEGUI/String.h>
 #include <CEGUI/System.h>
 #include <CEGUI/widgets/Editbox.h>
@@ -186,6 +188,25 @@ TEST_F(HudTest, aCityNameTypedOrPastedWithUnitsThatAreNoCharacterIsKeptInUtf8) {
     EXPECT_EQ(QNL::Game::instance().getGameInfo().startGameInfo.cityName, "Ash\xF0\x9F\x98\x80\xEF\xBF\xBD");
     EXPECT_FALSE(edit->isVisible());
     QNL::Game::instance().getGameInfo().startGameInfo.cityName = savedName;
+}
+
+// A settlement named with markup: the panel's title shows the name as typed, the tag's text
+// included, where reading the tag would colour the title and show only the rest.
+TEST_F(HudTest, theCityPanelsTitleShowsAMarkupNameAsItIsTyped) {
+    ASSERT_NE(city(), nullptr);
+    QNL::StartGameInfo& start = QNL::Game::instance().getGameInfo().startGameInfo;
+    const std::string savedName = start.cityName;
+    const auto titleWidth = [&](const std::string& name) {
+        start.cityName = name;
+        city()->update(QNL::WindowCity::refreshPeriodMs);
+        CEGUI::Window* title = city()->getRoot()->getChild("__auto_titlebar__");
+        return title->getRenderedString().getHorizontalExtent(title);
+    };
+    const float plain = titleWidth("Moor");
+    const float marked = titleWidth("[colour='FFFF0000']Moor");
+    EXPECT_EQ(QNL::fromGuiString(city()->getRoot()->getText()), L"\\[colour='FFFF0000']Moor ( 0 )");
+    EXPECT_GT(marked, plain + 50.0f) << "the tag's text is shown";
+    start.cityName = savedName;
 }
 
 TEST_F(HudTest, theCityPanelRefreshesAtMostEvery200MillisecondsWithItsTexts) {
