@@ -26,18 +26,6 @@
 
 namespace QNL {
 
-namespace {
-
-void subscribeRootWindowEvents() {
-    CEGUI::Window* root = GUI::Manager::getInstance()->getRootWindow();
-    root->subscribeEvent(CEGUI::Window::EventMouseButtonDown, &onNonGuiMouseDown);
-    root->subscribeEvent(CEGUI::Window::EventMouseButtonUp, &onNonGuiMouseUp);
-    root->subscribeEvent(CEGUI::Window::EventMouseClick, &onNonGuiClick);
-    root->subscribeEvent(CEGUI::Window::EventMouseWheel, &onNonGuiMouseWheel);
-}
-
-} // namespace
-
 void initBase() {
     guardedStep(QNL_HERE, "initBase", [] {
         std::srand(static_cast<unsigned>(std::time(nullptr)));
@@ -75,7 +63,7 @@ void initBase() {
         guardedStep(QNL_HERE, "loadGraphicSettings", [] { loadGraphicSettings(); });
         guardedStep(QNL_HERE, "game reset", [] { Game::instance().reset(); });
         guardedStep(QNL_HERE, "init gui events", [] {
-            subscribeRootWindowEvents();
+            subscribeRootWindowEvents(*GUI::Manager::getInstance()->getRootWindow());
             GUI::Manager::getInstance()->setDefaultCursor("GameSkin1/Mouse");
             static Win32ClipboardProvider clipboardProvider;
             CEGUI::System::getSingleton().getClipboard()->setNativeProvider(&clipboardProvider);

@@ -77,6 +77,14 @@ bool onNonGuiMouseUp(const CEGUI::EventArgs& args) {
     return true;
 }
 
+void subscribeRootWindowEvents(CEGUI::Window& root) {
+    root.setWantsMultiClickEvents(false);
+    root.subscribeEvent(CEGUI::Window::EventMouseButtonDown, &onNonGuiMouseDown);
+    root.subscribeEvent(CEGUI::Window::EventMouseButtonUp, &onNonGuiMouseUp);
+    root.subscribeEvent(CEGUI::Window::EventMouseClick, &onNonGuiClick);
+    root.subscribeEvent(CEGUI::Window::EventMouseWheel, &onNonGuiMouseWheel);
+}
+
 bool onNonGuiClick(const CEGUI::EventArgs&) {
     guardedStep(QNL_HERE, "onNonGuiClick", [] {
         if (!isEditboxActive())

@@ -8,7 +8,8 @@
 
 namespace CEGUI {
 class EventArgs;
-}
+class Window;
+} // namespace CEGUI
 
 namespace QNL {
 
@@ -27,6 +28,10 @@ bool onNonGuiMouseUp(const CEGUI::EventArgs& args);
 bool onNonGuiClick(const CEGUI::EventArgs& args);
 // The wheel over no window zooms the city camera: in for a change of 0 or more.
 bool onNonGuiMouseWheel(const CEGUI::EventArgs& args);
+
+// Gives the root window the handlers above. The root takes every press as a press: a quick
+// second press at one place is no double click, which would never reach the tool.
+void subscribeRootWindowEvents(CEGUI::Window& root);
 
 // A line of the game log from native code, from any thread: dropped for the debug kind or
 // without a log window.

@@ -123,6 +123,26 @@ TEST_F(GameInputMouse, ButtonsReachTheGuiByTheMouseHandAndTheControllerByDeviceN
     }
 }
 
+// The GUI's own multi-click rule (a second press soon after at one place is a double click,
+// no press) would drop every other quick press of a drag or a placement in the world.
+TEST_F(GameInputMouse, QuickPressesAtOnePlaceEachReachTheToolAsAPress) {
+    CEGUI::GUIContext& context = guitest::context();
+    const float timeout = context.getMouseButtonMultiClickTimeout();
+    const CEGUI::Sizef tolerance = context.getMouseButtonMultiClickTolerance();
+    context.setMouseButtonMultiClickTimeout(CEGUI::GUIContext::DefaultMouseButtonMultiClickTimeout);
+    context.setMouseButtonMultiClickTolerance(CEGUI::GUIContext::DefaultMouseButtonMultiClickTolerance);
+    useTool();
+    moveGuiCursor(200, 150);
+    for (int press = 0; press < 3; ++press) {
+        QNL::funcMouseDown(0);
+        EXPECT_EQ(takeCalls(), Calls({"gui down Left", "tool gui down 0", "tool down 0 at 200,150"})) << press;
+        QNL::funcMouseUp(0);
+        EXPECT_EQ(takeCalls(), Calls({"gui up Left", "tool gui up 0", "tool up 0 at 200,150"})) << press;
+    }
+    context.setMouseButtonMultiClickTimeout(timeout);
+    context.setMouseButtonMultiClickTolerance(tolerance);
+}
+
 TEST_F(GameInputMouse, APressNeedsTheCursorInsideAndTheClickMaskButTheReleaseIsAlwaysDelivered) {
     useTool();
     moveGuiCursor(200, 150);

@@ -113,9 +113,7 @@ inline void startGui() {
         record("gui wheel " + std::to_string(static_cast<const CEGUI::MouseEventArgs&>(args).wheelChange));
         return false;
     });
-    root->subscribeEvent(CEGUI::Window::EventMouseButtonDown, &QNL::onNonGuiMouseDown);
-    root->subscribeEvent(CEGUI::Window::EventMouseButtonUp, &QNL::onNonGuiMouseUp);
-    root->subscribeEvent(CEGUI::Window::EventMouseWheel, &QNL::onNonGuiMouseWheel);
+    QNL::subscribeRootWindowEvents(*root);
     // Every press is a single click, however quick the presses of a test follow each other.
     CEGUI::GUIContext& context = guitest::context();
     context.setMouseButtonMultiClickTimeout(0.0);

@@ -866,10 +866,7 @@ bool NewGameXvfb::groundPixels(float x0, float z0, float x1, float z1, int& px0,
 void NewGameXvfb::startPlaying() {
     InputManager::getInstance()->pressedHandlers[DIK_ESCAPE] = fixedPressedHandler(DIK_ESCAPE);
     HotkeyTable::getInstance()->bindKeyCallbacks();
-    CEGUI::Window* root = GUI::Manager::getInstance()->getRootWindow();
-    root->subscribeEvent(CEGUI::Window::EventMouseButtonDown, &onNonGuiMouseDown);
-    root->subscribeEvent(CEGUI::Window::EventMouseButtonUp, &onNonGuiMouseUp);
-    root->subscribeEvent(CEGUI::Window::EventMouseClick, &onNonGuiClick);
+    subscribeRootWindowEvents(*GUI::Manager::getInstance()->getRootWindow());
     const std::shared_ptr<SeenEvents> seen = collectEvents;
     EventSystem::getInstance()->addListener([seen](const GameEvent& event) {
         if (event.id != ActionResCollect::collectEvent)
