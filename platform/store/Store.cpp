@@ -2,6 +2,7 @@
 
 #include "base/Config.h"
 #include "base/Faults.h"
+#include "base/ReplaceFile.h"
 #include "plat/testing/store.h"
 
 #include <unistd.h>
@@ -177,21 +178,9 @@ std::mutex& sessionLock() {
 
 Session* session() { return current.get(); }
 
-// Writes the whole text beside the file and puts it in the file's place only when it is on
-// the disk: a write that fails (a full disk) leaves the old file as it was. False then.
+// False when the file keeps its old text (a full disk).
 bool replaceFile(const fs::path& file, const std::string& text) {
-    const fs::path temporary = file.string() + ".tmp";
-    std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-    out << text;
-    out.close();
-    std::error_code ec;
-    if (!out.fail())
-        fs::rename(temporary, file, ec);
-    if (out.fail() || ec) {
-        fs::remove(temporary, ec);
-        return false;
-    }
-    return true;
+    return plat::base::replaceFile(file.string(), text) == 0;
 }
 
 fs::path itemFolder(const Session& s, PublishedFileId_t id) { return s.dir / "workshop" / std::to_string(id); }

@@ -141,7 +141,8 @@ TEST_F(StoreTest, StatisticsThatCannotBeWrittenAreReportedAsNotStored) {
     EXPECT_EQ(receiver.stored, std::vector<EResult>{k_EResultFail});
     EXPECT_TRUE(receiver.achievements.empty());
     EXPECT_TRUE(fs::is_directory(dir / "stats.txt"));
-    EXPECT_FALSE(fs::exists(dir / "stats.txt.tmp"));
+    for (const fs::directory_entry& entry : fs::directory_iterator(dir))
+        EXPECT_EQ(entry.path().filename().string().rfind("stats.txt.", 0), std::string::npos) << entry.path();
     // Once it can be written, the values and the achievement are stored after all.
     fs::remove(dir / "stats.txt");
     EXPECT_TRUE(SteamUserStats()->StoreStats());

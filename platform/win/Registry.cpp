@@ -3,6 +3,7 @@
 
 #include "base/Config.h"
 #include "base/Faults.h"
+#include "base/ReplaceFile.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -18,7 +19,6 @@
 #include <set>
 #include <string>
 #include <string_view>
-#include <thread>
 #include <vector>
 
 namespace plat::win {
@@ -446,30 +446,8 @@ void readKeyFile(const std::string& file, KeyFile& result) {
 }
 
 DWORD writeKeyText(const std::string& file, const std::string& text) {
-    std::hash<std::thread::id> hasher;
-    std::string temp = file + ".tmp." + std::to_string(getpid()) + "." +
-                       std::to_string(hasher(std::this_thread::get_id()) % 1000000);
-    int fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd < 0)
-        return errnoToWin32(errno);
-    size_t done = 0;
-    while (done < text.size()) {
-        ssize_t put = write(fd, text.data() + done, text.size() - done);
-        if (put < 0) {
-            int err = errno;
-            close(fd);
-            unlink(temp.c_str());
-            return errnoToWin32(err);
-        }
-        done += static_cast<size_t>(put);
-    }
-    close(fd);
-    if (rename(temp.c_str(), file.c_str()) != 0) {
-        int err = errno;
-        unlink(temp.c_str());
-        return errnoToWin32(err);
-    }
-    return ERROR_SUCCESS;
+    const int failed = plat::base::replaceFile(file, text);
+    return failed == 0 ? ERROR_SUCCESS : errnoToWin32(failed);
 }
 
 // Holds flock on the key's sibling lock file.
