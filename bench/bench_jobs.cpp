@@ -174,7 +174,9 @@ public:
     }
 };
 
-void BM_TaskManager_ObjectBatch(benchmark::State& state) {
+// The poster either only waits for the batch or, as the map's step posts its batches, runs
+// jobs of it too (oneTBB's posting thread always takes part).
+void taskManagerObjectBatch(benchmark::State& state, bool posterRuns) {
     QNL::TaskManager* tm = QNL::TaskManager::getInstance();
     std::vector<Body> bodies = makeBodies(state.range(0));
     std::vector<Body*> items;
@@ -188,12 +190,24 @@ void BM_TaskManager_ObjectBatch(benchmark::State& state) {
             batch.push_back(std::make_shared<MoveBodiesJob<Body*>>(&index, unsigned(items.size()),
                                                                    items.data(), 0, 0, L"bodies move"));
         tm->addTasks(batch);
-        QNL::waitJobsReverse(batch);
+        if (posterRuns)
+            tm->runTasksAndWait(batch);
+        else
+            QNL::waitJobsReverse(batch);
     }
     benchmark::DoNotOptimize(bodies.data());
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
+
+void BM_TaskManager_ObjectBatch(benchmark::State& state) {
+    taskManagerObjectBatch(state, false);
+}
 BENCHMARK(BM_TaskManager_ObjectBatch)->Arg(10000)->Arg(1000000)->Unit(benchmark::kMicrosecond)->UseRealTime();
+
+void BM_TaskManager_ObjectBatchPosterRuns(benchmark::State& state) {
+    taskManagerObjectBatch(state, true);
+}
+BENCHMARK(BM_TaskManager_ObjectBatchPosterRuns)->Arg(10000)->Arg(1000000)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 #if BRK_HAVE_TBB
 // oneTBB runs on as many threads as the task manager has workers (or on the given limit, as
