@@ -163,6 +163,10 @@ TEST_F(IconsObjectTest, aLeftClickWithTheCityToolSelectsTheOwner) {
     Game::instance().getActionManager().action = std::make_unique<Action>(0);
     pressOn(window);
     EXPECT_EQ(Game::instance().selectedObject, 91u);
+    // A second click at once is a click too, not a double click no handler hears.
+    Game::instance().selectedObject = 0;
+    pressOn(window);
+    EXPECT_EQ(Game::instance().selectedObject, 91u);
     Game::instance().selectedObject = 0;
     press(CEGUI::RightButton);
     Game::instance().getActionManager().action = std::make_unique<Action>(3);
