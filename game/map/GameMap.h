@@ -168,10 +168,11 @@ public:
     // Inserts a building after those of an equal UID; null is ignored. While placements are
     // held it waits with the held placements instead.
     void addBuilding(std::shared_ptr<Building> building);
-    // While a hold lasts (the step's batches walk the building and road lists on the
-    // workers), a building or road placed on any thread (a script's, in a batch) waits beside
-    // the lists, found by its UID, and joins its list when the last hold ends. The step's
-    // thread takes and ends the holds.
+    // While a hold lasts (the step's batches or the world-update graph's jobs walk the
+    // building and road lists on the workers), a building or road placed on any thread (a
+    // script's, in a batch) waits beside the lists, found by its UID, and joins its list when
+    // the last hold ends. The step's thread takes and ends its holds; the frame's thread takes
+    // the graph's and its barrier ends it.
     void holdPlacements();
     void releasePlacements();
     // The buildings and roads waiting for the end of the holds.

@@ -66,6 +66,12 @@ std::shared_ptr<GraphStepJob> makeCreatingJob(const char* name, void (*body)(uin
     return std::make_shared<GraphStepJob>(name, numbered, step);
 }
 
+// The barrier's body, then the placements held while the graph ran join their lists.
+void jobGameFrameUpdateEndReleasing(uint32_t step) {
+    jobGameFrameUpdateEnd(step);
+    GameMap::getInstance()->releasePlacements();
+}
+
 std::atomic<bool> graphAlwaysOnWorkers{false};
 
 // A small settlement whose wild animals are a batch for the posting thread gives the graph too
@@ -120,12 +126,15 @@ void startGameFrameUpdate(uint32_t step, uint32_t frameTime) {
     bigResUpdate->addDependency(treeCreate);
     bigResUpdate->addDependency(animalsCreate);
 
-    auto end = makeGraphStepJob("GameFrameUpdateEnd", jobGameFrameUpdateEnd, step);
+    auto end = makeGraphStepJob("GameFrameUpdateEnd", jobGameFrameUpdateEndReleasing, step);
     frameUpdateHolder.endJob = end;
     end->addDependency(smallResUpdate);
     end->addDependency(bigResUpdate);
     end->addDependencies(jobs);
 
+    // The wild animals' scripts may place buildings and roads while the other jobs walk the
+    // lists: those wait beside the lists until the barrier.
+    GameMap::getInstance()->holdPlacements();
     if (graphRunsHere()) {
         // Each job after those it waits for.
         std::vector<std::shared_ptr<AsyncJob>> ordered{plantCreate, growResUpdate, treeCreate, smallResUpdate,

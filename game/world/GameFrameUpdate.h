@@ -3,11 +3,13 @@
 // growing resources and trees grow ("PlantCreate", "GrowResUpdate", "TreeCreate"), the two
 // resource grids take in and drop sources ("SmallResUpdate", "BigResUpdate"), the map's
 // wild-animal jobs run after both grid jobs, and the barrier "GameFrameUpdateEnd" closes
-// the frame after all of them; the frame driver's event job waits for it. A small
-// settlement (`GameMap::isSmallSettlement`) whose wild animals are a batch for the posting
-// thread (`GameMap::wildAnimalsRunOnPoster`) gives the graph too little work for a hand-over:
-// then the calling thread runs its jobs, each after those it waits for, and the barrier is
-// done on return.
+// the frame after all of them; the frame driver's event job waits for it. While the jobs
+// after AnimalsCreate run, the map holds the placements (`GameMap::holdPlacements`): a
+// building or road that a script places meanwhile joins its list when the barrier has run.
+// A small settlement (`GameMap::isSmallSettlement`) whose wild animals are a batch for the
+// posting thread (`GameMap::wildAnimalsRunOnPoster`) gives the graph too little work for a
+// hand-over: then the calling thread runs its jobs, each after those it waits for, and the
+// barrier is done on return.
 //
 // Threads: startGameFrameUpdate and getFrameUpdateEndJob on the main thread only; the job
 // bodies on the task manager's workers, or all on the main thread (AnimalsCreate always).

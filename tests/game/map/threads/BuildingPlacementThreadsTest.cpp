@@ -1,38 +1,83 @@
-// A building's script places buildings and roads in the map step's "buildings" batch while
-// the other buildings of the batch read the two lists on the other workers: the lists do not
-// change under the readers, each placement is found by its UID at once and joins its list,
-// in UID order, once the step's batches are done (a road object leaves its list again once
-// its cell is a road).
+// Scripts place buildings and roads on the workers while other objects there read the two
+// lists: a building's in the map step's "buildings" batch, a wild animal's in the planning of
+// the world-update graph. The lists do not change under the readers, each placement is found
+// by its UID at once and joins its list, in UID order, once the step's batches or the graph
+// are done (a road object leaves its list again in the step once its cell is a road).
 #include "tests/support/BuildingTickTestSupport.h"
 
 #include <engine/jobs/TaskManager.h>
+#include <game/map/BatchWork.h>
+#include <game/world/GameFrameUpdate.h>
 
 #include <algorithm>
 #include <atomic>
+#include <memory>
 #include <string>
+#include <vector>
 
 using namespace QNL;
 using namespace QNL::ticktest;
 
 namespace {
 
-// Reads both lists in its every update, as the map's queries do on a worker.
+constexpr uint32_t readsPerCall = 200;
+
+// Reads both lists as the map's queries do on a worker.
+void readBuildingLists(std::atomic<uint32_t>& reads) {
+    const GameMap* map = GameMap::getInstance();
+    for (uint32_t i = 0; i < readsPerCall; ++i) {
+        GameMap::BuildingVector works;
+        map->collectBuildingsByType(Work, false, BUILDING_BUILT, works);
+        if (!map->findBuilding(0xFFFFFFF0u))
+            ++reads;
+    }
+}
+
+// Reads the lists in its every update.
 class ListReader : public Building {
 public:
     explicit ListReader(const BuildingConfig* config) : Building(config, D3DXVECTOR2(3.0f, 3.0f), 0, 1, 1, 0.0f) {}
 
-    void doGameUpdate(uint64_t) override {
-        const GameMap* map = GameMap::getInstance();
-        for (int i = 0; i < 200; ++i) {
-            GameMap::BuildingVector works;
-            map->collectBuildingsByType(Work, false, BUILDING_BUILT, works);
-            if (!map->findBuilding(0xFFFFFFF0u))
-                ++reads;
-        }
+    void doGameUpdate(uint64_t) override { readBuildingLists(reads); }
+
+    std::atomic<uint32_t> reads{0};
+};
+
+// Reads the lists before each planning, which runs its script's update.
+class ListReadingAnimal : public Animal {
+public:
+    using Animal::Animal;
+
+    void planTasks() override {
+        readBuildingLists(reads);
+        Animal::planTasks();
     }
 
     std::atomic<uint32_t> reads{0};
 };
+
+// A script class whose update places a hut and a road on a row of the land and asks for each
+// by its UID, "perUpdate" times (once when unset); with "placerUid" set, only that object's
+// update places.
+std::string placingClassScript(const std::string& name, const std::string& base, int funcBitMask) {
+    return "placed, foundAtOnce = 0, 0\n" + name + " = regMeta('" + name + "', " + base + ")\n" + name +
+           ".getFuncBitMask = function(self) return " + std::to_string(funcBitMask) + " end\n" + name +
+           R"(.update = function(self)
+            if placerUid and self:getUID() ~= placerUid then return end
+            local map = getGameMap()
+            for i = 1, perUpdate or 1 do
+                local x = 2 + placed
+                local hut = map:createBuilding('Hut', x + 0.5, 40.5, 0, 1, 1, nil, 0)
+                local road = map:createBuilding('Path', x + 0.5, 44.5, 0, 1, 1, nil, 0)
+                placed = placed + 1
+                local h, r = map:getBuilding(hut:getUID()), map:getBuilding(road:getUID())
+                if h and r and h:getUID() == hut:getUID() and r:getUID() == road:getUID() then
+                    foundAtOnce = foundAtOnce + 1
+                end
+            end
+        end
+    )";
+}
 
 class BuildingPlacementThreadsTest : public BuildingTickTest {
 protected:
@@ -64,28 +109,30 @@ protected:
         GameConfig::getInstance()->buildingCfgs = nullptr;
     }
 
+    // The placements are all found at once and have joined the lists, both in UID order.
+    void expectPlacementsJoined(int placements, size_t buildingsBefore) {
+        runScript("assert(placed == " + std::to_string(placements) + ", 'placed: ' .. placed)");
+        runScript("assert(foundAtOnce == placed, 'found at once: ' .. foundAtOnce)");
+        GameMap* map = GameMap::getInstance();
+        EXPECT_EQ(map->heldPlacementCount(), 0u);
+        ASSERT_EQ(map->getBuildings().size(), buildingsBefore + static_cast<size_t>(placements));
+        const auto byUid = [](const std::shared_ptr<Building>& a, const std::shared_ptr<Building>& b) {
+            return a->getUID() < b->getUID();
+        };
+        EXPECT_TRUE(std::is_sorted(map->getBuildings().begin(), map->getBuildings().end(), byUid));
+        EXPECT_TRUE(std::is_sorted(map->getRoads().begin(), map->getRoads().end(), byUid));
+        const auto huts = std::count_if(map->getBuildings().begin(), map->getBuildings().end(),
+                                        [](const std::shared_ptr<Building>& b) { return b->getType() == House; });
+        EXPECT_EQ(huts, placements);
+    }
+
     BuildingConfig hut, path, placer;
     BuildingCfgs kinds;
+    AnimalConfig beast = livetest::makeKind("beast", "PlacingBeast", true);
 };
 
 TEST_F(BuildingPlacementThreadsTest, placementsOfABatchJoinTheListsAfterItWhileTheOtherWorkersReadThem) {
-    // Its update places a hut and a road on a row of the land and asks for each by its UID.
-    runScript(R"(
-        placed, foundAtOnce = 0, 0
-        Placer = regMeta('Placer', Building)
-        Placer.getFuncBitMask = function(self) return 64 end
-        Placer.update = function(self)
-            local map = getGameMap()
-            local x = 2 + placed
-            local hut = map:createBuilding('Hut', x + 0.5, 40.5, 0, 1, 1, nil, 0)
-            local road = map:createBuilding('Path', x + 0.5, 44.5, 0, 1, 1, nil, 0)
-            placed = placed + 1
-            local h, r = map:getBuilding(hut:getUID()), map:getBuilding(road:getUID())
-            if h and r and h:getUID() == hut:getUID() and r:getUID() == road:getUID() then
-                foundAtOnce = foundAtOnce + 1
-            end
-        end
-    )");
+    runScript(placingClassScript("Placer", "Building", 64));
     GameMap* map = GameMap::getInstance();
     std::vector<std::shared_ptr<ListReader>> readers;
     for (int i = 0; i < 40; ++i) {
@@ -100,22 +147,47 @@ TEST_F(BuildingPlacementThreadsTest, placementsOfABatchJoinTheListsAfterItWhileT
     for (int s = 0; s < slices; ++s)
         map->update(1000, 1000, false);
 
-    runScript("assert(placed == " + std::to_string(slices) + ", 'placed: ' .. placed)");
-    runScript("assert(foundAtOnce == placed, 'found at once: ' .. foundAtOnce)");
-    EXPECT_EQ(map->heldPlacementCount(), 0u);
-    ASSERT_EQ(map->getBuildings().size(), before + slices);
-    const auto byUid = [](const std::shared_ptr<Building>& a, const std::shared_ptr<Building>& b) {
-        return a->getUID() < b->getUID();
-    };
-    EXPECT_TRUE(std::is_sorted(map->getBuildings().begin(), map->getBuildings().end(), byUid));
-    EXPECT_TRUE(std::is_sorted(map->getRoads().begin(), map->getRoads().end(), byUid));
-    const auto huts = std::count_if(map->getBuildings().begin(), map->getBuildings().end(),
-                                    [](const std::shared_ptr<Building>& b) { return b->getType() == House; });
-    EXPECT_EQ(huts, slices);
+    expectPlacementsJoined(slices, before);
     uint32_t reads = 0;
     for (const auto& reader : readers)
         reads += reader->reads.load();
-    EXPECT_EQ(reads, 40u * 200u * slices);
+    EXPECT_EQ(reads, 40u * readsPerCall * slices);
+}
+
+TEST_F(BuildingPlacementThreadsTest, placementsOfTheWildAnimalsJoinTheListsAfterTheGraphWhileTheOtherAnimalsReadThem) {
+    runScript(placingClassScript("PlacingBeast", "Animal", static_cast<int>(Animal::updateCallbackBit)));
+    runScript("PlacingBeast.init = function(self, data) end");
+    // Enough animals for two planning jobs. One of them places (two placements at once are
+    // not what this test is about); the others read.
+    constexpr int count = static_cast<int>(2 * BatchWork::livePlanGrain) + 2;
+    constexpr int perUpdate = 10;
+    GameMap* map = GameMap::getInstance();
+    std::vector<std::shared_ptr<ListReadingAnimal>> animals;
+    for (int i = 0; i < count; ++i) {
+        animals.push_back(std::make_shared<ListReadingAnimal>(false, 5, &beast, "born"));
+        const D3DXVECTOR3 at(2.0f + static_cast<float>(i % 60), 0.0f, 10.0f + static_cast<float>(i / 60));
+        ASSERT_TRUE(animals.back()->initFromConfig(at));
+        map->insertAnimal(animals.back());
+    }
+    ASSERT_EQ(map->getWildAnimals().size(), animals.size());
+    runScript("perUpdate, placerUid = " + std::to_string(perUpdate) + ", " +
+              std::to_string(animals[count / 4]->getUID()));
+    const size_t before = map->getBuildings().size();
+
+    // The graph as a large settlement runs it, frame after frame.
+    setFrameGraphAlwaysOnWorkers(true);
+    constexpr int frames = 3;
+    for (int f = 0; f < frames; ++f) {
+        startGameFrameUpdate(1000, 16);
+        getFrameUpdateEndJob()->wait();
+    }
+    setFrameGraphAlwaysOnWorkers(false);
+
+    expectPlacementsJoined(frames * perUpdate, before);
+    uint32_t reads = 0;
+    for (const auto& animal : animals)
+        reads += animal->reads.load();
+    EXPECT_EQ(reads, static_cast<uint32_t>(animals.size()) * readsPerCall * frames);
 }
 
 } // namespace
