@@ -21,6 +21,7 @@
 #include "game/buildings/TerramorphingCell.h"
 #include "game/buildings/TransportWay.h"
 #include "game/terrain/InstancesGenerator.h"
+#include "game/world/BaseObject.h"
 #include "game/world/BuffList.h"
 #include "game/world/GameObject.h"
 #include "game/world/StatusIcons.h"
@@ -375,6 +376,10 @@ public:
     // Once the living objects are loaded: each id inside that none of them has is dropped with
     // a line, since only a living object leaves.
     void dropMissingInsideUIDs();
+    // An id inside that the load renumbered follows the living objects that had it and say
+    // they are inside this building, or else the one living object that had it; with neither
+    // it is dropped with a line.
+    void followRenumberedUids(const RenumberedObjects& renumbered) override;
     // The script's "onLoaded", once the whole map is loaded.
     void onLoaded();
     // --- end save and load ---

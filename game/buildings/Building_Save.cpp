@@ -16,7 +16,9 @@
 #include "game/map/GameMap.h"
 #include "game/map/LevelSectionChecks.h"
 #include "game/save/XmlNumbers.h"
+#include "game/world/BaseObject.h"
 #include "game/world/IconsObject.h"
+#include "game/world/LiveObject.h"
 
 #include <engine/core/Guarded.h>
 #include <engine/core/Log.h>
@@ -765,6 +767,27 @@ void Building::dropMissingInsideUIDs() {
         }
         read.reportDamage("u", std::to_string(*it).c_str(), "no such living object inside");
         it = insideUIDs.erase(it);
+    }
+}
+
+void Building::followRenumberedUids(const RenumberedObjects& renumbered) {
+    const buildingSave::KeyReader read(*this);
+    std::lock_guard<std::mutex> lock(insideMutex);
+    for (const auto& [old, holders] : renumbered) {
+        if (insideUIDs.erase(old) == 0)
+            continue;
+        std::vector<ObjectUID> living, here;
+        for (BaseObject* holder : holders)
+            if (const auto* object = dynamic_cast<const LiveObject*>(holder)) {
+                living.push_back(object->getUID());
+                if (object->getInsideBuilding() == this)
+                    here.push_back(object->getUID());
+            }
+        const std::vector<ObjectUID>& followed = !here.empty() ? here : living;
+        if (!here.empty() || living.size() == 1)
+            insideUIDs.insert(followed.begin(), followed.end());
+        else
+            read.reportDamage("u", std::to_string(old).c_str(), "renumbered id inside not told apart");
     }
 }
 

@@ -14,6 +14,7 @@
 #include <sstream>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 namespace QNL {
 
@@ -146,6 +147,8 @@ BaseObject::~BaseObject() {
         registeredObjects.erase(this);
 }
 
+void BaseObject::followRenumberedUids(const RenumberedObjects&) {}
+
 void BaseObject::setPos(float x, float y) {
     setPos(D3DXVECTOR2(x, y));
 }
@@ -194,17 +197,23 @@ void BaseObject::registerUid() {
     } else if (highest > getMasterUid()) {
         setMasterUid(highest);
     }
+    RenumberedObjects renumbered;
     for (ObjectUID id : duplicateUids) {
         if (id == 0)
             continue;
         QLOG(0) << "Duplicate UID detected: " << id;
+        std::vector<BaseObject*>& holders = renumbered[id];
         for (BaseObject* object : registeredObjects) {
             if (object->uid == id) {
                 object->uid = newObjectUID();
                 renumberedUids.insert(object->uid);
+                holders.push_back(object);
             }
         }
     }
+    if (!renumbered.empty())
+        for (BaseObject* object : registeredObjects)
+            object->followRenumberedUids(renumbered);
     std::lock_guard<std::mutex> lock(objectRegistryMutex);
     registeredObjects.clear();
     registrationOn = false;

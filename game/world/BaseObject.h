@@ -15,12 +15,19 @@
 
 #include <atomic>
 #include <cstdint>
+#include <map>
 #include <mutex>
 #include <set>
+#include <vector>
 
 namespace QNL {
 
 using ObjectUID = uint32_t;
+
+class BaseObject;
+
+// The objects a resolution pass renumbered, under the id they shared; each holds its new id.
+using RenumberedObjects = std::map<ObjectUID, std::vector<BaseObject*>>;
 
 class BaseObject : public LuaObjectBase {
 public:
@@ -46,9 +53,14 @@ public:
 
     // The resolution pass at the end of a level load: every id found on more than one
     // registered object (0 aside) is logged once and all its objects get fresh ids from the
-    // counter, which first passes every id the registered objects hold; then registration
-    // ends. Run it when no other thread makes objects.
+    // counter, which first passes every id the registered objects hold; each registered
+    // object then follows the renumbering; then registration ends. Run it when no other
+    // thread makes objects.
     static void registerUid();
+
+    // Called by the resolution pass on every registered object when it renumbered some: an
+    // object that keeps the ids of others follows them here. It makes and ends no object.
+    virtual void followRenumberedUids(const RenumberedObjects& renumbered);
 
 protected:
     friend class DeferredUids;

@@ -12,6 +12,7 @@
 #include <game/config/GameConfig.h>
 #include <game/config/PlantConfig.h>
 #include <game/map/GameMap.h>
+#include <game/world/BaseObject.h>
 #include <game/world/IconsObject.h>
 #include <game/world/ResourceOut.h>
 
@@ -520,6 +521,43 @@ TEST_F(BuildingSaveTest, insideIdsOfBuildingsAndPilesAreNotTaken) {
     EXPECT_EQ(std::vector<ObjectUID>(hut->insideUIDs.begin(), hut->insideUIDs.end()), std::vector<ObjectUID>{91});
     for (const ObjectUID uid : {hut->getUID(), barn->getUID(), pile->getUID()})
         EXPECT_TRUE(testsupport::logContains("not a living object inside [u=" + std::to_string(uid) + "]"));
+}
+
+// The end of a load renumbers ids inside a building: one that a single living object had
+// follows it, a pile being none; one that only piles had, or several living objects none of
+// which is inside, is dropped with a line.
+TEST_F(BuildingSaveTest, anIdInsideFollowsTheOneLivingObjectThatTheLoadRenumbered) {
+    GameMap& map = *GameMap::getInstance();
+    setMasterUid(1000);
+    beginUidRegistration();
+    auto hut = map.createBuilding("Hut", D3DXVECTOR2(20.5f, 20.5f), 0.0f, 1, 1);
+    ASSERT_TRUE(hut);
+    const auto withId = [](BaseObject& object, ObjectUID uid) {
+        pugi::xml_document document;
+        pugi::xml_node node = document.append_child("o");
+        node.append_attribute("x") = object.getPos().x;
+        node.append_attribute("y") = object.getPos().y;
+        node.append_attribute("u") = uid;
+        object.BaseObject::load(node);
+    };
+    auto citizen = makeCitizen(nullptr, 10.0f, 10.0f);
+    auto twin = makeCitizen(nullptr, 12.0f, 10.0f);
+    auto other = makeCitizen(nullptr, 14.0f, 10.0f);
+    withId(*citizen, 7);
+    withId(*twin, 9);
+    withId(*other, 9);
+    const auto pile = ResourceOut::create(D3DXVECTOR2(14, 14), {{"wood", 3u}}, 7);
+    const std::vector<std::shared_ptr<ResourceOut>> piles{ResourceOut::create(D3DXVECTOR2(15, 14), {{"wood", 3u}}, 8),
+                                                         ResourceOut::create(D3DXVECTOR2(16, 14), {{"wood", 3u}}, 8)};
+    hut->insideUIDs = {7, 8, 9};
+    BaseObject::registerUid();
+    ASSERT_NE(citizen->getUID(), 7u);
+    EXPECT_EQ(hut->insideUIDs, (std::set<ObjectUID>{citizen->getUID()}));
+    for (const ObjectUID uid : {8, 9})
+        EXPECT_TRUE(testsupport::logContains("Error! Building.load: renumbered id inside not told apart [u=" +
+                                             std::to_string(uid) + "] in building " + std::to_string(hut->getUID()) +
+                                             " [Hut]"))
+            << uid;
 }
 
 TEST_F(BuildingSaveTest, theMapsBuildingSectionRebuildsBuildingsAndRoadsAndRefusesADamagedOne) {

@@ -42,6 +42,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <functional>
+#include <initializer_list>
 #include <map>
 #include <set>
 #include <sstream>
@@ -621,6 +622,14 @@ protected:
     }
     const pugi::xml_document& level() const { return level_; }
     const pugi::xml_document& info() const { return info_; }
+    // The first building of the level holds these ids as its objects inside.
+    static void setFirstBuildingInside(pugi::xml_document& level, std::initializer_list<ObjectUID> uids) {
+        pugi::xml_node b = level.child("buildings").child("b");
+        b.remove_child("Ins");
+        pugi::xml_node ins = b.append_child("Ins");
+        for (const ObjectUID uid : uids)
+            ins.append_child("lo").append_attribute("u") = uid;
+    }
     // The load of a copy of the level whose attribute at `place` has `value`; its result code,
     // the map released after it.
     int loadWith(const AttributePlace& place, const char* value) {
@@ -776,11 +785,7 @@ TEST_F(DamagedLevelTest, AnIdInsideABuildingThatNoLivingObjectHasIsDroppedWithAL
     uint32_t count = 0;
     const int result = loadDamaged(
         [&](pugi::xml_document& d) {
-            pugi::xml_node b = d.child("buildings").child("b");
-            b.remove_child("Ins");
-            pugi::xml_node ins = b.append_child("Ins");
-            for (const ObjectUID uid : {citizen, missing[0], animal, missing[1]})
-                ins.append_child("lo").append_attribute("u") = uid;
+            setFirstBuildingInside(d, {citizen, missing[0], animal, missing[1]});
         },
         nullptr, 10,
         [&] {
@@ -804,6 +809,62 @@ TEST_F(DamagedLevelTest, AnIdInsideABuildingThatNoLivingObjectHasIsDroppedWithAL
                                              std::to_string(uid) + "] in building " + std::to_string(building) +
                                              " [Hut]"))
             << uid;
+}
+
+// A citizen inside the home whose saved id the horse has too (a damaged save): the load gives
+// both new ids, and the home's objects inside follow the one inside it, so that its leaving
+// empties the home. When neither says it is inside, the id is dropped with a line.
+TEST_F(DamagedLevelTest, AnIdInsideABuildingFollowsTheLivingObjectThatTheLoadRenumbers) {
+    playAndSave();
+    const ObjectUID home = level().child("buildings").child("b").child("gO").attribute("u").as_uint();
+    const ObjectUID shared = level().child("workers").child("w").child("l_o").attribute("u").as_uint();
+    ASSERT_TRUE(home != 0 && shared != 0);
+    struct Case {
+        const char* what;
+        bool citizenInside, horseInside;
+    };
+    for (const Case& c : {Case{"the citizen inside", true, false}, Case{"both inside", true, true},
+                          Case{"neither says it is inside", false, false}}) {
+        SCOPED_TRACE(c.what);
+        std::set<ObjectUID> inside, expected;
+        uint32_t afterLeaving = 99;
+        const int result = loadDamaged(
+            [&](pugi::xml_document& d) {
+                setFirstBuildingInside(d, {shared});
+                pugi::xml_node citizen = d.child("workers").child("w").child("l_o");
+                pugi::xml_node horse = d.child("animals").child("a").child("l_o");
+                horse.attribute("u") = shared;
+                if (c.citizenInside)
+                    citizen.append_attribute("house_inside_uid") = home;
+                if (c.horseInside)
+                    horse.append_attribute("house_inside_uid") = home;
+            },
+            nullptr, 10,
+            [&] {
+                const std::shared_ptr<Building> loaded = map().findBuilding(home);
+                ASSERT_NE(loaded, nullptr);
+                ASSERT_EQ(map().getCitizens().size(), 1u);
+                ASSERT_EQ(map().getDomesticAnimals().size(), 1u);
+                Human& citizen = *map().getCitizens().front();
+                Animal& horse = *map().getDomesticAnimals().front();
+                ASSERT_TRUE(citizen.getUID() != shared && horse.getUID() != shared);
+                if (c.citizenInside)
+                    expected.insert(citizen.getUID());
+                if (c.horseInside)
+                    expected.insert(horse.getUID());
+                inside = loaded->insideUIDs;
+                citizen.exitBuilding();
+                horse.exitBuilding();
+                afterLeaving = loaded->getInsideCount();
+            });
+        ASSERT_EQ(result, 0);
+        EXPECT_EQ(inside, expected);
+        EXPECT_EQ(afterLeaving, 0u);
+        EXPECT_EQ(testsupport::logContains("Error! Building.load: renumbered id inside not told apart [u=" +
+                                           std::to_string(shared) + "] in building " + std::to_string(home) +
+                                           " [Hut]"),
+                  expected.empty());
+    }
 }
 
 // A citizen with a task of every kind that saves numbers, on a saddled horse with a disease:
