@@ -593,6 +593,31 @@ TEST_F(MiniMapTest, aLeftClickOnThePictureMovesTheCameraThere) {
     EXPECT_NEAR(camera->posZ, 384.0f, 1.0f);
 }
 
+// A press right after a click at the same place, within the GUI's double-click time, is a
+// press all the same: the drag it begins moves the camera along.
+TEST_F(MiniMapTest, aDragBegunRightAfterAClickOnThePictureMovesTheCamera) {
+    ASSERT_EQ(context().getMouseButtonMultiClickTimeout(), CEGUI::GUIContext::DefaultMouseButtonMultiClickTimeout);
+    miniMap()->getRoot()->show();
+    CEGUI::Window* picture = miniMap()->getRoot()->getChildRecursive("mapImage");
+    const CEGUI::Rectf area = picture->getUnclippedOuterRect().get();
+    // A press elsewhere first: no press of an earlier test counts with the next ones.
+    context().injectMousePosition(area.left() - 40.0f, area.top() - 40.0f);
+    context().injectMouseButtonDown(CEGUI::LeftButton);
+    context().injectMouseButtonUp(CEGUI::LeftButton);
+    context().injectMousePosition(area.left() + 32.0f, area.top() + 32.0f);
+    ASSERT_EQ(context().getWindowContainingMouse(), picture);
+    context().injectMouseButtonDown(CEGUI::LeftButton);
+    context().injectMouseButtonUp(CEGUI::LeftButton);
+    const QNL::CameraBase* camera = QNL::CameraManager::getInstance()->getCamera();
+    EXPECT_NEAR(camera->posX, 128.0f, 1.0f);
+    EXPECT_NEAR(camera->posZ, 384.0f, 1.0f);
+    context().injectMouseButtonDown(CEGUI::LeftButton);
+    context().injectMousePosition(area.left() + 96.0f, area.top() + 96.0f);
+    EXPECT_NEAR(camera->posX, 384.0f, 1.0f);
+    EXPECT_NEAR(camera->posZ, 128.0f, 1.0f);
+    context().injectMouseButtonUp(CEGUI::LeftButton);
+}
+
 TEST_F(MiniMapTest, theCrosshairFollowsTheViewWithinTheLand) {
     // The first report stores the view; a move below one picture pixel (4 cells) does not.
     miniMap()->setCameraView(D3DXVECTOR3(100.0f, 30.0f, 200.0f), D3DXVECTOR3(0.0f, 0.0f, 0.0f),
