@@ -9,6 +9,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <string>
 #include <vector>
 
@@ -130,15 +131,18 @@ protected:
         for (int press = 0; press < presses; ++press)
             pressAndRelease();
     }
-    // Counts the window's event from now on.
-    static void count(CEGUI::Window* window, const CEGUI::String& event, int& times) {
+    // Counts the window's event from now on, for as long as the test's windows live.
+    int& count(CEGUI::Window* window, const CEGUI::String& event) {
+        int& times = counts_.emplace_back(0);
         window->subscribeEvent(event, [&times](const CEGUI::EventArgs&) {
             ++times;
             return false;
         });
+        return times;
     }
 
 private:
+    std::deque<int> counts_;
     float timeout_ = 0.0f;
     CEGUI::Sizef tolerance_;
 };
@@ -178,8 +182,7 @@ TEST_F(QuickPresses, eachPressOnAWidgetDoesItsWork) {
             bar->setScrollPosition(std::string(c.part) == "__auto_decbtn__" ? 50.0f : 0.0f);
         }
         CEGUI::Window* part = *c.part ? widget->getChild(c.part) : widget;
-        int times = 0;
-        count(c.eventOfPart ? part : widget, c.event, times);
+        const int& times = count(c.eventOfPart ? part : widget, c.event);
         pressQuickly(part, 3);
         EXPECT_EQ(times, 3);
     }
@@ -201,10 +204,8 @@ TEST_F(QuickPresses, aSecondPressOnAWindowThatTakesDoubleClicksIsADoubleClick) {
             addWidget(c.type, "double" + std::to_string(made++), "menu", pixelArea(100, 100, 300, 160));
         widget->setText("two words");
         CEGUI::Window* part = *c.part ? widget->getChild(c.part) : widget;
-        int clicks = 0;
-        int doubleClicks = 0;
-        count(part, "MouseClick", clicks);
-        count(part, "MouseDoubleClick", doubleClicks);
+        const int& clicks = count(part, "MouseClick");
+        const int& doubleClicks = count(part, "MouseDoubleClick");
         pressQuickly(part, 2);
         EXPECT_EQ(clicks, 2);
         EXPECT_EQ(doubleClicks, 1);
