@@ -33,6 +33,7 @@
 #include <CEGUI/String.h>
 #include <CEGUI/System.h>
 #include <CEGUI/widgets/Editbox.h>
+#include <CEGUI/widgets/FrameWindow.h>
 #include <CEGUI/widgets/ItemEntry.h>
 #include <CEGUI/widgets/ItemListbox.h>
 #include <CEGUI/widgets/Spinner.h>
@@ -188,6 +189,35 @@ TEST_F(HudTest, aCityNameTypedOrPastedWithUnitsThatAreNoCharacterIsKeptInUtf8) {
     EXPECT_EQ(QNL::Game::instance().getGameInfo().startGameInfo.cityName, "Ash\xF0\x9F\x98\x80\xEF\xBF\xBD");
     EXPECT_FALSE(edit->isVisible());
     QNL::Game::instance().getGameInfo().startGameInfo.cityName = savedName;
+}
+
+// Two quick presses on the title, a double click, open the name's editor over a panel that
+// stays open: the title bar's own double click would fold the panel and the editor with it.
+TEST_F(HudTest, twoQuickPressesOnTheTitleOpenTheNameEditorAndLeaveThePanelOpen) {
+    ASSERT_NE(city(), nullptr);
+    ASSERT_EQ(context().getMouseButtonMultiClickTimeout(), CEGUI::GUIContext::DefaultMouseButtonMultiClickTimeout);
+    auto* panel = static_cast<CEGUI::FrameWindow*>(city()->getRoot());
+    panel->show();
+    CEGUI::Window* title = panel->getChild("__auto_titlebar__");
+    CEGUI::Window* edit = cityChild("edit_box");
+    ASSERT_FALSE(edit->isVisible());
+    const CEGUI::Rectf area = title->getUnclippedOuterRect().get();
+    // A press elsewhere first: no press of an earlier test counts with the next ones.
+    context().injectMousePosition(area.left() + 40.0f, area.bottom() + 60.0f);
+    ASSERT_NE(context().getWindowContainingMouse(), title);
+    context().injectMouseButtonDown(CEGUI::LeftButton);
+    context().injectMouseButtonUp(CEGUI::LeftButton);
+    context().injectMousePosition(area.left() + 40.0f, (area.top() + area.bottom()) / 2.0f);
+    ASSERT_EQ(context().getWindowContainingMouse(), title);
+    for (int press = 0; press < 2; ++press) {
+        context().injectMouseButtonDown(CEGUI::LeftButton);
+        context().injectMouseButtonUp(CEGUI::LeftButton);
+    }
+    EXPECT_TRUE(edit->isVisible());
+    EXPECT_TRUE(edit->isActive());
+    EXPECT_FALSE(panel->isRolledup());
+    EXPECT_GT(edit->getUnclippedOuterRect().get().getWidth(), 0.0f);
+    edit->hide();
 }
 
 // A settlement named with markup: the panel's title shows the name as typed, the tag's text
@@ -591,6 +621,31 @@ TEST_F(MiniMapTest, aLeftClickOnThePictureMovesTheCameraThere) {
     context().injectMouseButtonClick(CEGUI::LeftButton);
     EXPECT_NEAR(camera->posX, 128.0f, 1.0f);
     EXPECT_NEAR(camera->posZ, 384.0f, 1.0f);
+}
+
+// A press right after a click at the same place, within the GUI's double-click time, is a
+// press all the same: the drag it begins moves the camera along.
+TEST_F(MiniMapTest, aDragBegunRightAfterAClickOnThePictureMovesTheCamera) {
+    ASSERT_EQ(context().getMouseButtonMultiClickTimeout(), CEGUI::GUIContext::DefaultMouseButtonMultiClickTimeout);
+    miniMap()->getRoot()->show();
+    CEGUI::Window* picture = miniMap()->getRoot()->getChildRecursive("mapImage");
+    const CEGUI::Rectf area = picture->getUnclippedOuterRect().get();
+    // A press elsewhere first: no press of an earlier test counts with the next ones.
+    context().injectMousePosition(area.left() - 40.0f, area.top() - 40.0f);
+    context().injectMouseButtonDown(CEGUI::LeftButton);
+    context().injectMouseButtonUp(CEGUI::LeftButton);
+    context().injectMousePosition(area.left() + 32.0f, area.top() + 32.0f);
+    ASSERT_EQ(context().getWindowContainingMouse(), picture);
+    context().injectMouseButtonDown(CEGUI::LeftButton);
+    context().injectMouseButtonUp(CEGUI::LeftButton);
+    const QNL::CameraBase* camera = QNL::CameraManager::getInstance()->getCamera();
+    EXPECT_NEAR(camera->posX, 128.0f, 1.0f);
+    EXPECT_NEAR(camera->posZ, 384.0f, 1.0f);
+    context().injectMouseButtonDown(CEGUI::LeftButton);
+    context().injectMousePosition(area.left() + 96.0f, area.top() + 96.0f);
+    EXPECT_NEAR(camera->posX, 384.0f, 1.0f);
+    EXPECT_NEAR(camera->posZ, 128.0f, 1.0f);
+    context().injectMouseButtonUp(CEGUI::LeftButton);
 }
 
 TEST_F(MiniMapTest, theCrosshairFollowsTheViewWithinTheLand) {
