@@ -119,8 +119,6 @@ CEGUI::Window* IconsObject::createIcon(uint32_t index, const std::string& toolti
     CEGUI::Window* window = CEGUI::WindowManager::getSingleton().createWindow("Generic/Image", "");
     layer->addChild(window);
     window->setMouseInputPropagationEnabled(true);
-    // Each quick click is a press: a double click would reach no handler.
-    window->setWantsMultiClickEvents(false);
     window->setSize(CEGUI::USize(CEGUI::UDim(0.0f, set->size), CEGUI::UDim(0.0f, set->size)));
     window->subscribeEvent(CEGUI::Window::EventMouseButtonDown,
                            CEGUI::Event::Subscriber(&IconsObject::onClick, this));
