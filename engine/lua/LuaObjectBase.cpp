@@ -143,10 +143,11 @@ namespace {
         reportCallException(L, name, kind, e.what());                                                       \
     }
 
-void doLuaCall(lua_State* L, const std::string& name, int argCount) {
+int doLuaCall(lua_State* L, const std::string& name, int argCount) {
     try {
-        lua_pcall(L, argCount, 1, -argCount - 2);
+        const int status = lua_pcall(L, argCount, 1, -argCount - 2);
         lua_remove(L, -2);
+        return status;
     }
     QNL_LUA_CALL_CATCH(std::ios_base::failure, "ios_base::failure")
     QNL_LUA_CALL_CATCH(std::range_error, "range_error")
@@ -171,6 +172,7 @@ void doLuaCall(lua_State* L, const std::string& name, int argCount) {
         QLOG(0) << LuaMachine::dumpLuaCallStack(L);
         QLOG_STOP << "doLuaCall(" << name << "): unknown C++ exception thrown";
     }
+    return LUA_ERRRUN; // not reached: the stop ends the program
 }
 
 #undef QNL_LUA_CALL_CATCH
