@@ -73,14 +73,17 @@ void LuaObjectBase::unregisterUdata() {
         }
         if (lua_istable(L, -1)) {
             void* const self = static_cast<void*>(static_cast<ILuaClass*>(this));
-            // A box a script still keeps holds a null object from now on: its methods raise
-            // the binding's "invalid 'self'" error instead of reaching freed memory.
+            // A box a script still keeps holds a null object from now on, and so do the
+            // boxes of its members: their methods raise the binding's "invalid 'self'" error
+            // instead of reaching freed memory.
             lua_pushlightuserdata(L, self);
             lua_rawget(L, -2);
             if (lua_type(L, -1) == LUA_TUSERDATA) {
                 void** box = static_cast<void**>(lua_touserdata(L, -1));
-                if (*box == self)
+                if (*box == self) {
+                    releaseMemberBoxes(L, -1);
                     *box = nullptr;
+                }
             }
             lua_pop(L, 1);
             lua_pushlightuserdata(L, self);
