@@ -73,14 +73,17 @@ void LuaObjectBase::unregisterUdata() {
         }
         if (lua_istable(L, -1)) {
             void* const self = static_cast<void*>(static_cast<ILuaClass*>(this));
-            // A box a script still keeps holds a null object from now on: its methods raise
-            // the binding's "invalid 'self'" error instead of reaching freed memory.
+            // A box a script still keeps holds a null object from now on, and so do the
+            // boxes of its members: their methods raise the binding's "invalid 'self'" error
+            // instead of reaching freed memory.
             lua_pushlightuserdata(L, self);
             lua_rawget(L, -2);
             if (lua_type(L, -1) == LUA_TUSERDATA) {
                 void** box = static_cast<void**>(lua_touserdata(L, -1));
-                if (*box == self)
+                if (*box == self) {
+                    releaseMemberBoxes(L, -1);
                     *box = nullptr;
+                }
             }
             lua_pop(L, 1);
             lua_pushlightuserdata(L, self);
@@ -143,10 +146,11 @@ namespace {
         reportCallException(L, name, kind, e.what());                                                       \
     }
 
-void doLuaCall(lua_State* L, const std::string& name, int argCount) {
+int doLuaCall(lua_State* L, const std::string& name, int argCount) {
     try {
-        lua_pcall(L, argCount, 1, -argCount - 2);
+        const int status = lua_pcall(L, argCount, 1, -argCount - 2);
         lua_remove(L, -2);
+        return status;
     }
     QNL_LUA_CALL_CATCH(std::ios_base::failure, "ios_base::failure")
     QNL_LUA_CALL_CATCH(std::range_error, "range_error")
@@ -171,6 +175,7 @@ void doLuaCall(lua_State* L, const std::string& name, int argCount) {
         QLOG(0) << LuaMachine::dumpLuaCallStack(L);
         QLOG_STOP << "doLuaCall(" << name << "): unknown C++ exception thrown";
     }
+    return LUA_ERRRUN; // not reached: the stop ends the program
 }
 
 #undef QNL_LUA_CALL_CATCH

@@ -51,8 +51,9 @@ public:
 };
 
 // Runs a prepared call with argCount arguments and one result; the handler is removed so
-// that the result is left on top.
-void doLuaCall(lua_State* L, const std::string& name, int argCount);
+// that the result is left on top. Returns the call's status: other than 0 only for the
+// failures that never reach the handler (a memory error), the result then being the message.
+int doLuaCall(lua_State* L, const std::string& name, int argCount);
 
 namespace detail {
 

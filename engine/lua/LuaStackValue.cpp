@@ -219,33 +219,116 @@ bool pushObjectBox(lua_State* L, const ILuaClass* object) {
 
 namespace {
 
-// The registry's key of the table from member boxes (weak) to the boxes of their objects.
+// The registry's keys of the table from member boxes to the boxes of their objects and of the
+// table from object boxes to the sets of their member boxes; all weak in their keys.
 const char memberOwnersKey = 0;
+const char memberListsKey = 0;
+
+void newWeakKeyedTable(lua_State* L) {
+    lua_newtable(L);
+    lua_newtable(L);
+    lua_pushliteral(L, "__mode");
+    lua_pushliteral(L, "k");
+    lua_rawset(L, -3);
+    lua_setmetatable(L, -2);
+}
+
+// Pushes the registry's table under key, made on first use.
+void pushRegistryTable(lua_State* L, const char* key) {
+    lua_pushlightuserdata(L, const_cast<char*>(key));
+    lua_rawget(L, LUA_REGISTRYINDEX);
+    if (lua_istable(L, -1))
+        return;
+    lua_pop(L, 1);
+    newWeakKeyedTable(L);
+    lua_pushlightuserdata(L, const_cast<char*>(key));
+    lua_pushvalue(L, -2);
+    lua_rawset(L, LUA_REGISTRYINDEX);
+}
+
+// Drops the entry of the box at index from the box cache on top when the entry is that box.
+void uncacheBox(lua_State* L, int index, void* pointer) {
+    if (!lua_istable(L, -1))
+        return;
+    lua_pushlightuserdata(L, pointer);
+    lua_rawget(L, -2);
+    const bool cached = lua_rawequal(L, -1, index) != 0;
+    lua_pop(L, 1);
+    if (cached) {
+        lua_pushlightuserdata(L, pointer);
+        lua_pushnil(L);
+        lua_rawset(L, -3);
+    }
+}
+
+// The box at index holds no object from now on, and a new object at the same address gets a
+// box of its own: the box leaves the cache of its class and the runtime's shared one.
+void detachBox(lua_State* L, int index) {
+    void** box = static_cast<void**>(lua_touserdata(L, index));
+    if (!box || !*box)
+        return;
+    if (lua_getmetatable(L, index)) {
+        lua_pushliteral(L, "tolua_ubox");
+        lua_rawget(L, -2);
+        uncacheBox(L, index, *box);
+        lua_pop(L, 2);
+    }
+    lua_pushliteral(L, "tolua_ubox");
+    lua_rawget(L, LUA_REGISTRYINDEX);
+    uncacheBox(L, index, *box);
+    lua_pop(L, 1);
+    *box = nullptr;
+}
 
 } // namespace
 
 void pushMemberUserType(lua_State* L, void* member, const char* type) {
+    LuaMutexGuard lock(L);
     tolua_pushusertype(L, member, type);
     // A member at its object's own address shares the object's box.
     if (lua_type(L, -1) != LUA_TUSERDATA || lua_type(L, 1) != LUA_TUSERDATA || lua_rawequal(L, 1, -1))
         return;
-    lua_pushlightuserdata(L, const_cast<char*>(&memberOwnersKey));
-    lua_rawget(L, LUA_REGISTRYINDEX);
-    if (!lua_istable(L, -1)) {
-        lua_pop(L, 1);
-        lua_newtable(L);
-        lua_newtable(L);
-        lua_pushliteral(L, "__mode");
-        lua_pushliteral(L, "k");
-        lua_rawset(L, -3);
-        lua_setmetatable(L, -2);
-        lua_pushlightuserdata(L, const_cast<char*>(&memberOwnersKey));
-        lua_pushvalue(L, -2);
-        lua_rawset(L, LUA_REGISTRYINDEX);
-    }
-    lua_pushvalue(L, -2);
+    const int memberBox = lua_gettop(L);
+    pushRegistryTable(L, &memberOwnersKey);
+    lua_pushvalue(L, memberBox);
     lua_pushvalue(L, 1);
     lua_rawset(L, -3);
+    pushRegistryTable(L, &memberListsKey);
+    lua_pushvalue(L, 1);
+    lua_rawget(L, -2);
+    if (!lua_istable(L, -1)) {
+        lua_pop(L, 1);
+        newWeakKeyedTable(L);
+        lua_pushvalue(L, 1);
+        lua_pushvalue(L, -2);
+        lua_rawset(L, -4);
+    }
+    lua_pushvalue(L, memberBox);
+    lua_pushboolean(L, 1);
+    lua_rawset(L, -3);
+    lua_pop(L, 3);
+}
+
+void releaseMemberBoxes(lua_State* L, int ownerIndex) {
+    LuaMutexGuard lock(L);
+    ownerIndex = ownerIndex < 0 ? lua_gettop(L) + 1 + ownerIndex : ownerIndex;
+    lua_pushlightuserdata(L, const_cast<char*>(&memberListsKey));
+    lua_rawget(L, LUA_REGISTRYINDEX);
+    if (lua_istable(L, -1)) {
+        lua_pushvalue(L, ownerIndex);
+        lua_rawget(L, -2);
+        if (lua_istable(L, -1)) {
+            lua_pushnil(L);
+            while (lua_next(L, -2)) {
+                lua_pop(L, 1);
+                detachBox(L, lua_gettop(L));
+            }
+            lua_pushvalue(L, ownerIndex);
+            lua_pushnil(L);
+            lua_rawset(L, -4);
+        }
+        lua_pop(L, 1);
+    }
     lua_pop(L, 1);
 }
 

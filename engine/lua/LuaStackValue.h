@@ -78,6 +78,10 @@ void pushStdString(lua_State* L, const std::string& text);
 // the collector owns (a copy returned by value): a script that keeps only the member never
 // reads freed memory.
 void pushMemberUserType(lua_State* L, void* member, const char* type);
+// The member boxes pushed for the object whose box is at ownerIndex hold no object from now
+// on (called as the object is freed): their fields and methods raise the binding's
+// "invalid 'self'" error instead of reaching freed memory.
+void releaseMemberBoxes(lua_State* L, int ownerIndex);
 
 // The text argument at index: the default when it was not given, else the string
 // conversion of the value with its full length (empty for values that are no text).

@@ -3,6 +3,7 @@
 #include <engine/core/FS.h>
 #include <engine/core/Log.h>
 #include <engine/core/StringUtils.h>
+#include <engine/lua/LuaStackValue.h>
 #include <engine/scene/BrushHandle.h>
 #include <engine/scene/CharacterDescription.h>
 #include <engine/scene/SkeletalCharacter.h>
@@ -53,10 +54,11 @@
 
 namespace QNL {
 
-PlantCell* luaGetPlantCell(Building* building, uint32_t index, lua_State* L) {
+int luaGetPlantCell(Building* building, uint32_t index, lua_State* L) {
     if (index >= building->GetPlantCellCount())
         luaL_error(L, "Error! Byuding have not cell with index: %d", static_cast<int>(index));
-    return building->GetPlantCell(index);
+    pushMemberUserType(L, building->GetPlantCell(index), "PlantCell");
+    return lua_gettop(L);
 }
 
 int luaLiveObjectGetBrush(const LiveObject* object, uint32_t index, lua_State* L) {
@@ -575,7 +577,10 @@ D3DXVECTOR2 luaBuildingModelOffsetDefault(const Building* building) {
     return config ? config->modelCenter : D3DXVECTOR2(0.0f, 0.0f);
 }
 
-const BuildingArea* luaBuildingGetArea(const Building* building) { return &building->area; }
+int luaBuildingGetArea(const Building* building, lua_State* L) {
+    pushMemberUserType(L, const_cast<BuildingArea*>(&building->area), "const BuildingArea");
+    return lua_gettop(L);
+}
 
 const AnimalConfig* luaBuildingGetAnimalCfg(const Building* building) { return building->animalCfg; }
 

@@ -50,7 +50,9 @@ struct PlantConfig;
 struct TechnologyConfig;
 struct TerramorphingCell;
 
-PlantCell* luaGetPlantCell(Building* building, uint32_t index, lua_State* L);
+// The building's cell at index, or a Lua error; a script that keeps it after the building is
+// freed holds an invalid object.
+int luaGetPlantCell(Building* building, uint32_t index, lua_State* L);
 // Pushes a collected copy of brush number index.
 int luaLiveObjectGetBrush(const LiveObject* object, uint32_t index, lua_State* L);
 float luaGetTechnologyBonus(const TechnologyConfig* config, int index, lua_State* L);
@@ -111,7 +113,9 @@ int luaBuildingGetTransportWay(Building* building, unsigned int index, lua_State
 int luaBuildingGetTransportWayByUID(Building* building, ObjectUID uid, lua_State* L);
 ResourceList luaBuildingNeedResourcesToBuild(Building* building);
 D3DXVECTOR2 luaBuildingModelOffsetDefault(const Building* building);
-const BuildingArea* luaBuildingGetArea(const Building* building);
+// The building's own area; a script that keeps it after the building is freed holds an
+// invalid object.
+int luaBuildingGetArea(const Building* building, lua_State* L);
 const AnimalConfig* luaBuildingGetAnimalCfg(const Building* building);
 unsigned int luaBuildingExpeditionTime(const Building* building);
 void luaBuildingSetHarvestCount(Building* building, unsigned int count);

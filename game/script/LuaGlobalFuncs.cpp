@@ -130,12 +130,31 @@ int getElapsedTime(lua_State* L) {
     return 1;
 }
 
+// object, slot, value: stores value in object.luaCacheValues[slot], making the table when
+// the field is nil.
+int storeCachedValue(lua_State* L) {
+    lua_getfield(L, 1, "luaCacheValues");
+    if (lua_isnil(L, -1)) {
+        lua_pop(L, 1);
+        lua_newtable(L);
+        lua_pushvalue(L, -1);
+        lua_setfield(L, 1, "luaCacheValues");
+    }
+    if (!lua_istable(L, -1))
+        return luaL_error(L, "getLuaCachedValue: the field luaCacheValues of the object holds no table");
+    lua_pushvalue(L, 3);
+    lua_rawseti(L, -2, static_cast<int>(lua_tointeger(L, 2)));
+    return 0;
+}
+
 // One computation per object and slot, and no deadlock when compute asks for a cached value
 // itself or changes the storage: the state lock (recursive) is held for the whole request,
 // which keeps the requests of all threads apart, while the slot's lock is held only to read
 // or write the flag, never while a script runs. The flag is raised before compute runs: a
 // change of the storage meanwhile lowers it, and the value is then returned but not kept. A
 // request for the slot being computed, from inside compute, answers the value stored before.
+// A request that fails (a memory error, which the error handler never sees, or a failed
+// store) lowers the flag and raises the error to the caller.
 int getLuaCachedValue(lua_State* L) {
     auto* object = static_cast<ILuaClass*>(boxedPointer(L, 1, "ILuaClass"));
     auto* storage = dynamic_cast<ResourceStorage*>(object);
@@ -169,17 +188,21 @@ int getLuaCachedValue(lua_State* L) {
     lua_pushvalue(L, 1);                               // object, compute, object
     lua_pushcfunction(L, &LuaMachine::luaErrorHandler);
     lua_insert(L, -3);                                 // object, handler, compute, object
-    doLuaCall(L, "<getLuaCachedValue>", 1);            // object, result
-    lua_getfield(L, 1, "luaCacheValues");
-    if (lua_isnil(L, -1)) {
-        lua_pop(L, 1);
-        lua_newtable(L);
-        lua_pushvalue(L, -1);
-        lua_setfield(L, 1, "luaCacheValues");
+    int status = doLuaCall(L, "<getLuaCachedValue>", 1); // object, result
+    if (status == 0) {
+        lua_pushcfunction(L, storeCachedValue);
+        lua_pushvalue(L, 1);
+        lua_pushinteger(L, slot);
+        lua_pushvalue(L, -4);
+        status = lua_pcall(L, 3, 0, 0);                // object, result[, error]
     }
-    lua_pushvalue(L, -2);
-    lua_rawseti(L, -2, slot);
-    lua_pop(L, 1);
+    if (status != 0) {
+        {
+            std::lock_guard<std::mutex> lock(storage->cacheLock(slot));
+            storage->luaCacheFilled[slot] = false;
+        }
+        return lua_error(L);
+    }
     return 1;
 }
 

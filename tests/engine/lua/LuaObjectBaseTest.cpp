@@ -2,6 +2,7 @@
 
 #include <engine/core/Log.h>
 #include <engine/lua/LuaObjectBase.h>
+#include <engine/lua/LuaStackValue.h>
 
 #include <gtest/gtest.h>
 
@@ -78,6 +79,42 @@ TEST_F(LuaObjectBaseTest, ABoxKeptByAScriptHoldsNoObjectOnceTheObjectIsGone) {
     // What the bound methods read as their receiver: null, which they refuse.
     EXPECT_EQ(tolua_tousertype(L, -1, nullptr), nullptr);
     lua_settop(L, 0);
+    lua_gc(L, LUA_GCCOLLECT, 0);
+}
+
+// So do the boxes of its members (a field's value handed out by reference), and a new object
+// at the same address gets member boxes of its own.
+TEST_F(LuaObjectBaseTest, MemberBoxesHoldNoObjectOnceTheirObjectIsGone) {
+    struct Owner : TestObject {
+        using TestObject::TestObject;
+        D3DXVECTOR3 where{1, 2, 3};
+    };
+    auto keepMember = [&](Owner* owner) {
+        luaPush(L, static_cast<const ILuaClass*>(owner));
+        pushMemberUserType(L, &owner->where, "D3DXVECTOR3");
+        lua_setglobal(L, "kept");
+        lua_settop(L, 0);
+    };
+    auto kept = [&] {
+        lua_getglobal(L, "kept");
+        void* member = tolua_tousertype(L, -1, nullptr);
+        lua_settop(L, 0);
+        return member;
+    };
+    alignas(Owner) unsigned char storage[sizeof(Owner)];
+    auto* first = new (storage) Owner(machine);
+    keepMember(first);
+    lua_gc(L, LUA_GCCOLLECT, 0);
+    EXPECT_EQ(kept(), &first->where);
+    first->~Owner();
+    EXPECT_EQ(kept(), nullptr);
+    machine.doString("old = kept");
+    auto* second = new (storage) Owner(machine);
+    keepMember(second);
+    EXPECT_EQ(kept(), &second->where);
+    second->~Owner();
+    EXPECT_EQ(kept(), nullptr);
+    machine.doString("old, kept = nil, nil");
     lua_gc(L, LUA_GCCOLLECT, 0);
 }
 

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <functional>
 #include <map>
 #include <utility>
@@ -929,6 +930,32 @@ TEST_F(ObjectBindingsTest, AnObjectKeptByAScriptAfterItIsFreedIsAnInvalidSelf) {
             << answer;
     }
     runScript("kept = nil collectgarbage('collect')");
+}
+
+// So are the area and the plant cells of a building a script keeps after the building is
+// freed: reading, writing or asking them is a script error, never a touch of freed memory.
+TEST_F(ObjectBindingsTest, AnAreaOrCellKeptByAScriptAfterItsBuildingIsFreedIsAnInvalidSelf) {
+    auto house = std::make_shared<LiveTestBuilding>(&hall);
+    house->setCellArea(20, 21, 22, 23);
+    house->plantCells.emplace_back(D3DXVECTOR2(20.5f, 21.5f));
+    setGlobal("b", house.get(), "Building");
+    runScript("kept, cell = b:getArea(), b:GetPlantCell(0) b = nil collectgarbage('collect')");
+    EXPECT_EQ(eval("kept.x0, kept.y1, kept:containCell(21, 22), cell:getPos().x"), "20|23|true|20.5");
+    house.reset();
+    const std::pair<const char*, const char*> uses[] = {
+        {"kept.x0", "invalid 'self' in accessing variable 'x0'"},
+        {"kept.y1 = 4", "invalid 'self' in accessing variable 'y1'"},
+        {"kept:containCell(21, 22)", "invalid 'self' in function 'containCell'"},
+        {"cell:getPos()", "invalid 'self' in function 'getPos'"},
+        {"cell:setReserve(true)", "invalid 'self' in function 'setReserve'"},
+    };
+    for (const auto& [use, error] : uses) {
+        SCOPED_TRACE(use);
+        const std::string answer = eval(std::string("pcall(function() ") + (std::strchr(use, '=') ? "" : "return ") +
+                                        use + " end)");
+        EXPECT_NE(answer.find(error), std::string::npos) << answer;
+    }
+    runScript("kept, cell = nil, nil collectgarbage('collect')");
 }
 
 // Only the map's look-ups by id, its road and user-map finds, its technology reads and its

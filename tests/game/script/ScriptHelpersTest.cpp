@@ -104,6 +104,51 @@ TEST_F(ScriptHelpersTest, CachedValuesOfAnythingButAStorageAreAScriptError) {
     lua_setglobal(L, "obj");
 }
 
+// A request whose compute or store fails under the script's pcall raises, and keeps the slot
+// empty: the next request computes the value. Lua's memory error skips the error handler; a
+// class that refuses new fields fails the store after compute ran.
+TEST_F(ScriptHelpersTest, CachedValueOfAFailedRequestIsNotKept) {
+    StoredObject object;
+    StoredObject other;
+    lua_State* L = machine().getMainState();
+    luaPush(L, static_cast<const ILuaClass*>(&object));
+    lua_setglobal(L, "obj");
+    luaPush(L, static_cast<const ILuaClass*>(&other));
+    lua_setglobal(L, "obj2");
+    machine().doString("function hog(o) runs = runs + 1 local s = 'x' for i = 1, 40 do s = s .. s end return s end");
+    struct Ceiling {
+        Ceiling() { setLuaHeapCeiling(size_t(64) << 20); }
+        ~Ceiling() { setLuaHeapCeiling(size_t(4) << 30); }
+    };
+    {
+        const Ceiling ceiling;
+        EXPECT_EQ(eval("table.concat({tostring(pcall(getLuaCachedValue, obj, 0, hog)), "
+                       "select(2, pcall(getLuaCachedValue, obj, 0, hog))}, ' ')"),
+                  "false not enough memory");
+    }
+    lua_gc(L, LUA_GCCOLLECT, 0);
+    EXPECT_EQ(eval("getLuaCachedValue(obj, 0, count)"), "3");
+
+    machine().doString("local mt = getmetatable(obj) keptNewIndex = mt.__newindex "
+                       "mt.__newindex = function() error('no new fields', 0) end");
+    EXPECT_EQ(eval("select(2, pcall(getLuaCachedValue, obj2, 1, count))"), "no new fields");
+    machine().doString("getmetatable(obj).__newindex = keptNewIndex");
+    EXPECT_EQ(eval("getLuaCachedValue(obj2, 1, count)"), "5");
+    EXPECT_EQ(eval("getLuaCachedValue(obj2, 1, count)"), "5");
+
+    // A field that holds no table is the script's mistake, never a store into another value.
+    object.setResourceCount("wood", 1);
+    machine().doString("obj.luaCacheValues = 7");
+    EXPECT_EQ(eval("select(2, pcall(getLuaCachedValue, obj, 0, count))"),
+              "getLuaCachedValue: the field luaCacheValues of the object holds no table");
+    machine().doString("obj.luaCacheValues = nil");
+    EXPECT_EQ(eval("getLuaCachedValue(obj, 0, count)"), "7");
+    lua_pushnil(L);
+    lua_setglobal(L, "obj");
+    lua_pushnil(L);
+    lua_setglobal(L, "obj2");
+}
+
 TEST_F(ScriptHelpersTest, StopwatchTipsLanguageAndStatistics) {
     EXPECT_EQ(eval("type(getTimeStamp())"), "userdata");
     const int elapsed = std::stoi(eval("getElapsedTime(getTimeStamp())"));
