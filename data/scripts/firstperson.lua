@@ -28,7 +28,7 @@ local function findCitizenWindow(layer)
     return nil
 end
 
-local function hideCitizenWindow()
+function hideCitizenWindow()
     local layer = getMainLayer()
     local frame = layer ~= nil and findCitizenWindow(layer) or nil
     if frame ~= nil then frame:setVisible(false) end
@@ -74,6 +74,7 @@ end
 function Human:showWindow(changed)
     local frame = getCitizenWindow()
     if frame == nil then return end
+    if hideBuildingWindow ~= nil then hideBuildingWindow() end
     shownUid = self:getUID()
     frame:setText(self:getName())
     frame:setVisible(true)

@@ -248,3 +248,5 @@ end
 require 'scripts/buildmenu'
 -- A person's window and the first person it leads to.
 require 'scripts/firstperson'
+-- A building's window with its worker places.
+require 'scripts/buildingwindow'
