@@ -8,16 +8,10 @@ local windowName = 'BuildingWindow'
 local shownUid = nil
 
 local function findBuildingWindow()
-    local layer = getMainLayer()
-    if layer == nil then return nil end
-    for i = 0, layer:getChildCount() - 1 do
-        local child = layer:getChildAtIdx(i)
-        if child:getName() == windowName then return child end
-    end
-    return nil
+    return findCornerWindow(windowName)
 end
 
-function hideBuildingWindow()
+local function hideBuildingWindow()
     local frame = findBuildingWindow()
     if frame ~= nil then frame:setVisible(false) end
 end
@@ -74,34 +68,26 @@ local function addButton(gui, frame, name, text, left, handler)
     frame:addChild(button)
 end
 
--- The window, made on first use on the layer "script" (emptied with every new level), where
--- a person's window lies: one of the two is shown at a time.
+-- The window, made on first use (scripts/cornerwindow).
 local function getBuildingWindow()
     local frame = findBuildingWindow()
     if frame ~= nil then return frame end
-    local layer = getMainLayer()
-    if layer == nil then return nil end
+    frame = newCornerWindow(windowName, 260, 98, 'onBuildingWindowClose')
+    if frame == nil then return nil end
     local gui = CEGUI.WindowManager:getSingleton()
-    frame = gui:createWindow('GameSkin1/FrameWindow', windowName)
-    -- Top right, clear of the city panel (top left), the minimap and the build menu (bottom right).
-    frame:setArea(CEGUI.UDim(1, -268), CEGUI.UDim(0, 8), CEGUI.UDim(0, 260), CEGUI.UDim(0, 98))
-    frame:setProperty('SizingEnabled', 'false')
-    frame:subscribeEvent('CloseClicked', 'onBuildingWindowClose')
     -- Inside the 74 pixels that the frame's title and edges leave of its 98.
     local workers = gui:createWindow('GameSkin1/StaticText', 'workers')
     workers:setArea(CEGUI.UDim(0, 10), CEGUI.UDim(0, 6), CEGUI.UDim(1, -20), CEGUI.UDim(0, 26))
     frame:addChild(workers)
     addButton(gui, frame, 'fewer', '-', 10, 'onBuildingWindowFewer')
     addButton(gui, frame, 'more', '+', 56, 'onBuildingWindowMore')
-    frame:setVisible(false)
-    layer:addChild(frame)
     return frame
 end
 
 function Building:showWindow(changed)
     local frame = getBuildingWindow()
     if frame == nil then return end
-    if hideCitizenWindow ~= nil then hideCitizenWindow() end
+    hideCornerWindows(windowName)
     shownUid = self:getUID()
     frame:setText(localize('@bld_' .. self:getName() .. '@'))
     frame:setVisible(true)

@@ -433,20 +433,22 @@ TEST_F(BuildMenuTest, aClosedCityPanelOrMinimapOpensAgainFromTheMenuWhoseButtonA
 class BuildingWindowTest : public BuildMenuTest {
 protected:
     BuildingWindowTest() {
-        std::error_code ignored;
-        std::filesystem::remove("scripts/buildingwindow.lua", ignored);
-        std::filesystem::create_symlink(std::filesystem::path(BRK_SOURCE_DIR) / "data/scripts/buildingwindow.lua",
-                                        "scripts/buildingwindow.lua");
-        runScript("require 'scripts/buildingwindow'");
+        for (const char* file : {"scripts/cornerwindow.lua", "scripts/buildingwindow.lua"}) {
+            std::error_code ignored;
+            std::filesystem::remove(file, ignored);
+            std::filesystem::create_symlink(std::filesystem::path(BRK_SOURCE_DIR) / "data" / file, file);
+        }
+        runScript("require 'scripts/cornerwindow' require 'scripts/buildingwindow'");
     }
     ~BuildingWindowTest() override {
-        if (CEGUI::Window* frame = window())
-            CEGUI::WindowManager::getSingleton().destroyWindow(frame);
+        for (const char* name : {"BuildingWindow", "CitizenWindow"})
+            if (CEGUI::Window* frame = window(name))
+                CEGUI::WindowManager::getSingleton().destroyWindow(frame);
     }
 
-    static CEGUI::Window* window() {
+    static CEGUI::Window* window(const char* name = "BuildingWindow") {
         CEGUI::Window* layer = GUI::Manager::getInstance()->getLayer("script");
-        return layer->isChild("BuildingWindow") ? layer->getChild("BuildingWindow") : nullptr;
+        return layer->isChild(name) ? layer->getChild(name) : nullptr;
     }
     static CEGUI::String workersText() { return window()->getChild("workers")->getText(); }
 };
@@ -459,11 +461,12 @@ TEST_F(BuildingWindowTest, aSelectedBuildingShowsItsWorkerPlacesWhichItsButtonsL
     kind.workersMax = 2;
     auto lodge = makeHouse(10.0f, 10.0f, &kind);
     lodge->setMaxWorkerCount(1);
-    runScript("calls['hidden'] = 0 function hideCitizenWindow() calls['hidden'] = calls['hidden'] + 1 end");
+    // A person's window open in the same corner.
+    runScript("newCornerWindow('CitizenWindow', 220, 76, 'onCitizenWindowClose'):setVisible(true)");
     runScript("getGameMap():getBuilding(" + std::to_string(lodge->getUID()) + "):showWindow(true)");
     ASSERT_NE(window(), nullptr);
     EXPECT_TRUE(window()->isEffectiveVisible());
-    EXPECT_EQ(calls("hidden"), 1) << "the person's window in the same corner is hidden";
+    EXPECT_FALSE(window("CitizenWindow")->isVisible()) << "one window of the corner at a time";
     EXPECT_EQ(window()->getText(), toGuiString(LanguageManager::getInstance()->localize(L"@bld_Woodcutter@")));
     const CEGUI::String workers = toGuiString(LanguageManager::getInstance()->localize(L"@save_workers@"));
     EXPECT_EQ(workersText(), workers + "  0 / 1");
