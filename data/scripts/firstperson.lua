@@ -20,17 +20,8 @@ function takeControl(citizen)
     return true
 end
 
-local function findCitizenWindow(layer)
-    for i = 0, layer:getChildCount() - 1 do
-        local child = layer:getChildAtIdx(i)
-        if child:getName() == windowName then return child end
-    end
-    return nil
-end
-
 local function hideCitizenWindow()
-    local layer = getMainLayer()
-    local frame = layer ~= nil and findCitizenWindow(layer) or nil
+    local frame = findCornerWindow(windowName)
     if frame ~= nil then frame:setVisible(false) end
 end
 
@@ -47,26 +38,18 @@ function onCitizenWindowClose(args)
     return true
 end
 
--- The window, made on first use on the layer "script" (emptied with every new level).
+-- The window, made on first use (scripts/cornerwindow).
 local function getCitizenWindow()
-    local layer = getMainLayer()
-    if layer == nil then return nil end
-    local frame = findCitizenWindow(layer)
+    local frame = findCornerWindow(windowName)
     if frame ~= nil then return frame end
-    local gui = CEGUI.WindowManager:getSingleton()
-    frame = gui:createWindow('GameSkin1/FrameWindow', windowName)
-    -- Top right, clear of the city panel (top left), the minimap and the build menu (bottom right).
-    frame:setArea(CEGUI.UDim(1, -228), CEGUI.UDim(0, 8), CEGUI.UDim(0, 220), CEGUI.UDim(0, 76))
-    frame:setProperty('SizingEnabled', 'false')
-    frame:subscribeEvent('CloseClicked', 'onCitizenWindowClose')
-    local button = gui:createWindow('GameSkin1/Button', 'control')
+    frame = newCornerWindow(windowName, 220, 76, 'onCitizenWindowClose')
+    if frame == nil then return nil end
+    local button = CEGUI.WindowManager:getSingleton():createWindow('GameSkin1/Button', 'control')
     -- Inside the 52 pixels that the frame's title and edges leave of its 76.
     button:setArea(CEGUI.UDim(0, 10), CEGUI.UDim(0, 11), CEGUI.UDim(1, -20), CEGUI.UDim(0, 30))
     button:setText(localize('@citizen_take_control@'))
     button:subscribeEvent('MouseClick', 'onCitizenWindowControl')
     frame:addChild(button)
-    frame:setVisible(false)
-    layer:addChild(frame)
     return frame
 end
 
@@ -74,6 +57,7 @@ end
 function Human:showWindow(changed)
     local frame = getCitizenWindow()
     if frame == nil then return end
+    hideCornerWindows(windowName)
     shownUid = self:getUID()
     frame:setText(self:getName())
     frame:setVisible(true)

@@ -246,5 +246,8 @@ end
 
 -- The build menu and the tools' keys.
 require 'scripts/buildmenu'
--- A person's window and the first person it leads to.
+-- The selected object's windows at the top right: a person's, with the first person it leads
+-- to, and a building's, with its worker places.
+require 'scripts/cornerwindow'
 require 'scripts/firstperson'
+require 'scripts/buildingwindow'

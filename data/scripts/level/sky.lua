@@ -30,9 +30,12 @@ function GameMap:updateSunParams()
 end
 
 -- The interface's frame: the arrows shot in the first person fly on (the citizens' bow, when
--- its classes are loaded).
+-- its classes are loaded), and an open building window shows the building's workers now.
 function GameMap:updateGUI(seconds)
     if updateArrows ~= nil then
         updateArrows(seconds)
+    end
+    if refreshBuildingWindow ~= nil then
+        refreshBuildingWindow()
     end
 end

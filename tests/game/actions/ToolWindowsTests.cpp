@@ -428,4 +428,61 @@ TEST_F(BuildMenuTest, aClosedCityPanelOrMinimapOpensAgainFromTheMenuWhoseButtonA
     }
 }
 
+// The shipped building window ("scripts/buildingwindow.lua") over the person's window it
+// shares its corner with, its buttons reached through the GUI's script module.
+class BuildingWindowTest : public BuildMenuTest {
+protected:
+    BuildingWindowTest() {
+        for (const char* file : {"scripts/cornerwindow.lua", "scripts/buildingwindow.lua"}) {
+            std::error_code ignored;
+            std::filesystem::remove(file, ignored);
+            std::filesystem::create_symlink(std::filesystem::path(BRK_SOURCE_DIR) / "data" / file, file);
+        }
+        runScript("require 'scripts/cornerwindow' require 'scripts/buildingwindow'");
+    }
+    ~BuildingWindowTest() override {
+        for (const char* name : {"BuildingWindow", "CitizenWindow"})
+            if (CEGUI::Window* frame = window(name))
+                CEGUI::WindowManager::getSingleton().destroyWindow(frame);
+    }
+
+    static CEGUI::Window* window(const char* name = "BuildingWindow") {
+        CEGUI::Window* layer = GUI::Manager::getInstance()->getLayer("script");
+        return layer->isChild(name) ? layer->getChild(name) : nullptr;
+    }
+    static CEGUI::String workersText() { return window()->getChild("workers")->getText(); }
+};
+
+// A click on a building selects it and calls its script's "showWindow": without one the
+// player saw the outline and no window, and no building's worker places could be changed.
+TEST_F(BuildingWindowTest, aSelectedBuildingShowsItsWorkerPlacesWhichItsButtonsLowerAndRaiseWithinItsMost) {
+    BuildingConfig kind;
+    kind.name = "Woodcutter";
+    kind.workersMax = 2;
+    auto lodge = makeHouse(10.0f, 10.0f, &kind);
+    lodge->setMaxWorkerCount(1);
+    // A person's window open in the same corner.
+    runScript("newCornerWindow('CitizenWindow', 220, 76, 'onCitizenWindowClose'):setVisible(true)");
+    runScript("getGameMap():getBuilding(" + std::to_string(lodge->getUID()) + "):showWindow(true)");
+    ASSERT_NE(window(), nullptr);
+    EXPECT_TRUE(window()->isEffectiveVisible());
+    EXPECT_FALSE(window("CitizenWindow")->isVisible()) << "one window of the corner at a time";
+    EXPECT_EQ(window()->getText(), toGuiString(LanguageManager::getInstance()->localize(L"@bld_Woodcutter@")));
+    const CEGUI::String workers = toGuiString(LanguageManager::getInstance()->localize(L"@save_workers@"));
+    EXPECT_EQ(workersText(), workers + "  0 / 1");
+    CEGUI::Window* fewer = window()->getChild("fewer");
+    CEGUI::Window* more = window()->getChild("more");
+    // Raised to the most, not past it; lowered to none, not below.
+    for (const auto& step : {std::make_pair(more, 2u), std::make_pair(more, 2u), std::make_pair(fewer, 1u),
+                             std::make_pair(fewer, 0u), std::make_pair(fewer, 0u)}) {
+        press(step.first);
+        EXPECT_EQ(lodge->getMaxWorkerCount(), step.second);
+        EXPECT_EQ(workersText(), workers + "  0 / " + std::to_string(step.second).c_str());
+    }
+    // A building gone since: the next refresh hides the window.
+    GameMap::getInstance()->removeBuilding(lodge.get());
+    runScript("refreshBuildingWindow()");
+    EXPECT_FALSE(window()->isVisible());
+}
+
 } // namespace toolwindowstests

@@ -66,7 +66,7 @@ inline void useShippedBuildingScripts() {
     for (const char* item : {"scripts/buildings", "scripts/buildings.lua", "models/buildings", "scripts/citizens",
                              "scripts/citizens.lua", "scripts/classmask.lua", "scripts/animals.lua", "scripts/level",
                              "scripts/level.lua", "scripts/buildmenu.lua", "scripts/firstperson.lua",
-                             "scripts/savemanager.lua"})
+                             "scripts/cornerwindow.lua", "scripts/buildingwindow.lua", "scripts/savemanager.lua"})
         if (fs::is_symlink(fs::symlink_status(item)))
             fs::remove(item);
     fs::create_directory_symlink(data / "scripts/buildings", "scripts/buildings");
@@ -76,11 +76,13 @@ inline void useShippedBuildingScripts() {
     fs::create_symlink(data / "scripts/citizens.lua", "scripts/citizens.lua");
     fs::create_symlink(data / "scripts/classmask.lua", "scripts/classmask.lua");
     // The rest of what the shipped main script requires: the scripts' save parts, the animal
-    // classes, the level scripts, the build menu and the citizen window.
+    // classes, the level scripts, the build menu, the citizen and building windows.
     fs::create_symlink(data / "scripts/savemanager.lua", "scripts/savemanager.lua");
     fs::create_symlink(data / "scripts/animals.lua", "scripts/animals.lua");
     fs::create_symlink(data / "scripts/buildmenu.lua", "scripts/buildmenu.lua");
     fs::create_symlink(data / "scripts/firstperson.lua", "scripts/firstperson.lua");
+    fs::create_symlink(data / "scripts/cornerwindow.lua", "scripts/cornerwindow.lua");
+    fs::create_symlink(data / "scripts/buildingwindow.lua", "scripts/buildingwindow.lua");
     fs::create_directory_symlink(data / "scripts/level", "scripts/level");
     fs::create_symlink(data / "scripts/level.lua", "scripts/level.lua");
     for (const char* skeleton : {"man", "woman", "viking"})
