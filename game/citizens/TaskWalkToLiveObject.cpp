@@ -1,3 +1,4 @@
+#include "game/citizens/TaskRenumberedUid.h"
 #include "game/citizens/TaskWalkToLiveObject.h"
 
 #include "game/buildings/Building.h"
@@ -6,6 +7,7 @@
 #include "game/config/GameConfig.h"
 #include "game/map/GameMap.h"
 #include "game/world/Animal.h"
+#include "game/world/BaseObject.h"
 #include "game/world/LiveObject.h"
 
 #include <Navigation/PathAgent.h>
@@ -110,6 +112,10 @@ void TaskWalkToLiveObject::save(pugi::xml_node& node) const {
     node.append_attribute("u").set_value(targetUid);
     if (correct)
         node.append_attribute("correct").set_value("true");
+}
+
+void TaskWalkToLiveObject::followRenumberedUids(const RenumberedObjects& renumbered) {
+    targetUid = followRenumberedTaskUid(*this, "u", targetUid, TaskTargetKind::LiveObject, renumbered);
 }
 
 } // namespace QNL
