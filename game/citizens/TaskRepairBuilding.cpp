@@ -1,7 +1,7 @@
-#include "game/citizens/TaskRenumberedUid.h"
 #include "game/citizens/TaskRepairBuilding.h"
 
 #include "game/buildings/Building.h"
+#include "game/citizens/TaskRenumberedUid.h"
 #include "game/map/GameMap.h"
 #include "game/world/BaseObject.h"
 

@@ -1,6 +1,6 @@
-#include "game/citizens/TaskRenumberedUid.h"
 #include "game/citizens/TaskReserveLiveObject.h"
 
+#include "game/citizens/TaskRenumberedUid.h"
 #include "game/map/GameMap.h"
 #include "game/world/BaseObject.h"
 #include "game/world/LiveObject.h"

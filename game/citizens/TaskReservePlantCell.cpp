@@ -1,8 +1,8 @@
-#include "game/citizens/TaskRenumberedUid.h"
 #include "game/citizens/TaskReservePlantCell.h"
 
 #include "game/buildings/Building.h"
 #include "game/buildings/PlantCell.h"
+#include "game/citizens/TaskRenumberedUid.h"
 #include "game/map/GameMap.h"
 #include "game/world/BaseObject.h"
 

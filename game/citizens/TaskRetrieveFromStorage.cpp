@@ -1,8 +1,8 @@
-#include "game/citizens/TaskRenumberedUid.h"
 #include "game/citizens/TaskRetrieveFromStorage.h"
 
 #include "game/buildings/Building.h"
 #include "game/citizens/TaskDepositInventory.h"
+#include "game/citizens/TaskRenumberedUid.h"
 #include "game/map/GameMap.h"
 #include "game/world/BaseObject.h"
 #include "game/world/LiveObject.h"

@@ -1,8 +1,8 @@
-#include "game/citizens/TaskRenumberedUid.h"
 #include "game/citizens/TaskWalkToLiveObject.h"
 
 #include "game/buildings/Building.h"
 #include "game/citizens/Human.h"
+#include "game/citizens/TaskRenumberedUid.h"
 #include "game/config/BuildingConfig.h"
 #include "game/config/GameConfig.h"
 #include "game/map/GameMap.h"
