@@ -1,6 +1,8 @@
 #include "game/citizens/TaskAddResourceToBuilding.h"
 
 #include "game/buildings/Building.h"
+#include "game/citizens/TaskRenumberedUid.h"
+#include "game/world/BaseObject.h"
 
 namespace QNL {
 
@@ -16,6 +18,10 @@ void TaskAddResourceToBuilding::doTask(uint64_t) {
         finished = true;
     else
         fail();
+}
+
+void TaskAddResourceToBuilding::followRenumberedUids(const RenumberedObjects& renumbered) {
+    buildingUid = followRenumberedTaskUid(*this, "u", buildingUid, TaskTargetKind::Building, renumbered);
 }
 
 } // namespace QNL

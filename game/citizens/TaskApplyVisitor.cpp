@@ -2,7 +2,9 @@
 
 #include "game/buildings/Building.h"
 #include "game/citizens/Human.h"
+#include "game/citizens/TaskRenumberedUid.h"
 #include "game/map/GameMap.h"
+#include "game/world/BaseObject.h"
 
 namespace QNL {
 
@@ -32,6 +34,10 @@ void TaskApplyVisitor::save(pugi::xml_node& node) const {
     AiTask::save(node);
     node.append_attribute("u").set_value(buildingUid);
     node.append_attribute("f").set_value(apply ? "true" : "false");
+}
+
+void TaskApplyVisitor::followRenumberedUids(const RenumberedObjects& renumbered) {
+    buildingUid = followRenumberedTaskUid(*this, "u", buildingUid, TaskTargetKind::Building, renumbered);
 }
 
 } // namespace QNL

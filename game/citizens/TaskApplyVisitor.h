@@ -4,6 +4,7 @@
 #pragma once
 
 #include "game/citizens/AiTask.h"
+#include "game/world/BaseObject.h"
 
 namespace QNL {
 
@@ -15,6 +16,8 @@ public:
     ~TaskApplyVisitor() override;
 
     std::string getTypeName() const override { return "TaskApplyVisitor"; }
+    // A kept id follows the objects that the end of the load renumbered.
+    void followRenumberedUids(const RenumberedObjects& renumbered) override;
     void save(pugi::xml_node& node) const override;
     void doTask(uint64_t) override { finished = true; }
 

@@ -1,9 +1,11 @@
 #include "game/citizens/TaskBindDonkey.h"
 
 #include "game/citizens/Human.h"
+#include "game/citizens/TaskRenumberedUid.h"
 #include "game/citizens/TaskReserveLiveObject.h"
 #include "game/map/GameMap.h"
 #include "game/world/Animal.h"
+#include "game/world/BaseObject.h"
 
 namespace QNL {
 
@@ -48,6 +50,10 @@ void TaskBindDonkey::save(pugi::xml_node& node) const {
     if (bind)
         node.append_attribute("st").set_value("true");
     node.append_attribute("u").set_value(animalUid);
+}
+
+void TaskBindDonkey::followRenumberedUids(const RenumberedObjects& renumbered) {
+    animalUid = followRenumberedTaskUid(*this, "u", animalUid, TaskTargetKind::Animal, renumbered);
 }
 
 } // namespace QNL

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "game/citizens/AiTask.h"
+#include "game/world/BaseObject.h"
 
 #include <string>
 
@@ -14,6 +15,8 @@ public:
     TaskBindDonkey(LiveObject* owner, ObjectUID animalUid, bool bind);
     ~TaskBindDonkey() override;
     std::string getTypeName() const override { return "TaskBindDonkey"; }
+    // A kept id follows the objects that the end of the load renumbered.
+    void followRenumberedUids(const RenumberedObjects& renumbered) override;
     void save(pugi::xml_node& node) const override;
     void doTask(uint64_t ms) override;
 

@@ -1,7 +1,9 @@
 #include "game/citizens/TaskBuildResourceReservation.h"
 
 #include "game/citizens/TaskDepositInventory.h"
+#include "game/citizens/TaskRenumberedUid.h"
 #include "game/map/GameMap.h"
+#include "game/world/BaseObject.h"
 
 namespace QNL {
 
@@ -39,6 +41,10 @@ void TaskBuildResourceReservation::save(pugi::xml_node& node) const {
     node.append_attribute("u").set_value(storage_);
     node.append_attribute("c").set_value(amount_);
     node.append_attribute("res_type").set_value(resourceType_.c_str());
+}
+
+void TaskBuildResourceReservation::followRenumberedUids(const RenumberedObjects& renumbered) {
+    storage_ = followRenumberedTaskUid(*this, "u", storage_, TaskTargetKind::Storage, renumbered);
 }
 
 } // namespace QNL

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "game/citizens/AiTask.h"
+#include "game/world/BaseObject.h"
 
 #include <string>
 
@@ -15,6 +16,8 @@ public:
     TaskBuildResourceReservation(LiveObject* owner, ObjectUID storage, const std::string& resourceType, int32_t amount);
     ~TaskBuildResourceReservation() override;
     std::string getTypeName() const override { return "TaskBuildReservation"; }
+    // A kept id follows the objects that the end of the load renumbered.
+    void followRenumberedUids(const RenumberedObjects& renumbered) override;
     // Adds "u", "c" and "res_type".
     void save(pugi::xml_node& node) const override;
     void doTask(uint64_t ms) override;

@@ -1,7 +1,9 @@
 #include "game/citizens/TaskCallEvent.h"
 
 #include "game/buildings/Building.h"
+#include "game/citizens/TaskRenumberedUid.h"
 #include "game/map/GameMap.h"
+#include "game/world/BaseObject.h"
 
 namespace QNL {
 
@@ -26,6 +28,10 @@ void TaskCallEvent::save(pugi::xml_node& node) const {
     node.append_attribute("s").set_value(eventName_.c_str());
     node.append_attribute("p1").set_value(p1_);
     node.append_attribute("p2").set_value(p2_);
+}
+
+void TaskCallEvent::followRenumberedUids(const RenumberedObjects& renumbered) {
+    building_ = followRenumberedTaskUid(*this, "u", building_, TaskTargetKind::Building, renumbered);
 }
 
 } // namespace QNL

@@ -1,7 +1,9 @@
 #include "game/citizens/TaskConstructBuilding.h"
 
 #include "game/buildings/Building.h"
+#include "game/citizens/TaskRenumberedUid.h"
 #include "game/map/GameMap.h"
+#include "game/world/BaseObject.h"
 
 namespace QNL {
 
@@ -16,6 +18,10 @@ void TaskConstructBuilding::doTask(uint64_t) {
             map->addBuildWork(building->getUID(), work);
     }
     finished = true;
+}
+
+void TaskConstructBuilding::followRenumberedUids(const RenumberedObjects& renumbered) {
+    buildingUid = followRenumberedTaskUid(*this, "u", buildingUid, TaskTargetKind::Building, renumbered);
 }
 
 } // namespace QNL

@@ -1,7 +1,9 @@
 #include "game/citizens/TaskDepositInventory.h"
 
 #include "game/buildings/Building.h"
+#include "game/citizens/TaskRenumberedUid.h"
 #include "game/map/GameMap.h"
+#include "game/world/BaseObject.h"
 #include "game/world/LiveObject.h"
 #include "game/world/ResourceOut.h"
 
@@ -89,6 +91,10 @@ void TaskDepositInventory::save(pugi::xml_node& node) const {
     AiTask::save(node);
     node.append_attribute("u").set_value(storage_);
     saveTaskResources(node, resources_);
+}
+
+void TaskDepositInventory::followRenumberedUids(const RenumberedObjects& renumbered) {
+    storage_ = followRenumberedTaskUid(*this, "u", storage_, TaskTargetKind::Storage, renumbered);
 }
 
 } // namespace QNL

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "game/citizens/AiTask.h"
+#include "game/world/BaseObject.h"
 #include "game/world/ResourceStorage.h"
 
 #include <cstdint>
@@ -28,6 +29,8 @@ public:
     TaskDepositInventory(LiveObject* owner, ObjectUID storage, const ResourceList& resources);
     ~TaskDepositInventory() override;
     std::string getTypeName() const override { return "TaskDepositInventory"; }
+    // A kept id follows the objects that the end of the load renumbered.
+    void followRenumberedUids(const RenumberedObjects& renumbered) override;
     std::string getDescription() const override;
     // Adds "u" and "resources".
     void save(pugi::xml_node& node) const override;

@@ -1,7 +1,9 @@
 #include "game/citizens/TaskEnter.h"
 
 #include "game/buildings/Building.h"
+#include "game/citizens/TaskRenumberedUid.h"
 #include "game/map/GameMap.h"
+#include "game/world/BaseObject.h"
 
 namespace QNL {
 
@@ -21,6 +23,10 @@ void TaskEnter::doTask(uint64_t) {
 void TaskEnter::save(pugi::xml_node& node) const {
     AiTask::save(node);
     node.append_attribute("u").set_value(buildingUid);
+}
+
+void TaskEnter::followRenumberedUids(const RenumberedObjects& renumbered) {
+    buildingUid = followRenumberedTaskUid(*this, "u", buildingUid, TaskTargetKind::Building, renumbered);
 }
 
 } // namespace QNL

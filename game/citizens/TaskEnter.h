@@ -2,6 +2,7 @@
 #pragma once
 
 #include "game/citizens/AiTask.h"
+#include "game/world/BaseObject.h"
 
 namespace QNL {
 
@@ -10,6 +11,8 @@ public:
     TaskEnter(LiveObject* owner, ObjectUID buildingUid);
 
     std::string getTypeName() const override { return "TaskEnter"; }
+    // A kept id follows the objects that the end of the load renumbered.
+    void followRenumberedUids(const RenumberedObjects& renumbered) override;
     void save(pugi::xml_node& node) const override;
     void doTask(uint64_t ms) override;
 

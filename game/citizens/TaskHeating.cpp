@@ -1,7 +1,9 @@
 #include "game/citizens/TaskHeating.h"
 
 #include "game/buildings/Building.h"
+#include "game/citizens/TaskRenumberedUid.h"
 #include "game/map/GameMap.h"
+#include "game/world/BaseObject.h"
 #include "game/world/LiveObject.h"
 
 namespace QNL {
@@ -36,6 +38,10 @@ void TaskHeating::save(pugi::xml_node& node) const {
 void TaskHeating::load(const pugi::xml_node& node) {
     AiTask::load(node);
     time = node.attribute("time").as_uint(0);
+}
+
+void TaskHeating::followRenumberedUids(const RenumberedObjects& renumbered) {
+    buildingUid = followRenumberedTaskUid(*this, "u", buildingUid, TaskTargetKind::Building, renumbered);
 }
 
 } // namespace QNL

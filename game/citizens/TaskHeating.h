@@ -4,6 +4,7 @@
 #pragma once
 
 #include "game/citizens/AiTask.h"
+#include "game/world/BaseObject.h"
 
 namespace QNL {
 
@@ -14,6 +15,8 @@ public:
     TaskHeating(LiveObject* owner, ObjectUID buildingUid);
 
     std::string getTypeName() const override { return "TaskHeating"; }
+    // A kept id follows the objects that the end of the load renumbered.
+    void followRenumberedUids(const RenumberedObjects& renumbered) override;
     // The base keys, then "time" (0 when missing).
     void load(const pugi::xml_node& node) override;
     void save(pugi::xml_node& node) const override;

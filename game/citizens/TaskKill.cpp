@@ -2,8 +2,10 @@
 
 #include "game/citizens/Human.h"
 #include "game/citizens/TaskDie.h"
+#include "game/citizens/TaskRenumberedUid.h"
 #include "game/config/HumanConfig.h"
 #include "game/map/GameMap.h"
+#include "game/world/BaseObject.h"
 #include "game/world/LiveObject.h"
 
 #include <cmath>
@@ -85,6 +87,11 @@ void TaskKill::save(pugi::xml_node& node) const {
     node.append_attribute("d").set_value(damage);
     node.append_attribute("tu").set_value(targetUid);
     node.append_attribute("bu").set_value(lootBuildingUid);
+}
+
+void TaskKill::followRenumberedUids(const RenumberedObjects& renumbered) {
+    targetUid = followRenumberedTaskUid(*this, "tu", targetUid, TaskTargetKind::LiveObject, renumbered);
+    lootBuildingUid = followRenumberedTaskUid(*this, "bu", lootBuildingUid, TaskTargetKind::Building, renumbered);
 }
 
 } // namespace QNL

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "game/citizens/AiTask.h"
+#include "game/world/BaseObject.h"
 
 #include <cstdint>
 #include <string>
@@ -15,6 +16,8 @@ class TaskKill : public AiTask {
 public:
     TaskKill(LiveObject* owner, ObjectUID targetUid, uint32_t stage, uint32_t damage, ObjectUID lootBuildingUid);
     std::string getTypeName() const override { return "TaskKill"; }
+    // A kept id follows the objects that the end of the load renumbered.
+    void followRenumberedUids(const RenumberedObjects& renumbered) override;
     void save(pugi::xml_node& node) const override;
     void doTask(uint64_t ms) override;
 

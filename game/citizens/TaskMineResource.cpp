@@ -2,11 +2,13 @@
 
 #include "game/buildings/Building.h"
 #include "game/citizens/Human.h"
+#include "game/citizens/TaskRenumberedUid.h"
 #include "game/config/ResourceConfig.h"
 #include "game/config/ResourceSourceConfig.h"
 #include "game/frame/EventSystem.h"
 #include "game/map/GameMap.h"
 #include "game/terrain/ResourceGridBase.h"
+#include "game/world/BaseObject.h"
 #include "game/world/GameResource.h"
 #include "game/world/LiveObject.h"
 #include "game/world/ResourceOut.h"
@@ -211,6 +213,10 @@ void TaskMineResource::load(const pugi::xml_node& node) {
     AiTask::load(node);
     mined = node.attribute("mined").as_bool(false);
     time = node.attribute("time").as_uint(0);
+}
+
+void TaskMineResource::followRenumberedUids(const RenumberedObjects& renumbered) {
+    buildingUid = followRenumberedTaskUid(*this, "b", buildingUid, TaskTargetKind::Building, renumbered);
 }
 
 } // namespace QNL

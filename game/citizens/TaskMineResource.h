@@ -7,6 +7,7 @@
 #pragma once
 
 #include "game/citizens/AiTask.h"
+#include "game/world/BaseObject.h"
 
 namespace QNL {
 
@@ -19,6 +20,8 @@ public:
     ~TaskMineResource() override;
 
     std::string getTypeName() const override { return "TaskMineResource"; }
+    // A kept id follows the objects that the end of the load renumbered.
+    void followRenumberedUids(const RenumberedObjects& renumbered) override;
     std::string getDescription() const override;
     bool isMineTask(ObjectUID uid) const override { return uid == sourceUid; }
     // "u" and "b" belong to the constructor; this reads "mined" and "time".

@@ -1,7 +1,9 @@
 #include "game/citizens/TaskRepairBuilding.h"
 
 #include "game/buildings/Building.h"
+#include "game/citizens/TaskRenumberedUid.h"
 #include "game/map/GameMap.h"
+#include "game/world/BaseObject.h"
 
 namespace QNL {
 
@@ -11,6 +13,10 @@ void TaskRepairBuilding::doTask(uint64_t) {
     if (const std::shared_ptr<Building> building = GameMap::getInstance()->findBuilding(buildingUid))
         building->repair(static_cast<float>(work));
     finished = true;
+}
+
+void TaskRepairBuilding::followRenumberedUids(const RenumberedObjects& renumbered) {
+    buildingUid = followRenumberedTaskUid(*this, "u", buildingUid, TaskTargetKind::Building, renumbered);
 }
 
 } // namespace QNL

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "game/citizens/BuildingWorkTask.h"
+#include "game/world/BaseObject.h"
 
 namespace QNL {
 
@@ -11,6 +12,8 @@ public:
         : BuildingWorkTask(owner, buildingUid, work) {}
 
     std::string getTypeName() const override { return "TaskRepairBuilding"; }
+    // A kept id follows the objects that the end of the load renumbered.
+    void followRenumberedUids(const RenumberedObjects& renumbered) override;
     void doTask(uint64_t ms) override;
 };
 

@@ -1,6 +1,8 @@
 #include "game/citizens/TaskReserveLiveObject.h"
 
+#include "game/citizens/TaskRenumberedUid.h"
 #include "game/map/GameMap.h"
+#include "game/world/BaseObject.h"
 #include "game/world/LiveObject.h"
 
 namespace QNL {
@@ -46,6 +48,10 @@ void TaskReserveLiveObject::save(pugi::xml_node& node) const {
     AiTask::save(node);
     node.append_attribute("u").set_value(targetUid);
     node.append_attribute("r").set_value(reserve ? "true" : "false");
+}
+
+void TaskReserveLiveObject::followRenumberedUids(const RenumberedObjects& renumbered) {
+    targetUid = followRenumberedTaskUid(*this, "u", targetUid, TaskTargetKind::LiveObject, renumbered);
 }
 
 } // namespace QNL

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "game/citizens/AiTask.h"
+#include "game/world/BaseObject.h"
 
 #include <string>
 
@@ -15,6 +16,8 @@ public:
     // reserve false: the target is released.
     ~TaskReserveLiveObject() override;
     std::string getTypeName() const override { return "TaskReserveLiveObject"; }
+    // A kept id follows the objects that the end of the load renumbered.
+    void followRenumberedUids(const RenumberedObjects& renumbered) override;
     void save(pugi::xml_node& node) const override;
     void doTask(uint64_t ms) override;
     // A target loaded after the owner is reserved now.

@@ -2,7 +2,9 @@
 
 #include "game/buildings/Building.h"
 #include "game/buildings/PlantCell.h"
+#include "game/citizens/TaskRenumberedUid.h"
 #include "game/map/GameMap.h"
+#include "game/world/BaseObject.h"
 
 #include <engine/core/Log.h>
 
@@ -38,6 +40,10 @@ void TaskReservePlantCell::save(pugi::xml_node& node) const {
     node.append_attribute("u").set_value(buildingUid);
     node.append_attribute("cell_num").set_value(cellIndex);
     node.append_attribute("add_reserve").set_value(addReserve ? "true" : "false");
+}
+
+void TaskReservePlantCell::followRenumberedUids(const RenumberedObjects& renumbered) {
+    buildingUid = followRenumberedTaskUid(*this, "u", buildingUid, TaskTargetKind::Building, renumbered);
 }
 
 } // namespace QNL

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "game/citizens/AiTask.h"
+#include "game/world/BaseObject.h"
 
 namespace QNL {
 
@@ -13,6 +14,8 @@ public:
     ~TaskReservePlantCell() override;
 
     std::string getTypeName() const override { return "TaskReservePlantCell"; }
+    // A kept id follows the objects that the end of the load renumbered.
+    void followRenumberedUids(const RenumberedObjects& renumbered) override;
     std::string getDescription() const override { return getTypeName() + " (" + std::to_string(cellIndex) + ")"; }
     void save(pugi::xml_node& node) const override;
     void doTask(uint64_t) override { finished = true; }

@@ -2,7 +2,9 @@
 
 #include "game/buildings/Building.h"
 #include "game/citizens/TaskDepositInventory.h"
+#include "game/citizens/TaskRenumberedUid.h"
 #include "game/map/GameMap.h"
+#include "game/world/BaseObject.h"
 #include "game/world/LiveObject.h"
 #include "game/world/ResourceOut.h"
 
@@ -80,6 +82,10 @@ void TaskRetrieveFromStorage::save(pugi::xml_node& node) const {
     AiTask::save(node);
     node.append_attribute("u").set_value(storage_);
     saveTaskResources(node, resources_);
+}
+
+void TaskRetrieveFromStorage::followRenumberedUids(const RenumberedObjects& renumbered) {
+    storage_ = followRenumberedTaskUid(*this, "u", storage_, TaskTargetKind::Storage, renumbered);
 }
 
 } // namespace QNL

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "game/citizens/AiTask.h"
+#include "game/world/BaseObject.h"
 #include "game/world/ResourceStorage.h"
 
 #include <string>
@@ -16,6 +17,8 @@ public:
     TaskRetrieveFromStorage(LiveObject* owner, ObjectUID storage, const ResourceList& resources);
     ~TaskRetrieveFromStorage() override;
     std::string getTypeName() const override { return "TaskRetrieveFromStorage"; }
+    // A kept id follows the objects that the end of the load renumbered.
+    void followRenumberedUids(const RenumberedObjects& renumbered) override;
     std::string getDescription() const override;
     bool isRetrieveTask() const override { return true; }
     // Adds "u" and "resources".

@@ -2,10 +2,12 @@
 
 #include "game/buildings/Building.h"
 #include "game/citizens/Human.h"
+#include "game/citizens/TaskRenumberedUid.h"
 #include "game/config/BuildingConfig.h"
 #include "game/config/GameConfig.h"
 #include "game/map/GameMap.h"
 #include "game/world/Animal.h"
+#include "game/world/BaseObject.h"
 #include "game/world/LiveObject.h"
 
 #include <Navigation/PathAgent.h>
@@ -110,6 +112,10 @@ void TaskWalkToLiveObject::save(pugi::xml_node& node) const {
     node.append_attribute("u").set_value(targetUid);
     if (correct)
         node.append_attribute("correct").set_value("true");
+}
+
+void TaskWalkToLiveObject::followRenumberedUids(const RenumberedObjects& renumbered) {
+    targetUid = followRenumberedTaskUid(*this, "u", targetUid, TaskTargetKind::LiveObject, renumbered);
 }
 
 } // namespace QNL

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "game/citizens/MoveTask.h"
+#include "game/world/BaseObject.h"
 
 #include <cstdint>
 #include <string>
@@ -18,6 +19,8 @@ public:
     // correct: a hunter gives up prey that leaves its work building's action radius + 3.
     TaskWalkToLiveObject(LiveObject* owner, const std::string& animation, ObjectUID targetUid, bool correct);
     std::string getTypeName() const override { return "TaskWalkToLiveObject"; }
+    // A kept id follows the objects that the end of the load renumbered.
+    void followRenumberedUids(const RenumberedObjects& renumbered) override;
     // The target's position; (-10000, -10000) once it is gone.
     D3DXVECTOR2 getTargetPosition() const override;
     void save(pugi::xml_node& node) const override;

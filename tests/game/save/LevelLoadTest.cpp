@@ -867,6 +867,46 @@ TEST_F(DamagedLevelTest, AnIdInsideABuildingFollowsTheLivingObjectThatTheLoadRen
     }
 }
 
+// The horse has the saved id of the home too (a damaged save): the load gives both new ids, and
+// the citizen's reserving and releasing tasks follow the horse, so that the release frees it.
+TEST_F(DamagedLevelTest, AReleasingTaskFreesTheAnimalThatTheLoadRenumbers) {
+    playAndSave();
+    const ObjectUID shared = level().child("buildings").child("b").child("gO").attribute("u").as_uint();
+    ASSERT_NE(shared, 0u);
+    bool reservedAtLoad = false, reservedAfterRelease = true;
+    ObjectUID horseId = 0;
+    const int result = loadDamaged(
+        [&](pugi::xml_document& d) {
+            d.child("animals").child("a").child("l_o").attribute("u") = shared;
+            for (pugi::xml_node w : d.child("saddle_animals").children("w"))
+                w.attribute("a_uid") = shared;
+            pugi::xml_node citizen = d.child("workers").child("w").child("l_o");
+            citizen.remove_child("tsks");
+            pugi::xml_node tasks = citizen.append_child("tsks");
+            for (const char* reserve : {"true", "false"}) {
+                pugi::xml_node task = tasks.append_child(reserve[0] == 't' ? "t0" : "t1");
+                task.append_attribute("name") = "TaskReserveLiveObject";
+                task.append_attribute("u") = shared;
+                task.append_attribute("r") = reserve;
+            }
+        },
+        nullptr, 10,
+        [&] {
+            ASSERT_EQ(map().getCitizens().size(), 1u);
+            ASSERT_EQ(map().getDomesticAnimals().size(), 1u);
+            Human& citizen = *map().getCitizens().front();
+            Animal& horse = *map().getDomesticAnimals().front();
+            horseId = horse.getUID();
+            reservedAtLoad = horse.isReserved();
+            citizen.clearAllTasks();
+            reservedAfterRelease = horse.isReserved();
+        });
+    ASSERT_EQ(result, 0);
+    EXPECT_NE(horseId, shared);
+    EXPECT_TRUE(reservedAtLoad);
+    EXPECT_FALSE(reservedAfterRelease);
+}
+
 // A citizen with a task of every kind that saves numbers, on a saddled horse with a disease:
 // loaded and saved again, the level document is the one the game wrote.
 TEST_F(DamagedLevelTest, AQueueOfEveryTaskKindComesBackAsItWasSaved) {
