@@ -1,15 +1,18 @@
 // The fog: one screen quad from four vertex numbers (a triangle strip); each pixel reads the
 // scene depth, finds its world point and fogs it by distance and by height above the sea.
+// The scripts' sky record gives the fog's colour towards the sun and away from it, and
+// fogParams = (density per world unit, height over which the fog thins out, largest share of
+// the sky near the horizon, unused). A record whose density is not above 0 takes the clear
+// day's values below.
 
 #include "engineConstants.hlsli"
+#include "sunParams.hlsli"
 
 Texture2D<float> texDepth : register(t0);
 
-static const float3 fogColour = float3(0.68, 0.74, 0.80);
-// Density per world unit, and the height over which the fog thins out: a clear day's haze,
-// a fifth or less over the settlement seen from the city camera.
-static const float fogDensity = 0.0011;
-static const float fogFalloff = 28.0;
+static const float3 dayFogColour = float3(0.68, 0.74, 0.80);
+// A clear day's haze: a fifth or less over the settlement seen from the city camera.
+static const float4 dayFogParams = float4(0.0011, 28.0, 0.7, 0.0);
 
 struct FogVertex
 {
@@ -26,16 +29,28 @@ FogVertex vs_fog(uint id : SV_VertexID)
     return o;
 }
 
+// The fog's colour seen along a view direction: the sun's side colour the nearer the view
+// turns to the sun (sunDir is the direction the sunlight travels).
+float3 fogColourAlong(float3 view)
+{
+    if (!(fogParams.x > 0.0))
+        return dayFogColour;
+    float towardSun = saturate(dot(view, -normalize(sunDir.xyz + float3(0.0, 1e-6, 0.0))) * 0.5 + 0.5);
+    return lerp(fogColorOppositeSun.rgb, fogColorSun.rgb, towardSun * towardSun);
+}
+
 float4 ps_fog(FogVertex input) : SV_Target0
 {
+    float4 params = fogParams.x > 0.0 ? fogParams : dayFogParams;
     float depth = texDepth.Load(int3(input.position.xy, 0));
     float4 world = mul(float4(input.ndc, depth, 1.0), g_mViewProjInv);
     world /= world.w;
+    float3 view = normalize(world.xyz - CameraVector);
     float dist = distance(world.xyz, CameraVector);
+    float heightFactor = exp(-max(world.y, 0.0) / max(params.y, 1e-3));
+    float amount = 1.0 - exp(-dist * params.x * (0.35 + heightFactor));
     // The sky (far plane) takes the fog's colour only near the horizon.
-    float heightFactor = exp(-max(world.y, 0.0) / fogFalloff);
-    float amount = 1.0 - exp(-dist * fogDensity * (0.35 + heightFactor));
     if (depth >= 1.0)
-        amount = saturate(0.6 - normalize(world.xyz - CameraVector).y * 3.0) * 0.7;
-    return float4(fogColour, saturate(amount));
+        amount = saturate(0.6 - view.y * 3.0) * params.z;
+    return float4(fogColourAlong(view), saturate(amount));
 }

@@ -9,6 +9,7 @@
 #include <game/app/Brackenmoor.h>
 #include <game/render/Landscape.h>
 #include <game/render/RenderStates.h>
+#include <game/render/RenderTargets.h>
 #include <game/render/SplatRule.h>
 #include <game/render/UndergrowthLayer.h>
 #include <game/render/WorldRenderer.h>
@@ -107,10 +108,13 @@ protected:
         land->initNew();
         initNewCompilesHere = plat::testing::shader::compilesOnThisThread() - compilesBefore;
         land->generateSplatting();
-        sun = graphics().CreateConstantBuffer(48);
+        // The whole sky record; its fog fields stay zero (the clear day's fog) unless a test
+        // fills them.
+        sun = graphics().CreateConstantBuffer(sizeof(QNL::SunParams));
         ASSERT_TRUE(sun);
-        const float sunValues[12] = {0.3f, 0.8f, 0.2f, 0.0f, 1.0f, 0.95f, 0.9f, 1.0f, 0.0f, 0.0f, 0.0f, 0.0f};
-        device()->updateBuffer(sun, sunValues, 12);
+        sky.sunDir = D3DXVECTOR4(0.3f, 0.8f, 0.2f, 0.0f);
+        sky.sunColor = D3DXVECTOR4(1.0f, 0.95f, 0.9f, 1.0f);
+        device()->updateBuffer(sun, &sky, 1);
         camera = view->getCamera();
         lookFrom(D3DXVECTOR3(64.0f, 45.0f, -25.0f), D3DXVECTOR3(64.0f, 0.0f, 55.0f));
     }
@@ -235,6 +239,7 @@ protected:
     // The shaders initNew compiled on its own thread.
     int initNewCompilesHere = -1;
     QNL::RefPtr<QNL::DataBuffer> sun;
+    QNL::SunParams sky{};
     bool madeCfg = false, madeSplat = false;
     const int savedGrassQuality = QNL::grassQuality;
 };
@@ -266,6 +271,40 @@ TEST_F(LandscapeCapture, aGeneratedLandShowsLayersWaterShoreAndFog) {
     // Fog greys the horizon above the land, where the picture was cleared to black.
     const Rgb horizon = rgbOf(pixels.at(size_t(2) * viewWidth + viewWidth / 2));
     EXPECT_GT(horizon.b, 40);
+}
+
+// The fog takes its colours and density from the sky record: a night's dark blue fog leaves
+// the horizon dark, and a thick grey fog covers the distant land with its own grey.
+TEST_F(LandscapeCapture, fogTakesItsColourAndDensityFromTheSkyRecord) {
+    const Rgb day = rgbOf(frame(0).at(size_t(2) * viewWidth + viewWidth / 2));
+    sky.fogParams = D3DXVECTOR4(0.0011f, 28.0f, 0.7f, 0.0f);
+    sky.fogColorSun = D3DXVECTOR4(0.05f, 0.06f, 0.10f, 1.0f);
+    sky.fogColorOppositeSun = D3DXVECTOR4(0.03f, 0.04f, 0.08f, 1.0f);
+    device()->updateBuffer(sun, &sky, 1);
+    const std::vector<uint32_t> night = frame(1);
+    ASSERT_EQ(night.size(), size_t(viewWidth) * viewHeight);
+    const Rgb horizon = rgbOf(night.at(size_t(2) * viewWidth + viewWidth / 2));
+    EXPECT_LT(2 * (horizon.r + horizon.g + horizon.b), day.r + day.g + day.b);
+    EXPECT_GT(horizon.b, horizon.r);
+
+    // Towards the sun and away from it: two colours on the two halves of the horizon band.
+    sky.sunDir = D3DXVECTOR4(-1.0f, 0.0f, 0.0f, 0.0f); // the light travels to -x: the sun is at +x
+    sky.fogColorSun = D3DXVECTOR4(1.0f, 0.0f, 0.0f, 1.0f);
+    sky.fogColorOppositeSun = D3DXVECTOR4(0.0f, 0.0f, 1.0f, 1.0f);
+    device()->updateBuffer(sun, &sky, 1);
+    const std::vector<uint32_t> sides = frame(2);
+    const Rgb left = rgbOf(sides.at(size_t(2) * viewWidth + 5)), right = rgbOf(sides.at(size_t(2) * viewWidth + viewWidth - 6));
+    EXPECT_GT(right.r - right.b, left.r - left.b);
+
+    // A thick fog: the far meadow takes the fog's grey (0.5, 188 in the picture's sRGB).
+    sky.fogParams = D3DXVECTOR4(0.5f, 28.0f, 0.7f, 0.0f);
+    sky.fogColorSun = sky.fogColorOppositeSun = D3DXVECTOR4(0.5f, 0.5f, 0.5f, 1.0f);
+    device()->updateBuffer(sun, &sky, 1);
+    const std::vector<uint32_t> thick = frame(3);
+    const Rgb far = at(thick, 64.0f, 80.0f);
+    EXPECT_NEAR(far.r, 188, 4);
+    EXPECT_NEAR(far.g, 188, 4);
+    EXPECT_NEAR(far.b, 188, 4);
 }
 
 // The terrain's pixel shader samples each distinct corner layer of a cell once; the picture
