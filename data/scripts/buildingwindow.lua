@@ -4,7 +4,7 @@
 local windowName = 'BuildingWindow'
 
 -- The building whose window is open (its UID; it is looked up again at each click and
--- refresh, as it may be gone by then).
+-- refresh, as it may be gone by then); nil once the window is hidden.
 local shownUid = nil
 
 local function findBuildingWindow()
@@ -12,6 +12,7 @@ local function findBuildingWindow()
 end
 
 local function hideBuildingWindow()
+    shownUid = nil
     local frame = findBuildingWindow()
     if frame ~= nil then frame:setVisible(false) end
 end
@@ -24,11 +25,12 @@ end
 -- Writes the shown building's workers and open worker places; a building gone since hides
 -- the window.
 function refreshBuildingWindow()
+    -- Every frame: no window looked up while none is shown.
+    if shownUid == nil then return end
     local frame = findBuildingWindow()
-    if frame == nil or not frame:isVisible() then return end
     local building = shownBuilding()
-    if building == nil then
-        frame:setVisible(false)
+    if frame == nil or not frame:isVisible() or building == nil then
+        hideBuildingWindow()
         return
     end
     frame:getChild('workers'):setText(localize('@save_workers@') .. '  ' .. building:getWorkerCount() .. ' / ' ..
