@@ -44,7 +44,7 @@ buildMenuBuildings = {
     { id = 'House', icon = 'bm_house' },
     { id = 'Big_house', icon = 'bm_big_house' },
     { id = 'Barn', icon = 'bm_barn' },
-    { id = 'Granary', icon = 'bm_barn' },
+    { id = 'Granary', icon = 'bm_granary' },
     { id = 'Woodcutter', icon = 'bm_woodcutter' },
     { id = 'Quarry', icon = 'bm_quarry' },
     { id = 'Gatherer', icon = 'bm_gatherer' },

@@ -197,13 +197,15 @@ TEST_F(ShippedLooksTest, everyBuildMenuBuildingHasItsIconAndModelsAndEachWorkpla
     ASSERT_FALSE(icons.empty()) << "the built gui.pak has no BuildMenu image set";
     const std::regex modelOf("<model\\b[^>]*\\bres=\"([^\"]+)\"");
     // Per profession: the workplace kinds' last model and icon.
-    std::map<std::string, std::string> modelProfession, iconProfession;
+    std::map<std::string, std::string> modelProfession, iconProfession, iconKind;
     for (const auto& [id, icon] : entries) {
         SCOPED_TRACE(id);
         EXPECT_TRUE(icons.count(icon)) << "BuildMenu/" << icon;
         const BuildingConfig& kind = config.getBuildingCfg(id);
         if (kind.type == Road)
             continue;
+        const auto [other, added] = iconKind.emplace(icon, id);
+        EXPECT_TRUE(added) << id << " shows the icon of " << other->second;
         ASSERT_FALSE(kind.prefabSteps.empty());
         for (const std::wstring& step : kind.prefabSteps) {
             const std::string prefab = wideToUtf8(step);
