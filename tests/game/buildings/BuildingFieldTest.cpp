@@ -81,6 +81,18 @@ protected:
         return phases;
     }
 
+    // An apple field of a script class that keeps the field's box in "fieldSelf".
+    std::shared_ptr<Building> scriptedFieldMake() {
+        addPlant("apple", 20000, 10000, 3);
+        runScript(R"(
+            local FieldScript = regMeta('FieldScript', Building)
+            FieldScript.getFuncBitMask = function(self) return 1 end
+            FieldScript.init = function(self) fieldSelf = self end
+        )");
+        fieldConfig.luaClass = "FieldScript";
+        return fieldMake("apple");
+    }
+
     BuildingConfig fieldConfig;
     BuildingConfig scarecrowConfig;
 };
@@ -345,14 +357,7 @@ TEST_F(BuildingFieldTest, aNewPlantTypeWaitsForAnEmptyField) {
 }
 
 TEST_F(BuildingFieldTest, scriptsReachTheFieldAndItsCells) {
-    addPlant("apple", 20000, 10000, 3);
-    runScript(R"(
-        local FieldScript = regMeta('FieldScript', Building)
-        FieldScript.getFuncBitMask = function(self) return 1 end
-        FieldScript.init = function(self) fieldSelf = self end
-    )");
-    fieldConfig.luaClass = "FieldScript";
-    auto field = fieldMake("apple");
+    auto field = scriptedFieldMake();
     runScript(R"(
         local cell = fieldSelf:GetPlantCell(4)
         cell:setState(2)
@@ -376,14 +381,7 @@ TEST_F(BuildingFieldTest, scriptsReachTheFieldAndItsCells) {
 // kept from before holds no cell then, while the field's own look-up finds the moved one and
 // the kept area of the field stays.
 TEST_F(BuildingFieldTest, aCellKeptByAScriptWhenTheCellsMoveIsAnInvalidSelf) {
-    addPlant("apple", 20000, 10000, 3);
-    runScript(R"(
-        local FieldScript = regMeta('FieldScript', Building)
-        FieldScript.getFuncBitMask = function(self) return 1 end
-        FieldScript.init = function(self) fieldSelf = self end
-    )");
-    fieldConfig.luaClass = "FieldScript";
-    auto field = fieldMake("apple");
+    auto field = scriptedFieldMake();
     runScript("kept, keptArea = fieldSelf:GetPlantCell(4), fieldSelf:getArea() kept:setState(2)");
     field->initBuilding();
     runScript(R"(
