@@ -7,6 +7,7 @@
 #include <tolua++.h>
 
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 
 namespace QNL {
@@ -309,7 +310,30 @@ void pushMemberUserType(lua_State* L, void* member, const char* type) {
     lua_pop(L, 3);
 }
 
-void releaseMemberBoxes(lua_State* L, int ownerIndex) {
+namespace {
+
+// Detaches the member boxes of the set on top whose objects lie in [begin, end), every box for
+// a null begin, and takes them out of the set.
+void detachMemberBoxes(lua_State* L, const void* begin, const void* end) {
+    const int set = lua_gettop(L);
+    const uintptr_t low = reinterpret_cast<uintptr_t>(begin), high = reinterpret_cast<uintptr_t>(end);
+    lua_pushnil(L);
+    while (lua_next(L, set)) {
+        lua_pop(L, 1);
+        const int box = lua_gettop(L);
+        void* const* held = static_cast<void* const*>(lua_touserdata(L, box));
+        const uintptr_t member = held ? reinterpret_cast<uintptr_t>(*held) : 0;
+        if (begin && (member < low || member >= high))
+            continue;
+        detachBox(L, box);
+        // Clearing the current entry keeps the traversal valid.
+        lua_pushvalue(L, box);
+        lua_pushnil(L);
+        lua_rawset(L, set);
+    }
+}
+
+void releaseMemberBoxesOf(lua_State* L, int ownerIndex, const void* begin, const void* end) {
     LuaMutexGuard lock(L);
     ownerIndex = ownerIndex < 0 ? lua_gettop(L) + 1 + ownerIndex : ownerIndex;
     lua_pushlightuserdata(L, const_cast<char*>(&memberListsKey));
@@ -318,18 +342,27 @@ void releaseMemberBoxes(lua_State* L, int ownerIndex) {
         lua_pushvalue(L, ownerIndex);
         lua_rawget(L, -2);
         if (lua_istable(L, -1)) {
-            lua_pushnil(L);
-            while (lua_next(L, -2)) {
-                lua_pop(L, 1);
-                detachBox(L, lua_gettop(L));
+            detachMemberBoxes(L, begin, end);
+            if (!begin) {
+                lua_pushvalue(L, ownerIndex);
+                lua_pushnil(L);
+                lua_rawset(L, -4);
             }
-            lua_pushvalue(L, ownerIndex);
-            lua_pushnil(L);
-            lua_rawset(L, -4);
         }
         lua_pop(L, 1);
     }
     lua_pop(L, 1);
+}
+
+} // namespace
+
+void releaseMemberBoxes(lua_State* L, int ownerIndex) {
+    releaseMemberBoxesOf(L, ownerIndex, nullptr, nullptr);
+}
+
+void releaseMemberBoxesIn(lua_State* L, int ownerIndex, const void* begin, const void* end) {
+    if (begin != end)
+        releaseMemberBoxesOf(L, ownerIndex, begin, end);
 }
 
 bool luaPush(lua_State* L, const ILuaClass* object) {

@@ -82,6 +82,9 @@ void pushMemberUserType(lua_State* L, void* member, const char* type);
 // on (called as the object is freed): their fields and methods raise the binding's
 // "invalid 'self'" error instead of reaching freed memory.
 void releaseMemberBoxes(lua_State* L, int ownerIndex);
+// The same for the member boxes of that object whose members lie in [begin, end) (called as
+// those members move or are freed while the object lives on).
+void releaseMemberBoxesIn(lua_State* L, int ownerIndex, const void* begin, const void* end);
 
 // The text argument at index: the default when it was not given, else the string
 // conversion of the value with its full length (empty for values that are no text).

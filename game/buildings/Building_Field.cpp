@@ -2,6 +2,7 @@
 // field runs once built, and the field operations of the scripts.
 #include "game/buildings/Building.h"
 
+#include "game/buildings/PlantCell.h"
 #include "game/config/BuildingConfig.h"
 #include "game/config/BuildingType.h"
 #include "game/config/GameConfig.h"
@@ -11,12 +12,17 @@
 
 #include <engine/core/Log.h>
 #include <engine/core/MathUtils.h>
+#include <engine/lua/LuaMachine.h>
+#include <engine/lua/LuaStackValue.h>
+
+#include <lua.hpp>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <limits>
 #include <utility>
+#include <vector>
 
 namespace QNL {
 
@@ -70,6 +76,20 @@ float fieldDistanceSquared(const D3DXVECTOR2& a, const D3DXVECTOR2& b) {
     const float dx = a.x - b.x;
     const float dy = a.y - b.y;
     return dx * dx + dy * dy;
+}
+
+// The cells are about to move: a box a script keeps of one of them holds no cell from now on.
+void releaseCellBoxes(Building& field, const std::vector<PlantCell>& cells) {
+    if (cells.empty())
+        return;
+    lua_State* L = field.getLuaState();
+    if (!L)
+        return;
+    LuaMutexGuard lock(L);
+    const int top = lua_gettop(L);
+    if (pushObjectBox(L, &field))
+        releaseMemberBoxesIn(L, -1, cells.data(), cells.data() + cells.size());
+    lua_settop(L, top);
 }
 
 } // namespace
@@ -396,6 +416,8 @@ void Building::initPlantCells() {
     const D3DXVECTOR2 low = area.getPtMin(), high = area.getPtMax();
     const float w = static_cast<float>(static_cast<int32_t>(high.x - low.x + 0.0001f) - 2);
     const float l = static_cast<float>(static_cast<int32_t>(high.y - low.y + 0.0001f) - 2);
+    if (plantCells.capacity() - plantCells.size() < n)
+        releaseCellBoxes(*this, plantCells);
     plantCells.reserve(plantCells.size() + n);
     for (uint32_t i = 0; i < n; ++i) {
         const float x = position.x - w / 2.0f + s * static_cast<float>(i % columns) + s / 2.0f;

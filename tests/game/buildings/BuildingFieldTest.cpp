@@ -81,6 +81,18 @@ protected:
         return phases;
     }
 
+    // An apple field of a script class that keeps the field's box in "fieldSelf".
+    std::shared_ptr<Building> scriptedFieldMake() {
+        addPlant("apple", 20000, 10000, 3);
+        runScript(R"(
+            local FieldScript = regMeta('FieldScript', Building)
+            FieldScript.getFuncBitMask = function(self) return 1 end
+            FieldScript.init = function(self) fieldSelf = self end
+        )");
+        fieldConfig.luaClass = "FieldScript";
+        return fieldMake("apple");
+    }
+
     BuildingConfig fieldConfig;
     BuildingConfig scarecrowConfig;
 };
@@ -345,14 +357,7 @@ TEST_F(BuildingFieldTest, aNewPlantTypeWaitsForAnEmptyField) {
 }
 
 TEST_F(BuildingFieldTest, scriptsReachTheFieldAndItsCells) {
-    addPlant("apple", 20000, 10000, 3);
-    runScript(R"(
-        local FieldScript = regMeta('FieldScript', Building)
-        FieldScript.getFuncBitMask = function(self) return 1 end
-        FieldScript.init = function(self) fieldSelf = self end
-    )");
-    fieldConfig.luaClass = "FieldScript";
-    auto field = fieldMake("apple");
+    auto field = scriptedFieldMake();
     runScript(R"(
         local cell = fieldSelf:GetPlantCell(4)
         cell:setState(2)
@@ -370,6 +375,29 @@ TEST_F(BuildingFieldTest, scriptsReachTheFieldAndItsCells) {
     EXPECT_EQ(lua_tointeger(L, -1), 5);
     lua_pop(L, 2);
     EXPECT_EQ(field->GetPlantCell(4)->getTime(), 5000u);
+}
+
+// The sizable tool's preview makes the cells a second time, and they move: a cell a script
+// kept from before holds no cell then, while the field's own look-up finds the moved one and
+// the kept area of the field stays.
+TEST_F(BuildingFieldTest, aCellKeptByAScriptWhenTheCellsMoveIsAnInvalidSelf) {
+    auto field = scriptedFieldMake();
+    runScript("kept, keptArea = fieldSelf:GetPlantCell(4), fieldSelf:getArea() kept:setState(2)");
+    field->initBuilding();
+    runScript(R"(
+        local ok, message = pcall(function() return kept:getState() end)
+        keptError = tostring(message)
+        freshState = fieldSelf:GetPlantCell(4):getState() * 100 + keptArea.x1 - keptArea.x0
+        kept, keptArea = nil, nil
+    )");
+    lua_State* L = GameLuaMachine::getInstance()->getMainState();
+    LuaMutexGuard lock(L);
+    lua_getglobal(L, "keptError");
+    const std::string error = lua_tostring(L, -1);
+    lua_getglobal(L, "freshState");
+    EXPECT_EQ(lua_tointeger(L, -1), 200 + field->area.x1 - field->area.x0);
+    lua_pop(L, 2);
+    EXPECT_NE(error.find("invalid 'self' in function 'getState'"), std::string::npos) << error;
 }
 
 } // namespace
