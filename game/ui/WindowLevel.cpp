@@ -325,8 +325,9 @@ void WindowLevel::acceptSelection() {
         manager->showConfirmation(getGameState() == GAME_STATE_GAME, L"@confirm_load@",
                                   [this, name = getSelectedFileName()] { loadSave(name); }, false);
     else
-        manager->showConfirmation(!getSelectedFileName().empty(), L"@confirm_resave@", [this] { saveSelected(); },
-                                  false);
+        // The save the player was asked about is the one overwritten, whatever the list shows then.
+        manager->showConfirmation(!getSelectedFileName().empty(), L"@confirm_resave@",
+                                  [this, name = getSelectedFileName()] { saveAs(name); }, false);
 }
 
 void WindowLevel::startLoad(int skip) {
@@ -371,11 +372,10 @@ void WindowLevel::closeModWarning(WindowModWarning* window) {
         WindowManager::getInstance()->closeWindow(modWarning.release());
 }
 
-void WindowLevel::saveSelected() {
-    std::string name = getSelectedFileName();
-    if (name.empty())
-        name = newSaveName();
-    GameMap::getInstance()->saveLevel(name, false);
+void WindowLevel::saveSelected() { saveAs(getSelectedFileName()); }
+
+void WindowLevel::saveAs(const std::string& fileName) {
+    GameMap::getInstance()->saveLevel(fileName.empty() ? newSaveName() : fileName, false);
 }
 
 CEGUI::ItemEntry* WindowLevel::rowOf(const std::string& fileName) const {

@@ -79,6 +79,8 @@ public:
     void closeModWarning(WindowModWarning* window);
     // Saves under the selected name, or under a new one for the new-slot row.
     void saveSelected();
+    // Saves under fileName, or under a new name when it is empty.
+    void saveAs(const std::string& fileName);
     // Deletes the selected save's file and its row.
     void deleteSelected();
     // Deletes the save fileName and its row when listed; an empty name deletes nothing.

@@ -7,6 +7,7 @@
 #include <game/app/SoundEngine.h>
 #include <game/app/UserSettings.h>
 #include <game/config/GameInfo.h>
+#include <game/map/GameMap.h>
 #include <game/save/SaveFileHeader.h>
 #include <game/ui/SaveFolder.h>
 #include <game/ui/SaveScreenshot.h>
@@ -336,6 +337,32 @@ TEST_F(SaveLoadWindowTest, aYesAfterTheListWasReadAgainActsOnTheSaveAskedAbout) 
         }
         QNL::setGameState(1);
     }
+}
+
+// In save mode the list read again meanwhile selects the new-slot row: a yes to overwrite a save
+// still overwrites that save, not a new one.
+TEST_F(SaveLoadWindowTest, aYesToOverwriteAfterTheListWasReadAgainOverwritesTheSaveAskedAbout) {
+    const bool madeMap = !QNL::GameMap::hasInstance();
+    QNL::GameMap::getInstance();
+    QNL::setGameState(2);
+    QNL::WindowLevel* window = openWindow(false);
+    writeSave("Oldtown.lvl", "Alder", 0, 4);
+    rebuild(window);
+    window->getRoot()->show();
+    select(window, "Oldtown");
+    guitest::clickOn(window->get("load"));
+    ASSERT_TRUE(question()->isVisible());
+    QNL::GameTime::getInstance()->frameTime = 500;
+    writeSave("Newtown.lvl", "Birch", 0, 0);
+    window->onUpdate(); // counted again, the list is read again
+    ASSERT_EQ(window->getSelectedFileName(), "");
+    QNL::Game::instance().getGameInfo().saveName.clear();
+    guitest::clickOn(question()->getChild("btn_left"));
+    QNL::WindowConfirmation::checkResult();
+    EXPECT_EQ(QNL::Game::instance().getGameInfo().saveName, "Oldtown");
+    QNL::setGameState(1);
+    if (madeMap)
+        QNL::GameMap::destroyInstance();
 }
 
 TEST_F(SaveLoadWindowTest, aSaveNamedBeyondAsciiShowsItsCityAndLoadsAndDeletesByItsName) {
