@@ -146,12 +146,15 @@ void WindowLevel::init() {
         root_->getChild("__auto_closebutton__")
             ->subscribeEvent(CEGUI::Window::EventMouseClick, CEGUI::Event::Subscriber(&WindowLevel::onClose, this));
     root_->subscribeEvent(CEGUI::Window::EventKeyDown, CEGUI::Event::Subscriber(&WindowLevel::onKeyDown, this));
+    root_->subscribeEvent(CEGUI::Window::EventKeyUp, CEGUI::Event::Subscriber(&WindowLevel::onKeyUp, this));
+    root_->subscribeEvent(CEGUI::Window::EventDeactivated, CEGUI::Event::Subscriber(&WindowLevel::onDeactivated, this));
     reselectName.clear();
     refreshLevels();
     refreshMode();
 }
 
 void WindowLevel::setMode(bool load) {
+    enterPressed = false;
     lastSelectedName.clear();
     reselectName.clear();
     loadWhenListed.clear();
@@ -325,8 +328,9 @@ void WindowLevel::acceptSelection() {
         manager->showConfirmation(getGameState() == GAME_STATE_GAME, L"@confirm_load@",
                                   [this, name = getSelectedFileName()] { loadSave(name); }, false);
     else
-        manager->showConfirmation(!getSelectedFileName().empty(), L"@confirm_resave@", [this] { saveSelected(); },
-                                  false);
+        // The save the player was asked about is the one overwritten, whatever the list shows then.
+        manager->showConfirmation(!getSelectedFileName().empty(), L"@confirm_resave@",
+                                  [this, name = getSelectedFileName()] { saveAs(name); }, false);
 }
 
 void WindowLevel::startLoad(int skip) {
@@ -371,11 +375,10 @@ void WindowLevel::closeModWarning(WindowModWarning* window) {
         WindowManager::getInstance()->closeWindow(modWarning.release());
 }
 
-void WindowLevel::saveSelected() {
-    std::string name = getSelectedFileName();
-    if (name.empty())
-        name = newSaveName();
-    GameMap::getInstance()->saveLevel(name, false);
+void WindowLevel::saveSelected() { saveAs(getSelectedFileName()); }
+
+void WindowLevel::saveAs(const std::string& fileName) {
+    GameMap::getInstance()->saveLevel(fileName.empty() ? newSaveName() : fileName, false);
 }
 
 CEGUI::ItemEntry* WindowLevel::rowOf(const std::string& fileName) const {
@@ -517,12 +520,36 @@ bool WindowLevel::onListSelectionChanged(const CEGUI::EventArgs&) {
     return true;
 }
 
+namespace windowlevel {
+
+bool isEnter(const CEGUI::EventArgs& args) {
+    const CEGUI::Key::Scan key = static_cast<const CEGUI::KeyEventArgs&>(args).scancode;
+    return key == CEGUI::Key::Return || key == CEGUI::Key::NumpadEnter;
+}
+
+} // namespace windowlevel
+
+// Enter acts when it is released: a question it opens while still down would take the game's
+// own Enter of that same press as its yes.
 bool WindowLevel::onKeyDown(const CEGUI::EventArgs& args) {
-    const auto& key = static_cast<const CEGUI::KeyEventArgs&>(args);
-    if (key.scancode != CEGUI::Key::Return && key.scancode != CEGUI::Key::NumpadEnter)
+    if (!windowlevel::isEnter(args))
         return false;
+    enterPressed = true;
+    return true;
+}
+
+bool WindowLevel::onKeyUp(const CEGUI::EventArgs& args) {
+    // An Enter pressed elsewhere (on a question over this window) is not this window's.
+    if (!windowlevel::isEnter(args) || !enterPressed)
+        return false;
+    enterPressed = false;
     acceptSelection();
     return true;
+}
+
+bool WindowLevel::onDeactivated(const CEGUI::EventArgs&) {
+    enterPressed = false;
+    return false;
 }
 
 bool WindowLevel::onRowDoubleClicked(const CEGUI::EventArgs& args) {

@@ -79,6 +79,8 @@ public:
     void closeModWarning(WindowModWarning* window);
     // Saves under the selected name, or under a new one for the new-slot row.
     void saveSelected();
+    // Saves under fileName, or under a new name when it is empty.
+    void saveAs(const std::string& fileName);
     // Deletes the selected save's file and its row.
     void deleteSelected();
     // Deletes the save fileName and its row when listed; an empty name deletes nothing.
@@ -102,6 +104,8 @@ private:
     bool onDeleteClicked(const CEGUI::EventArgs& args);
     bool onListSelectionChanged(const CEGUI::EventArgs& args);
     bool onKeyDown(const CEGUI::EventArgs& args);
+    bool onKeyUp(const CEGUI::EventArgs& args);
+    bool onDeactivated(const CEGUI::EventArgs& args);
     bool onRowDoubleClicked(const CEGUI::EventArgs& args);
     bool onClose(const CEGUI::EventArgs& args);
     CEGUI::ItemEntry* firstSelectedRow() const;
@@ -126,6 +130,8 @@ private:
     std::string loadWhenListed;
     // Set while the window itself changes the list's selection (a refresh, its rows coming in).
     bool windowSelects = false;
+    // Enter went down on this window; it acts when released.
+    bool enterPressed = false;
     CEGUI::ItemListbox* list_ = nullptr;
     CEGUI::Animation* loadTextPulse = nullptr;
     CEGUI::AnimationInstance* loadTextAnimation = nullptr;

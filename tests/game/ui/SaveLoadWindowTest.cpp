@@ -7,6 +7,8 @@
 #include <game/app/SoundEngine.h>
 #include <game/app/UserSettings.h>
 #include <game/config/GameInfo.h>
+#include <game/input/GameInput.h>
+#include <game/map/GameMap.h>
 #include <game/save/SaveFileHeader.h>
 #include <game/ui/SaveFolder.h>
 #include <game/ui/SaveScreenshot.h>
@@ -336,6 +338,78 @@ TEST_F(SaveLoadWindowTest, aYesAfterTheListWasReadAgainActsOnTheSaveAskedAbout) 
         }
         QNL::setGameState(1);
     }
+}
+
+// In save mode the list read again meanwhile selects the new-slot row: a yes to overwrite a save
+// still overwrites that save, not a new one.
+TEST_F(SaveLoadWindowTest, aYesToOverwriteAfterTheListWasReadAgainOverwritesTheSaveAskedAbout) {
+    const bool madeMap = !QNL::GameMap::hasInstance();
+    QNL::GameMap::getInstance();
+    QNL::setGameState(2);
+    QNL::WindowLevel* window = openWindow(false);
+    writeSave("Oldtown.lvl", "Alder", 0, 4);
+    rebuild(window);
+    window->getRoot()->show();
+    select(window, "Oldtown");
+    guitest::clickOn(window->get("load"));
+    ASSERT_TRUE(question()->isVisible());
+    QNL::GameTime::getInstance()->frameTime = 500;
+    writeSave("Newtown.lvl", "Birch", 0, 0);
+    window->onUpdate(); // counted again, the list is read again
+    ASSERT_EQ(window->getSelectedFileName(), "");
+    QNL::Game::instance().getGameInfo().saveName.clear();
+    guitest::clickOn(question()->getChild("btn_left"));
+    QNL::WindowConfirmation::checkResult();
+    EXPECT_EQ(QNL::Game::instance().getGameInfo().saveName, "Oldtown");
+    QNL::setGameState(1);
+    if (madeMap)
+        QNL::GameMap::destroyInstance();
+}
+
+// One press of Enter in game asks about the save; the game's own Enter, which answers a shown
+// question yes, does not take that same press as the answer. The next press answers.
+TEST_F(SaveLoadWindowTest, enterInGameAsksAndOnlyTheNextPressAnswers) {
+    const bool madeMap = !QNL::GameMap::hasInstance();
+    QNL::GameMap::getInstance();
+    struct Case {
+        const char* name;
+        bool load;
+        unsigned key;
+    };
+    for (const Case& c : {Case{"save with Enter", false, 28u}, Case{"load with keypad Enter", true, 156u}}) {
+        SCOPED_TRACE(c.name);
+        QNL::setGameState(2);
+        QNL::WindowLevel* window = openWindow(c.load);
+        writeSave("Oldtown.lvl", "Alder", 0, 4);
+        rebuild(window);
+        window->getRoot()->show();
+        window->getRoot()->activate();
+        select(window, "Oldtown");
+        QNL::GameInfo& info = QNL::Game::instance().getGameInfo();
+        info.saveName.clear();
+        info.levelPath.clear();
+        const auto press = [&c] {
+            GUI::Manager::getInstance()->injectKey(true, c.key);
+            QNL::btnEnter(); // the key poll of the same press
+            QNL::WindowConfirmation::checkResult();
+            GUI::Manager::getInstance()->injectKey(false, c.key);
+        };
+        press();
+        EXPECT_TRUE(question()->isVisible());
+        EXPECT_EQ(info.saveName, "");
+        EXPECT_EQ(info.levelPath, L"");
+        EXPECT_EQ(QNL::getGameState(), 2);
+        press();
+        EXPECT_FALSE(question()->isVisible());
+        if (c.load)
+            EXPECT_EQ(info.levelPath, L"save//Oldtown.lvl");
+        else
+            EXPECT_EQ(info.saveName, "Oldtown");
+        window->getRoot()->hide();
+    }
+    QNL::setGameState(1);
+    if (madeMap)
+        QNL::GameMap::destroyInstance();
 }
 
 TEST_F(SaveLoadWindowTest, aSaveNamedBeyondAsciiShowsItsCityAndLoadsAndDeletesByItsName) {
