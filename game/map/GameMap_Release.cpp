@@ -92,7 +92,7 @@ void GameMap::releaseMap() {
         Game::instance();
         buildWork_.clear();
         buildingDamage_.clear();
-        dropHouseDataCaches();
+        clearHouseDataCaches();
         transportWaysTimer_ = 0;
         expeditionTimer_ = 0;
         // Expeditions name buildings by id, and the next level numbers its objects from 1.
