@@ -208,6 +208,9 @@ void GameMap::releaseMap() {
             releaseKeptBuildings();
             // The objects that carried icons are gone and handed them to the map.
             deleteIconsObjects();
+            // Work and damage that the dying objects' scripts reported as they went, by id.
+            buildWork_.clear();
+            buildingDamage_.clear();
         });
         guardedStep(QNL_HERE, "GameMap.releaseMap(falling objects)", [this] {
             fallingObjects_.clear();
