@@ -1558,7 +1558,7 @@ private:
     // Shared by the lookups of the caches made already: the citizens' planning jobs ask at once.
     mutable std::shared_mutex houseCachesMutex_;
     std::map<ObjectUID, HouseDataCache*> houseDataCaches_;
-    void dropHouseDataCaches();
+    void clearHouseDataCaches();
     std::mutex professionMutex_;
 
     // --- notices, hazard map, passability and islands ---

@@ -115,7 +115,7 @@ size_t GameMap::getHouseDataCacheCount() const {
     return houseDataCaches_.size();
 }
 
-void GameMap::dropHouseDataCaches() {
+void GameMap::clearHouseDataCaches() {
     std::lock_guard<std::shared_mutex> lock(houseCachesMutex_);
     for (const auto& entry : houseDataCaches_)
         if (entry.second)

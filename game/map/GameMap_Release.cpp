@@ -92,7 +92,7 @@ void GameMap::releaseMap() {
         Game::instance();
         buildWork_.clear();
         buildingDamage_.clear();
-        dropHouseDataCaches();
+        clearHouseDataCaches();
         transportWaysTimer_ = 0;
         expeditionTimer_ = 0;
         // Expeditions name buildings by id, and the next level numbers its objects from 1.
@@ -165,13 +165,7 @@ void GameMap::releaseMap() {
             QuadTreeMapQueryManager::getInstance()->releaseIdleQueries();
         });
 
-        guardedStep(QNL_HERE, "GameMap.releaseMap(liveObjectNew)", [this] {
-            liveObjectNew_.clear();
-            // Queued work that names living objects by pointer or id.
-            skeletonChanges_.clear();
-            dressChanges_.clear();
-            childRelocations.clear();
-        });
+        guardedStep(QNL_HERE, "GameMap.releaseMap(liveObjectNew)", [this] { liveObjectNew_.clear(); });
         guardedStep(QNL_HERE, "GameMap.releaseMap(citizens)", [this] {
             clearTasksOf(citizens_);
             releaseInOrder(citizens_);
@@ -188,6 +182,11 @@ void GameMap::releaseMap() {
             clearTasksOf(wildAnimals_);
             releaseInOrder(wildAnimals_);
             releaseInOrder(newAnimals_);
+            // Queued work that names living objects by pointer or id, taken once the last of
+            // them is gone: a dropped task's script may still have asked for some.
+            skeletonChanges_.clear();
+            dressChanges_.clear();
+            childRelocations.clear();
         });
         guardedStep(QNL_HERE, "GameMap.releaseMap(path agent manager)", [this] { deletePathAgentManager(); });
 
@@ -209,6 +208,9 @@ void GameMap::releaseMap() {
             releaseKeptBuildings();
             // The objects that carried icons are gone and handed them to the map.
             deleteIconsObjects();
+            // Work and damage that the dying objects' scripts reported as they went, by id.
+            buildWork_.clear();
+            buildingDamage_.clear();
         });
         guardedStep(QNL_HERE, "GameMap.releaseMap(falling objects)", [this] {
             fallingObjects_.clear();
