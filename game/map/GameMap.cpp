@@ -3,6 +3,7 @@
 
 #include "game/buildings/Building.h"
 #include "game/citizens/Human.h"
+#include "game/config/AnimalConfig.h"
 #include "game/config/DiscoveryConfig.h"
 #include "game/config/GameConfig.h"
 #include "game/config/HumanConfig.h"
@@ -62,15 +63,35 @@ D3DXMATRIX makeBrushTransform(float yaw, float scale, const D3DXVECTOR3& positio
 namespace {
 
 // One section of living objects: an item element for each object of both lists, in order.
-template <class T>
+// The queued objects (made in the last step, merged at the next) join the list that the merge
+// would file them in (the second when inSecond says so), in id order as the merge puts them.
+template <class T, class InSecond>
 void saveLivingSection(pugi::xml_node& level, const char* section, const char* item, const ObjectList<T>& first,
-                       const ObjectList<T>& second) {
+                       const ObjectList<T>& second, const ObjectList<T>& queued, InSecond inSecond) {
     pugi::xml_node node = level.append_child(section);
-    for (const auto* list : {&first, &second})
-        for (const std::shared_ptr<T>& object : *list) {
+    for (const auto* list : {&first, &second}) {
+        std::vector<const T*> objects;
+        for (const std::shared_ptr<T>& object : *list)
+            objects.push_back(object.get());
+        for (const std::shared_ptr<T>& object : queued)
+            if (object && inSecond(*object) == (list == &second))
+                objects.push_back(object.get());
+        std::stable_sort(objects.begin(), objects.end(),
+                         [](const T* a, const T* b) { return a->getUID() < b->getUID(); });
+        for (const T* object : objects) {
             pugi::xml_node entry = node.append_child(item);
             object->save(entry);
         }
+    }
+}
+
+// Where insertHuman and insertAnimal file an object: the strangers' and the wild animals' lists.
+bool isStranger(const Human& human) {
+    return human.getConfig() && !human.getConfig()->isCitizen;
+}
+
+bool isWildAnimal(const Animal& animal) {
+    return animal.getConfig() && animal.getConfig()->isWild();
 }
 
 } // namespace
@@ -308,9 +329,11 @@ void GameMap::getLevelData(pugi::xml_document* level, pugi::xml_document* info) 
                     [&] { saveTransportStorages(*this, root); });
         guardedStep(QNL_HERE, "GameMap.getLevelData(remove_resources)", [&] { saveResourceRemovals(*this, root); });
         guardedStep(QNL_HERE, "GameMap.getLevelData(workers)",
-                    [&] { saveLivingSection(root, "workers", "w", citizens_, strangers_); });
+                    [&] { saveLivingSection(root, "workers", "w", citizens_, strangers_, getQueuedHumans(), isStranger); });
         guardedStep(QNL_HERE, "GameMap.getLevelData(animals)",
-                    [&] { saveLivingSection(root, "animals", "a", animals_, wildAnimals_); });
+                    [&] {
+                        saveLivingSection(root, "animals", "a", animals_, wildAnimals_, getQueuedAnimals(), isWildAnimal);
+                    });
         guardedStep(QNL_HERE, "GameMap.getLevelData(saddle_animals)", [&] { saveSaddleAnimals(*this, root); });
         pugi::xml_node main = root.append_child("main");
         guardedStep(QNL_HERE, "GameMap.getLevelData(main)", [&] {
@@ -427,8 +450,8 @@ bool GameMap::deleteLevel(const std::string& name) {
 }
 
 void GameMap::saveLiveObjects(pugi::xml_node& level) const {
-    saveLivingSection(level, "workers", "w", citizens_, strangers_);
-    saveLivingSection(level, "animals", "a", animals_, wildAnimals_);
+    saveLivingSection(level, "workers", "w", citizens_, strangers_, getQueuedHumans(), isStranger);
+    saveLivingSection(level, "animals", "a", animals_, wildAnimals_, getQueuedAnimals(), isWildAnimal);
 }
 
 namespace {
@@ -481,13 +504,13 @@ std::shared_ptr<Animal> GameMap::createAnimal(const std::string& kindName, bool 
 
 void GameMap::insertAnimal(const std::shared_ptr<Animal>& animal) {
     if (animal)
-        insertSortedByUid(animal->getConfig() && animal->getConfig()->isWild() ? wildAnimals_ : animals_, animal);
+        insertSortedByUid(isWildAnimal(*animal) ? wildAnimals_ : animals_, animal);
 }
 
 void GameMap::insertHuman(const std::shared_ptr<Human>& human) {
     if (!human)
         return;
-    if (human->getConfig() && !human->getConfig()->isCitizen) {
+    if (isStranger(*human)) {
         std::lock_guard<std::mutex> lock(strangersListMutex_);
         insertSortedByUid(strangers_, human);
     } else {

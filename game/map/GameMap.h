@@ -503,6 +503,9 @@ public:
     // The merge of the three queues into the lists, with the events of the new objects.
     void addNewLiveObjects();
     size_t pendingLiveObjectCount() const;
+    // The objects of the spawn functions still waiting for the merge, in queue order.
+    ObjectList<Human> getQueuedHumans() const;
+    ObjectList<Animal> getQueuedAnimals() const;
 
     // A point leading away from a danger point at a distance, as (x, 0, z).
     D3DXVECTOR3 findFarWayPoint(const D3DXVECTOR3& position, const D3DXVECTOR2& away, float distance) const;

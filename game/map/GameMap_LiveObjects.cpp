@@ -82,6 +82,16 @@ void GameMap::queueNewAnimal(const std::shared_ptr<Animal>& animal) {
     newAnimals_.push_back(animal);
 }
 
+ObjectList<Human> GameMap::getQueuedHumans() const {
+    std::lock_guard<std::mutex> lock(humansMutex_);
+    return newHumans_;
+}
+
+ObjectList<Animal> GameMap::getQueuedAnimals() const {
+    std::lock_guard<std::mutex> lock(animalsMutex_);
+    return newAnimals_;
+}
+
 size_t GameMap::pendingLiveObjectCount() const {
     size_t count = 0;
     {

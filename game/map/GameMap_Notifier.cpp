@@ -264,12 +264,8 @@ void GameMap::onNavigationRectChanged(const D3DXVECTOR2& min, const D3DXVECTOR2&
     }
     // Scripts on other threads spawn meanwhile: the waiting objects are taken as queued now,
     // and moved outside the queues' locks.
-    const auto queued = [](std::mutex& mutex, const auto& queue) {
-        std::lock_guard<std::mutex> lock(mutex);
-        return queue;
-    };
-    const ObjectList<Human> newHumans = queued(humansMutex_, newHumans_);
-    const ObjectList<Animal> newAnimals = queued(animalsMutex_, newAnimals_);
+    const ObjectList<Human> newHumans = getQueuedHumans();
+    const ObjectList<Animal> newAnimals = getQueuedAnimals();
     for (const std::shared_ptr<Human>& human : citizens_)
         human->leaveEnclosedIsland();
     for (const std::shared_ptr<Human>& human : strangers_)
