@@ -328,12 +328,12 @@ void GameMap::getLevelData(pugi::xml_document* level, pugi::xml_document* info) 
         guardedStep(QNL_HERE, "GameMap.getLevelData(transport_storages)",
                     [&] { saveTransportStorages(*this, root); });
         guardedStep(QNL_HERE, "GameMap.getLevelData(remove_resources)", [&] { saveResourceRemovals(*this, root); });
-        guardedStep(QNL_HERE, "GameMap.getLevelData(workers)",
-                    [&] { saveLivingSection(root, "workers", "w", citizens_, strangers_, getQueuedHumans(), isStranger); });
-        guardedStep(QNL_HERE, "GameMap.getLevelData(animals)",
-                    [&] {
-                        saveLivingSection(root, "animals", "a", animals_, wildAnimals_, getQueuedAnimals(), isWildAnimal);
-                    });
+        guardedStep(QNL_HERE, "GameMap.getLevelData(workers)", [&] {
+            saveLivingSection(root, "workers", "w", citizens_, strangers_, getQueuedHumans(), isStranger);
+        });
+        guardedStep(QNL_HERE, "GameMap.getLevelData(animals)", [&] {
+            saveLivingSection(root, "animals", "a", animals_, wildAnimals_, getQueuedAnimals(), isWildAnimal);
+        });
         guardedStep(QNL_HERE, "GameMap.getLevelData(saddle_animals)", [&] { saveSaddleAnimals(*this, root); });
         pugi::xml_node main = root.append_child("main");
         guardedStep(QNL_HERE, "GameMap.getLevelData(main)", [&] {
