@@ -147,7 +147,8 @@ void WindowLevel::init() {
             ->subscribeEvent(CEGUI::Window::EventMouseClick, CEGUI::Event::Subscriber(&WindowLevel::onClose, this));
     root_->subscribeEvent(CEGUI::Window::EventKeyDown, CEGUI::Event::Subscriber(&WindowLevel::onKeyDown, this));
     root_->subscribeEvent(CEGUI::Window::EventKeyUp, CEGUI::Event::Subscriber(&WindowLevel::onKeyUp, this));
-    root_->subscribeEvent(CEGUI::Window::EventDeactivated, CEGUI::Event::Subscriber(&WindowLevel::onDeactivated, this));
+    root_->subscribeEvent(CEGUI::Window::EventDeactivated,
+                          CEGUI::Event::Subscriber(&WindowLevel::onDeactivated, this));
     reselectName.clear();
     refreshLevels();
     refreshMode();

@@ -76,8 +76,8 @@ TEST_F(QueuedLivingSaveTest, objectsWaitingForTheNextMergeAreSavedInTheirListsAn
     map().getLevelData(&level, nullptr);
     // Citizens before strangers and tame animals before wild ones, each group by id, as the
     // lists hold them once merged.
-    const std::vector<ObjectUID> workers{queuedCitizen->getUID(), listedCitizen->getUID(), listedStranger->getUID(),
-                                         queuedStranger->getUID()};
+    const std::vector<ObjectUID> workers{queuedCitizen->getUID(), listedCitizen->getUID(),
+                                         listedStranger->getUID(), queuedStranger->getUID()};
     const std::vector<ObjectUID> living{listedGrazer->getUID(), queuedGrazer->getUID(), queuedDeer->getUID()};
     EXPECT_EQ(ids(level, "workers"), workers);
     EXPECT_EQ(ids(level, "animals"), living);
