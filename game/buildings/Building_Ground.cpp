@@ -10,6 +10,7 @@
 #include <engine/core/Guarded.h>
 
 #include <cmath>
+#include <mutex>
 
 namespace QNL {
 
@@ -89,6 +90,7 @@ void Building::paintGroundTexture(int32_t index) {
 
 void Building::clearGrass() {
     GameMap* map = GameMap::getInstance();
+    const std::unique_lock<std::mutex> ground = map->lockPlacementGround();
     for (int32_t z = area.y0; z <= area.y1; ++z)
         for (int32_t x = area.x0; x <= area.x1; ++x)
             if (area.containCell(x, z))

@@ -981,8 +981,9 @@ public:
     // The user maps' names in ascending byte order (the order a save sends them in).
     std::vector<std::string> getUserMapNames() const;
 
-    // The grass-height grid "grassHeight" (0 no grass, 255 full), made on first use. No lock:
-    // the frame's grass job, building placement and the level creation take turns.
+    // The grass-height grid "grassHeight" (0 no grass, 255 full), made on first use. The
+    // frame's grass job, building placement and the level creation take turns; placements on
+    // the workers clear it under lockPlacementGround.
     std::vector<uint8_t>& getGrassHeightMap();
     // Fills the whole grid for a new level: 255 on grassy ground outside paths, else 0.
     void initGrassHeight();
@@ -1628,8 +1629,13 @@ public:
                                                       const std::vector<TerramorphingCell>& cells, uint32_t uid = 0,
                                                       const pugi::xml_node* node = nullptr, uint32_t version = 0);
     // Sets the undergrowth exclusion bits of the cell rectangle (both ends included), clamped
-    // to the land.
+    // to the land. Under lockPlacementGround.
     void markNoUndergrowthRect(int32_t x0, int32_t y0, int32_t x1, int32_t y1);
+    // Held by a placement around each of its ground writes (the grass, the undergrowth bits,
+    // the path-finder cells under it): two placers on the workers never write them at once.
+    std::unique_lock<std::mutex> lockPlacementGround() const {
+        return std::unique_lock<std::mutex>(placementGroundMutex_);
+    }
     // False outside the land.
     bool isNoUndergrowth(int32_t x, int32_t y) const;
     // The road object whose minimum cell is (x, y), the lowest UID first; null when none.
@@ -1699,6 +1705,7 @@ public:
 private:
     // One bit per land vertex, row by row; sized with the land.
     std::vector<uint64_t> noUndergrowthBits_;
+    mutable std::mutex placementGroundMutex_;
     // A level-2 line and false for a cell outside the path grid.
     bool scriptCellInGrid(const char* call, int32_t x, int32_t y) const;
     // Step 5 of the creation: the removal queue, the "trouble" count and the build mask.

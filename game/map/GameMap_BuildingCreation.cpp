@@ -148,8 +148,10 @@ std::shared_ptr<Building> GameMap::createBuilding(const std::string& name, const
         if (node)
             building->load(*node, version);
         // A loaded road may carry a removal order: its cell stays as it is.
-        if ((building->flags.load() & creationFlagRemoved) == 0)
+        if ((building->flags.load() & creationFlagRemoved) == 0) {
+            const std::unique_lock<std::mutex> ground = lockPlacementGround();
             updateBuildingCells(*building, true);
+        }
         building->updateWorldGeometry();
         addEventUID(buildingCreatedEvent, building->getConfig() ? name : std::string(), building->getUID());
         requestMiniMapRedraw();
@@ -178,7 +180,10 @@ std::shared_ptr<Building> GameMap::createTerramorphingArea(const D3DXVECTOR2& po
     requestUndergrowthClean();
     if (node)
         area->load(*node, version);
-    updateBuildingCells(*area, true);
+    {
+        const std::unique_lock<std::mutex> ground = lockPlacementGround();
+        updateBuildingCells(*area, true);
+    }
     area->updateWorldGeometry();
     addEventUID(buildingCreatedEvent, terramorphingEventText, area->getUID());
     requestMiniMapRedraw();
@@ -236,6 +241,8 @@ void GameMap::markNoUndergrowthRect(int32_t x0, int32_t y0, int32_t x1, int32_t 
     const int32_t n = static_cast<int32_t>(landSize_);
     if (noUndergrowthBits_.size() * 64 < static_cast<size_t>(n) * static_cast<size_t>(n))
         return;
+    // Two placements' rectangles may share a word of bits.
+    const std::unique_lock<std::mutex> ground = lockPlacementGround();
     const int32_t left = std::max(x0, 0), right = std::min(x1, n - 1);
     const int32_t top = std::max(y0, 0), bottom = std::min(y1, n - 1);
     for (int32_t y = top; y <= bottom; ++y)

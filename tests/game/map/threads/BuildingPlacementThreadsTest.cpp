@@ -2,17 +2,22 @@
 // lists: a building's in the map step's "buildings" batch, a wild animal's in the planning of
 // the world-update graph. The lists do not change under the readers, each placement is found
 // by its UID at once and joins its list, in UID order, once the step's batches or the graph
-// are done (a road object leaves its list again in the step once its cell is a road).
+// are done (a road object leaves its list again in the step once its cell is a road). Two
+// placers at once clear and claim the same ground.
 #include "tests/support/BuildingTickTestSupport.h"
 
+#include <Navigation/PathfindingA.h>
+#include <engine/jobs/JobTemplates.h>
 #include <engine/jobs/TaskManager.h>
 #include <game/map/BatchWork.h>
 #include <game/world/GameFrameUpdate.h>
 
 #include <algorithm>
 #include <atomic>
+#include <cstdint>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 using namespace QNL;
@@ -126,6 +131,27 @@ protected:
         EXPECT_EQ(huts, placements);
     }
 
+    // Full grass everywhere, before any placement.
+    static void growFullGrass() {
+        std::vector<uint8_t>& grass = GameMap::getInstance()->getGrassHeightMap();
+        ASSERT_EQ(grass.size(), 64u * 64u);
+        std::fill(grass.begin(), grass.end(), uint8_t{255});
+    }
+
+    // The placed row's cells have no grass, no undergrowth and are building cells; the cells
+    // beside it keep their grass.
+    static void expectPlacedRowGround() {
+        GameMap* map = GameMap::getInstance();
+        const std::vector<uint8_t>& grass = map->getGrassHeightMap();
+        for (int x = 2; x <= 11; ++x) {
+            EXPECT_EQ(grass[static_cast<size_t>(40 * 64 + x)], 0) << x;
+            EXPECT_TRUE(map->isNoUndergrowth(x, 40)) << x;
+            EXPECT_EQ(map->getPathfinder()->getCellType(x, 40), PathfindingA::cellBuilding) << x;
+        }
+        EXPECT_EQ(grass[40 * 64 + 13], 255);
+        EXPECT_EQ(grass[38 * 64 + 5], 255);
+    }
+
     BuildingConfig hut, path, placer;
     BuildingCfgs kinds;
     AnimalConfig beast = livetest::makeKind("beast", "PlacingBeast", true);
@@ -188,6 +214,31 @@ TEST_F(BuildingPlacementThreadsTest, placementsOfTheWildAnimalsJoinTheListsAfter
     for (const auto& animal : animals)
         reads += animal->reads.load();
     EXPECT_EQ(reads, static_cast<uint32_t>(animals.size()) * readsPerCall * frames);
+}
+
+// Two placers on the workers (two scripts' updates, say) place the same row of huts at the same
+// moment: each clears and claims the same ground.
+TEST_F(BuildingPlacementThreadsTest, twoPlacersOnTheWorkersClaimTheSameGroundAtOnce) {
+    growFullGrass();
+    GameMap* map = GameMap::getInstance();
+    std::atomic<int> arrived{0};
+    const auto placeRow = [map, &arrived](int) {
+        arrived.fetch_add(1);
+        while (arrived.load() < 2)
+            std::this_thread::yield();
+        for (int x = 2; x <= 11; ++x)
+            map->createBuilding("Hut", D3DXVECTOR2(static_cast<float>(x) + 0.5f, 40.5f), 0.0f, 1, 1);
+    };
+    std::vector<std::shared_ptr<AsyncJob>> placers;
+    for (int i = 0; i < 2; ++i)
+        placers.push_back(std::make_shared<AsynJobRunFunc<int>>("place row", placeRow, i));
+    map->holdPlacements();
+    TaskManager::getInstance()->addTasks(placers);
+    TaskManager::getInstance()->runTasksAndWait(placers);
+    map->releasePlacements();
+
+    EXPECT_EQ(map->getBuildings().size(), 20u);
+    expectPlacedRowGround();
 }
 
 } // namespace
