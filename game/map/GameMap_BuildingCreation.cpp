@@ -148,10 +148,8 @@ std::shared_ptr<Building> GameMap::createBuilding(const std::string& name, const
         if (node)
             building->load(*node, version);
         // A loaded road may carry a removal order: its cell stays as it is.
-        if ((building->flags.load() & creationFlagRemoved) == 0) {
-            const std::unique_lock<std::mutex> ground = lockPlacementGround();
+        if ((building->flags.load() & creationFlagRemoved) == 0)
             updateBuildingCells(*building, true);
-        }
         building->updateWorldGeometry();
         addEventUID(buildingCreatedEvent, building->getConfig() ? name : std::string(), building->getUID());
         requestMiniMapRedraw();
@@ -180,10 +178,7 @@ std::shared_ptr<Building> GameMap::createTerramorphingArea(const D3DXVECTOR2& po
     requestUndergrowthClean();
     if (node)
         area->load(*node, version);
-    {
-        const std::unique_lock<std::mutex> ground = lockPlacementGround();
-        updateBuildingCells(*area, true);
-    }
+    updateBuildingCells(*area, true);
     area->updateWorldGeometry();
     addEventUID(buildingCreatedEvent, terramorphingEventText, area->getUID());
     requestMiniMapRedraw();

@@ -8,6 +8,7 @@
 
 #include <engine/core/Guarded.h>
 
+#include <mutex>
 #include <vector>
 
 namespace QNL {
@@ -74,6 +75,11 @@ void updateBuildingCells(const Building& building, bool placing) {
         uint8_t type;
         if (!chooseCellType(building, placing, type))
             return;
+        // A placement or a site's state change on one worker and a placement on another may
+        // claim the same cells. The removals' script calls run without it, on the step's thread.
+        std::unique_lock<std::mutex> ground;
+        if (placing)
+            ground = map->lockPlacementGround();
         const BuildingArea& area = building.area;
         const CellRect bounds = CellRect::boundsOf(area);
         const std::vector<const Building*> overlaps = collectOverlaps(building, bounds);

@@ -10,6 +10,7 @@
 #include <engine/jobs/JobTemplates.h>
 #include <engine/jobs/TaskManager.h>
 #include <game/map/BatchWork.h>
+#include <game/terrain/GameGeometry.h>
 #include <game/world/GameFrameUpdate.h>
 
 #include <algorithm>
@@ -239,6 +240,41 @@ TEST_F(BuildingPlacementThreadsTest, twoPlacersOnTheWorkersClaimTheSameGroundAtO
 
     EXPECT_EQ(map->getBuildings().size(), 20u);
     expectPlacedRowGround();
+}
+
+// A site that changes its state on one worker (its construction begins, say) claims its cells
+// again while a placer on another worker places the row over them.
+TEST_F(BuildingPlacementThreadsTest, aSiteClaimingItsCellsAgainAndAPlacerOverItWriteTheCellsInTurn) {
+    GameMap* map = GameMap::getInstance();
+    const std::shared_ptr<Building> site = map->createBuilding("Hut", D3DXVECTOR2(5.5f, 40.5f), 0.0f, 1, 1);
+    ASSERT_TRUE(site);
+    std::atomic<int> arrived{0};
+    const auto atStart = [&arrived] {
+        arrived.fetch_add(1);
+        while (arrived.load() < 2)
+            std::this_thread::yield();
+    };
+    const auto placeRow = [map, &atStart](int) {
+        atStart();
+        for (int x = 2; x <= 11; ++x)
+            map->createBuilding("Hut", D3DXVECTOR2(static_cast<float>(x) + 0.5f, 40.5f), 0.0f, 1, 1);
+    };
+    const auto claimAgain = [&site, &atStart](int) {
+        atStart();
+        for (int i = 0; i < 50; ++i)
+            updateBuildingCells(*site, true);
+    };
+    const std::vector<std::shared_ptr<AsyncJob>> jobs{
+        std::make_shared<AsynJobRunFunc<int>>("place row", placeRow, 0),
+        std::make_shared<AsynJobRunFunc<int>>("claim again", claimAgain, 0)};
+    map->holdPlacements();
+    TaskManager::getInstance()->addTasks(jobs);
+    TaskManager::getInstance()->runTasksAndWait(jobs);
+    map->releasePlacements();
+
+    EXPECT_EQ(map->getBuildings().size(), 11u);
+    for (int x = 2; x <= 11; ++x)
+        EXPECT_EQ(map->getPathfinder()->getCellType(x, 40), PathfindingA::cellBuilding) << x;
 }
 
 } // namespace
