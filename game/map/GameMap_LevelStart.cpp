@@ -218,6 +218,8 @@ bool GameMap::createLevel() {
         QLOG(0) << "big resources: " << bigResourceGrid->getResourceCount()
                 << ", small resources: " << smallResourceGrid->getResourceCount();
 
+        // The buildings' scripts may place buildings and roads: they join the lists after each walk.
+        holdPlacements();
         guardedStep(QNL_HERE, "GameMap.createLevel(buildings upd)", [this] {
             for (const std::shared_ptr<Building>& building : buildings_) {
                 building->callAnimationFunc();
@@ -225,7 +227,9 @@ bool GameMap::createLevel() {
                 building->refreshPrefab();
             }
         });
+        releasePlacements();
         guardedStep(QNL_HERE, "GameMap.createLevel(pathfindingA upd)", [this] { pathfinder_->update(); });
+        holdPlacements();
         guardedStep(QNL_HERE, "GameMap.createLevel(buildings upd2)", [&] {
             for (const std::shared_ptr<Building>& building : buildings_) {
                 building->updateDoorPoint();
@@ -233,6 +237,7 @@ bool GameMap::createLevel() {
                 levelstart::addProgress(loading, 1);
             }
         });
+        releasePlacements();
         guardedStep(QNL_HERE, "GameMap.createLevel(objects heights upd)", [this] {
             const MapQuadTree* tree = getQuadTree();
             const auto settle = [tree](LiveObject& object) {
