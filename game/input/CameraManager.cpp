@@ -18,6 +18,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <initializer_list>
+#include <vector>
 
 namespace QNL {
 
@@ -201,6 +203,18 @@ PathPoint makePathPoint(float time, float x, float y, float z, float tx, float t
     return point;
 }
 
+// Appends a script's knot unless a point of it is no finite number: the playback would put the
+// camera at no point, and the city camera after it would stay there.
+void addKnot(std::vector<PathPoint>& path, const char* call, const PathPoint& point) {
+    for (const D3DXVECTOR3* v : {&point.position, &point.inControl, &point.outControl})
+        if (!std::isfinite(v->x) || !std::isfinite(v->y) || !std::isfinite(v->z)) {
+            QLOG(2) << "Error! CameraManager::" << call
+                    << ": a value that is no finite number, the knot is left out";
+            return;
+        }
+    path.push_back(point);
+}
+
 D3DXVECTOR3 bezierPoint(const D3DXVECTOR3& p0, const D3DXVECTOR3& c1, const D3DXVECTOR3& c2, const D3DXVECTOR3& p3,
                         float u) {
     const float v = 1.0f - u;
@@ -221,11 +235,11 @@ void CameraManager::animationClear() {
 }
 
 void CameraManager::animationAddPoint(float time, float x, float y, float z, float tx, float ty, float tz) {
-    positionPath.push_back(makePathPoint(time, x, y, z, tx, ty, tz));
+    addKnot(positionPath, "animationAddPoint", makePathPoint(time, x, y, z, tx, ty, tz));
 }
 
 void CameraManager::animationAddViewPoint(float time, float x, float y, float z, float tx, float ty, float tz) {
-    viewPointPath.push_back(makePathPoint(time, x, y, z, tx, ty, tz));
+    addKnot(viewPointPath, "animationAddViewPoint", makePathPoint(time, x, y, z, tx, ty, tz));
 }
 
 void CameraManager::animationPrepare() {

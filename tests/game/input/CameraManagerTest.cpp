@@ -16,10 +16,13 @@
 #include <engine/core/Log.h>
 #include <engine/core/MathUtils.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
 #include <limits>
 #include <string>
+#include <vector>
 
 using cameratest::CameraFixture;
 using cameratest::setParam;
@@ -285,6 +288,48 @@ TEST_F(CameraModes, KnotTimesOutsideTheMillisecondRangeAreClampedAndLogged) {
             EXPECT_TRUE(testsupport::logHas(c.logged)) << c.logged;
     }
     EXPECT_FALSE(testsupport::logContains("camera path time 2.9"));
+}
+
+// A script's knot with a point of no finite number is logged and left out: the playback would put
+// the camera at no point, and the city camera after it would stay there for good.
+TEST_F(CameraModes, KnotsOfNoFiniteNumberAreLeftOutAndLogged) {
+    ASSERT_TRUE(QNL::openLogFile());
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    const struct {
+        bool viewPoint;
+        float x, tx;
+    } cases[] = {
+        // the point, a tangent, a control point beyond the float range
+        {false, nan, 0.0f},   {true, nan, 0.0f},     {false, 1.0f, inf},
+        {true, 1.0f, -inf},   {false, 3e38f, 3e38f}, {true, -3e38f, 3e38f},
+    };
+    std::ptrdiff_t logged[2] = {0, 0};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << (c.viewPoint ? "view point " : "point ") << c.x << " " << c.tx);
+        manager().animationClear();
+        manager().animationAddPoint(0.0f, 0, 0, 0, 0, 0, 0);
+        manager().animationAddPoint(1000.0f, 10, 2, 0, 0, 0, 0);
+        manager().animationAddViewPoint(0.0f, 0, 0, 50, 0, 0, 0);
+        manager().animationAddViewPoint(1000.0f, 40, 0, 50, 0, 0, 0);
+        if (c.viewPoint)
+            manager().animationAddViewPoint(2000.0f, c.x, 0, 50, c.tx, 0, 0);
+        else
+            manager().animationAddPoint(2000.0f, c.x, 0, 50, c.tx, 0, 0);
+        EXPECT_EQ(manager().positionPath.size(), 2u);
+        EXPECT_EQ(manager().viewPointPath.size(), 2u);
+        const std::string line = std::string("Error! CameraManager::") +
+                                 (c.viewPoint ? "animationAddViewPoint" : "animationAddPoint") +
+                                 ": a value that is no finite number, the knot is left out";
+        const std::vector<std::string> messages = testsupport::logMessages();
+        EXPECT_EQ(std::count(messages.begin(), messages.end(), line), logged[c.viewPoint] + 1);
+        logged[c.viewPoint] = std::count(messages.begin(), messages.end(), line);
+        manager().animationPrepare();
+        manager().animationStart();
+        manager().animationUpdate(5000);
+        ASSERT_EQ(manager().getCameraMode(), QNL::CAMERA_CITY_MODE);
+        EXPECT_EQ(camera()->getPos(), D3DXVECTOR3(40, 0, 50));
+    }
 }
 
 TEST_F(CameraModes, AnimationWithoutPrepareDoesNothing) {
