@@ -172,6 +172,54 @@ local function stock_output(...)
     end
 end
 
+-- An object taken by reference or by value, as an argument or as the value assigned to a
+-- variable of a class type, is read through tolua_tocheckedusertype (written into each
+-- package below): a box whose object was freed raises "invalid 'NAME' in function 'FUNCTION'"
+-- (the function named as in its self error) or "invalid 'value' in accessing variable 'NAME'"
+-- instead of reaching the native code as a null reference. A pointer argument still reads
+-- such a box as null, as it reads nil.
+local bound_function = nil
+local assigned_variable = nil
+
+local function object_by_reference(declaration)
+    return declaration.dim == '' and (declaration.ptr == '&' or declaration.ptr == '') and
+        not isbasic(declaration.type)
+end
+
+local function checked_object(text, message)
+    return (string.gsub(text, 'tolua_tousertype(%b())', function(call)
+        return 'tolua_tocheckedusertype' .. string.sub(call, 1, -2) .. ',"' .. message .. '")'
+    end, 1))
+end
+
+local generator_function_supcode = classFunction.supcode
+function classFunction:supcode(local_constructor)
+    bound_function = self
+    generator_function_supcode(self, local_constructor)
+    bound_function = nil
+end
+
+local generator_builddeclaration = classDeclaration.builddeclaration
+function classDeclaration:builddeclaration(narg, cplusplus)
+    local line = generator_builddeclaration(self, narg, cplusplus)
+    if bound_function and object_by_reference(self) then
+        -- The game's package names a global function by its Lua name, as its argument errors do.
+        local name = bound_function.name
+        if game_package and not bound_function:inclass() then
+            name = bound_function.lname
+        end
+        return checked_object(line, output_error_hook("invalid '%s' in function '%s'", self.name, name))
+    end
+    return line
+end
+
+local generator_variable_supcode = classVariable.supcode
+function classVariable:supcode()
+    assigned_variable = object_by_reference(self) and self or nil
+    generator_variable_supcode(self)
+    assigned_variable = nil
+end
+
 local setter_cast = nil
 local setter_enum = false
 function output(...)
@@ -230,12 +278,31 @@ function output(...)
             if cfunc and string.sub(cfunc, 1, #prefix) == prefix then
                 method_lua = string.sub(cfunc, #prefix + 1)
             end
-            local head, name, tail = string.match(text, "^(.-invalid 'self' in function ')(.-)('.*)$")
+            -- An argument's error (see below) names the method as its self error does.
+            local head, what, name, tail = string.match(text, "^(.-invalid '([^']*)' in function ')(.-)('.*)$")
             if head and method_lua and not string.find(name, '^operator') then
-                method_class = nil
+                if what == 'self' then
+                    method_class = nil
+                end
                 return stock_output(head .. (self_error_texts[method_lua] or method_lua) .. tail)
             end
         end
+        if string.find(text, '^/%*%s*function:') then
+            method_class = nil
+        end
+    end
+    if text == '/* function to register type */' then
+        stock_output('/* read of an object taken by reference or by value: a box without one is an error */\n' ..
+                     'static void* tolua_tocheckedusertype (lua_State* tolua_S, int narg, void* def, const char* error)\n' ..
+                     '{\n' ..
+                     ' void* object = tolua_tousertype(tolua_S,narg,def);\n' ..
+                     ' if (!object) tolua_error(tolua_S,error,NULL);\n' ..
+                     ' return object;\n' ..
+                     '}\n')
+    end
+    if assigned_variable and string.find(text, '^tolua_tousertype%(tolua_S,2,') then
+        local message = output_error_hook("invalid 'value' in accessing variable '%s'", assigned_variable.name)
+        return stock_output(checked_object(text, message))
     end
     -- Copies of types returned by value that have no class table (OBB, glm::mat4 and the like)
     -- are freed by their own collector, not by the runtime's default one, which frees with

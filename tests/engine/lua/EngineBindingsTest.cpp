@@ -3,12 +3,15 @@
 
 #include <engine/core/Array2D.h>
 #include <engine/core/CSVReader.h>
+#include <engine/lua/LuaStackValue.h>
 #include <engine/material/MatOpLUA.h>
 #include <engine/material/OpNode.h>
 #include <engine/scene/SkeletalCharacter.h>
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <utility>
 #include <vector>
 
 int tolua_ENGINE_open(lua_State* L);
@@ -224,4 +227,30 @@ TEST_F(EngineBindingsTest, IntegerArgumentsOutsideTheirTypeAreLuaErrors) {
     // A read in range still writes.
     eval("bytes:setValue(1, 1, 300.7)");
     EXPECT_EQ(bytes.value(1, 1), 44);
+}
+
+// An object taken by reference whose box lost its object (its owner was freed) is a script
+// error naming the argument and the function, never a null reference in native code.
+TEST_F(EngineBindingsTest, AnEmptiedBoxGivenForAReferenceArgumentIsAScriptError) {
+    CSVReader reader;
+    SkeletalCharacter character;
+    expose("csv", &reader, "CSVReader");
+    expose("ch", &character, "SkeletalCharacter");
+    std::wstring path = L"t.csv";
+    tolua_pushusertype(L, &reader, "CSVReader");
+    pushMemberUserType(L, &path, "std::wstring");
+    lua_setglobal(L, "path");
+    releaseMemberBoxes(L, 1);
+    lua_settop(L, 0);
+    const std::pair<const char*, const char*> cases[] = {
+        {"csv:readFile(path)", "invalid 'path' in function 'readFile'"},
+        {"ch:attachModel('hat', path)", "invalid 'prefab' in function 'attachModel'"},
+    };
+    for (const auto& [chunk, expected] : cases) {
+        SCOPED_TRACE(chunk);
+        const std::string result = eval(chunk);
+        EXPECT_EQ(result.rfind("error: ", 0), 0u) << result;
+        EXPECT_NE(result.find(expected), std::string::npos) << result;
+    }
+    EXPECT_EQ(character.getModelsCount(), 0);
 }

@@ -1,5 +1,7 @@
 #include "GameLuaTestSupport.h"
 
+#include <engine/lua/LuaMachine.h>
+#include <engine/lua/LuaStackValue.h>
 #include <game/buildings/Building.h>
 #include <game/frame/EventSystem.h>
 #include <game/render/RenderTargets.h>
@@ -9,14 +11,19 @@
 #include <game/config/AnimalConfig.h>
 #include <game/world/Animal.h>
 #include <game/world/ResourceStorage.h>
+#include <game/config/StartGameInfo.h>
+#include <game/script/Pos2Dint.h>
 
 #include <gtest/gtest.h>
+#include <plat/d3dx.h>
 #include <tolua++.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <iterator>
 #include <set>
+#include <string>
+#include <tuple>
 #include <utility>
 
 int tolua_ENGINE_open(lua_State* L);
@@ -646,4 +653,54 @@ TEST_F(BindingsTest, TheWindowManagerAnswersOrNamesTheMissingWindow) {
     eval("(function() wm = nil end)()");
     WindowManager::destroyInstance();
     game.deactivateMask = deactivation;
+}
+
+// An object taken by reference or by value whose box lost its object (its owner was freed) is
+// a script error naming the argument and the function, or the assigned variable, in every
+// kind of bound function; a pointer argument reads such a box as no object, as it reads nil.
+TEST_F(BindingsTest, AnEmptiedBoxGivenForAnObjectIsAScriptError) {
+    AnimalConfig kind;
+    Animal animal(false, 5, &kind, "born");
+    setGlobal("a", &animal, "Animal");
+    D3DXVECTOR3 vector3(1, 2, 3);
+    D3DXVECTOR4 vector4(1, 2, 3, 4);
+    Pos2Dint point(1, 2);
+    StartGameInfo info;
+    {
+        Building building;
+        lua_State* L = state();
+        LuaMutexGuard lock(L);
+        lua_settop(L, 0);
+        tolua_pushusertype(L, &building, "Building");
+        lua_pushvalue(L, 1);
+        lua_setglobal(L, "b");
+        const std::tuple<const char*, void*, const char*> members[] = {
+            {"v3", &vector3, "D3DXVECTOR3"}, {"v4", &vector4, "D3DXVECTOR4"},
+            {"pt", &point, "Pos2Dint"},      {"info", &info, "StartGameInfo"}};
+        for (const auto& [name, member, type] : members) {
+            pushMemberUserType(L, member, type);
+            lua_setglobal(L, name);
+        }
+        lua_settop(L, 0);
+    }
+    EXPECT_EQ(eval("a:isInsideBuilding(b), a:isInsideBuilding(nil)"), "false|false");
+    const D3DXVECTOR4 sunDir = sunParams.sunDir;
+    const std::pair<const char*, const char*> cases[] = {
+        {"return ProxyMatrix():transform(v3)", "invalid 'p' in function 'transform'"},
+        {"return Vec3Len(v3)", "invalid 'v' in function 'Vec3Len'"},
+        {"return Vec3Normalize(v3)", "invalid 'v' in function 'Vec3Normalize'"},
+        {"return Rect2Dint(pt, Pos2Dint(3, 4))", "invalid 'ptMin' in function 'new'"},
+        {"return Pos2Dint(1, 2) + pt", "invalid 'o' in function 'operator+'"},
+        {"return D3DXVECTOR3(1, 2, 3) - v3", "invalid 'v' in function 'operator-'"},
+        {"getGame():changeMapEx(info, '')", "invalid 'startInfo' in function 'changeMapEx'"},
+        {"getSunParams().sunDir = v4", "invalid 'value' in accessing variable 'sunDir'"},
+        {"b:getPos()", "invalid 'self' in function 'getPos'"},
+    };
+    for (const auto& [chunk, expected] : cases) {
+        SCOPED_TRACE(chunk);
+        const std::string message = error(chunk);
+        EXPECT_NE(message.find(expected), std::string::npos) << message;
+    }
+    EXPECT_EQ(sunParams.sunDir, sunDir);
+    eval("(function() a, b, v3, v4, pt, info = nil end)()");
 }
