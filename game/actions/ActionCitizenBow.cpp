@@ -53,7 +53,7 @@ float depthOf(const D3DXVECTOR3& p, const D3DXMATRIX& m) {
 }
 
 // The 3-float vectors at keys 1, 2, ... of the table on top of the stack, up to the first
-// value that is not one.
+// value that is not one (a box whose vector is gone included).
 std::vector<D3DXVECTOR3> pointsOf(lua_State* L) {
     std::vector<D3DXVECTOR3> points;
     if (!L || lua_gettop(L) < 1 || !lua_istable(L, -1))
@@ -61,9 +61,12 @@ std::vector<D3DXVECTOR3> pointsOf(lua_State* L) {
     for (int key = 1;; ++key) {
         lua_rawgeti(L, -1, key);
         tolua_Error error;
-        const bool vector = tolua_isusertype(L, -1, "D3DXVECTOR3", 0, &error) && !lua_isnil(L, -1);
+        const auto* point = tolua_isusertype(L, -1, "D3DXVECTOR3", 0, &error) && !lua_isnil(L, -1)
+                                ? static_cast<const D3DXVECTOR3*>(tolua_tousertype(L, -1, nullptr))
+                                : nullptr;
+        const bool vector = point != nullptr;
         if (vector)
-            points.push_back(*static_cast<const D3DXVECTOR3*>(tolua_tousertype(L, -1, nullptr)));
+            points.push_back(*point);
         lua_pop(L, 1);
         if (!vector)
             break;

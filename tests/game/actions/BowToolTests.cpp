@@ -6,15 +6,21 @@
 #include "tests/support/LogMessages.h"
 #include "tests/support/TestFiles.h"
 
+#include <engine/lua/LuaMachine.h>
+#include <engine/lua/LuaStackValue.h>
 #include <engine/scene/SkeletalCharacter.h>
 #include <game/actions/ActionCitizenBow.h>
 #include <game/actions/ActionManager.h>
 #include <game/app/Brackenmoor.h>
+#include <game/buildings/Building.h>
 #include <game/config/DiscoveryConfig.h>
 #include <game/input/CameraBase.h>
 #include <game/input/CameraManager.h>
 #include <game/render/WorldRenderer.h>
 #include <game/world/Ability.h>
+
+#include <lua.hpp>
+#include <tolua++.h>
 
 #include <algorithm>
 #include <cmath>
@@ -158,6 +164,31 @@ TEST_F(BowToolTest, PressDrawsWithTheRibbonAndReleaseShootsThroughTheAbility) {
     release(tool);
     EXPECT_EQ(shots(), 1);
     EXPECT_FALSE(arrowEvent());
+}
+
+// A point of the script's flight whose object is gone (its box emptied) ends the points as a
+// value that is no vector does.
+TEST_F(BowToolTest, APointWhoseObjectIsGoneEndsTheFlight) {
+    ActionCitizenBow& tool = current(&ability);
+    press(tool);
+    D3DXVECTOR3 kept(9, 9, 9);
+    {
+        Building owner;
+        lua_State* L = GameLuaMachine::getInstance()->getMainState();
+        LuaMutexGuard lock(L);
+        const int top = lua_gettop(L);
+        tolua_pushusertype(L, &owner, "Building");
+        pushMemberUserType(L, &kept, "D3DXVECTOR3");
+        lua_setglobal(L, "gone");
+        lua_settop(L, top);
+    }
+    runScript(
+        "trajectory = {D3DXVECTOR3(0, 5, 0), D3DXVECTOR3(2, 5, 0), gone, D3DXVECTOR3(4, 4, 0)} gone = nil");
+    tool.onUpdateSkeleton();
+    EXPECT_EQ(tool.ribbon.size(), 6u) << "one segment of two points";
+    EXPECT_FLOAT_EQ(tool.trajectoryEnd.x, 2.0f);
+    EXPECT_FLOAT_EQ(tool.trajectoryEnd.y, 5.0f);
+    cancel(tool);
 }
 
 TEST_F(BowToolTest, NoShotWithoutAbilityCitizenOrWhileAnAbilityIsActive) {
