@@ -117,22 +117,26 @@ static const float3 luminance = float3(0.2126, 0.7152, 0.0722);
 // at full strength: the sun of a winter midday gives about 1.5.
 static const float fullLight = 1.0;
 
+// The luminance of the sun's light (x) and of the ambient light (y) on a surface.
+float2 surfaceLight(float3 normal, float3 toSun)
+{
+    return float2(dot(sunColor.rgb, luminance) * saturate(dot(normal, toSun)), max(dot(ambientColor.rgb, luminance), 0.0));
+}
+
 // The share of a lit surface's light that is left in the sun's shadow: the ambient light's
 // share of ambient plus sun (by luminance), 1 while the sun gives the surface no light.
 float shadowShare(float3 normal, float3 toSun)
 {
-    float direct = dot(sunColor.rgb, luminance) * saturate(dot(normal, toSun));
-    float ambient = max(dot(ambientColor.rgb, luminance), 0.0);
-    return direct > 0.0 ? ambient / (ambient + direct) : 1.0;
+    float2 light = surfaceLight(normal, toSun);
+    return light.x > 0.0 ? light.y / (light.y + light.x) : 1.0;
 }
 
 // The sun's and the sky's light on the surface against fullLight, at most 1: the water body,
 // its foam and its ice dim with the land at dusk and at night.
 float daylightShare(float3 normal, float3 toSun)
 {
-    float direct = dot(sunColor.rgb, luminance) * saturate(dot(normal, toSun));
-    float ambient = max(dot(ambientColor.rgb, luminance), 0.0);
-    return saturate((direct + ambient) / fullLight);
+    float2 light = surfaceLight(normal, toSun);
+    return saturate((light.x + light.y) / fullLight);
 }
 
 float4 ps_main(WaterVertex input) : SV_Target0
