@@ -5,14 +5,22 @@
 // Exposure buffers hold (exposure, measured mean). The tone map is 1 - exp(-c * exposure)
 // per channel; the histogram counts the tone-mapped luminance in equal bins over 0..1; the
 // adaptation moves the exposure so that the mean brightness as the screen shows it (the
-// tone-mapped luminance sRGB-encoded, as the back buffer stores it) approaches displayKey, by
-// at most the factor adaptationStep per frame, and never keeps a NaN.
+// tone-mapped luminance sRGB-encoded, as the back buffer stores it) approaches the key of the
+// scene's own luminance (displayKey by day, less by night), by at most the factor
+// adaptationStep per frame, and never keeps a NaN.
 
 // The half-float maximum: past it every lit pixel tone-maps to white anyway.
 static const float MAX_EXPOSURE = 65504.0;
 // The mean screen brightness of a settled picture: a little below the screen's middle grey,
 // as daylight reads. Aiming the linear mean at 0.5 instead shows it at 188 of 255, pale.
 static const float displayKey = 0.42;
+// Below twilightLuminance (the scene's mean luminance before the tone map) the eye no longer
+// adapts fully: the key falls with the luminance to the power nightSlope, to no less than
+// darkestShare of displayKey. Daylight lies far above it (about 0.8 at midday, 0.1 in heavy
+// rain); a moonlit night lies near 0.007 and shows at about a fifth of the screen's range.
+static const float twilightLuminance = 0.025;
+static const float nightSlope = 0.6;
+static const float darkestShare = 0.3;
 
 cbuffer toneMapGammaConstants : register(b0)
 {
@@ -62,25 +70,37 @@ float encodeSrgb(float v)
     return v <= 0.0031308 ? 12.92 * v : 1.055 * pow(v, 1.0 / 2.4) - 0.055;
 }
 
+// The mean screen brightness aimed at for a scene of this mean luminance.
+float keyOfScene(float sceneLuminance)
+{
+    const float share = pow(max(sceneLuminance, 1e-12) / twilightLuminance, nightSlope);
+    return displayKey * clamp(share, darkestShare, 1.0);
+}
+
 [numthreads(1, 1, 1)]
 void cs_adopt()
 {
+    float exposure = hdrExposure[0];
+    float mean = hdrExposure[1];
     uint total = 0;
-    float weighted = 0.0;
+    float weighted = 0.0, scene = 0.0;
     for (uint i = 0; i < NUM_HISTOGRAM_BINS; ++i)
     {
         const uint count = mergedHistogramSRV[i];
+        const float toned = (float(i) + 0.5) / NUM_HISTOGRAM_BINS;
         total += count;
-        weighted += float(count) * encodeSrgb((float(i) + 0.5) / NUM_HISTOGRAM_BINS);
+        weighted += float(count) * encodeSrgb(toned);
+        // The bin's luminance before the tone map, at the exposure it was counted with
+        // (this one, or the frame's before it: the adaptation's steps are small).
+        scene += float(count) * -log(1.0 - toned);
     }
-    float exposure = hdrExposure[0];
-    float mean = hdrExposure[1];
     if (total > 0)
     {
         mean = weighted / float(total);
+        const float key = keyOfScene(scene / float(total) / max(exposure, minLuminance));
         // Half the screen ratio's steps near the key: the histogram comes two frames late,
         // and whole steps would overshoot it.
-        const float ratio = clamp(sqrt(displayKey / max(mean, minLuminance)), 1.0 / adaptationStep, adaptationStep);
+        const float ratio = clamp(sqrt(key / max(mean, minLuminance)), 1.0 / adaptationStep, adaptationStep);
         // Kept finite: a long run of black frames would otherwise raise it to infinity, which
         // the check below turns into 0, a black image for good.
         exposure = min(exposure * ratio, MAX_EXPOSURE);

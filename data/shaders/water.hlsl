@@ -3,6 +3,7 @@
 // with the sky, foam near the shore (the flow map's distance), ice and the scene depth. The
 // sun's cascades shade what the sun lights: in shadow the glint goes and the water body, the
 // foam and the ice keep only the ambient share of their light; the sky's reflection stays.
+// With little sun (dusk, night) the body, the foam and the ice dim as the light falls.
 // The loader puts "#define LAND_WIDTH <N>" (and MAX_TESS for the hull shaders) in front.
 
 #ifndef LAND_WIDTH
@@ -111,14 +112,31 @@ WaterVertex ds_main(PatchFactors factors, float2 uv : SV_DomainLocation, const O
     return o;
 }
 
+static const float3 luminance = float3(0.2126, 0.7152, 0.0722);
+// The sun's and the sky's light (by luminance) from which on the water's own colours show
+// at full strength: the sun of a winter midday gives about 1.5.
+static const float fullLight = 1.0;
+
+// The luminance of the sun's light (x) and of the ambient light (y) on a surface.
+float2 surfaceLight(float3 normal, float3 toSun)
+{
+    return float2(dot(sunColor.rgb, luminance) * saturate(dot(normal, toSun)), max(dot(ambientColor.rgb, luminance), 0.0));
+}
+
 // The share of a lit surface's light that is left in the sun's shadow: the ambient light's
 // share of ambient plus sun (by luminance), 1 while the sun gives the surface no light.
 float shadowShare(float3 normal, float3 toSun)
 {
-    static const float3 luminance = float3(0.2126, 0.7152, 0.0722);
-    float direct = dot(sunColor.rgb, luminance) * saturate(dot(normal, toSun));
-    float ambient = max(dot(ambientColor.rgb, luminance), 0.0);
-    return direct > 0.0 ? ambient / (ambient + direct) : 1.0;
+    float2 light = surfaceLight(normal, toSun);
+    return light.x > 0.0 ? light.y / (light.y + light.x) : 1.0;
+}
+
+// The sun's and the sky's light on the surface against fullLight, at most 1: the water body,
+// its foam and its ice dim with the land at dusk and at night.
+float daylightShare(float3 normal, float3 toSun)
+{
+    float2 light = surfaceLight(normal, toSun);
+    return saturate((light.x + light.y) / fullLight);
 }
 
 float4 ps_main(WaterVertex input) : SV_Target0
@@ -136,7 +154,7 @@ float4 ps_main(WaterVertex input) : SV_Target0
     static const float3 up = float3(0.0, 1.0, 0.0);
     float share = shadowShare(up, toSun);
     float shadow = share < 1.0 ? sunShadow(input.world.xyz, up, int2(input.position.xy)) : 1.0;
-    float light = lerp(share, 1.0, shadow);
+    float light = lerp(share, 1.0, shadow) * daylightShare(up, toSun);
     float3 colour = lerp(float3(0.02, 0.12, 0.16) * light, sky, fresnel);
     float glint = pow(saturate(dot(reflect(view, normal), toSun)), 200.0);
     colour += sunColor.rgb * glint * shadow;

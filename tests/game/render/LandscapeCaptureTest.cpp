@@ -47,6 +47,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace landcapture {
@@ -305,6 +306,37 @@ TEST_F(LandscapeCapture, fogTakesItsColourAndDensityFromTheSkyRecord) {
     EXPECT_NEAR(far.r, 188, 4);
     EXPECT_NEAR(far.g, 188, 4);
     EXPECT_NEAR(far.b, 188, 4);
+}
+
+// The sea and its foam take the light of the sun and the sky: by night, with no sun and a
+// dim sky, they are dark, as the land they lie beside, not as bright as by day.
+TEST_F(LandscapeCapture, theSeaAndItsFoamDimWithTheLightAtNight) {
+    const auto seaBrightness = [this](const std::vector<uint32_t>& pixels) {
+        std::vector<int> sums;
+        for (float y = 8.0f; y <= 23.0f; y += 1.0f)
+            for (float x = 30.0f; x <= 80.0f; x += 2.0f) {
+                const Rgb c = at(pixels, x, y);
+                sums.push_back(c.r + c.g + c.b);
+            }
+        std::sort(sums.begin(), sums.end());
+        return std::pair{sums.front(), sums.back()};
+    };
+    // The night's dark blue fog, so that only the water's own light differs.
+    sky.fogParams = D3DXVECTOR4(0.0011f, 28.0f, 0.35f, 0.0f);
+    sky.fogColorSun = D3DXVECTOR4(0.05f, 0.06f, 0.10f, 1.0f);
+    sky.fogColorOppositeSun = D3DXVECTOR4(0.03f, 0.04f, 0.08f, 1.0f);
+    sky.sunDir = D3DXVECTOR4(-0.3f, -0.8f, -0.2f, 0.0f); // the sun high over the land
+    sky.ambientColor = D3DXVECTOR4(0.1f, 0.12f, 0.15f, 1.0f);
+    device()->updateBuffer(sun, &sky, 1);
+    const auto [dayDarkest, dayBrightest] = seaBrightness(frame(0));
+    sky.sunDir = D3DXVECTOR4(0.3f, 0.8f, 0.2f, 0.0f); // below the horizon
+    sky.sunColor = D3DXVECTOR4(0.0f, 0.0f, 0.0f, 1.0f);
+    sky.ambientColor = D3DXVECTOR4(0.003f, 0.004f, 0.008f, 1.0f);
+    device()->updateBuffer(sun, &sky, 1);
+    const auto [nightDarkest, nightBrightest] = seaBrightness(frame(1));
+    EXPECT_GT(dayBrightest, 3 * 120) << "the day's foam";
+    EXPECT_LT(nightBrightest, dayDarkest) << "the night's foam against the day's open sea";
+    EXPECT_LT(nightDarkest, dayDarkest / 2) << "the night's open sea";
 }
 
 // The terrain's pixel shader samples each distinct corner layer of a cell once; the picture

@@ -381,6 +381,36 @@ TEST_F(PostChain, HdrStartsAtItsExposureAndAdaptsTowardsTheScreensKey) {
     EXPECT_TRUE(std::isfinite(exposure));
 }
 
+// The exposure follows the scene's own luminance: a midday or a rainy day settles at the
+// screen's key, a moonlit night (the mean luminance the night's light gives the ground) darker,
+// yet not black. Each picture is a ramp of greys about its mean.
+TEST_F(PostChain, HdrShowsADayAtTheKeyAndANightDarkButReadable) {
+    const auto encoded = [](float v) { return v <= 0.0031308f ? 12.92f * v : 1.055f * std::pow(v, 1.0f / 2.4f) - 0.055f; };
+    struct Scene {
+        const char* name;
+        float luminance, least, most;
+    };
+    for (const Scene scene : {Scene{"midday", 0.8f, 0.39f, 0.45f}, Scene{"rain", 0.1f, 0.39f, 0.45f},
+                              Scene{"night", 0.0074f, 0.14f, 0.28f}}) {
+        SCOPED_TRACE(scene.name);
+        QNL::PostEffectHDR hdr;
+        const QNL::RefPtr<QNL::Texture>& source = QNL::renderTargets.RTAlbedo;
+        const QNL::RefPtr<QNL::Texture>& destination = QNL::renderTargets.RTResult;
+        fill(source, [&](int x, int) {
+            const float grey = scene.luminance * (0.5f + (float(x) + 0.5f) / viewWidth);
+            return Rgba{grey, grey, grey, 1.0f};
+        });
+        for (int frame = 0; frame < 80; ++frame)
+            hdr.apply(device(), source, destination);
+        double shown = 0.0;
+        for (const Rgba& pixel : read(destination))
+            shown += encoded(0.2126f * pixel[0] + 0.7152f * pixel[1] + 0.0722f * pixel[2]);
+        shown /= double(viewWidth * viewHeight);
+        EXPECT_GE(shown, scene.least);
+        EXPECT_LE(shown, scene.most);
+    }
+}
+
 TEST_F(PostChain, TheHistogramCountsEveryPixelOfTheToneMappedImageInItsBin) {
     // Three bands of tone-mapped luminance in bins 0, 33 and 20 (bin centres at exposure 3).
     auto greyFor = [](int bin) { return -std::log(1.0f - (float(bin) + 0.5f) / 64.0f) / 3.0f; };
