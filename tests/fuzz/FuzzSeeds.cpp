@@ -290,17 +290,22 @@ void saveBlocks(const fs::path& folder, const fs::path& data) {
     }
 }
 
+// A level document for the save seeds: the first configuration file of ours of 500 to 16,384
+// bytes, long enough to be compressed; empty when there is none.
+Bytes levelText(const fs::path& data) {
+    for (const auto& entry : fs::directory_iterator(data / "cfg"))
+        if (entry.is_regular_file() && entry.file_size() >= 500 && entry.file_size() <= 16384) {
+            std::ifstream in(entry.path(), std::ios::binary);
+            return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        }
+    return Bytes();
+}
+
 // Save files as the save writer writes them: the picture, the information document, the
 // level document compressed (a configuration file of ours as its text) and the other blocks
 // raw, back to back in the header's order.
 void writtenSaves(const fs::path& folder, const fs::path& data) {
-    Bytes level;
-    for (const auto& entry : fs::directory_iterator(data / "cfg"))
-        if (entry.is_regular_file() && entry.file_size() >= 500 && entry.file_size() <= 16384) {
-            std::ifstream in(entry.path(), std::ios::binary);
-            level.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-            break;
-        }
+    const Bytes level = levelText(data);
     if (level.empty())
         return;
     Bytes stream(level.size() + 1024);
@@ -347,6 +352,33 @@ void writtenSaves(const fs::path& folder, const fs::path& data) {
         std::memcpy(out.data(), &header, SaveFileHeader::size);
         out.insert(out.end(), body.begin(), body.end());
         put(folder, "written-" + std::to_string(userMaps), out);
+    }
+}
+
+// Transfers of a save as the game places them: the user-map count, then each block as its key
+// byte, a two-byte length and its bytes, and the end key.
+void saveTransfers(const fs::path& folder, const fs::path& data) {
+    const Bytes level = levelText(data);
+    if (level.empty())
+        return;
+    for (const uint8_t userMaps : {0, 2}) {
+        Bytes out = {userMaps};
+        const auto block = [&out](uint8_t key, const Bytes& bytes) {
+            out.push_back(key);
+            out.push_back(static_cast<uint8_t>(bytes.size()));
+            out.push_back(static_cast<uint8_t>(bytes.size() >> 8));
+            out.insert(out.end(), bytes.begin(), bytes.end());
+        };
+        block(1, Bytes(40, 'i'));
+        block(2, Bytes(8, 0x80));
+        block(3, level);
+        for (uint8_t key = 4; key <= 8; ++key)
+            block(key, Bytes(16u * key, key));
+        for (uint8_t map = 0; map < userMaps; ++map)
+            block(static_cast<uint8_t>(9 + map), Bytes(16, static_cast<uint8_t>(0x40 + map)));
+        block(25, Bytes(24, 's')); // key 105, the statistics
+        out.insert(out.end(), {20, 0, 0});
+        put(folder, "transfer-" + std::to_string(userMaps), out);
     }
 }
 
@@ -619,6 +651,7 @@ int main(int argc, char** argv) {
     saves(root / "fuzz_level_info");
     saves(root / "fuzz_save_file");
     writtenSaves(root / "fuzz_save_file", argv[2]);
+    saveTransfers(root / "fuzz_save_transfer", argv[2]);
     mapOptions(root / "fuzz_map_info");
     modFiles(root / "fuzz_mod_info", root / "fuzz_mod_options");
     userMaps(root / "fuzz_user_map");
