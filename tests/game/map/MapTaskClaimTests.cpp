@@ -1,16 +1,19 @@
-// The transport task's pile between its start and its perform: the buildings' updates and the
-// builders' sites run in between and may take the pile through the map's free-pile hand-out.
-// The pile then has one holder, and the free queue holds it only while nobody does.
+// What the map tasks claim: a request counts only when its path exists, and the transport
+// task's pile, which the builders' sites may hand out between the task's start and its
+// perform, ends with one holder and in the free queue only while nobody holds it.
 #include "tests/game/world/LiveWorldTestSupport.h"
 
 #include <game/config/ResourceConfig.h>
+#include <game/map/GameMapTask.h>
 #include <game/map/TransportResourceTask.h>
 #include <game/world/ResourceOut.h>
 
 #include <engine/jobs/SpreadSharedMutex.h>
 
+#include <Navigation/QuadTreePathPool.h>
+
 #include <algorithm>
-#include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -18,6 +21,41 @@ using namespace QNL;
 using namespace QNL::livetest;
 
 namespace {
+
+// A task whose candidates the test gives, as objects or as listed by a start.
+class RequestProbeTask : public GameMapTask {
+public:
+    RequestProbeTask() : GameMapTask(L"RequestProbeTask") {}
+    void start() override {}
+    std::string getName() const override { return "RequestProbeTask"; }
+
+    void give(const std::shared_ptr<Human>& citizen, bool listed) {
+        const D3DXVECTOR3 target(20.0f, 0.0f, 10.0f);
+        if (listed)
+            addCandidate(4.0f, *citizen, target);
+        else
+            candidates.push_back(std::make_unique<PathWorkerObject>(4.0f, citizen, target));
+    }
+};
+
+using MapTaskRequestTest = LiveWorldTest;
+
+TEST_F(MapTaskRequestTest, withoutTheMapsPathFinderNoRequestIsCounted) {
+    auto citizen = makeCitizen(nullptr, 10.0f, 10.0f);
+    GameMap::getInstance()->insertHuman(citizen);
+    GameMap::getInstance()->releaseLandscape();
+    ASSERT_EQ(GameMap::getInstance()->getQuadTree(), nullptr);
+    const uint32_t blocks = quadTreePathPool.inUseCount();
+    for (const bool listed : {false, true}) {
+        SCOPED_TRACE(listed ? "listed" : "given");
+        RequestProbeTask task;
+        task.give(citizen, listed);
+        EXPECT_EQ(task.addCandidatePaths(10), 0u);
+        EXPECT_TRUE(task.getPaths().empty());
+        EXPECT_EQ(task.getCandidatesCount(), 0u);
+        EXPECT_EQ(quadTreePathPool.inUseCount(), blocks);
+    }
+}
 
 // Every citizen accepts a pile and says so in "asked".
 const char* acceptingScript = R"(
