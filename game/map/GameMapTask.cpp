@@ -66,6 +66,14 @@ bool GameMapTask::selectNearestApart(const std::vector<ListedCandidate>& listed,
     return true;
 }
 
+void GameMapTask::addAndCount(const D3DXVECTOR3& start, const D3DXVECTOR3& target, PathWorkerObject* candidate,
+                              uint32_t& added) {
+    // Without a map path finder addPath deletes the candidate and appends nothing.
+    const size_t before = paths.size();
+    addPath(start, target, candidate);
+    added += static_cast<uint32_t>(paths.size() - before);
+}
+
 // The listed citizens live while the start runs: each of the nearest becomes a request, in the
 // order std::sort by distance gives them. When the nearest are all apart from each other and
 // from the rest, that order is the only one sorted: they are taken without sorting the rest.
@@ -73,8 +81,7 @@ uint32_t GameMapTask::addListedPaths(uint32_t maxCount) {
     uint32_t added = 0;
     const auto add = [this, &added](const ListedCandidate& entry) {
         const D3DXVECTOR2 at = entry.worker->getPos();
-        addPath(D3DXVECTOR3(at.x, 0.0f, at.y), entry.target, makeCandidate(entry).release());
-        ++added;
+        addAndCount(D3DXVECTOR3(at.x, 0.0f, at.y), entry.target, makeCandidate(entry).release(), added);
     };
     thread_local std::vector<std::pair<float, uint32_t>> nearest;
     if (selectNearestApart(listed, maxCount, nearest)) {
@@ -116,8 +123,7 @@ uint32_t GameMapTask::addCandidatePaths(uint32_t maxCount) {
             continue;
         const D3DXVECTOR2 at = citizen->getPos();
         const D3DXVECTOR3 target = candidate->target;
-        addPath(D3DXVECTOR3(at.x, 0.0f, at.y), target, candidate.release());
-        ++added;
+        addAndCount(D3DXVECTOR3(at.x, 0.0f, at.y), target, candidate.release(), added);
     }
     candidates.clear();
     return added;

@@ -108,6 +108,9 @@ protected:
 private:
     static std::unique_ptr<PathWorkerObject> makeCandidate(const ListedCandidate& entry);
     uint32_t addListedPaths(uint32_t maxCount);
+    // addPath, counting in added the path it appended, if any.
+    void addAndCount(const D3DXVECTOR3& start, const D3DXVECTOR3& target, PathWorkerObject* candidate,
+                     uint32_t& added);
 };
 
 } // namespace QNL

@@ -59,7 +59,9 @@ void TransportResourceTask::perform() {
         GameMapTask::perform();
         GameMap* map = GameMap::getInstance();
         const std::shared_ptr<ResourceOut> pile = resourceOutUid ? map->findResourceOut(resourceOutUid) : nullptr;
-        if (pile) {
+        // Since start a builder's site may have handed the pile out: a holder keeps it, and
+        // one given back to the queue leaves it again while it is served here.
+        if (pile && map->takeFreeResourceOut(resourceOutUid)) {
             if (paths.empty()) {
                 map->pushFreeResourceOut(resourceOutUid, true);
             } else {

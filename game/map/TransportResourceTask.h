@@ -19,7 +19,8 @@ public:
     // Pops the next pile and, when some barn could take a carrier's load of it, collects its
     // candidates; the pile goes back to the queue when it cannot be served now.
     void start() override;
-    // Offers the pile to the candidates still free, shortest path first.
+    // Offers the pile, while nobody else holds it, to the candidates still free, shortest
+    // path first.
     void perform() override;
     std::string getName() const override { return "TransportResourceTask"; }
 

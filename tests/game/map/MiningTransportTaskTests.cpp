@@ -12,6 +12,7 @@
 #include <engine/jobs/SpreadSharedMutex.h>
 #include <engine/scene/Camera.h>
 
+#include <algorithm>
 #include <deque>
 #include <mutex>
 #include <string>
@@ -393,6 +394,41 @@ TEST_F(MiningTransportTaskTest, aPileNobodyTakesReturnsAndAnUnreachableOneLeaves
     map().removeQueuedResourceOuts();
     EXPECT_EQ(map().findResourceOut(across->getUID()), nullptr);
     EXPECT_EQ(asked(), "");
+}
+
+// A builder's site hands out the piles on it, out of the queue or held by nobody; between the
+// task's start and its perform it may take the task's pile, or take it and give it back.
+TEST_F(MiningTransportTaskTest, aPileHandedOutSinceStartEndsWithOneHolderAndOutOfTheQueue) {
+    barnAt(30.0f, 30.0f);
+    auto carrier = citizenAt(12.0f, 10.0f);
+    accept(*carrier);
+    auto builder = makeCitizen(nullptr, 14.0f, 10.0f);
+    for (const bool builderKeeps : {true, false}) {
+        SCOPED_TRACE(builderKeeps ? "the builder keeps the pile" : "the builder gives the pile back");
+        auto pile = pileAt(10.0f, 10.0f, {{"logs", 3}});
+        const ObjectUID uid = pile->getUID();
+        map().freeResourceOuts = {uid};
+        runScript("asked = ''");
+        transport().start();
+        ASSERT_EQ(transport().getResourceOutUid(), uid);
+        ASSERT_TRUE(map().takeFreeResourceOut(uid));
+        if (builderKeeps)
+            map().reserveHolderTransportStorage(uid, builder->getUID());
+        else
+            map().pushFreeResourceOut(uid, false);
+        transport().perform();
+        {
+            std::lock_guard<SpreadSharedMutex> lock(map().holdersMutex);
+            EXPECT_EQ(std::count_if(map().holderReservations.begin(), map().holderReservations.end(),
+                                    [uid](const auto& entry) { return entry.first == uid; }),
+                      1);
+        }
+        EXPECT_EQ(holderOf(uid), (builderKeeps ? builder : carrier)->getUID());
+        EXPECT_TRUE(freeQueue().empty());
+        EXPECT_EQ(asked(), builderKeeps ? "" : ids({carrier.get()}));
+        for (const auto& citizen : {carrier, builder})
+            map().unreserveHolderTransportStorage(citizen->getUID());
+    }
 }
 
 TEST_F(MiningTransportTaskTest, withNothingQueuedTheTasksOnlyMarkTheirStart) {
