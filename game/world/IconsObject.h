@@ -38,7 +38,8 @@ public:
 
     struct Icon {
         CEGUI::Window* window = nullptr;
-        bool shown = false;
+        // Set by workers while the main thread lays the icons out.
+        std::atomic<bool> shown{false};
         // Under tooltipsMutex; pending until update gives it to the window.
         std::string tooltip;
         bool tooltipPending = false;
