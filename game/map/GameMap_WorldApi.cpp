@@ -79,7 +79,7 @@ bool freeOfTasksAndAlive(LiveObject& object) {
 
 // Not the citizen the player steers and, with noRider, riding no animal.
 bool citizenAtHand(Human& citizen, bool noRider) {
-    return &citizen != Game::instance().getWorkerControlled() && !(noRider && citizen.getSaddleAnimal());
+    return !Game::instance().isWorkerControlled(&citizen) && !(noRider && citizen.getSaddleAnimal());
 }
 
 } // namespace

@@ -172,7 +172,14 @@ Human* Game::getWorkerFollow() const {
 }
 
 Human* Game::getWorkerControlled() const {
+    const std::lock_guard<std::mutex> lock(controlledMutex);
     return workerControlled.lock().get();
+}
+
+bool Game::isWorkerControlled(const LiveObject* object) const {
+    // A new object may take the address of a controlled citizen that died.
+    return object && controlledIdentity.load(std::memory_order_acquire) == object &&
+           static_cast<const LiveObject*>(getWorkerControlled()) == object;
 }
 
 void Game::setWorkerFollow(Human* citizen) {
@@ -191,12 +198,12 @@ void Game::resetWorkerFollow() {
 
 void Game::setWorkerControlled(Human* citizen) {
     const std::shared_ptr<Human> shared = citizen ? citizen->weak_from_this().lock() : nullptr;
-    if (!shared || shared == workerControlled.lock()) {
+    if (!shared || shared.get() == getWorkerControlled()) {
         resetWorkerControlled();
         return;
     }
     resetWorkerFollow();
-    workerControlled = shared;
+    setControlledCitizen(shared);
     if (!shared->isDieingTask())
         shared->clearAllTasks();
     shared->attachTool("");
@@ -212,12 +219,22 @@ void Game::setWorkerControlled(Human* citizen) {
 }
 
 void Game::resetWorkerControlled() {
-    const std::shared_ptr<Human> citizen = workerControlled.lock();
+    std::shared_ptr<Human> citizen;
+    {
+        const std::lock_guard<std::mutex> lock(controlledMutex);
+        citizen = workerControlled.lock();
+    }
     if (!citizen)
         return;
     citizen->addTaskWait(1);
-    workerControlled.reset();
+    setControlledCitizen(nullptr);
     GameTime::getInstance()->speedStage = std::min(std::max(savedSpeedStage, 0), 4);
+}
+
+void Game::setControlledCitizen(const std::shared_ptr<Human>& citizen) {
+    const std::lock_guard<std::mutex> lock(controlledMutex);
+    workerControlled = citizen;
+    controlledIdentity.store(citizen.get(), std::memory_order_release);
 }
 
 void Game::setGameDeactivate(uint32_t bits, bool set) {

@@ -15,8 +15,10 @@
 #include <plat/d3dx.h>
 
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <string>
 
 struct lua_State;
@@ -26,6 +28,7 @@ namespace QNL {
 class Ability;
 class Building;
 class Human;
+class LiveObject;
 
 // What kind of object the selection is.
 enum SelectedObjectType : int32_t {
@@ -107,7 +110,11 @@ public:
 
     // Null when none or when the citizen is gone.
     Human* getWorkerFollow() const;
+    // Any thread: the step's workers ask while the player takes or gives back control.
     Human* getWorkerControlled() const;
+    // Whether the object is the citizen under first-person control (any thread): a look-up
+    // only for the one whose address it is.
+    bool isWorkerControlled(const LiveObject* object) const;
     // Follows the citizen; the same citizen again (or null) stops following.
     void setWorkerFollow(Human* citizen);
     void resetWorkerFollow();
@@ -116,6 +123,8 @@ public:
     void setWorkerControlled(Human* citizen);
     // Releases the controlled citizen and restores the clock's speed stage.
     void resetWorkerControlled();
+    // Only names the controlled citizen (null for none), with none of the first-person set-up.
+    void setControlledCitizen(const std::shared_ptr<Human>& citizen);
 
     void setGameDeactivate(uint32_t bits, bool set);
     // The mask is 0, or with allowScriptPause exactly the script bit.
@@ -173,11 +182,15 @@ public:
     ObjectUID selectedObject = 0;
     int32_t selectedObjectType = SELECTED_NONE;
     std::weak_ptr<Human> workerFollow;
-    std::weak_ptr<Human> workerControlled;
     int32_t savedSpeedStage = 1;
     uint32_t deactivateMask = DEACTIVATE_PREPARE;
 
 private:
+    // Under controlledMutex; controlledIdentity is its address, for the test without a lock.
+    std::weak_ptr<Human> workerControlled;
+    mutable std::mutex controlledMutex;
+    std::atomic<const LiveObject*> controlledIdentity{nullptr};
+
     void onSelectBuilding(Building& building, bool changed);
     void onSelectWorker(Human& citizen, bool changed);
 

@@ -415,7 +415,7 @@ void LiveObject::setInsideBuilding(Building* building) {
 }
 
 bool LiveObject::isUserControl() const {
-    return static_cast<const LiveObject*>(Game::instance().getWorkerControlled()) == this;
+    return Game::instance().isWorkerControlled(this);
 }
 
 std::string LiveObject::getTextHint() const {

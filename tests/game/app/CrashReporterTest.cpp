@@ -311,7 +311,7 @@ TEST(CrashReport, generalInfoShowsTheGameObjectAndTheLoop) {
     Game& game = Game::instance();
     const auto citizen = std::make_shared<Human>();
     game.workerFollow = citizen;
-    game.workerControlled = citizen;
+    game.setControlledCitizen(citizen);
     game.gameMode = GAME_MODE_SCRIPT;
     game.selectedObject = 4711;
     game.selectedObjectType = SELECTED_TREE;
@@ -330,7 +330,7 @@ TEST(CrashReport, generalInfoShowsTheGameObjectAndTheLoop) {
     game.selectedObjectType = SELECTED_NONE;
     game.gameMode = GAME_MODE_CITY;
     game.workerFollow.reset();
-    game.workerControlled.reset();
+    game.setControlledCitizen(nullptr);
 }
 
 TEST(CrashReport, aSegmentationFaultGivesTheReportToo) {

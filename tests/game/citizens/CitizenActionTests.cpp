@@ -80,7 +80,7 @@ protected:
         view->to = D3DXVECTOR3(11.5f, 1.5f, 10.5f); // east
         cameras.camera = std::move(view);
         Game::instance().gameMode = GAME_MODE_CITIZEN;
-        Game::instance().workerControlled = citizen;
+        Game::instance().setControlledCitizen(citizen);
     }
 
     ~CitizenActionTest() override {
@@ -224,7 +224,7 @@ TEST_F(CitizenActionTest, firstPersonUseWorksOnlyForAnIdleControlledCitizenOnFoo
     citizen->addTaskWait(1000);
     EXPECT_EQ(use(true), 0) << "tasks queued";
     citizen->clearAllTasks();
-    Game::instance().workerControlled.reset();
+    Game::instance().setControlledCitizen(nullptr);
     EXPECT_EQ(use(true), 0) << "nobody controlled";
 }
 

@@ -20,14 +20,14 @@ protected:
 
 TEST_F(CitizenPlanningTest, theControlledCitizenNeverPlans) {
     auto human = citizen();
-    Game::instance().workerControlled = human;
+    Game::instance().setControlledCitizen(human);
     human->planTasks();
     EXPECT_FALSE(human->haveTasks());
     human->addTaskWait(10);
     human->execTasks(10);
     human->planTasks();
     EXPECT_FALSE(human->haveTasks()) << "not even after a chain ended";
-    Game::instance().workerControlled.reset();
+    Game::instance().setControlledCitizen(nullptr);
 }
 
 TEST_F(CitizenPlanningTest, ignoringTheNextPassSkipsExactlyOne) {

@@ -53,7 +53,7 @@ protected:
 };
 
 TEST_F(CameraPlacement, FirstPersonSitsAtTheHeadWithinTheLimits) {
-    QNL::Game::instance().workerControlled = citizen;
+    QNL::Game::instance().setControlledCitizen(citizen);
     QNL::Game::instance().gameMode = QNL::GAME_MODE_CITIZEN;
     manager().cameraMode = QNL::CAMERA_CITIZEN_MODE;
     manager().createCamera(QNL::CAMERA_CITIZEN_MODE);
@@ -92,7 +92,7 @@ TEST_F(CameraPlacement, FirstPersonSitsAtTheHeadWithinTheLimits) {
 }
 
 TEST_F(CameraPlacement, TheCitizenFacesTheViewUnlessItsTaskRowFixesTheHeading) {
-    QNL::Game::instance().workerControlled = citizen;
+    QNL::Game::instance().setControlledCitizen(citizen);
     QNL::Game::instance().gameMode = QNL::GAME_MODE_CITIZEN;
     manager().cameraMode = QNL::CAMERA_CITIZEN_MODE;
     manager().createCamera(QNL::CAMERA_CITIZEN_MODE);
@@ -129,10 +129,10 @@ TEST_F(CameraPlacement, AMissingOrDyingControlledCitizenReturnsTheGameToTheCity)
         // Still flying to the citizen: the test comes first.
         manager().cameraMode = QNL::CAMERA_TO_CITIZEN_MODE;
         if (dying) {
-            game.workerControlled = citizen;
+            game.setControlledCitizen(citizen);
             citizen->addTask(new QNL::TaskDie(citizen.get(), std::string(), std::string()));
         } else {
-            game.workerControlled.reset();
+            game.setControlledCitizen(nullptr);
         }
         QNL::placeGameCamera();
         EXPECT_EQ(game.getGameMode(), static_cast<int32_t>(QNL::GAME_MODE_CITY)) << dying;
@@ -174,7 +174,7 @@ TEST_F(CameraPlacement, BothCamerasFollowACitizenMovedByTeleport) {
     EXPECT_EQ(camera()->targetHeight, citizen->getBodyCenterPos().y);
     QNL::Game::instance().workerFollow.reset();
 
-    QNL::Game::instance().workerControlled = citizen;
+    QNL::Game::instance().setControlledCitizen(citizen);
     manager().cameraMode = QNL::CAMERA_CITIZEN_MODE;
     manager().createCamera(QNL::CAMERA_CITIZEN_MODE);
     citizen->playAnim("sit", true);

@@ -80,7 +80,7 @@ TEST_F(CameraModes, ToFirstPersonAndBackWithACitizen) {
     const auto held = cameratest::makeCameraCitizen(100.0f, 200.0f, 4.0f, D3DXVECTOR2(0.0f, 1.0f));
     QNL::Human& citizen = *held;
     citizen.playAnim("forward", true);
-    game().workerControlled = held;
+    game().setControlledCitizen(held);
     camera()->setPos(D3DXVECTOR3(10.0f, 0.0f, 20.0f));
 
     game().setGameMode(QNL::GAME_MODE_CITIZEN);

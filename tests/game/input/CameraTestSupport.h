@@ -90,7 +90,7 @@ protected:
         QNL::HotkeyTable::getInstance()->current = QNL::HotkeyTable::getInstance()->defaults;
         QNL::Game& game = QNL::Game::instance();
         game.gameMode = QNL::GAME_MODE_CITY;
-        game.workerControlled.reset();
+        game.setControlledCitizen(nullptr);
         game.workerFollow.reset();
         game.deactivateMask = 0;
         manager().reset();
@@ -98,7 +98,7 @@ protected:
 
     void TearDown() override {
         std::memset(QNL::InputManager::getInstance()->keys, 0, sizeof QNL::InputManager::getInstance()->keys);
-        QNL::Game::instance().workerControlled.reset();
+        QNL::Game::instance().setControlledCitizen(nullptr);
         testsupport::setLandHeights(0, {});
         manager().reset();
         QNL::Game::instance().gameMode = QNL::GAME_MODE_CITY;

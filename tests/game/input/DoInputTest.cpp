@@ -160,7 +160,7 @@ TEST_F(DoInput, FirstPersonWalksTheControlledCitizen) {
     const auto held = cameratest::makeCameraCitizen(100.0f, 100.0f, 0.0f, D3DXVECTOR2(1.0f, 0.0f));
     QNL::Human& citizen = *held;
     QNL::Game& game = QNL::Game::instance();
-    game.workerControlled = held;
+    game.setControlledCitizen(held);
     game.gameMode = QNL::GAME_MODE_CITIZEN;
     manager().cameraMode = QNL::CAMERA_CITIZEN_MODE;
     manager().createCamera(QNL::CAMERA_CITIZEN_MODE);
@@ -210,7 +210,7 @@ TEST_F(DoInput, FirstPersonWalksTheControlledCitizen) {
     EXPECT_EQ(citizen.getPos(), start);
     EXPECT_EQ(citizen.getCurrentAnimationName(), "walk");
     // Without a citizen nothing walks and nothing fails.
-    game.workerControlled.reset();
+    game.setControlledCitizen(nullptr);
     manager().resetCameraTransformIgnore();
     QNL::applyCameraInput(100, doInputRight, doInputForward, nullptr);
 }

@@ -74,7 +74,7 @@ protected:
     void TearDown() override {
         QNL::GameMap::getInstance()->clearAbilities();
         hideModal();
-        QNL::Game::instance().workerControlled.reset();
+        QNL::Game::instance().setControlledCitizen(nullptr);
         InputFixture::TearDown();
     }
 
@@ -145,7 +145,7 @@ TEST_F(GameInputKeys, InFirstPersonAnAbilityIsPreparedOrUsedAtTheCitizensFeet) {
 
     const auto worker = cameratest::makeCameraCitizen(12.0f, 34.0f, 5.0f, D3DXVECTOR2(1.0f, 0.0f));
     worker->name = "Ada";
-    game.workerControlled = worker;
+    game.setControlledCitizen(worker);
     QNL::btnAbility2();
     EXPECT_EQ(takeCalls(), Calls({"ability1 prepare 12,5,34", "ability1 activate 12,5,34"}));
     for (const char* line :
@@ -160,7 +160,7 @@ TEST_F(GameInputKeys, InFirstPersonAnAbilityIsPreparedOrUsedAtTheCitizensFeet) {
     EXPECT_EQ(takeCalls(), Calls({"preparing prepare 12,5,34"}));
     EXPECT_TRUE(testsupport::logHas("ability prepare 2 OK"));
     EXPECT_EQ(speed(), 1); // not city mode: the speed stays
-    game.workerControlled.reset();
+    game.setControlledCitizen(nullptr);
 }
 
 TEST_F(GameInputKeys, HotKeysHonourTheirModifiersAndTheMenu) {

@@ -381,7 +381,7 @@ TEST_F(FireRepairTaskTest, whatChangesBetweenStartAndPerformIsCheckedAgain) {
          false},
         {"steered by the player",
          [](FireRepairBuilding&, const std::shared_ptr<Human>& who, GameMap&) {
-             Game::instance().workerControlled = who;
+             Game::instance().setControlledCitizen(who);
          },
          false, false},
         {"took a pile",
@@ -415,7 +415,7 @@ TEST_F(FireRepairTaskTest, whatChangesBetweenStartAndPerformIsCheckedAgain) {
             const std::string expected = fire ? fireSentTo(*who, *building) : repairSentTo(*who, *building);
             EXPECT_EQ(takeSent(), sends ? std::vector<std::string>{expected} : std::vector<std::string>{})
                 << (fire ? "fire" : "repair");
-            Game::instance().workerControlled.reset();
+            Game::instance().setControlledCitizen(nullptr);
             map().unreserveHolderTransportStorage(who->getUID());
         }
     }

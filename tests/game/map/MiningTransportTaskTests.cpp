@@ -220,7 +220,7 @@ TEST_F(MiningTransportTaskTest, aSourceNobodyTakesGoesBackToItsPlaceInTheQueue) 
     auto played = citizenAt(14.0f, 10.0f);
     auto heldPile = pileAt(30.0f, 30.0f, {{"logs", 1}});
     map().reserveHolderTransportStorage(heldPile->getUID(), holder->getUID());
-    Game::instance().workerControlled = played;
+    Game::instance().setControlledCitizen(played);
     reset();
     mining().start();
     EXPECT_EQ(mining().getResourceUid(), 0u);
@@ -229,7 +229,7 @@ TEST_F(MiningTransportTaskTest, aSourceNobodyTakesGoesBackToItsPlaceInTheQueue) 
     EXPECT_EQ(asked(), "");
 
     // Reachable candidates that are all taken meanwhile: back to the front.
-    Game::instance().workerControlled.reset();
+    Game::instance().setControlledCitizen(nullptr);
     reset();
     mining().start();
     ASSERT_EQ(mining().getResourceUid(), uid);
@@ -370,10 +370,10 @@ TEST_F(MiningTransportTaskTest, aPileNobodyTakesReturnsAndAnUnreachableOneLeaves
     auto citizen = citizenAt(10.0f, 10.0f);
     map().freeResourceOuts = {uid, other->getUID()};
     transport().start();
-    Game::instance().workerControlled = citizen;
+    Game::instance().setControlledCitizen(citizen);
     transport().perform();
     EXPECT_EQ(freeQueue(), (std::vector<ObjectUID>{uid, other->getUID()}));
-    Game::instance().workerControlled.reset();
+    Game::instance().setControlledCitizen(nullptr);
 
     // Gone before perform: dropped.
     map().freeResourceOuts = {uid, other->getUID()};

@@ -193,13 +193,13 @@ TEST_F(SteamTest, AWildAnimalKilledByTheControlledCitizenCountsOncePerPastureItL
     // Without a controlled citizen nothing counts, nor does another hunter's kill.
     statistics->onGameEvent(GameEvent{39, "", deer->getUID()});
     const auto hunter = std::make_shared<Human>();
-    Game::instance().workerControlled = hunter;
+    Game::instance().setControlledCitizen(hunter);
     statistics->onGameEvent(GameEvent{39, std::to_string(hunter->getUID() + 1), deer->getUID()});
     EXPECT_EQ(map->steamStats[14], 0);
     statistics->onGameEvent(GameEvent{39, std::to_string(hunter->getUID()), deer->getUID()});
     EXPECT_EQ(map->steamStats[14], 1);
     EXPECT_EQ(map->steamStats[15], 2);
-    Game::instance().workerControlled.reset();
+    Game::instance().setControlledCitizen(nullptr);
     GameMap::destroyInstance();
 }
 

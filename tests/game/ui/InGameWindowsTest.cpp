@@ -70,7 +70,7 @@ protected:
         kind.maxSatiety = 200;
     }
     void TearDown() override {
-        QNL::Game::instance().workerControlled.reset();
+        QNL::Game::instance().setControlledCitizen(nullptr);
         QNL::Game::instance().setSelectedObject(0);
         QNL::GameMap* map = QNL::GameMap::getInstance();
         for (const auto& building : buildings)
@@ -138,7 +138,7 @@ TEST_F(InGameWindowsTest, theFirstPersonBarShowsTheControlledCitizenAtMostEvery1
     citizen->setResourceCount("logs", 3);
     citizen->setWorkRole("hunter");
     citizen->setSatiety(50);
-    QNL::Game::instance().workerControlled = citizen;
+    QNL::Game::instance().setControlledCitizen(citizen);
     bar->update(16);
     CEGUI::Window* root = bar->getRoot();
     EXPECT_EQ(text(root->getChildRecursive("ProgressBar")), "3 / 5") << "capacity 50 over the weight 10";
@@ -158,7 +158,7 @@ TEST_F(InGameWindowsTest, theFirstPersonBarShowsTheControlledCitizenAtMostEvery1
 
     // Without a controlled citizen the bars fall back; the work icon keeps its image.
     const std::string work = property(root->getChildRecursive("work"), "Image");
-    QNL::Game::instance().workerControlled.reset();
+    QNL::Game::instance().setControlledCitizen(nullptr);
     bar->update(100);
     EXPECT_EQ(text(root->getChildRecursive("ProgressBar")), "");
     EXPECT_FLOAT_EQ(progress(root->getChildRecursive("Hunger_progressbar")), 0.0f);

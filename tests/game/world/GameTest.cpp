@@ -39,7 +39,7 @@ protected:
         g.selectedObject = 0;
         g.selectedObjectType = SELECTED_NONE;
         g.workerFollow.reset();
-        g.workerControlled.reset();
+        g.setControlledCitizen(nullptr);
         g.deactivateMask = 0;
         g.savedSpeedStage = 1;
         WindowManager::getInstance()->closeNonFixedCount = 0;

@@ -29,7 +29,7 @@ namespace QNL::worldtest {
 // The map goes with everything on it (the controlled worker first); the next getInstance
 // makes a new one. A case that starts with it meets nothing that earlier cases left there.
 inline void releaseMap() {
-    Game::instance().workerControlled.reset();
+    Game::instance().setControlledCitizen(nullptr);
     GameMap::destroyInstance();
 }
 
