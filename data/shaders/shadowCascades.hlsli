@@ -1,7 +1,7 @@
-// The sun's four shadow cascades (near, middle, far, faraway) as the renderer binds them for
-// every pass lit by the sun: the RGB noise at t9, the four maps as the slices of one array at
-// t16, their matrices at b5 and the comparison sampler at s6. sunShadow gives 1 in full
-// sunlight, 0 in full shadow.
+// The main light's four shadow cascades (near, middle, far, faraway: cast from the sun, or
+// from the moon at night) as the renderer binds them for every pass it lights: the RGB noise
+// at t9, the four maps as the slices of one array at t16, their matrices at b5 and the
+// comparison sampler at s6. sunShadow gives 1 in full light, 0 in full shadow.
 #ifndef SHADOW_CASCADES_HLSLI
 #define SHADOW_CASCADES_HLSLI
 

@@ -4,15 +4,16 @@
 // (4 vertices, triangle strip). ps_skyCube / vs_skyCube draw the sky cube.
 //
 // The G-buffer's third target holds each surface's material: (specular strength, specular
-// power, glow, 1). sunDir is the direction the sunlight travels (downward by day).
-// Lit colour = albedo * ((ambient + sky) * occlusion + sun colour * max(0, N.L) * shadow
-// * (1 + caustics) + point lights + glow) + sun colour * specular * shadow, sky being a quarter
-// of the blurred sky cube around the normal; where nothing was drawn (depth 1) the albedo
-// target is taken as it is. The shadow comes from the first of the four cascades (near,
+// power, glow, 1). The direct light is the main light (sunParams.hlsli): the sun by day, the
+// moon while the sun gives no light, L pointing toward it.
+// Lit colour = albedo * ((ambient + sky) * occlusion + light colour * max(0, N.L) * shadow
+// * (1 + caustics) + point lights + glow) + light colour * specular * shadow, sky being a
+// quarter of the blurred sky cube around the normal; where nothing was drawn (depth 1) the
+// albedo target is taken as it is. The shadow comes from the first of the four cascades (near,
 // middle, far, faraway) that holds the pixel: a few comparison taps, turned by the noise
 // texture. Ground under the water level also takes the caustics the waves focus there
-// ("texCaustics", two layers drifting apart, strongest just under the surface), in the sun's
-// light and shadow.
+// ("texCaustics", two layers drifting apart, strongest just under the surface), in the main
+// light and its shadow.
 
 #include "engineConstants.hlsli"
 #include "sunParams.hlsli"
@@ -38,7 +39,7 @@ static const float skyAmbentShare = 0.25;
 // The water's level, as the water pass has it.
 static const float waterLevel = 0.0;
 
-// The caustics' share of the sunlight at a world point. Their drift repeats every 600 seconds
+// The caustics' share of the direct light at a world point. Their drift repeats every 600 seconds
 // by whole tiles, so the time wraps there without a jump.
 float caustics(float3 p)
 {
@@ -76,23 +77,23 @@ float4 ps_main(LightVertex input) : SV_Target
         return float4(albedo.rgb, 1.0);
     float3 normal = normalize(texNormals.Load(pixel).xyz * 2.0 - 1.0);
     float4 material = texSpecular.Load(pixel);
-    float3 toSun = normalize(-sunDir.xyz);
-    float sunSide = saturate(dot(normal, toSun));
+    const MainLight source = mainLight();
+    float lightSide = saturate(dot(normal, source.toLight));
     // The pixel's world point, for the direction to the eye.
     float2 ndc = float2(input.uv.x * 2.0 - 1.0, 1.0 - input.uv.y * 2.0);
     float4 world = mul(float4(ndc, depth, 1.0), g_mViewProjInv);
     float3 worldPoint = world.xyz / world.w;
     float3 toEye = normalize(CameraVector - worldPoint);
-    float shadow = sunSide > 0.0 ? sunShadow(worldPoint, normal, pixel.xy) : 1.0;
-    float highlight = pow(saturate(dot(normal, normalize(toSun + toEye))), max(material.y, 1.0));
-    float3 specular = sunColor.rgb * (material.x * highlight * (sunSide > 0.0 ? shadow : 0.0));
+    float shadow = lightSide > 0.0 ? sunShadow(worldPoint, normal, pixel.xy) : 1.0;
+    float highlight = pow(saturate(dot(normal, normalize(source.toLight + toEye))), max(material.y, 1.0));
+    float3 specular = source.colour * (material.x * highlight * (lightSide > 0.0 ? shadow : 0.0));
     float occlusion = 1.0;
 #ifdef ENABLED_SSAO
     occlusion = texSSAO.Load(pixel);
 #endif
     float3 sky = texSkyAmbent.SampleLevel(samplerLinearClamp, normal, skyAmbentLevel).rgb;
     float3 ambient = ambientColor.rgb + sky * skyAmbentShare;
-    float3 direct = sunColor.rgb * (sunSide * shadow) * (1.0 + caustics(worldPoint));
+    float3 direct = source.colour * (lightSide * shadow) * (1.0 + caustics(worldPoint));
     float3 light = ambient * occlusion + direct + material.z;
 #ifdef ENABLED_OMNI
     light += texLights.Load(pixel).rgb;

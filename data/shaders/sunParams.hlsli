@@ -17,4 +17,23 @@ cbuffer SunParamsConst : register(b4)
     float4 weatherParams;
 };
 
+// The light that the shadow cascades are cast from, chosen as the frame chooses it: the moon
+// while the sun gives no light (sunColor.x below 0.001), else the sun. toLight is the unit
+// vector toward it (zero when the record gives no direction).
+struct MainLight
+{
+    float3 toLight;
+    float3 colour;
+};
+
+MainLight mainLight()
+{
+    const bool moon = sunColor.x < 0.001;
+    const float3 toward = moon ? moonDir.xyz : -sunDir.xyz;
+    MainLight light;
+    light.toLight = dot(toward, toward) > 0.0 ? normalize(toward) : float3(0.0, 0.0, 0.0);
+    light.colour = moon ? moonColor.rgb : sunColor.rgb;
+    return light;
+}
+
 #endif

@@ -1,9 +1,10 @@
 // The sea and lakes: one plane of four-point patches at height 0, tessellated up to MAX_TESS
 // (32, 8 or 1 by the water quality) near the camera, waved in the domain shader and shaded
 // with the sky, foam near the shore (the flow map's distance), ice and the scene depth. The
-// sun's cascades shade what the sun lights: in shadow the glint goes and the water body, the
-// foam and the ice keep only the ambient share of their light; the sky's reflection stays.
-// With little sun (dusk, night) the body, the foam and the ice dim as the light falls.
+// direct light is the main light (sunParams.hlsli): the sun, or the moon while the sun gives
+// no light. Its cascades shade what it lights: in shadow the glint goes and the water body,
+// the foam and the ice keep only the ambient share of their light; the sky's reflection stays.
+// With little light (dusk, night) the body, the foam and the ice dim as the light falls.
 // The loader puts "#define LAND_WIDTH <N>" (and MAX_TESS for the hull shaders) in front.
 
 #ifndef LAND_WIDTH
@@ -117,25 +118,26 @@ static const float3 luminance = float3(0.2126, 0.7152, 0.0722);
 // at full strength: the sun of a winter midday gives about 1.5.
 static const float fullLight = 1.0;
 
-// The luminance of the sun's light (x) and of the ambient light (y) on a surface.
-float2 surfaceLight(float3 normal, float3 toSun)
+// The luminance of the main light (x) and of the ambient light (y) on a surface.
+float2 surfaceLight(float3 normal, MainLight source)
 {
-    return float2(dot(sunColor.rgb, luminance) * saturate(dot(normal, toSun)), max(dot(ambientColor.rgb, luminance), 0.0));
+    return float2(dot(source.colour, luminance) * saturate(dot(normal, source.toLight)),
+                  max(dot(ambientColor.rgb, luminance), 0.0));
 }
 
-// The share of a lit surface's light that is left in the sun's shadow: the ambient light's
-// share of ambient plus sun (by luminance), 1 while the sun gives the surface no light.
-float shadowShare(float3 normal, float3 toSun)
+// The share of a lit surface's light that is left in the main light's shadow: the ambient
+// light's share of ambient plus main light (by luminance), 1 while it gives the surface no light.
+float shadowShare(float3 normal, MainLight source)
 {
-    float2 light = surfaceLight(normal, toSun);
+    float2 light = surfaceLight(normal, source);
     return light.x > 0.0 ? light.y / (light.y + light.x) : 1.0;
 }
 
-// The sun's and the sky's light on the surface against fullLight, at most 1: the water body,
-// its foam and its ice dim with the land at dusk and at night.
-float daylightShare(float3 normal, float3 toSun)
+// The main light's and the sky's light on the surface against fullLight, at most 1: the water
+// body, its foam and its ice dim with the land at dusk and at night.
+float daylightShare(float3 normal, MainLight source)
 {
-    float2 light = surfaceLight(normal, toSun);
+    float2 light = surfaceLight(normal, source);
     return saturate((light.x + light.y) / fullLight);
 }
 
@@ -149,15 +151,15 @@ float4 ps_main(WaterVertex input) : SV_Target0
     float3 view = normalize(input.world.xyz - CameraVector);
     float3 sky = texSky.Sample(samplerLinearClamp, reflect(view, normal)).rgb;
     float fresnel = 0.02 + 0.98 * pow(1.0 - saturate(dot(-view, normal)), 5.0);
-    float3 toSun = normalize(-sunDir.xyz);
+    const MainLight source = mainLight();
     // The plane's own normal, not the waves', says what the cascades shade.
     static const float3 up = float3(0.0, 1.0, 0.0);
-    float share = shadowShare(up, toSun);
+    float share = shadowShare(up, source);
     float shadow = share < 1.0 ? sunShadow(input.world.xyz, up, int2(input.position.xy)) : 1.0;
-    float light = lerp(share, 1.0, shadow) * daylightShare(up, toSun);
+    float light = lerp(share, 1.0, shadow) * daylightShare(up, source);
     float3 colour = lerp(float3(0.02, 0.12, 0.16) * light, sky, fresnel);
-    float glint = pow(saturate(dot(reflect(view, normal), toSun)), 200.0);
-    colour += sunColor.rgb * glint * shadow;
+    float glint = pow(saturate(dot(reflect(view, normal), source.toLight)), 200.0);
+    colour += source.colour * glint * shadow;
 
     // The flow map: z is the distance from the coast (-1 at the shore), w is 1 on water.
     float4 flow = texWater.SampleLevel(samplerLinearClamp, uv, 0);

@@ -5,6 +5,9 @@
 local sunriseShift = 0.05
 local sunLean = 0.35
 local skyLightShare = 0.35
+-- The moon's light at its fullest (blue), its tint, and the moon's height (the sine of its
+-- angle over the horizon) from which on it gives its full light.
+local moonLight, moonTint, moonRise = 0.025, {0.6, 0.7, 1.0}, 0.25
 
 -- The fog's colours towards the sun and away from it: by night, at dusk and by day. Rain
 -- greys them and darkens them as it darkens the sunlight.
@@ -61,9 +64,11 @@ function GameMap:updateSunParams()
     local ambient = game:getSkyAmbientColor()
     params.ambientColor = D3DXVECTOR4(ambient[1] * skyLightShare, ambient[2] * skyLightShare,
                                       ambient[3] * skyLightShare, ambient[4])
-    -- Moonlight only while the sun is down.
-    local moon = sun.y < 0 and 0.15 or 0
-    params.moonColor = D3DXVECTOR4(0.6 * moon, 0.7 * moon, moon, 1)
+    -- Moonlight, cool and dim, while the sun is down: it grows from nothing as the moon rises
+    -- over the horizon, so that the light goes over from the sun to the moon without a jump.
+    local rise = clamp01(-sun.y / moonRise)
+    local moon = moonLight * rise * rise * (3 - 2 * rise)
+    params.moonColor = D3DXVECTOR4(moonTint[1] * moon, moonTint[2] * moon, moonTint[3] * moon, 1)
     updateFogParams(params, sun.y)
 end
 

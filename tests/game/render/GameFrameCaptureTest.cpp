@@ -238,6 +238,13 @@ protected:
             QNL::frameUpdate();
         EXPECT_TRUE(QNL::frameLightingReady());
     }
+    // The land from column x east lies 2 under the water: a pond east of the yard.
+    void pondFrom(uint32_t x) {
+        std::vector<float>& heights = map->getHeightMap().getHeights();
+        for (uint32_t z = 0; z < frameLand; ++z)
+            for (uint32_t column = x; column < frameLand; ++column)
+                heights[size_t(column) + size_t(z) * frameLand] = -2.0f;
+    }
     // A spot of the yard in the house's shadow and one in the sun.
     const D3DXVECTOR3 yardShaded{34.5f, frameGround, 32.0f}, yardSunny{29.5f, frameGround, 32.0f};
 
@@ -599,10 +606,7 @@ TEST_F(GameFrameCapture, newShadowMapsCastNoShadowUntilTheirCascadeIsDrawn) {
 // well darker than the same water with the cascades cleared to far, while the water beside
 // the shadow keeps its colour.
 TEST_F(GameFrameCapture, theHouseByThePondShadesTheWaterAwayFromTheSun) {
-    std::vector<float>& heights = map->getHeightMap().getHeights();
-    for (uint32_t z = 0; z < frameLand; ++z)
-        for (uint32_t x = 35; x < frameLand; ++x)
-            heights[size_t(x) + size_t(z) * frameLand] = -2.0f;
+    pondFrom(35);
     houseInTheLowSun();
     // The box's top (3 above the water) throws its shadow 4 units east over the surface, the
     // bank's edge (1 above it) a little over 1.
@@ -617,6 +621,32 @@ TEST_F(GameFrameCapture, theHouseByThePondShadesTheWaterAwayFromTheSun) {
     EXPECT_GT(unshaded, 0.05f);
     EXPECT_LT(inShadow, 0.5f * unshaded);
     EXPECT_NEAR(waterGreen(beside), inSun, 0.1f * inSun);
+}
+
+// While the sun gives no light the moon is the light: the frames cast the cascades from it
+// and the lighting and the water light with its colour along its direction. A white moon
+// low in the east lights the land as the low white sun in the west did, mirrored: the yard
+// east of the house is as bright as the sunny yard west of it was, the yard west of it lies
+// in the house's shadow, and the pond east of the yard is as bright as in the sun.
+TEST_F(GameFrameCapture, theMoonLightsAndShadesTheNightAsTheSunTheDay) {
+    // The bank falls a cell east of the yard, which stays flat.
+    pondFrom(36);
+    houseInTheLowSun();
+    const D3DXVECTOR3 pond(38.0f, 0.0f, 36.5f);
+    const float sunny = sunLitRed(yardSunny), shaded = sunLitRed(yardShaded), water = waterGreen(pond);
+    ASSERT_GT(sunny, 0.6f);
+    ASSERT_GT(water, 0.05f);
+
+    QNL::sunParams.sunColor = D3DXVECTOR4(0.0f, 0.0f, 0.0f, 0.0f);
+    QNL::sunParams.moonColor = D3DXVECTOR4(1.0f, 1.0f, 1.0f, 1.0f);
+    QNL::sunParams.moonDir = D3DXVECTOR4(0.8f, 0.6f, 0.0f, 0.0f);
+    for (int frame = 0; frame < 4; ++frame)
+        QNL::frameUpdate();
+    const float moonlit = sunLitRed(yardShaded), moonShaded = sunLitRed(yardSunny);
+    EXPECT_NEAR(moonlit, sunny, 0.1f * sunny);
+    EXPECT_NEAR(moonShaded, shaded, 0.1f * sunny);
+    EXPECT_LT(moonShaded, 0.4f * moonlit);
+    EXPECT_NEAR(waterGreen(pond), water, 0.1f * water);
 }
 
 // Mode changes replace the game camera between frames; a first-person request without a
