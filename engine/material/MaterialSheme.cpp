@@ -250,6 +250,7 @@ void MaterialSheme::clear() {
     m_nodes.clear();
     m_connections.clear();
     m_codeLines.clear();
+    m_dimensions.clear();
 }
 
 MatOp* MaterialSheme::findOp(const MatOpUid& uid) const {
@@ -263,6 +264,7 @@ int32_t MaterialSheme::connect(const MatOpUid& outUid, int32_t outSlot, const Ma
                                int32_t inSlot) {
     disconnectInput(inUid, inSlot);
     m_connections.push_back(ShemeConnection{inUid, inSlot, outUid, outSlot});
+    m_dimensions.clear();
     return static_cast<int32_t>(m_connections.size()) - 1;
 }
 
@@ -270,6 +272,7 @@ bool MaterialSheme::disconnectInput(const MatOpUid& inUid, int32_t inSlot) {
     for (auto it = m_connections.begin(); it != m_connections.end(); ++it)
         if (it->inUid == inUid && it->inSlot == inSlot) {
             m_connections.erase(it);
+            m_dimensions.clear();
             return true;
         }
     return false;
@@ -302,6 +305,7 @@ void MaterialSheme::startPassCode(int pass) {
     m_codeLines.clear();
     m_defines.clear();
     m_emitting.clear();
+    m_dimensions.clear();
 }
 
 const ShemeConnection* MaterialSheme::findConnection(const MatOpUid& uid, int input) const {
@@ -321,6 +325,11 @@ MatOp* MaterialSheme::sourceWithCode(const ShemeConnection& connection) {
     if (std::find(m_emitting.begin(), m_emitting.end(), source->m_uid) != m_emitting.end()) {
         QLOG(2) << "MaterialSheme: cycle through node " << wideToNarrow(source->varName())
                 << "; input left unconnected";
+        return nullptr;
+    }
+    if (m_emitting.size() >= maxNesting) {
+        QLOG(2) << "MaterialSheme: node " << wideToNarrow(source->varName()) << " nested deeper than "
+                << maxNesting << " nodes; input left unconnected";
         return nullptr;
     }
     if (!hasCode(source->m_uid)) {
@@ -354,10 +363,15 @@ int32_t MaterialSheme::getInputDimension(const MatOpUid& uid, int input) {
     MatOp* source = sourceWithCode(record);
     if (!source)
         return 0;
+    const std::pair<MatOpUid, int32_t> key(source->m_uid, record.outSlot);
+    const auto known = m_dimensions.find(key);
+    if (known != m_dimensions.end())
+        return known->second;
     // Dimensions may ask further upstream; a cycle ends at the node being asked.
     m_emitting.push_back(source->m_uid);
     const int32_t dimension = source->slotDimension(record.outSlot);
     m_emitting.pop_back();
+    m_dimensions.emplace(key, dimension);
     return dimension;
 }
 

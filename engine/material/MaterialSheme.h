@@ -17,7 +17,9 @@
 #include <plat/d3d11.h>
 
 #include <cstdint>
+#include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace QNL {
@@ -132,7 +134,7 @@ private:
     // The connection into that input, or null.
     const ShemeConnection* findConnection(const MatOpUid& uid, int input) const;
     // The node that feeds the connection, its code written; null (logged) when it is
-    // missing or already being written (a cycle).
+    // missing, already being written (a cycle) or nested deeper than maxNesting.
     MatOp* sourceWithCode(const ShemeConnection& connection);
     // Applies the file's connections breadth-first from the nodes that nothing feeds.
     void applyConnections(std::vector<ShemeConnection> pending);
@@ -140,6 +142,12 @@ private:
     D3D11_RASTERIZER_DESC m_rasterDesc{};
     // Nodes whose code or output is being worked out, innermost last.
     std::vector<MatOpUid> m_emitting;
+    // The width of each output asked for since the graph or the pass last changed, by node
+    // and output: a node read twice by each of a chain of nodes is worked out once.
+    std::map<std::pair<MatOpUid, int32_t>, int32_t> m_dimensions;
+    // Nodes worked out inside one another at most; deeper inputs read as unconnected, so a
+    // long chain never exhausts the stack.
+    static constexpr size_t maxNesting = 256;
 };
 
 } // namespace QNL

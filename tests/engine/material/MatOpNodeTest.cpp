@@ -1,7 +1,9 @@
 // The node base: UIDs and variable names, type texts, code written once per pass in
-// dependency order, the coordinate-space option, and cycles that end instead of recursing.
+// dependency order, the coordinate-space option, and cycles and long chains that end instead
+// of recursing.
 #include "MaterialGraphTestSupport.h"
 
+#include <engine/material/MatOpConstant.h>
 #include <engine/material/MatOpView.h>
 
 #include <tests/support/LogMessages.h>
@@ -16,6 +18,17 @@ using namespace QNL;
 using graphtest::Graph;
 
 namespace {
+
+// A scalar constant that counts how often its slots are asked for.
+class CountedConstant : public MatOpConstant {
+public:
+    using MatOpConstant::MatOpConstant;
+    SlotInfo slotInfo(int slot) const override {
+        ++asked;
+        return MatOpConstant::slotInfo(slot);
+    }
+    mutable int asked = 0;
+};
 
 TEST(MatOpNode, everyNodeDrawsItsOwnVersionFourUid) {
     Graph graph;
@@ -140,6 +153,46 @@ TEST(MatOpNode, aMissingSourceOrPinLeavesTheInputEmptyOrBare) {
     MatOp* cos = pins.add(L"Cos");
     pins.link(time, 9, cos, 0);
     EXPECT_EQ(pins.generate(cos), L"float0 " + cos->varName() + L" = cos(" + time->varName() + L")");
+}
+
+TEST(MatOpNode, aChainOfNodesThatEachReadTheOneBeforeOnEveryInputAsksEachWidthOnce) {
+    struct Case {
+        const wchar_t* type;
+        int inputs;
+    };
+    for (const Case& c : {Case{L"Mul", 2}, Case{L"Append", 4}}) {
+        Graph graph;
+        auto* source = new CountedConstant(&graph.sheme);
+        graph.sheme.m_nodes.push_back(source);
+        MatOp* previous = source;
+        for (int i = 0; i < 8; ++i) {
+            MatOp* next = graph.add(c.type);
+            for (int input = 0; input < c.inputs; ++input)
+                graph.link(previous, 0, next, input);
+            previous = next;
+        }
+        graph.generate(previous);
+        EXPECT_LE(source->asked, 8) << wideToNarrow(c.type);
+        EXPECT_EQ(graph.linesOf(source), 1) << wideToNarrow(c.type);
+        EXPECT_EQ(graph.linesOf(previous), 1) << wideToNarrow(c.type);
+    }
+}
+
+TEST(MatOpNode, aChainDeeperThanTheNestingLimitIsCutWithALogLine) {
+    graphtest::openLog();
+    Graph graph;
+    MatOp* previous = graph.constant(1);
+    MatOp* beforeLast = nullptr;
+    for (int i = 0; i < 8000; ++i) {
+        MatOp* next = graph.add(L"Sin");
+        graph.link(previous, 0, next, 0);
+        beforeLast = previous;
+        previous = next;
+    }
+    const std::wstring line = graph.generate(previous);
+    EXPECT_EQ(line.substr(line.find(L" = ")), L" = sin(" + beforeLast->varName() + L")");
+    EXPECT_TRUE(testsupport::logContains(" nested deeper than 256 nodes; input left unconnected"));
+    EXPECT_LE(graph.sheme.m_codeLines.size(), 260u);
 }
 
 } // namespace
