@@ -3,6 +3,16 @@
 
 local windowName = 'BuildingWindow'
 
+local kindHouse = 9
+
+-- What the count and the places are: a site's builders, the people living in a house, or the
+-- workers of any other building.
+local function placesLabel(building)
+    if building:isBuildNow() then return '@bld_builders@' end
+    if building:getType() == kindHouse then return '@city_beds@' end
+    return '@save_workers@'
+end
+
 -- The building whose window is open (its UID; it is looked up again at each click and
 -- refresh, as it may be gone by then); nil once the window is hidden.
 local shownUid = nil
@@ -33,7 +43,7 @@ function refreshBuildingWindow()
         hideBuildingWindow()
         return
     end
-    frame:getChild('workers'):setText(localize('@save_workers@') .. '  ' .. building:getWorkerCount() .. ' / ' ..
+    frame:getChild('workers'):setText(localize(placesLabel(building)) .. '  ' .. building:getWorkerCount() .. ' / ' ..
                                       building:getMaxWorkerCount())
 end
 

@@ -22,7 +22,9 @@
 #include <game/actions/ActionRoad.h>
 #include <game/actions/ActionRoadRemove.h>
 #include <game/app/Brackenmoor.h>
+#include <game/buildings/Building.h>
 #include <game/config/BuildingConfig.h>
+#include <game/config/BuildingType.h>
 #include <game/config/GameConfig.h>
 #include <game/config/LanguageManager.h>
 #include <game/map/GameMap.h>
@@ -483,6 +485,32 @@ TEST_F(BuildingWindowTest, aSelectedBuildingShowsItsWorkerPlacesWhichItsButtonsL
     GameMap::getInstance()->removeBuilding(lodge.get());
     runScript("refreshBuildingWindow()");
     EXPECT_FALSE(window()->isVisible());
+}
+
+// A house counts the people living in it and a site its builders: both read "Workers" before.
+TEST_F(BuildingWindowTest, theCountIsNamedByWhatTheBuildingHolds) {
+    struct Case {
+        int32_t type;
+        unsigned state;
+        const wchar_t* label;
+    };
+    for (const Case& row : {Case{House, BUILDING_BUILT, L"@city_beds@"},
+                            Case{House, BUILDING_CONSTRUCTION, L"@bld_builders@"},
+                            Case{Work, BUILDING_PLACED, L"@bld_builders@"},
+                            Case{Work, BUILDING_BUILT, L"@save_workers@"}}) {
+        BuildingConfig kind;
+        kind.name = "House";
+        kind.type = row.type;
+        kind.workersMax = 5;
+        kind.buildersMax = 5;
+        auto building = makeHouse(10.0f, 10.0f, &kind);
+        building->setCurrentState(row.state);
+        building->setMaxWorkerCount(3);
+        runScript("getGameMap():getBuilding(" + std::to_string(building->getUID()) + "):showWindow(true)");
+        EXPECT_EQ(workersText(), toGuiString(LanguageManager::getInstance()->localize(row.label)) + "  0 / 3")
+            << row.type << " in state " << row.state;
+        GameMap::getInstance()->removeBuilding(building.get());
+    }
 }
 
 } // namespace toolwindowstests
