@@ -439,6 +439,8 @@ void Manager::injectMouseWheel(float delta) {
 }
 
 void Manager::injectKey(bool down, unsigned int scanCode) {
+    if (down)
+        ++keyDowns_[scanCode & 0xFFu];
     if (!renderer_)
         return;
     const auto key = static_cast<CEGUI::Key::Scan>(scanCode);

@@ -17,6 +17,8 @@
 #include <CEGUI/InputEvent.h>
 #include <CEGUI/String.h>
 
+#include <array>
+#include <cstdint>
 #include <mutex>
 #include <string>
 #include <utility>
@@ -109,6 +111,9 @@ public:
     void injectMouseButton(bool down, CEGUI::MouseButton button);
     void injectMouseWheel(float delta);
     void injectKey(bool down, unsigned int scanCode);
+    // How many presses of the key the GUI was given so far (before init too): a key poll
+    // tells by it whether a press came after something the GUI showed.
+    uint32_t keyDownCount(unsigned int scanCode) const { return keyDowns_[scanCode & 0xFFu]; }
     void injectChar(uint32_t codePoint);
     void injectCopy();
     void injectCut();
@@ -165,6 +170,7 @@ private:
 
     boost::mutex lock_;
     CEGUI::Renderer* renderer_ = nullptr;
+    std::array<uint32_t, 256> keyDowns_{};
     QNL::CEGUI_Trove_ResourceProvider resourceProvider_;
     std::string defaultCursor_;
     std::vector<std::pair<std::string, CEGUI::Window*>> layers_;

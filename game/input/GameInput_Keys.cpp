@@ -165,8 +165,9 @@ void btnEnter() {
     guardedStep(QNL_HERE, "btnEnter", [] {
         WindowConfirmation* dialog = confirmation();
         CEGUI::Window* modal = modalWindow();
-        // As a click on the dialog's yes: the main loop runs the action between frames.
-        if (dialog && modal && modal == dialog->getRoot())
+        // As a click on the dialog's yes: the main loop runs the action between frames. The
+        // press of Enter that made a window ask reaches this poll too: it does not answer.
+        if (dialog && modal && modal == dialog->getRoot() && dialog->enterPressedSinceShown())
             dialog->setState(WindowConfirmation::AnsweredYes);
     });
 }

@@ -17,6 +17,7 @@
 
 #include <plat/win.h>
 
+#include <cstdint>
 #include <functional>
 
 namespace QNL {
@@ -50,7 +51,21 @@ void WindowConfirmation::init() {
     localizeWindowTree(root_);
 }
 
+namespace windowconfirmation {
+
+uint32_t enterDowns() {
+    const GUI::Manager* gui = GUI::Manager::getInstance();
+    return gui->keyDownCount(CEGUI::Key::Return) + gui->keyDownCount(CEGUI::Key::NumpadEnter);
+}
+
+} // namespace windowconfirmation
+
+bool WindowConfirmation::enterPressedSinceShown() const {
+    return windowconfirmation::enterDowns() != enterDownsAtShow_;
+}
+
 void WindowConfirmation::show(const std::wstring& textKey, std::function<void()> onYes, bool pauseGame) {
+    enterDownsAtShow_ = windowconfirmation::enterDowns();
     root_->getChild("text_label")->setText(toGuiString(LanguageManager::getInstance()->localize(textKey)));
     onYes_ = std::move(onYes);
     pauseGame_ = pauseGame;

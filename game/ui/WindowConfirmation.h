@@ -5,6 +5,7 @@
 
 #include "game/ui/WindowGame.h"
 
+#include <cstdint>
 #include <functional>
 #include <string>
 
@@ -32,6 +33,9 @@ public:
     static void checkResult();
 
     int getState() const { return state_; }
+    // Whether the GUI was given a press of Enter (either key) since the question was shown:
+    // the press that made a window ask is not its answer.
+    bool enterPressedSinceShown() const;
     // Records an answer as its buttons do (AnsweredYes, AnsweredNo).
     void setState(int state) { state_ = state; }
 
@@ -45,6 +49,7 @@ private:
     int state_ = Idle;
     bool savedCursorVisible_ = false;
     bool pauseGame_ = false;
+    uint32_t enterDownsAtShow_ = 0;
 };
 
 } // namespace QNL

@@ -15,6 +15,7 @@
 #include <game/world/BaseObject.h>
 #include <game/world/GameTime.h>
 
+#include <engine/gui/GUIManager.h>
 #include <engine/gui/InputManager.h>
 
 #include <plat/dinput.h>
@@ -290,20 +291,49 @@ TEST_F(GameInputKeys, EscapeInFirstPersonCancelsTheToolThenLeavesForTheCity) {
     }
 }
 
+// A press of Enter as the main loop passes it on: the window message to the GUI, then the
+// key poll's handler.
+static void pressEnter(unsigned int scanCode = 28) {
+    GUI::Manager::getInstance()->injectKey(true, scanCode);
+    QNL::btnEnter();
+    GUI::Manager::getInstance()->injectKey(false, scanCode);
+}
+
 TEST_F(GameInputKeys, EnterAnswersTheQuestionYesAndNothingElse) {
     int confirmed = 0;
-    QNL::btnEnter();
+    pressEnter();
     QNL::showInGameMenu();
-    QNL::btnEnter(); // another modal window
+    pressEnter(); // another modal window
     hideModal();
     dialog()->show(
         L"@confirm_quit@", [&confirmed] { ++confirmed; }, false);
     EXPECT_EQ(dialog()->getState(), QNL::WindowConfirmation::Waiting);
-    QNL::btnEnter();
+    pressEnter();
     EXPECT_EQ(dialog()->getState(), QNL::WindowConfirmation::AnsweredYes);
     QNL::WindowConfirmation::checkResult();
     EXPECT_EQ(confirmed, 1);
     EXPECT_FALSE(dialog()->getRoot()->isVisible());
+}
+
+// A question shown by a press of Enter (a window acting on it, at a frame rate low enough for
+// the key's release to come before the poll) is not answered by that press's poll; the next
+// press, of either Enter, answers it.
+TEST_F(GameInputKeys, TheEnterThatAskedAQuestionDoesNotAnswerIt) {
+    int confirmed = 0;
+    GUI::Manager* gui = GUI::Manager::getInstance();
+    for (const unsigned int scanCode : {28u, 156u}) {
+        SCOPED_TRACE(scanCode);
+        gui->injectKey(true, scanCode);
+        gui->injectKey(false, scanCode);
+        dialog()->show(
+            L"@confirm_quit@", [&confirmed] { ++confirmed; }, false);
+        QNL::btnEnter(); // the poll of that press
+        EXPECT_EQ(dialog()->getState(), QNL::WindowConfirmation::Waiting);
+        pressEnter(scanCode == 28u ? 156u : 28u);
+        EXPECT_EQ(dialog()->getState(), QNL::WindowConfirmation::AnsweredYes);
+        QNL::WindowConfirmation::checkResult();
+    }
+    EXPECT_EQ(confirmed, 2);
 }
 
 TEST_F(GameInputKeys, TheHotKeyTableInstallsInOrderAndGivesTheFixedKeysBack) {
