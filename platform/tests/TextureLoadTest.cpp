@@ -725,6 +725,12 @@ TEST_F(TextureLoad, GarbageAndTruncatedImagesFail) {
     const TexBytes png = texEncode(TexKind::Png, 8, 8, 4, texPattern(8 * 8 * 4, 40));
     const TexBytes jpg = texEncode(TexKind::Jpg, 16, 16, 3, texPattern(16 * 16 * 3, 41));
     const TexBytes gif = {'G', 'I', 'F', '8', '9', 'a', 1, 0, 1, 0, 0, 0, 0};
+    // The fuzzer's progressive JPEG of 64x64 with bad scans, on which an image decoder once
+    // read out of bounds.
+    const TexBytes badScans = texFromBase64(
+        "/9j/2wBDAAEBAQEBAQEBAQEBAQEBAQEBAQEBAQEBAQEBAQEBAQH//v7+AQEBAQEBAQEBAQEBAQEBAQEBAQEBAQEBAQEBAQH/"
+        "wgALCABAAEABAREA/9oACAEBAQEBAQEBAQEBAQEBAQEBAQEBAQEBAQEBAQEBAQEB//7+/gEBAQEBAQEBAQEBAQEBAQEBAQEB"
+        "AQEBAQEBAQEB/8IACwgAQABAAQEBAAAAAP/aAO/+/v//7/8A2gAIAQAAABAA/9oACAEBAP//AP/Z");
     const struct {
         const char* name;
         TexBytes file;
@@ -736,6 +742,7 @@ TEST_F(TextureLoad, GarbageAndTruncatedImagesFail) {
         {"PNG cut in its header", TexBytes(png.begin(), png.begin() + 20), true},
         {"PNG cut in its data", TexBytes(png.begin(), png.begin() + png.size() / 2), false},
         {"JPEG cut early", TexBytes(jpg.begin(), jpg.begin() + 20), true},
+        {"progressive JPEG with bad scans", badScans, false},
         {"GIF", gif, true},
     };
     for (const auto& c : cases) {

@@ -26,8 +26,8 @@ bool pngHeader(const uint8_t* p, size_t size, ImageHeader* header) {
     header->height = bigEndian32(p + 20);
     if (header->width > 0x7FFFFFFFu || header->height > 0x7FFFFFFFu)
         return false;
-    // Every chunk lies inside the file: stb_image grows its buffer to a chunk's claimed length
-    // before reading it (2 GB for a 152-byte file).
+    // Every chunk lies inside the file: a decoder that grows its buffer to a chunk's claimed
+    // length before reading it would take 2 GB for a 152-byte file.
     for (size_t at = 8; at + 8 <= size;) {
         const uint32_t length = bigEndian32(p + at);
         if (length > size - at - 8 || size - at - 8 - length < 4)

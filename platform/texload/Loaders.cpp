@@ -1,12 +1,11 @@
 #include "plat/texload.h"
 
 #include "texload/Dds.h"
+#include "texload/ImageDecode.h"
 #include "texload/ImageHeader.h"
 
-#include <stb_image.h>
-
 #include <climits>
-#include <memory>
+#include <cstdint>
 #include <vector>
 
 namespace plat::tex {
@@ -151,17 +150,11 @@ HRESULT CreateWICTextureFromMemory(ID3D11Device* device, const uint8_t* wicData,
         return hr;
     if (uint64_t(header.width) * header.height > maxImagePixels)
         return E_FAIL;
-    int width = 0, height = 0, channels = 0;
-    std::unique_ptr<stbi_uc, void (*)(void*)> pixels(
-        stbi_load_from_memory(wicData, static_cast<int>(wicDataSize), &width, &height, &channels, 4),
-        stbi_image_free);
-    if (!pixels || width != int(probeDesc.Width) || height != int(probeDesc.Height))
+    std::vector<uint8_t> pixels;
+    if (!decodeImage(wicData, wicDataSize, header, pixels))
         return E_FAIL;
-    const D3D11_SUBRESOURCE_DATA record{pixels.get(), static_cast<UINT>(width) * 4,
-                                        static_cast<UINT>(width) * 4 * static_cast<UINT>(height)};
-    const D3D11_TEXTURE2D_DESC desc =
-        immutableDesc(static_cast<UINT>(width), static_cast<UINT>(height), 1, 1, DXGI_FORMAT_R8G8B8A8_UNORM);
-    return makeTexture(device, desc, &record, texture, view);
+    const D3D11_SUBRESOURCE_DATA record{pixels.data(), header.width * 4, header.width * 4 * header.height};
+    return makeTexture(device, probeDesc, &record, texture, view);
 }
 
 } // namespace DirectX

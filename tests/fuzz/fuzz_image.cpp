@@ -1,14 +1,15 @@
 // Image files as the texture loader reads them: the image information (DDS and the others),
-// then, for a PNG, JPEG or BMP header within the device's and the loader's limits, the decode.
+// then, for a PNG, JPEG or BMP header within the device's and the loader's limits, the decode
+// (libpng, libjpeg, stb_image for BMP).
+#include "texload/ImageDecode.h"
 #include "texload/ImageHeader.h"
 
 #include <plat/d3dx.h>
 
-#include <stb_image.h>
-
 #include <climits>
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     D3DX11_IMAGE_INFO info{};
@@ -19,8 +20,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (header.width > 16384 || header.height > 16384 ||
         uint64_t(header.width) * header.height > plat::tex::maxImagePixels)
         return 0;
-    int width = 0, height = 0, channels = 0;
-    if (stbi_uc* pixels = stbi_load_from_memory(data, static_cast<int>(size), &width, &height, &channels, 4))
-        stbi_image_free(pixels);
+    std::vector<uint8_t> pixels;
+    plat::tex::decodeImage(data, size, header, pixels);
     return 0;
 }
