@@ -11,6 +11,7 @@
 #include "game/ui/WindowFunctions.h"
 #include "game/ui/WindowManager.h"
 #include "game/ui/WindowMenu.h"
+#include "game/ui/WindowOptions.h"
 #include "game/world/Ability.h"
 #include "game/world/Game.h"
 #include "game/world/GameTime.h"
@@ -66,6 +67,13 @@ CEGUI::Window* modalWindow() {
     return context ? context->getModalWindow() : nullptr;
 }
 
+// A press of Escape that ended a hot-key capture counts as one made in the edit box.
+bool escapeEndedHotkeyCapture() {
+    const WindowOptions* options =
+        WindowManager::hasInstance() ? WindowManager::getInstance()->getOptionsWindow() : nullptr;
+    return options && options->escapeEndedCapture();
+}
+
 // Escape's answer to a modal window: true when it hid the window (the key is spent).
 bool hideModalWindow(CEGUI::Window* modal, bool mask) {
     WindowConfirmation* dialog = confirmation();
@@ -73,7 +81,7 @@ bool hideModalWindow(CEGUI::Window* modal, bool mask) {
         if (getGameState() != gameStateInGame)
             return false;
     } else if (!(dialog && modal == dialog->getRoot())) {
-        if ((mask && !isMenuVisible()) || isEditboxActive())
+        if ((mask && !isMenuVisible()) || isEditboxActive() || escapeEndedHotkeyCapture())
             return false;
     }
     // The dialog keeps its waiting answer, so its action does not run.

@@ -812,6 +812,8 @@ bool WindowOptions::onHotkeyKeyUp(const CEGUI::EventArgs& args) {
             commitHotkey(edit);
         }
         if (scancode == 1) {
+            captureEndedByEscape_ = true;
+            escapeDownsAtCaptureEnd_ = GUI::Manager::getInstance()->keyDownCount(CEGUI::Key::Escape);
             edit->deactivate();
         } else {
             showHotkeyText(edit);
@@ -836,6 +838,11 @@ bool WindowOptions::onHotkeyKeyUp(const CEGUI::EventArgs& args) {
         edit->deactivate();
     }
     return true;
+}
+
+bool WindowOptions::escapeEndedCapture() const {
+    return captureEndedByEscape_ &&
+           GUI::Manager::getInstance()->keyDownCount(CEGUI::Key::Escape) == escapeDownsAtCaptureEnd_;
 }
 
 bool WindowOptions::onHotkeyTextChanged(const CEGUI::EventArgs& args) {

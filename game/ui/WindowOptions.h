@@ -10,6 +10,7 @@
 
 #include <engine/render/RenderView.h>
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -104,6 +105,9 @@ public:
     bool onHotkeyKeyUp(const CEGUI::EventArgs& args);
     bool onHotkeyTextChanged(const CEGUI::EventArgs& args);
     bool onHotkeyDeactivated(const CEGUI::EventArgs& args);
+    // The latest press of Escape is the one whose release ended a capture: that press is the
+    // capture's, also when the key poll sees it only after the release.
+    bool escapeEndedCapture() const;
 
     bool onShown(const CEGUI::EventArgs& args);
     bool onHidden(const CEGUI::EventArgs& args);
@@ -135,6 +139,9 @@ private:
 
     // The display modes that the resolution items point into.
     std::vector<ModeDesc> displayModes_;
+    // The GUI's count of Escape presses when Escape's release last ended a capture.
+    bool captureEndedByEscape_ = false;
+    uint32_t escapeDownsAtCaptureEnd_ = 0;
 };
 
 } // namespace QNL

@@ -21,6 +21,8 @@
 #include <plat/dinput.h>
 #include <plat/testing/clock.h>
 
+#include <CEGUI/widgets/TabControl.h>
+
 #include <csignal>
 #include <sstream>
 #include <stdexcept>
@@ -334,6 +336,38 @@ TEST_F(GameInputKeys, TheEnterThatAskedAQuestionDoesNotAnswerIt) {
         QNL::WindowConfirmation::checkResult();
     }
     EXPECT_EQ(confirmed, 2);
+}
+
+// Escape ends a hot-key capture at its release. Whether the poll of that press comes before
+// the release (a fast frame) or after it (a slow one), the options window with its unapplied
+// edits stays; the next Escape closes it.
+TEST_F(GameInputKeys, TheEscapeThatEndedAHotKeyCaptureDoesNotCloseTheOptionsWindow) {
+    QNL::setGameState(1); // the main menu: Escape has nothing else to do
+    QNL::WindowManager* windows = QNL::WindowManager::getInstance();
+    windows->showOptions();
+    QNL::WindowOptions* window = windows->getOptionsWindow();
+    CEGUI::Window* options = window->getRoot();
+    static_cast<CEGUI::TabControl*>(window->get("TabControl"))->setSelectedTab("Options_hotkeys");
+    CEGUI::Window* row = window->get("keys")->getChild("row0")->getChild("__edit__");
+    ASSERT_EQ(guitest::context().getModalWindow(), options);
+    GUI::Manager* gui = GUI::Manager::getInstance();
+    for (const bool slowFrame : {false, true}) {
+        SCOPED_TRACE(slowFrame ? "poll after the release" : "poll before the release");
+        row->activate();
+        ASSERT_TRUE(QNL::isEditboxActive());
+        gui->injectKey(true, 1);
+        if (!slowFrame)
+            QNL::btnMenuDown();
+        gui->injectKey(false, 1);
+        if (slowFrame)
+            QNL::btnMenuDown();
+        EXPECT_FALSE(QNL::isEditboxActive());
+        EXPECT_TRUE(options->isVisible());
+    }
+    gui->injectKey(true, 1);
+    gui->injectKey(false, 1);
+    QNL::btnMenuDown();
+    EXPECT_FALSE(options->isVisible());
 }
 
 TEST_F(GameInputKeys, TheHotKeyTableInstallsInOrderAndGivesTheFixedKeysBack) {
