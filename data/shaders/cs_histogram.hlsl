@@ -3,7 +3,8 @@
 // NUM_TILES_PER_THREAD_GROUP in front of this text.
 //
 // Exposure buffers hold (exposure, measured mean). The tone map is 1 - exp(-c * exposure)
-// per channel; the histogram counts the tone-mapped luminance in equal bins over 0..1; the
+// per channel; the histogram counts the tone-mapped luminance of the pixels that are not
+// black in equal bins over 0..1 (a histogram without counts keeps the exposure); the
 // adaptation moves the exposure so that the mean brightness as the screen shows it (the
 // tone-mapped luminance sRGB-encoded, as the back buffer stores it) approaches the key of the
 // scene's own luminance (displayKey by day, less by night), by at most the factor
@@ -196,14 +197,19 @@ void countTile(uint2 group, uint index, bool toneMap)
         if (pixel.x < width && pixel.y < height)
         {
             const float l = saturate(luminance(tonedPixel(pixel, toneMap, exposure)));
-            const uint bin = min(uint(l * NUM_HISTOGRAM_BINS), NUM_HISTOGRAM_BINS - 1);
-            if (bin != runBin && runCount > 0)
+            // A black pixel (a cleared or not yet drawn frame) says nothing of the scene's light:
+            // counted, a black frame would raise the exposure by the largest step each frame.
+            if (l > 0.0)
             {
-                InterlockedAdd(tileBins[runBin], runCount);
-                runCount = 0;
+                const uint bin = min(uint(l * NUM_HISTOGRAM_BINS), NUM_HISTOGRAM_BINS - 1);
+                if (bin != runBin && runCount > 0)
+                {
+                    InterlockedAdd(tileBins[runBin], runCount);
+                    runCount = 0;
+                }
+                runBin = bin;
+                ++runCount;
             }
-            runBin = bin;
-            ++runCount;
         }
     }
     if (runCount > 0)

@@ -426,7 +426,7 @@ TEST_F(PostChain, TheHistogramCountsEveryPixelOfTheToneMappedImageInItsBin) {
         std::vector<uint16_t> texels(size_t(c.width) * c.height * 4);
         for (int y = 0; y < c.height; ++y)
             for (int x = 0; x < c.width; ++x) {
-                const float grey = x < 16 ? 0.0f : x < 32 ? greyFor(33) : greyFor(20);
+                const float grey = x < 16 ? greyFor(0) : x < 32 ? greyFor(33) : greyFor(20);
                 for (int i = 0; i < 4; ++i)
                     texels[(size_t(y) * c.width + x) * 4 + i] = toHalfBits(i == 3 ? 1.0f : grey);
             }
@@ -500,6 +500,48 @@ TEST_F(PostChain, ANanExposureIsZeroedInsteadOfFeedingBack) {
     for (int i = 0; i < 2; ++i) {
         const float value = testsupport::readBufferFloats(hdr.exposure(i))[0];
         EXPECT_FALSE(std::isnan(value)) << "exposure " << i;
+    }
+}
+
+// Black frames (a cleared frame before the world is drawn, a loading or waiting frame) between
+// lit ones leave the exposure where the lit scene had it, so the scene does not come back
+// washed out; also when such a frame is a small one.
+TEST_F(PostChain, BlackFramesBetweenLitOnesKeepTheExposure) {
+    struct Case {
+        const char* name;
+        int width, height;
+    };
+    for (const Case c : {Case{"view size", viewWidth, viewHeight}, Case{"tiny", 4, 2}}) {
+        SCOPED_TRACE(c.name);
+        QNL::PostEffectHDR hdr;
+        const QNL::RefPtr<QNL::Texture>& lit = QNL::renderTargets.RTAlbedo;
+        const QNL::RefPtr<QNL::Texture>& destination = QNL::renderTargets.RTResult;
+        fill(lit, [](int x, int) {
+            const float grey = 0.3f * (0.5f + (float(x) + 0.5f) / viewWidth);
+            return Rgba{grey, grey, grey, 1.0f};
+        });
+        for (int frame = 0; frame < 40; ++frame)
+            hdr.apply(device(), lit, destination);
+        const float before[2] = {testsupport::readBufferFloats(hdr.exposure(0))[0],
+                                 testsupport::readBufferFloats(hdr.exposure(1))[0]};
+        QNL::RefPtr<QNL::Texture> black = graphics().CreateRenderTarget(c.width, c.height, DXGI_FORMAT_R16G16B16A16_FLOAT);
+        QNL::RefPtr<QNL::Texture> blackResult =
+            graphics().CreateRenderTarget(c.width, c.height, DXGI_FORMAT_R16G16B16A16_FLOAT);
+        ASSERT_TRUE(black && blackResult);
+        std::vector<uint16_t> texels(size_t(c.width) * c.height * 4, 0);
+        for (size_t i = 3; i < texels.size(); i += 4)
+            texels[i] = toHalfBits(1.0f);
+        context()->UpdateSubresource(black->getResource(), 0, nullptr, texels.data(), c.width * 8, 0);
+        for (int frame = 0; frame < 30; ++frame)
+            hdr.apply(device(), black, blackResult);
+        // The lit frame's histogram, still pending at the first black frame, moves it one step
+        // at most; the black frames themselves not at all.
+        const float least = std::min(before[0], before[1]) / 1.1f, most = std::max(before[0], before[1]) * 1.1f;
+        for (int i = 0; i < 2; ++i) {
+            const float value = testsupport::readBufferFloats(hdr.exposure(i))[0];
+            EXPECT_GE(value, least) << "exposure " << i;
+            EXPECT_LE(value, most) << "exposure " << i;
+        }
     }
 }
 
