@@ -29,14 +29,18 @@ TEST_F(ControlledCitizenThreadsTest, theStepAsksWhileThePlayerTakesAndGivesBackC
     GameMap::getInstance()->insertHuman(other);
     Game& game = Game::instance();
     std::atomic<bool> done{false};
-    std::atomic<int> otherAtHand{0}, steeredSeen{0};
+    std::atomic<int> asked{0}, otherTaken{0}, steeredSeen{0};
     std::thread step([&] {
         while (!done) {
-            otherAtHand += isLiveObjectAvailable(other.get(), true) ? 1 : 0;
+            otherTaken += isLiveObjectAvailable(other.get(), true) ? 0 : 1;
             steeredSeen += game.getWorkerControlled() == steered.get() ? 1 : 0;
             steeredSeen += steered->isUserControl() ? 1 : 0;
+            ++asked;
         }
     });
+    // The rounds run while the step asks.
+    while (asked.load() == 0)
+        std::this_thread::yield();
     for (int round = 0; round < 200; ++round) {
         game.setWorkerControlled(steered.get());
         game.resetWorkerControlled();
@@ -44,7 +48,7 @@ TEST_F(ControlledCitizenThreadsTest, theStepAsksWhileThePlayerTakesAndGivesBackC
     game.setWorkerControlled(steered.get());
     done = true;
     step.join();
-    EXPECT_GT(otherAtHand.load(), 0);
+    EXPECT_EQ(otherTaken.load(), 0) << "the citizen nobody steers was taken for the steered one";
     EXPECT_EQ(game.getWorkerControlled(), steered.get());
     EXPECT_TRUE(steered->isUserControl());
     EXPECT_FALSE(isLiveObjectAvailable(steered.get(), true));
