@@ -146,16 +146,12 @@ void WindowLevel::init() {
         root_->getChild("__auto_closebutton__")
             ->subscribeEvent(CEGUI::Window::EventMouseClick, CEGUI::Event::Subscriber(&WindowLevel::onClose, this));
     root_->subscribeEvent(CEGUI::Window::EventKeyDown, CEGUI::Event::Subscriber(&WindowLevel::onKeyDown, this));
-    root_->subscribeEvent(CEGUI::Window::EventKeyUp, CEGUI::Event::Subscriber(&WindowLevel::onKeyUp, this));
-    root_->subscribeEvent(CEGUI::Window::EventDeactivated,
-                          CEGUI::Event::Subscriber(&WindowLevel::onDeactivated, this));
     reselectName.clear();
     refreshLevels();
     refreshMode();
 }
 
 void WindowLevel::setMode(bool load) {
-    enterPressed = false;
     lastSelectedName.clear();
     reselectName.clear();
     loadWhenListed.clear();
@@ -521,36 +517,14 @@ bool WindowLevel::onListSelectionChanged(const CEGUI::EventArgs&) {
     return true;
 }
 
-namespace windowlevel {
-
-bool isEnter(const CEGUI::EventArgs& args) {
-    const CEGUI::Key::Scan key = static_cast<const CEGUI::KeyEventArgs&>(args).scancode;
-    return key == CEGUI::Key::Return || key == CEGUI::Key::NumpadEnter;
-}
-
-} // namespace windowlevel
-
-// Enter acts when it is released: a question it opens while still down would take the game's
-// own Enter of that same press as its yes.
+// The question this opens is not answered by the same press: the key poll's Enter answers only
+// a press that came after the question was shown.
 bool WindowLevel::onKeyDown(const CEGUI::EventArgs& args) {
-    if (!windowlevel::isEnter(args))
+    const auto& key = static_cast<const CEGUI::KeyEventArgs&>(args);
+    if (key.scancode != CEGUI::Key::Return && key.scancode != CEGUI::Key::NumpadEnter)
         return false;
-    enterPressed = true;
-    return true;
-}
-
-bool WindowLevel::onKeyUp(const CEGUI::EventArgs& args) {
-    // An Enter pressed elsewhere (on a question over this window) is not this window's.
-    if (!windowlevel::isEnter(args) || !enterPressed)
-        return false;
-    enterPressed = false;
     acceptSelection();
     return true;
-}
-
-bool WindowLevel::onDeactivated(const CEGUI::EventArgs&) {
-    enterPressed = false;
-    return false;
 }
 
 bool WindowLevel::onRowDoubleClicked(const CEGUI::EventArgs& args) {

@@ -104,8 +104,6 @@ private:
     bool onDeleteClicked(const CEGUI::EventArgs& args);
     bool onListSelectionChanged(const CEGUI::EventArgs& args);
     bool onKeyDown(const CEGUI::EventArgs& args);
-    bool onKeyUp(const CEGUI::EventArgs& args);
-    bool onDeactivated(const CEGUI::EventArgs& args);
     bool onRowDoubleClicked(const CEGUI::EventArgs& args);
     bool onClose(const CEGUI::EventArgs& args);
     CEGUI::ItemEntry* firstSelectedRow() const;
@@ -130,8 +128,6 @@ private:
     std::string loadWhenListed;
     // Set while the window itself changes the list's selection (a refresh, its rows coming in).
     bool windowSelects = false;
-    // Enter went down on this window; it acts when released.
-    bool enterPressed = false;
     CEGUI::ItemListbox* list_ = nullptr;
     CEGUI::Animation* loadTextPulse = nullptr;
     CEGUI::AnimationInstance* loadTextAnimation = nullptr;
