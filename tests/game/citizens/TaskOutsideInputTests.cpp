@@ -1,12 +1,16 @@
 // Tasks given what a script or a damaged save holds: a configuration name the game lacks ends
-// the task with a line.
+// the task with a line, and a saved number at the end of its range steps without overflowing.
 #include "tests/game/citizens/ResourceTaskTestSupport.h"
 #include "tests/support/LogMessages.h"
 
 #include <game/citizens/TaskCreateResource.h>
 #include <game/citizens/TaskEquip.h>
 
+#include <pugixml.hpp>
+
+#include <cstdint>
 #include <functional>
+#include <limits>
 #include <string>
 
 using namespace QNL;
@@ -47,6 +51,32 @@ TEST_F(TaskOutsideInputTest, anUnknownNameEndsTheTaskWithALine) {
         // Nothing was equipped or planted.
         EXPECT_EQ(citizen->getToolType(), "rake") << c.name;
         EXPECT_TRUE(map().getResourceSourcesNew().empty()) << c.name;
+    }
+}
+
+TEST_F(TaskOutsideInputTest, aSavedSoundCountdownNearItsLowestValueStaysThere) {
+    const int64_t lowest = std::numeric_limits<int64_t>::min();
+    const struct {
+        const char* sct;
+        int64_t after;
+    } cases[] = {
+        {"-9223372036854775808", lowest},
+        {"-9223372036854775800", lowest},
+        {"-9223372036854775798", lowest},
+        {"-9223372036854775797", lowest + 1},
+        {"5", -5},
+    };
+    for (const auto& c : cases) {
+        pugi::xml_document doc;
+        pugi::xml_node node = doc.append_child("t0");
+        node.append_attribute("name").set_value("TaskWait");
+        node.append_attribute("time").set_value("100000");
+        node.append_attribute("sct").set_value(c.sct);
+        std::shared_ptr<AiTask> task = loadAiTask(node, citizen.get(), 8);
+        ASSERT_NE(task, nullptr) << c.sct;
+        task->execute(10);
+        EXPECT_EQ(task->getSoundCountdown(), c.after) << c.sct;
+        EXPECT_FALSE(task->isFinished()) << c.sct;
     }
 }
 
