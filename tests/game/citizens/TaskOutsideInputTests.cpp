@@ -1,8 +1,10 @@
-// Tasks given what a script or a damaged save holds: a configuration name the game lacks ends
-// the task with a line, and a saved number at the end of its range steps without overflowing.
+// Tasks given what a script or a damaged save holds: a configuration name the game lacks (a
+// resource to equip, a buff, a resource kind to plant) ends the task with a line, and a saved
+// number at the end of its range steps without overflowing.
 #include "tests/game/citizens/ResourceTaskTestSupport.h"
 #include "tests/support/LogMessages.h"
 
+#include <game/citizens/TaskBuff.h>
 #include <game/citizens/TaskCreateResource.h>
 #include <game/citizens/TaskEquip.h>
 
@@ -32,6 +34,8 @@ TEST_F(TaskOutsideInputTest, anUnknownNameEndsTheTaskWithALine) {
     } cases[] = {
         {"equip", [&] { return new TaskEquip(citizen.get(), "noSuchTool"); }, false,
          "ERROR! TaskEquip: resource not found [noSuchTool]"},
+        {"buff", [&] { return new TaskBuff(citizen.get(), "noSuchBuff"); }, false,
+         "ERROR! TaskBuff: buff not found [noSuchBuff]"},
         {"plant", [&] { return new TaskCreateResource(citizen.get(), "noSuchKind", D3DXVECTOR2(40.0f, 40.0f)); }, true,
          "ERROR! TaskCreateResource: resource source not found [noSuchKind]"},
     };
@@ -48,8 +52,9 @@ TEST_F(TaskOutsideInputTest, anUnknownNameEndsTheTaskWithALine) {
         // A finished task lets the queue go on; a failed one empties it.
         EXPECT_EQ(citizen->getTasksCount(), c.failed ? 0u : 1u) << c.name;
         EXPECT_TRUE(testsupport::logHas(c.line)) << c.name;
-        // Nothing was equipped or planted.
+        // Nothing was equipped, added or planted.
         EXPECT_EQ(citizen->getToolType(), "rake") << c.name;
+        EXPECT_FALSE(citizen->haveBuff("noSuchBuff")) << c.name;
         EXPECT_TRUE(map().getResourceSourcesNew().empty()) << c.name;
     }
 }
