@@ -9,6 +9,7 @@
 #include <plat/sound.h>
 
 #include <cstring>
+#include <limits>
 #include <sstream>
 #include <string>
 
@@ -148,7 +149,10 @@ void AiTask::fail() {
 void AiTask::execute(uint64_t ms) {
     doTask(ms);
     totalTime += ms;
-    soundCountdown -= static_cast<int64_t>(ms);
+    // A saved countdown near the lowest value stays there instead of overflowing.
+    const int64_t lowest = std::numeric_limits<int64_t>::min();
+    const uint64_t aboveLowest = static_cast<uint64_t>(soundCountdown) - static_cast<uint64_t>(lowest);
+    soundCountdown = ms > aboveLowest ? lowest : static_cast<int64_t>(static_cast<uint64_t>(soundCountdown) - ms);
     if (owner && soundCountdown <= 0 && !soundFile.empty() && (!sound || sound->isFinished()))
         playSound(soundFile);
 }

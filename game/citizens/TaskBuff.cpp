@@ -1,6 +1,9 @@
 #include "game/citizens/TaskBuff.h"
 
+#include "game/config/GameConfig.h"
 #include "game/world/LiveObject.h"
+
+#include <engine/core/Log.h>
 
 namespace QNL {
 
@@ -10,6 +13,13 @@ TaskBuff::TaskBuff(LiveObject* owner_, const std::string& buffName_)
     : AiTask(owner_, std::string()), buffName(buffName_) {}
 
 void TaskBuff::doTask(uint64_t) {
+    // A name from a script or a save that the configuration lacks adds nothing.
+    const BuffCfgs* buffs = GameConfig::getInstance()->buffCfgs;
+    if (!buffName.empty() && (!buffs || buffs->find(buffName) == buffs->end())) {
+        QLOG(3) << "ERROR! TaskBuff: buff not found [" << buffName << "]";
+        finished = true;
+        return;
+    }
     owner->addBuff(buffName, 0);
     finished = true;
 }

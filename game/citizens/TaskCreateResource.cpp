@@ -5,6 +5,8 @@
 #include "game/map/GameMap.h"
 #include "game/world/LiveObject.h"
 
+#include <engine/core/Log.h>
+
 namespace QNL {
 
 static_assert(sizeof(TaskCreateResource) <= AiTaskPool::cellSize, "a task must fit a cell of the task pool");
@@ -17,7 +19,15 @@ void TaskCreateResource::doTask(uint64_t) {
         fail();
         return;
     }
-    const ResourceSourceConfig& config = GameConfig::getInstance()->getResourceSourceCfg(resType);
+    // A kind from a script or a save that the configuration lacks plants nothing.
+    const ResourceSourceCfgs* kinds = GameConfig::getInstance()->resourceSourceCfgs;
+    const auto found = kinds ? kinds->find(resType) : ResourceSourceCfgs::const_iterator();
+    if (!kinds || found == kinds->end()) {
+        QLOG(3) << "ERROR! TaskCreateResource: resource source not found [" << resType << "]";
+        fail();
+        return;
+    }
+    const ResourceSourceConfig& config = found->second;
     GameMap* map = GameMap::getInstance();
     // The spacing is tested at the planned point, the source grows where the owner stands.
     if (map->checkResourceSpacing(position, config))

@@ -4,6 +4,8 @@
 #include "game/config/GameConfig.h"
 #include "game/config/ResourceConfig.h"
 
+#include <engine/core/Log.h>
+
 #include <cfloat>
 
 namespace QNL {
@@ -18,7 +20,15 @@ void TaskEquip::doTask(uint64_t) {
         fail();
         return;
     }
-    const ResourceConfig& config = GameConfig::getInstance()->getResourceCfg(resType);
+    // A name from a script or a save that the configuration lacks equips nothing.
+    const ResourceCfgs* configs = GameConfig::getInstance()->resourceCfgs;
+    const auto found = configs ? configs->find(resType) : ResourceCfgs::const_iterator();
+    if (!configs || found == configs->end()) {
+        QLOG(3) << "ERROR! TaskEquip: resource not found [" << resType << "]";
+        finished = true;
+        return;
+    }
+    const ResourceConfig& config = found->second;
     if (config.getEquipDuration() != 0) {
         Human* citizen = static_cast<Human*>(owner);
         if (config.getWorkBonus() > FLT_EPSILON)
