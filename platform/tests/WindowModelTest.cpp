@@ -441,8 +441,8 @@ TEST_F(WindowModel, ANewFramedWindowLargerThanTheDesktopOpensFittingItAtItsTopLe
         {WS_POPUP, {0, 0, 2048, 1024}, {0, 0, 2048, 1024}},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(testing::Message() << c.asked.left << "," << c.asked.top << " " << c.asked.right << ","
-                                        << c.asked.bottom);
+        SCOPED_TRACE(testing::Message()
+                     << c.asked.left << "," << c.asked.top << " " << c.asked.right << "," << c.asked.bottom);
         window = CreateWindowExW(0, L"TESTWINDOW", L"Test", c.style, c.asked.left, c.asked.top,
                                  c.asked.right - c.asked.left, c.asked.bottom - c.asked.top, nullptr, nullptr,
                                  nullptr, nullptr);
