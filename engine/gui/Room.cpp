@@ -5,7 +5,9 @@
 #include <CEGUI/GUIContext.h>
 #include <CEGUI/ImageManager.h>
 #include <CEGUI/MouseCursor.h>
+#include <CEGUI/Rect.h>
 #include <CEGUI/Renderer.h>
+#include <CEGUI/Size.h>
 #include <CEGUI/System.h>
 #include <CEGUI/TextureTarget.h>
 #include <CEGUI/Window.h>
@@ -37,6 +39,11 @@ void Room::resize(float width, float height) {
     if (CEGUI::Window* root = context_->getRootWindow())
         root->setSize(CEGUI::USize(CEGUI::UDim(0.0f, width), CEGUI::UDim(0.0f, height)));
     target_->declareRenderSize(CEGUI::Sizef(width, height));
+    // A target that keeps a larger texture keeps its larger area too, and the context takes
+    // that area for its screen: tooltips near the right or bottom edge would not turn back.
+    const CEGUI::Rectf& area = target_->getArea();
+    if (area.getWidth() != width || area.getHeight() != height)
+        target_->setArea(CEGUI::Rectf(area.getPosition(), CEGUI::Sizef(width, height)));
     image_->setArea(CEGUI::Rectf(0.0f, 0.0f, width, height));
     width_ = width;
     height_ = height;

@@ -424,6 +424,46 @@ TEST_F(WindowModel, DesktopSizeComesFromTheConfiguration) {
     EXPECT_EQ(desk.bottom, 768);
 }
 
+// A framed window asked larger than the desktop opens as large as the desktop allows, at its
+// top left; one that fits keeps its place and size, and so does a popup of any size.
+TEST_F(WindowModel, ANewFramedWindowLargerThanTheDesktopOpensFittingItAtItsTopLeft) {
+    plat::testing::setConfig("BRK_DESKTOP", "1024x768");
+    const struct {
+        DWORD style;
+        RECT asked;
+        RECT opened;
+    } cases[] = {
+        {WS_OVERLAPPEDWINDOW, {100, 50, 900, 650}, {100, 50, 900, 650}},
+        {WS_OVERLAPPEDWINDOW, {0, 0, 1024, 768}, {0, 0, 1024, 768}},
+        {WS_OVERLAPPEDWINDOW, {100, 50, 2660, 1490}, {0, 0, 1024, 768}},
+        {WS_OVERLAPPEDWINDOW, {-300, 50, 900, 650}, {0, 0, 1024, 600}},
+        {WS_OVERLAPPEDWINDOW, {10, 20, 810, 1020}, {0, 0, 800, 768}},
+        {WS_POPUP, {0, 0, 2048, 1024}, {0, 0, 2048, 1024}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message()
+                     << c.asked.left << "," << c.asked.top << " " << c.asked.right << "," << c.asked.bottom);
+        window = CreateWindowExW(0, L"TESTWINDOW", L"Test", c.style, c.asked.left, c.asked.top,
+                                 c.asked.right - c.asked.left, c.asked.bottom - c.asked.top, nullptr, nullptr,
+                                 nullptr, nullptr);
+        ASSERT_NE(window, nullptr);
+        RECT outer{};
+        GetWindowRect(window, &outer);
+        EXPECT_EQ(outer.left, c.opened.left);
+        EXPECT_EQ(outer.top, c.opened.top);
+        EXPECT_EQ(outer.right, c.opened.right);
+        EXPECT_EQ(outer.bottom, c.opened.bottom);
+        const int frameW = c.style == WS_POPUP ? 0 : 16, frameH = c.style == WS_POPUP ? 0 : 39;
+        ASSERT_FALSE(records.empty());
+        EXPECT_EQ(records.back(), (Record{WM_SIZE, SIZE_RESTORED,
+                                          sizeParam(c.opened.right - c.opened.left - frameW,
+                                                    c.opened.bottom - c.opened.top - frameH)}));
+        DestroyWindow(window);
+        pump();
+        records.clear();
+    }
+}
+
 TEST_F(WindowModel, FullScreenSwitchSendsSizeAndRestoresTheWindow) {
     open();
     plat::win::setFullscreenState(window, true);

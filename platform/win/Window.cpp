@@ -124,6 +124,20 @@ RECT desktopRect() {
     return {0, 0, w, h};
 }
 
+// Without a window system of the display (headless) the model is the system: as it does, a
+// new framed window is no larger than the desktop, and one that was larger opens at its top
+// left. A stored size from a larger screen then fits this one.
+void fitNewWindow(Window& window) {
+    if (sdl::active() || !framed(window))
+        return;
+    const RECT desk = desktopRect();
+    const RECT asked = window.normalRect;
+    if (width(asked) <= width(desk) && height(asked) <= height(desk))
+        return;
+    window.normalRect = {desk.left, desk.top, desk.left + std::min(width(asked), width(desk)),
+                         desk.top + std::min(height(asked), height(desk))};
+}
+
 RECT outerRect(const Window& window) {
     if (window.desktop)
         return desktopRect();
@@ -358,6 +372,7 @@ HWND CreateWindowExW(DWORD exStyle, LPCWSTR className, LPCWSTR windowName, DWORD
         }
         sdl::queryBorders(window->frame);
     }
+    fitNewWindow(*window);
     Window* raw = window.get();
     {
         std::lock_guard<std::mutex> lock(windowsLock);

@@ -55,13 +55,15 @@ building('House', {
 })
 
 building('Big_house', {
-    allowAngle = 10, visibleName = '@bld_Big_house@', widthCells = 3, lengthCells = 3, happiness = 8, buildTime = 90000, durability = 600,
+    allowAngle = 10, visibleName = '@bld_Big_house@', description = '@bld_Big_house_desc@',
+    widthCells = 3, lengthCells = 3, happiness = 8, buildTime = 90000, durability = 600,
     price = { planks = 20, stone = 10 }, type = 'House', capacity = 8, maxWorker = 8, luaClass = 'House', maxBuilder = 4,
     icon = 'icon_house', doorPosition = '1.5 0', prefabSteps = { 'models/buildings/big_house.prefab' },
 })
 
 building('Barn', {
-    allowAngle = 10, visibleName = '@bld_Barn@', widthCells = 4, lengthCells = 3, buildTime = 50000, durability = 500, housesBarn = true,
+    allowAngle = 10, visibleName = '@bld_Barn@', description = '@bld_Barn_desc@',
+    widthCells = 4, lengthCells = 3, buildTime = 50000, durability = 500, housesBarn = true,
     price = { logs = 25 }, type = 'Storage', storageClass = 'RESOURCE', capacity = 500, luaClass = 'Barn',
     maxBuilder = 3, maxWorker = 2, profession = 'carrier', icon = 'icon_storage', actionRadius = 30,
     radiusColor = '40A0FF80', prefabSteps = { 'models/buildings/barn.prefab' },
@@ -69,28 +71,32 @@ building('Barn', {
 
 -- The food store: the houses fetch their food here, and food is stored nowhere else.
 building('Granary', {
-    allowAngle = 10, visibleName = '@bld_Granary@', widthCells = 4, lengthCells = 3, buildTime = 50000, durability = 500,
+    allowAngle = 10, visibleName = '@bld_Granary@', description = '@bld_Granary_desc@',
+    widthCells = 4, lengthCells = 3, buildTime = 50000, durability = 500,
     housesBarn = true, price = { logs = 25 }, type = 'Storage', storageClass = 'FOOD', capacity = 800, luaClass = 'Barn',
     maxBuilder = 3, icon = 'icon_granary', actionRadius = 30, radiusColor = '40A0FF80',
     prefabSteps = { 'models/buildings/barn.prefab' },
 })
 
 building('Woodcutter', {
-    allowAngle = 10, visibleName = '@bld_Woodcutter@', widthCells = 2, lengthCells = 2, buildTime = 40000, durability = 300,
+    allowAngle = 10, visibleName = '@bld_Woodcutter@', description = '@bld_Woodcutter_desc@',
+    widthCells = 2, lengthCells = 2, buildTime = 40000, durability = 300,
     price = { logs = 10, stone = 2 }, type = 'Work', luaClass = 'Woodcutter', maxBuilder = 2, maxWorker = 3,
     profession = 'woodcutter', actionRadius = 25, radiusColor = '20FF20', icon = 'icon_woodcutter',
     prefabSteps = { 'models/buildings/woodcutter.prefab' },
 })
 
 building('Quarry', {
-    allowAngle = 10, visibleName = '@bld_Quarry@', widthCells = 3, lengthCells = 2, buildTime = 45000, durability = 350,
+    allowAngle = 10, visibleName = '@bld_Quarry@', description = '@bld_Quarry_desc@',
+    widthCells = 3, lengthCells = 2, buildTime = 45000, durability = 350,
     price = { logs = 15 }, type = 'Work', luaClass = 'Quarry', maxBuilder = 2, maxWorker = 4, profession = 'miner',
     extractDepositType = 'STONE', icon = 'icon_quarry', modelCenter = '1.5 1', prefabSteps = { 'models/buildings/quarry.prefab' },
 })
 
 -- The gatherers keep a berry patch around their hut and bring the berries to a granary.
 building('Gatherer', {
-    allowAngle = 10, visibleName = '@bld_Gatherer@', widthCells = 2, lengthCells = 2, buildTime = 30000, durability = 250,
+    allowAngle = 10, visibleName = '@bld_Gatherer@', description = '@bld_Gatherer_desc@',
+    widthCells = 2, lengthCells = 2, buildTime = 30000, durability = 250,
     price = { logs = 10 }, type = 'Work', luaClass = 'Gatherer', maxBuilder = 2, maxWorker = 3,
     profession = 'gatherer', actionRadius = 20, radiusColor = 'FF4060', icon = 'icon_gatherer',
     prefabSteps = { 'models/buildings/gatherer.prefab' },
@@ -113,20 +119,23 @@ building('Hunter', {
 })
 
 building('Field', {
-    allowAngle = 15, visibleName = '@bld_Field@', buildTime = 10000, durability = 100, damageIgnore = true,
+    allowAngle = 15, visibleName = '@bld_Field@', description = '@bld_Field_desc@',
+    buildTime = 10000, durability = 100, damageIgnore = true,
     price = {}, type = 'Planting', luaClass = 'Field', maxWorker = 4, profession = 'farmer', buildCellsOrientation = true,
     icon = 'icon_field', prefabSteps = { 'models/buildings/field_sign.prefab' },
 })
 
 -- The pasture's store holds its animals' fodder and water and what they give.
 building('Pasture', {
-    allowAngle = 15, visibleName = '@bld_Pasture@', buildTime = 20000, durability = 150, capacity = 60,
+    allowAngle = 15, visibleName = '@bld_Pasture@', description = '@bld_Pasture_desc@',
+    buildTime = 20000, durability = 150, capacity = 60,
     price = { logs = 8 }, type = 'Pasture', luaClass = 'Pasture', maxWorker = 2, maxAnimals = 10, profession = 'shepherd',
     icon = 'icon_pasture', prefabSteps = { 'models/buildings/pasture_gate.prefab' },
 })
 
 building('Smithy', {
-    allowAngle = 10, visibleName = '@bld_Smithy@', widthCells = 3, lengthCells = 2, buildTime = 70000, durability = 500,
+    allowAngle = 10, visibleName = '@bld_Smithy@', description = '@bld_Smithy_desc@',
+    widthCells = 3, lengthCells = 2, buildTime = 70000, durability = 500,
     price = { logs = 10, stone = 15, iron = 2 }, type = 'Work', luaClass = 'Workshop', maxBuilder = 2, maxWorker = 2,
     profession = 'smith',
     fireChance = 2, fireCheckTimer = 30000, icon = 'icon_smithy', sound = 'smithy', doorPosition = '1 0',
@@ -143,26 +152,30 @@ building('Woodshed', {
 
 -- The well holds the water that the citizens carry to fires; it fills up again by itself.
 building('Well', {
-    allowAngle = 10, visibleName = '@bld_Well@', widthCells = 1, lengthCells = 1, buildTime = 20000, durability = 200,
+    allowAngle = 10, visibleName = '@bld_Well@', description = '@bld_Well_desc@',
+    widthCells = 1, lengthCells = 1, buildTime = 20000, durability = 200,
     price = { stone = 8 }, type = 'Decorate', luaClass = 'Well', maxBuilder = 1, actionRadius = 20, icon = 'icon_well',
     storageClass = 'WATER', capacity = 10, cellsParams = 'W', prefabSteps = { 'models/buildings/well.prefab' },
 })
 
 building('Road', {
-    visibleName = '@bld_Road@', widthCells = 1, lengthCells = 1, buildTime = 1000, durability = 1, damageIgnore = true,
+    visibleName = '@bld_Road@', description = '@bld_Road_desc@',
+    widthCells = 1, lengthCells = 1, buildTime = 1000, durability = 1, damageIgnore = true,
     price = {}, type = 'Road', luaClass = 'Road', maxBuilder = 1, canBePlacedAtPavement = true,
     icon = 'BuildMenu/bm_road',
 })
 
 building('Stone_road', {
-    visibleName = '@bld_Stone_road@', widthCells = 1, lengthCells = 1, buildTime = 3000, durability = 1, damageIgnore = true,
+    visibleName = '@bld_Stone_road@', description = '@bld_Stone_road_desc@',
+    widthCells = 1, lengthCells = 1, buildTime = 3000, durability = 1, damageIgnore = true,
     price = { stone = 1 }, type = 'Road', luaClass = 'Road', maxBuilder = 1, canBePlacedAtPavement = true,
     icon = 'BuildMenu/bm_stone_road',
 })
 
 -- A pavement: a square platform over one 4 x 4 block, its ground shaped to the chosen height.
 building('Pavement', {
-    visibleName = '@bld_Pavement@', widthCells = 4, lengthCells = 4, buildTime = 4000, durability = 1, damageIgnore = true,
+    visibleName = '@bld_Pavement@', description = '@bld_Pavement_desc@',
+    widthCells = 4, lengthCells = 4, buildTime = 4000, durability = 1, damageIgnore = true,
     price = { stone = 4 }, type = 'Pavement', luaClass = 'PavementBuilding', maxBuilder = 2,
     icon = 'BuildMenu/bm_pavement',
 })
@@ -170,7 +183,8 @@ building('Pavement', {
 -- The harbour sends expeditions (work mode "expedition_type": 0 plants, 1 trees, 2 animals);
 -- when one ends it is replaced by the travellers' camp, with their ship after a success.
 building('Harbor', {
-    allowAngle = 10, visibleName = '@bld_Harbor@', widthCells = 3, lengthCells = 4, buildTime = 80000, durability = 500,
+    allowAngle = 10, visibleName = '@bld_Harbor@', description = '@bld_Harbor_desc@',
+    widthCells = 3, lengthCells = 4, buildTime = 80000, durability = 500,
     price = { logs = 30, planks = 10 }, type = 'HarborExpedition', luaClass = 'Harbor', maxBuilder = 3, maxWorker = 2,
     icon = 'icon_harbor', prefabSteps = { 'models/buildings/harbor.prefab' },
 })

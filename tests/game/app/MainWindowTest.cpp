@@ -44,6 +44,8 @@ TEST_F(MainWindowTest, OpensAtStoredPlacementAndDropsItForAnEmptySize) {
         {-1500, 20, 1024, 700, {-1500, 20, -476, 720}},
         {300, 40, 0, 600, {0, 0, 1280, 720}},
         {300, 40, 800, -5, {0, 0, 1280, 720}},
+        // Stored on a larger screen: the window fits the desktop (1920 x 1080), at its top left.
+        {100, 50, 2560, 1440, {0, 0, 1920, 1080}},
         // Far edges past the largest coordinate: no window can have them.
         {2000000000, 40, 2000000000, 600, {0, 0, 1280, 720}},
         {300, 2147483000, 800, 1000, {0, 0, 1280, 720}},

@@ -3,7 +3,7 @@
 // building of the build menu has its icon and the models of its steps, the workplaces of
 // different professions each a look of their own, every good, building kind and animal its
 // own picture, the scroll, drop-down and spin buttons their arrows, and the widgets a shaded
-// skin whose states differ.
+// skin whose states differ; every kind the build menu places has its description.
 #include "ConfigTestSupport.h"
 
 #include <engine/core/StringUtils.h>
@@ -45,6 +45,29 @@ protected:
 
     // The RGBA pixels of a packed image set's picture, as the GUI generator writes it (one
     // compressed block, rows without a filter); empty when it is not such a picture.
+    // The field of each entry 1, 2, ... of a table of the build menu's script ("" where an
+    // entry lacks it).
+    static std::vector<std::string> menuEntries(const char* table, const char* field) {
+        // The menu's file adds a method to the map's script class, which this state does not bind.
+        runScript("GameMap = GameMap or {} require 'scripts/buildmenu'");
+        lua_State* L = scriptState();
+        std::vector<std::string> values;
+        lua_getglobal(L, table);
+        EXPECT_TRUE(lua_istable(L, -1)) << table;
+        for (int i = 1; lua_istable(L, -1); ++i) {
+            lua_rawgeti(L, -1, i);
+            if (!lua_istable(L, -1)) {
+                lua_pop(L, 1);
+                break;
+            }
+            lua_getfield(L, -1, field);
+            values.push_back(lua_tostring(L, -1) ? lua_tostring(L, -1) : "");
+            lua_pop(L, 2);
+        }
+        lua_pop(L, 1);
+        return values;
+    }
+
     static std::vector<uint32_t> imagesetPixels(const std::string& png, uint32_t& width) {
         const auto big32 = [&png](size_t at) {
             return uint32_t(uint8_t(png[at])) << 24 | uint32_t(uint8_t(png[at + 1])) << 16 |
@@ -169,28 +192,11 @@ TEST_F(ShippedLooksTest, everyProfessionOfTheWindowHasItsPictureNameAndTooltip) 
 
 TEST_F(ShippedLooksTest, everyBuildMenuBuildingHasItsIconAndModelsAndEachWorkplaceItsOwnLook) {
     GameConfig& config = startGame();
-    // The menu's file adds a method to the map's script class, which this state does not bind.
-    runScript("GameMap = GameMap or {} require 'scripts/buildmenu'");
-    lua_State* L = scriptState();
+    const std::vector<std::string> ids = menuEntries("buildMenuBuildings", "id");
+    const std::vector<std::string> iconNames = menuEntries("buildMenuBuildings", "icon");
     std::vector<std::pair<std::string, std::string>> entries;
-    lua_getglobal(L, "buildMenuBuildings");
-    ASSERT_TRUE(lua_istable(L, -1));
-    for (int i = 1;; ++i) {
-        lua_rawgeti(L, -1, i);
-        if (!lua_istable(L, -1)) {
-            lua_pop(L, 1);
-            break;
-        }
-        const auto field = [L](const char* name) {
-            lua_getfield(L, -1, name);
-            const std::string value = lua_tostring(L, -1) ? lua_tostring(L, -1) : "";
-            lua_pop(L, 1);
-            return value;
-        };
-        entries.emplace_back(field("id"), field("icon"));
-        lua_pop(L, 1);
-    }
-    lua_pop(L, 1);
+    for (size_t i = 0; i < ids.size() && i < iconNames.size(); ++i)
+        entries.emplace_back(ids[i], iconNames[i]);
     ASSERT_GT(entries.size(), 5u);
 
     const std::set<std::string> icons = imageNames("BuildMenu");
@@ -223,6 +229,34 @@ TEST_F(ShippedLooksTest, everyBuildMenuBuildingHasItsIconAndModelsAndEachWorkpla
         };
         ownLook(modelProfession, wideToUtf8(kind.prefabSteps.back()));
         ownLook(iconProfession, icon);
+    }
+}
+
+// The card of the tool that places a kind shows the kind's description: every building of the
+// build menu and every kind its tools lay ("@bld_Road@") has one in each shipped language.
+TEST_F(ShippedLooksTest, everyKindTheBuildMenuPlacesHasADescriptionInEachLanguage) {
+    GameConfig& config = startGame();
+    std::vector<std::string> kinds = menuEntries("buildMenuBuildings", "id");
+    const std::regex laidKind("@bld_(\\w+)@");
+    for (const std::string& text : menuEntries("buildMenuTools", "text")) {
+        std::smatch kind;
+        if (std::regex_match(text, kind, laidKind))
+            kinds.push_back(kind[1]);
+    }
+    ASSERT_GT(kinds.size(), 15u);
+    const std::map<std::string, LanguageManager> tables = languageTables({"en", "de"});
+    for (const std::string& id : kinds) {
+        SCOPED_TRACE(id);
+        const BuildingConfig& kind = config.getBuildingCfg(id);
+        if (kind.description.empty()) {
+            ADD_FAILURE() << "no description";
+            continue;
+        }
+        for (const auto& [language, table] : tables) {
+            const std::wstring text = table.localize(utf8ToWide(kind.description));
+            EXPECT_FALSE(text.empty()) << kind.description << " in " << language;
+            EXPECT_EQ(text.find(L'@'), std::wstring::npos) << kind.description << " in " << language;
+        }
     }
 }
 

@@ -38,6 +38,7 @@
 #include <CEGUI/widgets/ItemListbox.h>
 #include <CEGUI/widgets/Spinner.h>
 #include <CEGUI/widgets/ToggleButton.h>
+#include <CEGUI/widgets/Tooltip.h>
 #include <pugixml.hpp>
 
 #include <cstdint>
@@ -723,6 +724,45 @@ TEST_F(MiniMapTest, aBurningBuildingGetsAnIconOnceASecondAndAPressOnItMovesTheCa
     ASSERT_EQ(miniMap()->getFireIcons().size(), 1u);
     EXPECT_FALSE(icon->isVisible());
     QNL::GameMap::getInstance()->removeBuilding(building.get());
+}
+
+// The minimap lies in the screen's bottom right corner: its picture's tooltip turns to the
+// left of the mouse or above it and stays on the screen, also after the view shrank or under a
+// larger GUI scale, when the GUI's texture is larger than the screen that the GUI lays out.
+TEST_F(MiniMapTest, thePicturesTooltipStaysOnTheScreenAfterTheViewShrankOrUnderALargerScale) {
+    struct Case {
+        int width, height;
+        float scale;
+    };
+    GUI::Manager* gui = GUI::Manager::getInstance();
+    CEGUI::Window* picture = miniMap()->getRoot()->getChildRecursive("mapImage");
+    picture->setTooltipText("Map code: 4021");
+    miniMap()->getRoot()->show();
+    for (const Case& c : {Case{1920, 1080, 1.0f}, Case{1280, 720, 1.0f}, Case{1920, 1080, 1.5f}}) {
+        SCOPED_TRACE(testing::Message() << c.width << "x" << c.height << " at " << c.scale);
+        gui->setViewSize(c.width, c.height);
+        gui->setGuiScale(c.scale);
+        const CEGUI::Sizef screen = gui->getRootWindow()->getPixelSize();
+        const CEGUI::Rectf area = picture->getUnclippedOuterRect().get();
+        ASSERT_LE(area.right(), screen.d_width);
+        for (const CEGUI::Vector2f& at : {CEGUI::Vector2f(area.right() - 2.0f, area.top() + 2.0f),
+                                          CEGUI::Vector2f(area.right() - 2.0f, area.bottom() - 2.0f)}) {
+            context().injectMousePosition(area.left() - 40.0f, area.top() - 40.0f);
+            gui->injectTimePulse(0.1f);
+            context().injectMousePosition(at.d_x, at.d_y);
+            gui->injectTimePulse(0.5f);
+            CEGUI::Tooltip* tip = context().getDefaultTooltipObject();
+            ASSERT_TRUE(tip && tip->isVisible() && tip->getTargetWindow() == picture);
+            const CEGUI::Rectf shown = tip->getUnclippedOuterRect().get();
+            EXPECT_GE(shown.left(), 0.0f);
+            EXPECT_GE(shown.top(), 0.0f);
+            EXPECT_LE(shown.right(), screen.d_width) << "at " << at.d_x;
+            EXPECT_LE(shown.bottom(), screen.d_height) << "at " << at.d_y;
+        }
+    }
+    gui->setGuiScale(1.0f);
+    gui->setViewSize(1280, 720);
+    picture->setTooltipText("");
 }
 
 TEST_F(HudTest, windowPositionsAreSavedRestoredAndKeptOnScreen) {
