@@ -17,6 +17,7 @@
 #include <engine/core/TakeWhole.h>
 
 #include <algorithm>
+#include <memory>
 #include <mutex>
 
 namespace QNL {
@@ -29,6 +30,19 @@ constexpr const char* removalStoneRoad = "Stone_road";
 
 bool isMarkedForRemoval(const Building& building) {
     return (building.flags.load() & removalFlagMarked) != 0;
+}
+
+// An upgraded building queued again (twice in one step, or later by a holder of the old one)
+// finds its successor under its UID: the construction order, statistics and ground are the
+// successor's now.
+bool replacedBySuccessor(const GameMap& map, const std::shared_ptr<Building>& building) {
+    if (building->getType() == removalTypeRoad)
+        return false;
+    const std::shared_ptr<Building> holder = map.findBuilding(building->getUID());
+    if (!holder || holder == building)
+        return false;
+    const ObjectList<Building>& buildings = map.getBuildings();
+    return std::find(buildings.begin(), buildings.end(), building) == buildings.end();
 }
 
 } // namespace
@@ -104,7 +118,7 @@ void GameMap::realRemoveBuildings() {
     guardedStep(QNL_HERE, "GameMap.realRemoveBuildings", [&] {
         for (const std::shared_ptr<Building>& entry : removals) {
             const std::shared_ptr<Building> building = entry;
-            if (!building)
+            if (!building || replacedBySuccessor(*this, building))
                 continue;
             removeFromConstructionQueue(building->getUID());
             if (building->getType() == removalTypeRoad)
