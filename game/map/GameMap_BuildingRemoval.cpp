@@ -48,12 +48,14 @@ bool replacedBySuccessor(const GameMap& map, const std::shared_ptr<Building>& bu
 } // namespace
 
 void GameMap::removeRoadEntry(const std::shared_ptr<Building>& road) {
-    const bool marked = isMarkedForRemoval(*road);
+    // Only a built road stays as road cells; one removed or demolished before it was built
+    // frees its cell as a deleted one does, instead of leaving it planned without an object.
+    const bool built = !isMarkedForRemoval(*road) && road->getState() == BUILDING_BUILT;
     const int32_t x0 = road->area.x0, y0 = road->area.y0;
     guardedStep(QNL_HERE, "GameMap.realRemoveBuildings(road updateBuildingCells)",
-                [&] { updateBuildingCells(*road, !marked); });
+                [&] { updateBuildingCells(*road, built); });
     guardedStep(QNL_HERE, "GameMap.realRemoveBuildings(road updateRoadTexture)", [&] {
-        if (!marked && landscape_) {
+        if (built && landscape_) {
             const BuildingConfig* config = road->getConfig();
             landscape_->setRoadType(x0, y0, config && config->getName() == removalStoneRoad ? 2 : 1);
         }

@@ -1,14 +1,16 @@
-// The removal step over the shipped building kinds when an object is queued more than once: an
-// upgraded building queued again finds its successor under its UID.
+// The removal step over the shipped building kinds: an upgraded building queued again finds its
+// successor under its UID, and a road object that leaves before it is built frees its cell.
 #include "tests/game/world/LiveWorldTestSupport.h"
 
 #include <game/map/GameMap.h>
+#include <game/render/Landscape.h>
 #include <game/world/GameStatistics.h>
 
 #include <algorithm>
 #include <cstdint>
 #include <deque>
 #include <memory>
+#include <string>
 #include <vector>
 
 using namespace QNL;
@@ -65,6 +67,35 @@ TEST_F(MapRemovalStepTest, anUpgradedBuildingQueuedAgainLeavesItsSuccessorsOrder
         map().queueBuildingRemoval(successor);
         map().realRemoveBuildings();
         GameStatistics::getInstance()->removeObject(uid);
+    }
+}
+
+TEST_F(MapRemovalStepTest, aRoadObjectLeavingBeforeItIsBuiltFreesItsCellAndGetsNoBuiltKind) {
+    // A script's removal of a planned road and its demolition, on either kind.
+    const char* removal = "getGameMap():removeBuildingOnUpdate(getGameMap():findRoad(X, 20))";
+    const char* demolition = "getGameMap():findRoad(X, 20):startDestroy()";
+    const struct {
+        const char* name;
+        uint8_t plannedKind;
+        const char* call;
+    } cases[] = {{"Road", 3, removal},
+                 {"Stone_road", 4, removal},
+                 {"Road", 3, demolition},
+                 {"Stone_road", 4, demolition}};
+    int32_t x = 10;
+    for (const auto& c : cases) {
+        ASSERT_TRUE(map().createBuilding(c.name, D3DXVECTOR2(x + 0.5f, 20.5f), 0.0f, 1, 1)) << c.name;
+        ASSERT_EQ(map().getCellType(x, 20), PathfindingA::cellRoadInConstruction) << c.name;
+        std::string call = c.call;
+        call.replace(call.find('X'), 1, std::to_string(x));
+        runScript(call);
+        map().realRemoveBuildings();
+        EXPECT_EQ(map().findRoad(x, 20), nullptr) << call;
+        EXPECT_EQ(map().getCellType(x, 20), PathfindingA::cellFree) << call;
+        EXPECT_EQ(map().getLandscape()->getRoadType(x, 20), c.plannedKind) << call << ": no built kind";
+        map().updateAllRoadsTexture();
+        EXPECT_EQ(map().getLandscape()->getRoadType(x, 20), 0) << call;
+        x += 2;
     }
 }
 
