@@ -17,6 +17,7 @@
 #include <engine/core/TakeWhole.h>
 
 #include <algorithm>
+#include <memory>
 #include <mutex>
 
 namespace QNL {
@@ -31,15 +32,30 @@ bool isMarkedForRemoval(const Building& building) {
     return (building.flags.load() & removalFlagMarked) != 0;
 }
 
+// An upgraded building queued again (twice in one step, or later by a holder of the old one)
+// finds its successor under its UID: the construction order, statistics and ground are the
+// successor's now.
+bool replacedBySuccessor(const GameMap& map, const std::shared_ptr<Building>& building) {
+    if (building->getType() == removalTypeRoad)
+        return false;
+    const std::shared_ptr<Building> holder = map.findBuilding(building->getUID());
+    if (!holder || holder == building)
+        return false;
+    const ObjectList<Building>& buildings = map.getBuildings();
+    return std::find(buildings.begin(), buildings.end(), building) == buildings.end();
+}
+
 } // namespace
 
 void GameMap::removeRoadEntry(const std::shared_ptr<Building>& road) {
-    const bool marked = isMarkedForRemoval(*road);
+    // Only a built road stays as road cells; one removed or demolished before it was built
+    // frees its cell as a deleted one does, instead of leaving it planned without an object.
+    const bool built = !isMarkedForRemoval(*road) && road->getState() == BUILDING_BUILT;
     const int32_t x0 = road->area.x0, y0 = road->area.y0;
     guardedStep(QNL_HERE, "GameMap.realRemoveBuildings(road updateBuildingCells)",
-                [&] { updateBuildingCells(*road, !marked); });
+                [&] { updateBuildingCells(*road, built); });
     guardedStep(QNL_HERE, "GameMap.realRemoveBuildings(road updateRoadTexture)", [&] {
-        if (!marked && landscape_) {
+        if (built && landscape_) {
             const BuildingConfig* config = road->getConfig();
             landscape_->setRoadType(x0, y0, config && config->getName() == removalStoneRoad ? 2 : 1);
         }
@@ -104,7 +120,7 @@ void GameMap::realRemoveBuildings() {
     guardedStep(QNL_HERE, "GameMap.realRemoveBuildings", [&] {
         for (const std::shared_ptr<Building>& entry : removals) {
             const std::shared_ptr<Building> building = entry;
-            if (!building)
+            if (!building || replacedBySuccessor(*this, building))
                 continue;
             removeFromConstructionQueue(building->getUID());
             if (building->getType() == removalTypeRoad)
