@@ -6,6 +6,7 @@
 #include "game/store/GuiText.h"
 #include "game/store/ModId.h"
 #include "game/store/ModInfo.h"
+#include "game/store/QuotedText.h"
 
 #include <engine/core/Log.h>
 #include <engine/core/StringUtils.h>
@@ -112,18 +113,6 @@ long long luaInteger(lua_State* L, long long fallback, long long low = LLONG_MIN
     return static_cast<long long>(number);
 }
 
-// A string value as the scripts' reader takes it back: between double quotes, with a quote
-// or a backslash inside escaped, so the text cannot end the string early.
-std::string quoteOptionText(const std::string& text) {
-    std::string quoted = "\"";
-    for (const char c : text) {
-        if (c == '"' || c == '\\')
-            quoted += '\\';
-        quoted += c;
-    }
-    return quoted + "\"";
-}
-
 // A key as the scripts' reader takes it back: a name of letters, digits and "_" (not first a
 // digit) as it is, any other key as a quoted text in brackets.
 std::string optionKeyText(const std::string& key) {
@@ -131,7 +120,7 @@ std::string optionKeyText(const std::string& key) {
     bool name = !key.empty() && letter(key[0]);
     for (const char c : key)
         name = name && (letter(c) || (c >= '0' && c <= '9'));
-    return name ? key : "[" + quoteOptionText(key) + "]";
+    return name ? key : "[" + quoteEscaped(key) + "]";
 }
 
 std::string luaText(lua_State* L, int index) {
@@ -170,7 +159,8 @@ void ModOption::readFromLua(lua_State* L, bool widgets) {
             const char* chars = lua_tolstring(L, -1, &size);
             text.assign(chars, size);
         }
-        value = quoteOptionText(text);
+        // Escaped, so a quote or a backslash cannot end the string early for the scripts.
+        value = quoteEscaped(text);
     } else if (typeText == "enum") {
         type = MOD_OPTION_ENUM;
         value = std::to_string(lua_isnumber(L, -1) ? luaInteger(L, 1) : 1);
@@ -315,7 +305,7 @@ std::string ModOption::toString() const {
         else if (type == MOD_OPTION_NUMBER)
             text = formatOptionNumber(static_cast<float>(std::strtod(typed.c_str(), nullptr)));
         else if (type == MOD_OPTION_STRING)
-            text = quoteOptionText(typed);
+            text = quoteEscaped(typed);
     }
     // A number without a value (NaN) has no text the scripts could read.
     if (type == MOD_OPTION_NUMBER && text.empty())

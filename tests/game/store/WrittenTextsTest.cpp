@@ -1,16 +1,24 @@
 #include "StoreTestSupport.h"
 
+#include "game/config/LanguageManager.h"
 #include "game/store/ModOption.h"
+#include "game/store/WorkshopItem.h"
+
+#include <engine/core/CSVReader.h>
+#include <engine/core/StringUtils.h>
+
+#include <boost/tokenizer.hpp>
 
 #include <lua.hpp>
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
 using namespace QNL;
 using namespace storetest;
 
-namespace modoptiontext_cases {
+namespace writtentexts_cases {
 
 // The options text of a mod reads back through the scripts' reader with every option's value,
 // whatever characters a string value or a key holds.
@@ -53,4 +61,32 @@ TEST(ModOptionText, ReadsBackWithEveryValue) {
     lua_close(L);
 }
 
-} // namespace modoptiontext_cases
+// A new item's localization table gives back the title and description the player typed, to
+// the language manager and to the upload's reader alike.
+TEST(NewItemTexts, ReadBackAsTyped) {
+    const char* const texts[] = {"Fish \\o/", "The \"Big\" One", "ends in \\", "a\\\"b", "plain, with comma"};
+    fs::create_directories("mods");
+    uint64_t id = 700;
+    for (const char* text : texts) {
+        const WorkshopItem item(++id, 1, text, std::string("About ") + text);
+        ASSERT_TRUE(createItemFolder(item)) << text;
+        LanguageManager* language = LanguageManager::getInstance();
+        const std::wstring key = utf8ToWide(std::to_string(id));
+        EXPECT_EQ(wideToUtf8(language->localize(L"@" + key + L":title@")), text);
+        EXPECT_EQ(wideToUtf8(language->localize(L"@" + key + L":description@")), std::string("About ") + text);
+        CSVReader table;
+        try {
+            ASSERT_TRUE(table.readFile(utf8ToWide(item.getLocalizationPath())));
+        } catch (const boost::escaped_list_error& e) {
+            ADD_FAILURE() << text << ": " << e.what();
+            continue;
+        }
+        ASSERT_EQ(table.getTable().size(), 2u) << text;
+        ASSERT_GE(table.getTable()[0].size(), 3u) << text;
+        EXPECT_EQ(table.getTable()[0][2], text);
+        EXPECT_EQ(table.getTable()[1][2], std::string("About ") + text);
+    }
+    LanguageManager::destroyInstance();
+}
+
+} // namespace writtentexts_cases
