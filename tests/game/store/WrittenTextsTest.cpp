@@ -1,7 +1,7 @@
+#include "OptionsTestSupport.h"
 #include "StoreTestSupport.h"
 
 #include "game/config/LanguageManager.h"
-#include "game/store/ModOption.h"
 #include "game/store/WorkshopItem.h"
 
 #include <engine/core/CSVReader.h>
@@ -13,7 +13,6 @@
 
 #include <cstdint>
 #include <string>
-#include <vector>
 
 using namespace QNL;
 using namespace storetest;
@@ -45,13 +44,7 @@ TEST(ModOptionText, ReadsBackWithEveryValue) {
         lua_setglobal(L, "descriptors");
         // The string option of the case, and an int option beside it.
         writeText("mods/m/options.lua", "local t = descriptors t.count = {type = 'int', default = 7} return t");
-        std::vector<ModOption> options;
-        std::string error;
-        ASSERT_TRUE(loadModOptions(false, error, "m", L, options)) << error;
-        const std::string text = modOptionsToString(options);
-        lua_getglobal(L, "stringToTable");
-        lua_pushlstring(L, text.data(), text.size());
-        ASSERT_EQ(lua_pcall(L, 1, 1, 0), 0) << lua_tostring(L, -1);
+        const std::string text = readBackOptions(L, "m");
         lua_getfield(L, -1, c.key);
         EXPECT_STREQ(lua_tostring(L, -1), c.value) << text;
         lua_getfield(L, -2, "count");
