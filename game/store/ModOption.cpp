@@ -6,6 +6,7 @@
 #include "game/store/GuiText.h"
 #include "game/store/ModId.h"
 #include "game/store/ModInfo.h"
+#include "game/store/QuotedText.h"
 
 #include <engine/core/Log.h>
 #include <engine/core/StringUtils.h>
@@ -112,6 +113,16 @@ long long luaInteger(lua_State* L, long long fallback, long long low = LLONG_MIN
     return static_cast<long long>(number);
 }
 
+// A key as the scripts' reader takes it back: a name of letters, digits and "_" (not first a
+// digit) as it is, any other key as a quoted text in brackets.
+std::string optionKeyText(const std::string& key) {
+    const auto letter = [](char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_'; };
+    bool name = !key.empty() && letter(key[0]);
+    for (const char c : key)
+        name = name && (letter(c) || (c >= '0' && c <= '9'));
+    return name ? key : "[" + quoteEscaped(key) + "]";
+}
+
 std::string luaText(lua_State* L, int index) {
     size_t size = 0;
     const char* chars = lua_tolstring(L, index, &size);
@@ -130,6 +141,7 @@ void ModOption::readFromLua(lua_State* L, bool widgets) {
     const std::string typeText = lua_type(L, -1) == LUA_TTABLE ? optionFieldText(L, "type") : std::string();
     pushOptionField(L, "default");
     float number = NAN;
+    std::string text;
     if (typeText == "boolean") {
         type = MOD_OPTION_BOOLEAN;
         value = lua_isboolean(L, -1) && lua_toboolean(L, -1) ? "true" : "false";
@@ -142,13 +154,13 @@ void ModOption::readFromLua(lua_State* L, bool widgets) {
         value = formatOptionNumber(number);
     } else if (typeText == "string") {
         type = MOD_OPTION_STRING;
-        std::string text;
         if (lua_isstring(L, -1)) {
             size_t size = 0;
             const char* chars = lua_tolstring(L, -1, &size);
             text.assign(chars, size);
         }
-        value = "\"" + text + "\"";
+        // Escaped, so a quote or a backslash cannot end the string early for the scripts.
+        value = quoteEscaped(text);
     } else if (typeText == "enum") {
         type = MOD_OPTION_ENUM;
         value = std::to_string(lua_isnumber(L, -1) ? luaInteger(L, 1) : 1);
@@ -183,7 +195,7 @@ void ModOption::readFromLua(lua_State* L, bool widgets) {
         if (type == MOD_OPTION_NUMBER)
             edit->setText(formatShortNumber(number));
         else if (type == MOD_OPTION_STRING)
-            edit->setText(toGuiString(utf8ToWide(value.substr(1, value.size() - 2))));
+            edit->setText(toGuiString(utf8ToWide(text)));
         else
             edit->setText(value);
     }
@@ -293,12 +305,12 @@ std::string ModOption::toString() const {
         else if (type == MOD_OPTION_NUMBER)
             text = formatOptionNumber(static_cast<float>(std::strtod(typed.c_str(), nullptr)));
         else if (type == MOD_OPTION_STRING)
-            text = "\"" + typed + "\"";
+            text = quoteEscaped(typed);
     }
     // A number without a value (NaN) has no text the scripts could read.
     if (type == MOD_OPTION_NUMBER && text.empty())
         return std::string();
-    return key + " = " + text;
+    return optionKeyText(key) + " = " + text;
 }
 
 bool loadModOptions(bool widgets, std::string& error, const std::string& id, lua_State* L, std::vector<ModOption>& options) {

@@ -43,8 +43,9 @@ struct ModOption {
     CEGUI::ToggleButton* getCheckbox() const;
     CEGUI::Editbox* getEditbox() const;
     CEGUI::Combobox* getCombobox() const;
-    // key + " = " + the value text (read from the row when there is one); empty for an option
-    // of unknown type and for a number that is NaN.
+    // key + " = " + the value text (read from the row when there is one), as the scripts'
+    // stringToTable reads it back (a key that is no name in brackets, a string escaped); empty
+    // for an option of unknown type and for a number that is NaN.
     std::string toString() const;
 
     std::string key;

@@ -5,6 +5,7 @@
 #include "game/store/DefaultIcon.h"
 #include "game/store/FSUtils.h"
 #include "game/store/ModInfo.h"
+#include "game/store/QuotedText.h"
 #include "game/store/Steam.h"
 
 #include <engine/core/StringUtils.h>
@@ -134,8 +135,9 @@ bool createItemFolder(const WorkshopItem& item) {
         return false;
     const std::string empties = ",\"\",\"\",\"\",\"\",\"\",\"\",\"\",\"\"";
     const std::string table = "\"ID\",\"shortCode\",\"en\",\"ru\",\"de\",\"pt-Br\",\"fr\",\"zh-CN\",\"pl\",\"it\",\"es\"\n"
-                              "\"1\",\"title\",\"" + item.title + "\"" + empties + "\n" +
-                              "\"2\",\"description\",\"" + item.description + "\"" + empties + "\n";
+                              "\"1\",\"title\"," + quoteEscaped(item.title) + empties + "\n" +
+                              "\"2\",\"description\"," + quoteEscaped(item.description) + empties + "\n";
+    // Escaped, so the table's reader gives back the texts as they were typed.
     if (!writeItemText(folder + "/localization.csv", table))
         return false;
     const std::vector<uint8_t>& icon = getDefaultIconPng();

@@ -1,3 +1,4 @@
+#include "OptionsTestSupport.h"
 #include "StoreTestSupport.h"
 
 #include "game/app/UserSettings.h"
@@ -128,13 +129,7 @@ TEST(ModOption, DescriptorsReadAsTheirTypesSay) {
     writeText("mods/m/options.lua", "return {a = {type = 'number'}, b = {type = 'number', default = -1/0}, "
                                     "c = {type = 'int', default = 3}}");
     {
-        std::vector<ModOption> options;
-        std::string error;
-        ASSERT_TRUE(loadModOptions(false, error, "m", L, options)) << error;
-        const std::string text = modOptionsToString(options);
-        lua_getglobal(L, "stringToTable");
-        lua_pushlstring(L, text.data(), text.size());
-        ASSERT_EQ(lua_pcall(L, 1, 1, 0), 0);
+        const std::string text = readBackOptions(L, "m");
         lua_getfield(L, -1, "c");
         EXPECT_EQ(lua_tonumber(L, -1), 3) << text;
         lua_getfield(L, -2, "b");
