@@ -1,0 +1,74 @@
+// The game log's kinds beside lines added on other threads, and a chart the full atlas had no
+// zone for.
+#include "tests/support/GuiTestSupport.h"
+#include "tests/support/LogMessages.h"
+
+#include <game/ui/ChartsTexture.h>
+#include <game/ui/WindowLogs.h>
+
+#include <CEGUI/ImageManager.h>
+
+#include <string>
+#include <thread>
+
+using QNL::ChartsTexture;
+using QNL::WindowLogs;
+
+namespace ingamewindowsreviewtest {
+
+// Warnings come in from a worker while the player turns a filter off and on and the log is
+// reset: the kinds the alert reads are the lock's, so the sanitizer of threads sees no race.
+TEST(LogKindsBesideWorkers, aFilterTurnedWhileAWorkerAddsWarningsKeepsEveryLine) {
+    WindowLogs logs;
+    constexpr int lines = 400;
+    std::thread worker([&logs] {
+        for (int n = 0; n < lines; ++n)
+            logs.addLog(u"warning", QNL::LOG_DISASTER, QNL::LOG_COLOR_WARNING);
+    });
+    for (int n = 0; n < lines; ++n) {
+        logs.setFilter(QNL::LOG_DISASTER, n % 2 != 0);
+        if (n % 50 == 0)
+            logs.reset();
+    }
+    worker.join();
+    logs.setFilter(QNL::LOG_DISASTER, true);
+    EXPECT_EQ(logs.filterMask(), WindowLogs::allKinds);
+    for (size_t slot : logs.shownSlots())
+        EXPECT_EQ(logs.entryAt(slot).text, u"warning");
+}
+
+class FullAtlasTest : public guitest::GuiTest {
+protected:
+    void TearDown() override {
+        ChartsTexture::destroyInstance();
+        GuiTest::TearDown();
+    }
+    ChartsTexture* charts() { return ChartsTexture::getInstance(); }
+};
+
+// A building's chart asked for when all zones are taken is drawn into nothing, with a line,
+// and gets a zone when it asks again after one was freed.
+TEST_F(FullAtlasTest, aChartRefusedAZoneIsNotDrawnAndTheGameGoesOn) {
+    for (int i = 0; i < ChartsTexture::zoneCount; ++i)
+        charts()->createZone(std::to_string(1000 + i));
+    charts()->createZone("full");
+    ASSERT_EQ(charts()->findZone("full"), -1);
+    {
+        auto canvas = charts()->lockCanvas();
+        charts()->clear();
+        charts()->drawLine(0, 50, 315, 50, 0x0000FF);
+        charts()->updateZone("full");
+    }
+    EXPECT_TRUE(testsupport::logHas("No zone! Update failed!"));
+    charts()->freeZone(charts()->findZone("1007"));
+    charts()->createZone("full");
+    EXPECT_EQ(charts()->findZone("full"), 7);
+    EXPECT_TRUE(CEGUI::ImageManager::getSingleton().isDefined("TextureCharts/full"));
+    {
+        auto canvas = charts()->lockCanvas();
+        charts()->clear();
+        charts()->updateZone("full");
+    }
+}
+
+} // namespace ingamewindowsreviewtest
