@@ -1,13 +1,17 @@
-// The game log's kinds beside lines added on other threads, and a chart the full atlas had no
-// zone for.
+// The game log's kinds beside lines added on other threads, a chart the full atlas had no zone
+// for, and the map pictures of land far above the sea.
 #include "tests/support/GuiTestSupport.h"
 #include "tests/support/LogMessages.h"
 
+#include <game/terrain/HeightMap.h>
 #include <game/ui/ChartsTexture.h>
 #include <game/ui/WindowLogs.h>
+#include <game/ui/WindowManager.h>
 
 #include <CEGUI/ImageManager.h>
 
+#include <algorithm>
+#include <cfloat>
 #include <string>
 #include <thread>
 
@@ -69,6 +73,24 @@ TEST_F(FullAtlasTest, aChartRefusedAZoneIsNotDrawnAndTheGameGoesOn) {
         charts()->clear();
         charts()->updateZone("full");
     }
+}
+
+// A downloaded map may scale its heights far beyond any mountain: the highest land is white in
+// the preview and the minimap, as every height from about 80 up is.
+TEST(MapPictureHeights, landFarAboveTheSeaIsWhiteInThePictures) {
+    const uint32_t white = QNL::WindowManager::storedPixel(255, 255, 255);
+    for (const float height : {80.0f, 1000.0f, 1e9f, 4.2e9f, FLT_MAX}) {
+        int r = 0, g = 0, b = 0;
+        QNL::WindowManager::heightColour(height, r, g, b);
+        EXPECT_EQ(QNL::WindowManager::storedPixel(r, g, b), white) << height;
+        QNL::WindowManager::shadedLandColour(height, 0, r, g, b);
+        EXPECT_EQ(QNL::WindowManager::storedPixel(r, g, b), white) << height;
+    }
+    QNL::WindowManager manager;
+    QNL::HeightMap heights(16, 0, 0);
+    std::fill(heights.getHeights().begin(), heights.getHeights().end(), 4.2e9f);
+    manager.drawMapPreview(&heights, 0, 0);
+    EXPECT_EQ(manager.imagePixel(209, 209), white);
 }
 
 } // namespace ingamewindowsreviewtest
