@@ -1,7 +1,11 @@
 // The game log's kinds beside lines added on other threads, a chart the full atlas had no zone
-// for, and the map pictures of land far above the sea.
+// for, the map pictures of land far above the sea, and a professions spinner below zero.
+#include "tests/game/ui/MenuTestSupport.h"
 #include "tests/support/GuiTestSupport.h"
 #include "tests/support/LogMessages.h"
+
+#include <game/map/GameMap.h>
+#include <game/ui/WindowProfessions.h>
 
 #include <game/terrain/HeightMap.h>
 #include <game/ui/ChartsTexture.h>
@@ -9,6 +13,7 @@
 #include <game/ui/WindowManager.h>
 
 #include <CEGUI/ImageManager.h>
+#include <CEGUI/widgets/Spinner.h>
 
 #include <algorithm>
 #include <cfloat>
@@ -91,6 +96,42 @@ TEST(MapPictureHeights, landFarAboveTheSeaIsWhiteInThePictures) {
     std::fill(heights.getHeights().begin(), heights.getHeights().end(), 4.2e9f);
     manager.drawMapPreview(&heights, 0, 0);
     EXPECT_EQ(manager.imagePixel(209, 209), white);
+}
+
+// The down arrow of a profession nobody has takes its spinner below zero for a moment: the next
+// update shows the counted 0 again.
+class ProfessionSpinnerTest : public menutest::MenuTest {
+protected:
+    void SetUp() override {
+        if (QNL::GameMap::hasInstance())
+            QNL::GameMap::destroyInstance();
+        MenuTest::SetUp();
+        // The in-game menu would take the click.
+        menuWindow()->getRoot()->hide();
+        QNL::GameConfig::getInstance()->professions = {"farmer", "hunter", "smith"};
+        QNL::GameMap::getInstance();
+    }
+    void TearDown() override {
+        QNL::GameMap::destroyInstance();
+        MenuTest::TearDown();
+    }
+};
+
+TEST_F(ProfessionSpinnerTest, aSpinnerTakenBelowZeroShowsTheCountedNumberAgain) {
+    QNL::WindowProfessions* window = QNL::WindowProfessions::current();
+    ASSERT_NE(window, nullptr);
+    window->getRoot()->show();
+    window->onUpdate();
+    auto* farmers = dynamic_cast<CEGUI::Spinner*>(window->getRoot()->getChildRecursive("farmer_spin"));
+    ASSERT_NE(farmers, nullptr);
+    ASSERT_EQ(farmers->getCurrentValue(), 0.0);
+    // The arrow acts on the press.
+    guitest::clickOn(farmers->getChild("__auto_decbtn__"));
+    guitest::context().injectMouseButtonDown(CEGUI::LeftButton);
+    guitest::context().injectMouseButtonUp(CEGUI::LeftButton);
+    ASSERT_LT(farmers->getCurrentValue(), 0.0);
+    window->onUpdate();
+    EXPECT_EQ(farmers->getCurrentValue(), 0.0);
 }
 
 } // namespace ingamewindowsreviewtest
