@@ -186,6 +186,13 @@ void ChartsTexture::createZone(const std::string& name) {
     if (findZone(name) >= 0)
         return;
     const int zone = allocateZone();
+    {
+        std::lock_guard<std::mutex> lock(zoneMutex_);
+        if (zone < 0)
+            refused_.insert(name);
+        else
+            refused_.erase(name);
+    }
     if (zone < 0)
         return;
     setZoneName(zone, name);
@@ -246,8 +253,19 @@ std::string ChartsTexture::getZoneImageName(int zone) {
 
 void ChartsTexture::updateZone(const std::string& name) {
     const int zone = findZone(name);
-    if (zone < 0)
+    if (zone < 0) {
+        bool refused = false;
+        {
+            std::lock_guard<std::mutex> lock(zoneMutex_);
+            refused = refused_.count(name) != 0;
+        }
+        // A chart the full atlas had no zone for is not drawn; the game goes on.
+        if (refused) {
+            QLOG(3) << "No zone! Update failed!";
+            return;
+        }
         QLOG_STOP << "No zone! Update failed!";
+    }
     uploadZone(zone);
 }
 

@@ -17,6 +17,7 @@
 #include <cstdint>
 #include <map>
 #include <mutex>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -61,7 +62,8 @@ public:
     void setZoneName(int zone, const std::string& name);
     // "TextureCharts/" + the zone's name, empty for a zone that does not exist.
     std::string getZoneImageName(int zone);
-    // Uploads the canvas into the named zone; stops when the name has no zone.
+    // Uploads the canvas into the named zone; stops when the name has no zone, unless its
+    // zone was refused because all were taken (then a line, and nothing is drawn).
     void updateZone(const std::string& name);
     // Copies the canvas into the zone's cell (caller holds the canvas lock).
     void uploadZone(int zone);
@@ -103,6 +105,8 @@ private:
     std::mutex zoneMutex_;
     std::mutex creationMutex_;
     std::map<int, std::string> zoneNames_;
+    // The names that asked for a zone while all were taken (under the zone lock).
+    std::set<std::string> refused_;
     // Guards the canvas and the pending uploads.
     std::mutex canvasMutex_;
     std::map<int, std::vector<uint8_t>> pending_;

@@ -236,12 +236,13 @@ size_t WindowLogs::count() {
 }
 
 void WindowLogs::setFilter(unsigned kind, bool shown) {
+    scrolledOnce_ = false;
+    // Lines added on other threads read the kinds for the alert.
+    std::lock_guard<std::mutex> lock(lock_);
     if (shown)
         filterMask_ |= kind;
     else
         filterMask_ &= ~kind;
-    scrolledOnce_ = false;
-    std::lock_guard<std::mutex> lock(lock_);
     dirty_ = true;
 }
 
@@ -253,7 +254,10 @@ bool WindowLogs::takeDirty() {
 }
 
 void WindowLogs::reset() {
-    filterMask_ = allKinds;
+    {
+        std::lock_guard<std::mutex> lock(lock_);
+        filterMask_ = allKinds;
+    }
     if (panel_) {
         // Unfolding runs through the fold button's handler.
         if (panel_->minMax)

@@ -91,7 +91,9 @@ uint32_t packPixel(int r, int g, int b, int a) {
 
 // The sand and base colours of a height, before water and squaring.
 void landColour(float height, float& r, float& g, float& b) {
-    const float h = height * 4.0f;
+    // Every channel is full from H = 311 on: a higher H (a map's scale may reach billions)
+    // gives the same white without leaving the integers.
+    const float h = std::min(height * 4.0f, 1000.0f);
     const int r0 = static_cast<int>(0.78f * h + 54.6f);
     const int g0 = static_cast<int>(0.91f * h + 63.7f);
     const int b0 = static_cast<int>(0.67f * h + 46.9f);

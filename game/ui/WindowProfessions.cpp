@@ -18,6 +18,7 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 
 namespace QNL {
@@ -219,7 +220,8 @@ void WindowProfessions::onUpdate() {
                 continue;
             const unsigned c = counts.count(name) ? counts[name] : 0;
             spin->setMaximumValue(static_cast<double>(c + general));
-            if (static_cast<unsigned>(spin->getCurrentValue()) != c)
+            // The down arrow takes a spinner of no workers below zero: that too shows the count.
+            if (static_cast<int64_t>(spin->getCurrentValue()) != static_cast<int64_t>(c))
                 spin->setCurrentValue(static_cast<double>(c));
             if (!name.empty() && row.second && row.second->getChildCount() > 0)
                 row.second->getChildAtIdx(0)->setAlpha(c > 0 ? 1.0f : 0.33f);
