@@ -91,9 +91,10 @@ uint32_t packPixel(int r, int g, int b, int a) {
 
 // The sand and base colours of a height, before water and squaring.
 void landColour(float height, float& r, float& g, float& b) {
-    // Every channel is full from H = 311 on: a higher H (a map's scale may reach billions)
-    // gives the same white without leaving the integers.
-    const float h = std::min(height * 4.0f, 1000.0f);
+    // Every channel is full from H = 311 on, and below H = 10 the colour is the sand's alone:
+    // an H beyond either (a map's scale may reach billions) gives the same colour without
+    // leaving the integers.
+    const float h = std::max(-1000.0f, std::min(height * 4.0f, 1000.0f));
     const int r0 = static_cast<int>(0.78f * h + 54.6f);
     const int g0 = static_cast<int>(0.91f * h + 63.7f);
     const int b0 = static_cast<int>(0.67f * h + 46.9f);

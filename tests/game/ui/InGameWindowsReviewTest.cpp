@@ -91,6 +91,15 @@ TEST(MapPictureHeights, landFarAboveTheSeaIsWhiteInThePictures) {
         QNL::WindowManager::shadedLandColour(height, 0, r, g, b);
         EXPECT_EQ(QNL::WindowManager::storedPixel(r, g, b), white) << height;
     }
+    // Far below the sea the minimap's colour before the water is the sand's, as just below.
+    int sandR = 0, sandG = 0, sandB = 0;
+    QNL::WindowManager::shadedLandColour(-1.0f, 0, sandR, sandG, sandB);
+    for (const float height : {-1e9f, -4.2e9f, -FLT_MAX}) {
+        int r = 0, g = 0, b = 0;
+        QNL::WindowManager::shadedLandColour(height, 0, r, g, b);
+        EXPECT_EQ(QNL::WindowManager::storedPixel(r, g, b), QNL::WindowManager::storedPixel(sandR, sandG, sandB))
+            << height;
+    }
     QNL::WindowManager manager;
     QNL::HeightMap heights(16, 0, 0);
     std::fill(heights.getHeights().begin(), heights.getHeights().end(), 4.2e9f);
