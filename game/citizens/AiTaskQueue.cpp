@@ -14,17 +14,18 @@ AiTaskQueue::~AiTaskQueue() {
     clear();
 }
 
-void AiTaskQueue::push(const std::shared_ptr<AiTask>& task) {
+bool AiTaskQueue::push(const std::shared_ptr<AiTask>& task) {
     tasks_[count_] = task;
     ++count_;
     if (count_ < slots)
-        return;
+        return true;
     for (uint32_t i = 0; i < count_; ++i)
         QLOG(0) << "AiTask [" << tasks_[i]->getDescription() << "]";
     // A script that queues without end must not stop the game: the 40th task is refused.
     QLOG_AS("AiBaseTask", 3) << "Too many AI tasks";
     --count_;
     tasks_[count_].reset();
+    return false;
 }
 
 void AiTaskQueue::pop() {

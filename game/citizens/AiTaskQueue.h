@@ -24,7 +24,8 @@ public:
     AiTaskQueue(const AiTaskQueue&) = delete;
     AiTaskQueue& operator=(const AiTaskQueue&) = delete;
 
-    void push(const std::shared_ptr<AiTask>& task);
+    // False when the queue was full and refused the task.
+    bool push(const std::shared_ptr<AiTask>& task);
     // Drops the front task; the others move forward in order. An empty queue stops.
     void pop();
     // Takes the front task out without ending it; the others move forward in order. An

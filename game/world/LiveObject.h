@@ -227,7 +227,8 @@ public:
     // --- task queue ---
     // Takes a task newly made from the task pool.
     void addTask(AiTask* task);
-    void addTaskShared(const std::shared_ptr<AiTask>& task);
+    // False when the queue was full and refused the task.
+    bool addTaskShared(const std::shared_ptr<AiTask>& task);
     // Queues a script task, then runs its "onInit".
     void addScriptTask(TaskScript* task);
     // Task builders: each makes its task in the task pool and queues it. The forms taking a

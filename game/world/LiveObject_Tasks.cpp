@@ -43,10 +43,11 @@ void LiveObject::addTask(AiTask* task) {
         addTaskShared(std::shared_ptr<AiTask>(task));
 }
 
-void LiveObject::addTaskShared(const std::shared_ptr<AiTask>& task) {
+bool LiveObject::addTaskShared(const std::shared_ptr<AiTask>& task) {
     std::lock_guard<std::recursive_mutex> lock(taskQueueMutex_);
-    taskQueue_.push(task);
+    const bool queued = taskQueue_.push(task);
     publishTaskQueueState();
+    return queued;
 }
 
 namespace {
@@ -212,8 +213,11 @@ void LiveObject::addScriptTask(TaskScript* task) {
     if (!task)
         return;
     task->dropScriptOwnership();
-    addTask(task);
-    task->callOnInit();
+    // Held here too: a full queue frees what it refuses, and the owner's step on a worker may
+    // end the task before "onInit" has run.
+    const std::shared_ptr<AiTask> held(task);
+    if (addTaskShared(held))
+        task->callOnInit();
 }
 
 bool LiveObject::hasTaskWithTarget(ObjectUID storage) {

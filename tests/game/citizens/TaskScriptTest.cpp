@@ -4,6 +4,7 @@
 #include "tests/game/world/LiveWorldTestSupport.h"
 #include "tests/support/LogMessages.h"
 
+#include <game/citizens/AiTaskQueue.h>
 #include <game/citizens/TaskFactory.h>
 #include <game/citizens/TaskScript.h>
 
@@ -135,6 +136,17 @@ TEST_F(TaskScriptTest, aCollectedTaskOnceQueuedBelongsToItsQueue) {
     citizen->clearAllTasks();
     runScript("collectgarbage('collect')");
     EXPECT_EQ(taskLog(), "ProbeTask:init,ProbeTask:update:5,ProbeTask:destroy");
+}
+
+TEST_F(TaskScriptTest, aTaskAFullQueueRefusesIsDestroyedAndNeverInitialised) {
+    for (uint32_t i = 0; i + 1 < AiTaskQueue::slots; ++i)
+        citizen->addTaskWait(1000);
+    runScript("local t = TaskScript:new(who, 'ProbeTask') who:addScriptTask(t)");
+    EXPECT_EQ(citizen->getTasksCount(), AiTaskQueue::slots - 1);
+    EXPECT_EQ(taskLog(), "ProbeTask:destroy");
+    citizen->clearAllTasks();
+    runScript("local t = TaskScript:new(who, 'ProbeTask') who:addScriptTask(t)");
+    EXPECT_EQ(taskLog(), "ProbeTask:destroy,ProbeTask:init");
 }
 
 TEST_F(TaskScriptTest, theUpdateAnswerFinishesFailsOrKeepsTheTask) {
