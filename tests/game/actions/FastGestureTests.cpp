@@ -1,9 +1,11 @@
 // Gestures whose clicks come faster than the frames: a tool's process step may meet a
 // gesture that was completed before its preview or its first-point test ran.
 #include "tests/game/actions/PavementToolFixture.h"
+#include "tests/game/actions/TerrainToolFixture.h"
 #include "tests/support/NavigationTestSupport.h"
 
 #include <game/actions/ActionPavement.h>
+#include <game/actions/ActionBrushTerramorphing.h>
 
 #include <Navigation/PathfindingA.h>
 
@@ -36,3 +38,37 @@ TEST_F(PavementToolTest, TwoClicksInOneFrameBuildOnlyOnAnAcceptedBlock) {
 }
 
 } // namespace pavementtooltests
+
+namespace terraintooltests {
+
+// A patch pressed and released before its preview ran is not applied on the judgement of the
+// patch before it.
+TEST_F(TerrainToolTest, APatchCompletedBeforeItsPreviewIsNotApplied) {
+    TestBrushTool& tool = current<TestBrushTool>(0);
+    tool.cursor = D3DXVECTOR2(23.5f, 43.5f);
+    brushPoint(tool);
+    brushPoint(tool);
+    tool.cursor = D3DXVECTOR2(10.5f, 10.5f);
+    brushPoint(tool);
+    tool.getController()->changed = true;
+    tool.getController()->previewUpdate();
+    ASSERT_EQ(tool.checkStatus, 0);
+    brushPoint(tool);
+    const size_t before = sites().size();
+    manager().processAction();
+    ASSERT_EQ(sites().size(), before + 1) << "the previewed patch on land";
+
+    // The next patch in the middle of the lake, with no land around it.
+    tool.cursor = D3DXVECTOR2(23.5f, 43.5f);
+    brushPoint(tool);
+    brushPoint(tool);
+    tool.cursor = D3DXVECTOR2(47.5f, 47.5f);
+    brushPoint(tool);
+    brushPoint(tool);
+    manager().processAction();
+    EXPECT_EQ(sites().size(), before + 1) << "a patch the preview would refuse";
+    EXPECT_TRUE(tool.getController()->points.empty());
+    EXPECT_EQ(tool.help.front().text, "@help_action_ter_get_height@");
+}
+
+} // namespace terraintooltests
