@@ -337,6 +337,8 @@ void ActionTerramorphing::updateHelp() {
         card = cardFor(textKey());
         help = {{"GameSkin1/ButtonHelp_left", "@help_action_ter_start@", ""}, cancel};
     } else if (n == 1) {
+        // The held corner makes the area: the next preview judges it, also on the same cell.
+        lastCursorX = lastCursorY = terrainshaping::noCell;
         help = {{"GameSkin1/ButtonHelp_arrows", "@help_action_ter_end@", ""}, cancel};
     } else {
         help = {{"GameSkin1/ButtonHelp_updown", "@help_action_ter_strength@", ""},

@@ -1,11 +1,14 @@
-// Gestures whose clicks come faster than the frames: a tool's process step may meet a
-// gesture that was completed before its preview or its first-point test ran.
+// Gestures that move on before the tool caught up with them: clicks faster than the frames,
+// whose process step meets a gesture completed before its preview or its first-point test
+// ran, and a press without a move, after which the preview stays on the cursor cell.
 #include "tests/game/actions/PavementToolFixture.h"
 #include "tests/game/actions/TerrainToolFixture.h"
 #include "tests/support/NavigationTestSupport.h"
 
 #include <game/actions/ActionPavement.h>
 #include <game/actions/ActionBrushTerramorphing.h>
+#include <game/actions/ActionController.h>
+#include <game/actions/ActionTerramorphing.h>
 
 #include <Navigation/PathfindingA.h>
 
@@ -69,6 +72,35 @@ TEST_F(TerrainToolTest, APatchCompletedBeforeItsPreviewIsNotApplied) {
     EXPECT_EQ(sites().size(), before + 1) << "a patch the preview would refuse";
     EXPECT_TRUE(tool.getController()->points.empty());
     EXPECT_EQ(tool.help.front().text, "@help_action_ter_get_height@");
+}
+
+} // namespace terraintooltests
+
+namespace terraintooltests {
+
+// The held corner gives a 4 x 4 area: it is judged and drawn as soon as the corner is pressed,
+// also when the cursor does not move on from the cell judged alone before.
+TEST_F(TerrainToolTest, APressWithoutAMoveJudgesTheAreaOfTheHeldCorner) {
+    testsupport::setNavigationCellTypes(12, 12, 12, 12, PathfindingA::cellPavement);
+    TestShapeTool& tool = current<TestShapeTool>(ActionTerramorphing::Up);
+    ActionController& c = *tool.getController();
+    c.previewUpdate();
+    ASSERT_EQ(tool.areaState, 0) << "the cursor cell alone";
+    c.points.push_back(D3DXVECTOR2(10.5f, 10.5f));
+    c.onPointsChanged();
+    c.changed = true;
+    c.previewUpdate();
+    EXPECT_EQ(countQuads(tool.placeOverlay).count, 16u);
+    EXPECT_EQ(tool.areaState, 3) << "a pavement cell in the area";
+    EXPECT_TRUE(tool.panel.infoShown);
+
+    // The release on the same cell: the refused area shows no new shape and is dropped.
+    c.points.push_back(D3DXVECTOR2(10.5f, 10.5f));
+    c.onPointsChanged();
+    chooseHeight(tool, 8.0f);
+    EXPECT_EQ(tool.heightPreviews, 0u);
+    EXPECT_FALSE(tool.process());
+    EXPECT_TRUE(tool.getController()->points.empty());
 }
 
 } // namespace terraintooltests
