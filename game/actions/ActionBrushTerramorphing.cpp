@@ -26,6 +26,8 @@ constexpr float gridMargin = 7.0f;
 constexpr float changeLimit = 0.0001f;
 constexpr size_t heightPicked = 2;
 constexpr size_t painting = 3;
+// The status of a patch whose preview has not run yet.
+constexpr int32_t notJudged = terramorphing::noLandscape;
 
 bool guiRuns() {
     return WindowManager::hasInstance();
@@ -128,6 +130,8 @@ void ActionBrushTerramorphing::onPointsChanged() {
         if (controller->points.size() == brushterramorphing::painting) {
             clearPreview();
             paintedArea = stampBrush();
+            // A new patch is applied only on the judgement of its own preview.
+            checkStatus = brushterramorphing::notJudged;
         }
         showHelp("GameSkin1/ButtonHelp_arrows", "@help_action_ter_end@");
         return;

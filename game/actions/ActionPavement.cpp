@@ -372,6 +372,11 @@ bool ActionPavement::process() {
     }
     if (controller->points.size() != 2)
         return false;
+    // Both clicks came within one frame: the block is tested now, before anything is built.
+    if (!anchorAccepted && !checkAnchor()) {
+        installController();
+        return false;
+    }
     int32_t ax = 0, ay = 0;
     getAnchorCell(ax, ay);
     const CellRect area = getPavementArea();

@@ -15,10 +15,14 @@
 #include "game/terrain/HeightMap.h"
 #include "game/terrain/HeightRampTransform.h"
 #include "game/terrain/HeightVerticalTransform.h"
+#include "game/ui/WindowBuildingInfo.h"
 #include "game/ui/WindowManager.h"
 
 #include <engine/core/Guarded.h>
+#include <engine/core/StringUtils.h>
 #include <engine/gui/GUIManager.h>
+
+#include <CEGUI/Window.h>
 
 #include <algorithm>
 #include <cmath>
@@ -54,6 +58,12 @@ const ModeTexts& textsOf(int32_t mode) {
 
 bool guiRuns() {
     return WindowManager::hasInstance();
+}
+
+// The building information window the area's size, builders, work and verdict show in.
+WindowBuildingInfo* infoWindow() {
+    WindowBuildingInfo* info = guiRuns() ? WindowManager::getInstance()->getBuildingInfoWindow() : nullptr;
+    return info && info->getRoot() ? info : nullptr;
 }
 
 uint32_t param(const char* name) {
@@ -104,6 +114,8 @@ void ActionTerramorphing::wireController() {
 void ActionTerramorphing::activate() {
     wireController();
     panel.builders = 1;
+    if (WindowBuildingInfo* info = terrainshaping::infoWindow())
+        info->setBuildingInfo(terrainshaping::textsOf(mode).icon, 1, "Terramorphing", {}, 0, 0);
     if (terrainshaping::guiRuns())
         GUI::Manager::getInstance()->setCursor(
             GameConfig::getInstance()->getCursorIcon(terrainshaping::textsOf(mode).action));
@@ -239,6 +251,17 @@ void ActionTerramorphing::showAreaInfo(const CellRect& area, uint32_t work, cons
     const float cy = static_cast<float>(area.y0) + static_cast<float>(l) * 0.5f;
     const float h = topHeight ? *topHeight : GameMap::getInstance()->getHeightMap().getHeight(cx, cy);
     panel.anchor = D3DXVECTOR3(cx, h + terrainshaping::labelLift, cy);
+    if (WindowBuildingInfo* info = terrainshaping::infoWindow()) {
+        info->getRoot()->show();
+        if (panel.infoShown)
+            info->showInfoFrame(utf8ToWide(panel.infoText), panel.infoColour);
+        else
+            info->hideInfoFrame();
+        info->setAmount(static_cast<int>(panel.builders));
+        info->setSize(static_cast<uint32_t>(w), static_cast<uint32_t>(l));
+        info->setResources({}, 0, work);
+        info->showAt(panel.anchor);
+    }
     card = cardFor(textKey());
 }
 
@@ -337,6 +360,8 @@ void ActionTerramorphing::updateHelp() {
         card = cardFor(textKey());
         help = {{"GameSkin1/ButtonHelp_left", "@help_action_ter_start@", ""}, cancel};
     } else if (n == 1) {
+        // The held corner makes the area: the next preview judges it, also on the same cell.
+        lastCursorX = lastCursorY = terrainshaping::noCell;
         help = {{"GameSkin1/ButtonHelp_arrows", "@help_action_ter_end@", ""}, cancel};
     } else {
         help = {{"GameSkin1/ButtonHelp_updown", "@help_action_ter_strength@", ""},
@@ -355,6 +380,8 @@ void ActionTerramorphing::clearPreview() {
     ActionUtils::clearOverlay(terramorphing::overlayName);
     ActionUtils::clearOverlay(rampOverlayName);
     panel.shown = false;
+    if (WindowBuildingInfo* info = terrainshaping::infoWindow())
+        info->getRoot()->hide();
     ActionUtils::clearGrid();
 }
 

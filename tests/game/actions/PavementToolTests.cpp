@@ -2,8 +2,7 @@
 // controllers under a top-down camera: blocks and anchors, the effective height and its
 // neighbour test, depth, the anchor check with its overlay colours, a pavement laid end to end
 // on a slope, terrain vertices shared with another building, and the removal click.
-#include "tests/game/actions/ToolViewSupport.h"
-#include "tests/game/world/LiveWorldTestSupport.h"
+#include "tests/game/actions/PavementToolFixture.h"
 #include "tests/support/StopChecks.h"
 
 #include <engine/core/StringUtils.h>
@@ -24,81 +23,6 @@ using namespace QNL;
 using namespace QNL::livetest;
 
 namespace pavementtooltests {
-
-using toolview::TopDownView;
-
-// Flat land at the view's ground, rising by 0.5 a cell east of x = 24 (a gentle slope).
-std::vector<float> slopeLand() {
-    std::vector<float> heights(64 * 64, toolview::ground);
-    for (int y = 0; y < 64; ++y)
-        for (int x = 24; x < 40; ++x)
-            heights[static_cast<size_t>(y * 64 + x)] = toolview::ground + 0.5f * static_cast<float>(x - 24);
-    return heights;
-}
-
-class PavementToolTest : public LiveWorldTest {
-protected:
-    PavementToolTest() {
-        test::useShippedBuildingScripts();
-        runScript("require 'scripts/buildings' require 'scripts/citizens' "
-                  "pavementTiles = {} best = nil edge = {0, 100} function GameMap:onActionProcess(t) end "
-                  "function GameMap:hasPavement(x, y) return pavementTiles[x .. ',' .. y] == true end "
-                  "function GameMap:calcPavementBestHeightAndAngle(kind, x, y) return best end "
-                  "function GameMap:getNeigborEdgeRange(x, y, dx, dy) return edge end "
-                  "function GameMap:removePavementAt(x, z) removedAt = {x, z} return true end "
-                  "function GameMap:getPavementEdgeStatus(x, y, dx, dy) return 0 end "
-                  "function GameMap:getPavementCornerHeight(x, y, dx, dy) return 0 end "
-                  "function GameMap:getPavementHeight(x, y) return self:getTerrainHeight(x, y) end "
-                  "function GameMap:getPavementOrTerrainHeightForCenter(x, y) return self:getTerrainHeight(x, y) end");
-        testsupport::setLandHeights(64, slopeLand());
-        testsupport::buildOpenNavigation();
-        EventSystem::getInstance()->takeAll();
-    }
-
-    ~PavementToolTest() override {
-        manager().resetAction();
-        runScript("pavementTiles = {}");
-        EventSystem::getInstance()->takeAll();
-    }
-
-    static ActionManager& manager() { return Game::instance().getActionManager(); }
-    static GameMap& map() { return *GameMap::getInstance(); }
-
-    template <class Tool, class... Args> Tool& current(Args&&... args) {
-        auto* tool = new Tool(std::forward<Args>(args)...);
-        manager().setAction(std::unique_ptr<Action>(tool));
-        return *tool;
-    }
-
-    static void moveTo(Action& tool, float x, float z) {
-        tool.getController()->onMouseMove(nullptr, TopDownView::pxAt(x), TopDownView::pyAt(z));
-        tool.getController()->previewUpdate();
-    }
-    // A primary click at ground point (x, z), then the manager's process step.
-    static void clickAt(Action& tool, float x, float z) {
-        moveTo(tool, x, z);
-        tool.getController()->onGuiMouseUp(nullptr, TopDownView::pxAt(x), TopDownView::pyAt(z), 0);
-        manager().processAction();
-    }
-
-    static size_t countColour(const std::vector<OverlayVertex>& overlay, uint32_t colour) {
-        size_t n = 0;
-        for (size_t i = 0; i < overlay.size(); i += 6)
-            n += overlay[i].colour == colour ? 1 : 0;
-        return n;
-    }
-
-    std::vector<std::shared_ptr<Building>> pavements() {
-        std::vector<std::shared_ptr<Building>> found;
-        for (const auto& b : map().getBuildings())
-            if (b && b->getConfig() && b->getConfig()->name == "Pavement")
-                found.push_back(b);
-        return found;
-    }
-
-    TopDownView view;
-    WindowLogs logs;
-};
 
 TEST_F(PavementToolTest, PointsGiveTheirBlocksAnchorsAndAreas) {
     struct Case {

@@ -3,7 +3,7 @@
 // script mode's resting tool hide the GUI cursor while they are current; scripts reach a
 // window's widgets and the help panel through their script faces; the shipped build menu
 // stays clear of the HUD panels and opens the city panel again.
-#include "tests/game/actions/ToolViewSupport.h"
+#include "tests/game/actions/ToolWindowsFixture.h"
 #include "tests/game/world/LiveWorldTestSupport.h"
 #include "tests/support/BuiltCharacters.h"
 #include "tests/support/GuiTestSupport.h"
@@ -54,64 +54,6 @@
 using namespace QNL;
 
 namespace toolwindowstests {
-
-using toolview::TopDownView;
-
-// The world with the GUI, the game's windows, a main window for the system cursor and the
-// root window's handler of presses that no window takes.
-class ToolWindowsTest : public livetest::LiveWorldTest {
-protected:
-    ToolWindowsTest() {
-        guitest::startGui();
-        WindowManager::getInstance()->createWindows();
-        WindowManager::getInstance()->maskIgnoreEnabled = false;
-        mainWindow = plat::testing::win::createPlainWindow();
-        plat::testing::win::pumpMessages();
-        pressHandler = GUI::Manager::getInstance()->getRootWindow()->subscribeEvent(
-            CEGUI::Window::EventMouseButtonDown, &onNonGuiMouseDown);
-        // As the first pass leaves it: the default cursor shown.
-        GUI::Manager::getInstance()->setCursorVisible(true);
-    }
-    ~ToolWindowsTest() override {
-        manager().resetAction();
-        pressHandler->disconnect();
-        DestroyWindow(mainWindow);
-        mainWindow = nullptr;
-        WindowManager::getInstance()->deinit();
-        WindowManager::destroyInstance();
-        LanguageManager::destroyInstance();
-        GUI::Manager::getInstance()->setCursorVisible(false);
-    }
-
-    static ActionManager& manager() { return Game::instance().getActionManager(); }
-    static bool cursorShown() { return GUI::Manager::getInstance()->isCursorVisible(); }
-
-    // The system cursor at client pixel (x, y), and the tool's frame preview after the move.
-    static void moveTo(Action& tool, int x, int y) {
-        POINT point{x, y};
-        ClientToScreen(mainWindow, &point);
-        SetCursorPos(point.x, point.y);
-        tool.getController()->onMouseMove(nullptr, x, y);
-        tool.getController()->previewUpdate();
-    }
-
-    // A GUI point over no window, where a press goes to the root window.
-    static bool freeGuiPoint(float& x, float& y) {
-        CEGUI::GUIContext& gui = guitest::context();
-        for (const float py : {700.0f, 360.0f, 20.0f})
-            for (const float px : {640.0f, 20.0f, 1260.0f}) {
-                gui.injectMousePosition(px, py);
-                if (gui.getWindowContainingMouse() == GUI::Manager::getInstance()->getRootWindow()) {
-                    x = px;
-                    y = py;
-                    return true;
-                }
-            }
-        return false;
-    }
-
-    CEGUI::Event::Connection pressHandler;
-};
 
 TEST_F(ToolWindowsTest, TheRoadPanelIsShownWithoutTakingThePressThatStartsADrag) {
     test::useShippedBuildingScripts();
