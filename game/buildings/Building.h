@@ -916,8 +916,9 @@ public:
     std::deque<ObjectUID> waitingUIDs;
     BuildingGround* ground = nullptr;
     irrklang::ISound* fireSound = nullptr;
-    uint32_t fireSpreadTimer = 0;
-    uint32_t fireTime = 0;
+    // Restarted by the neighbour whose fire spreads here, from its own worker.
+    std::atomic<uint32_t> fireSpreadTimer{0};
+    std::atomic<uint32_t> fireTime{0};
     uint32_t fireCheckTimer = 0;
     uint32_t buildWork = 0;
     uint32_t durability = 0;

@@ -4,10 +4,12 @@
 
 #include <game/actions/BuildingArea.h>
 #include <game/config/BuildingType.h>
+#include <game/frame/EventSystem.h>
 
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <thread>
 #include <vector>
 
 using namespace QNL;
@@ -57,6 +59,46 @@ TEST_F(BuildingCornersAndFireTest, thePavementsCleaningAreaNamesItsCornersAsItsF
         }
         EXPECT_TRUE(cleaning.containPoint(D3DXVECTOR2(30.0f, 20.0f))) << c.name;
     }
+}
+
+// A burning building sets its neighbour alight from its own update while the neighbour's
+// update, on another worker, burns it and puts it out with the water brought: the fire's
+// timers that the ignition restarts are shared by the two workers (ThreadSanitizer tells).
+TEST_F(BuildingCornersAndFireTest, aNeighboursSpreadRestartsTheFireWhileItsOwnUpdateBurnsIt) {
+    BuildingConfig spreading = doorConfig("Spreading", House, 2, 2);
+    spreading.extinguishCount = 1000000;
+    spreading.fireRadius = 10.0f;
+    spreading.fireSpreadTime = 0;
+    BuildingConfig catching = doorConfig("Catching", House, 2, 2);
+    catching.extinguishCount = 1;
+    catching.fireSpreadTime = 30;
+    catching.fireChanceBySpread = 100.0f;
+    const std::shared_ptr<Building> source = place(&spreading, 20.0f, 20.0f);
+    const std::shared_ptr<Building> neighbour = place(&catching, 24.0f, 20.0f);
+    for (Building* building : {source.get(), neighbour.get()}) {
+        building->setState(BUILDING_BUILT);
+        building->durability = building->getDurabilityMax();
+    }
+    source->startFire();
+    EventSystem::getInstance()->takeAll();
+
+    constexpr int ticks = 2000;
+    std::thread spreader([&] {
+        for (int i = 0; i < ticks; ++i)
+            source->updateFire(10);
+    });
+    for (int i = 0; i < ticks; ++i) {
+        neighbour->extinguisFire();
+        neighbour->updateFire(10);
+    }
+    spreader.join();
+
+    EXPECT_TRUE(source->hasFlag(BURNING));
+    size_t ignitions = 0;
+    for (const GameEvent& event : EventSystem::getInstance()->takeAll())
+        ignitions += event.id == 16 ? 1 : 0;
+    EXPECT_GE(ignitions, 1u);
+    EXPECT_LT(neighbour->fireTime, 500u);
 }
 
 } // namespace
