@@ -925,8 +925,10 @@ public:
     // Buckets thrown by citizens whose tasks run on several threads.
     std::atomic<uint32_t> extinguishWater{0};
     std::mutex buildMutex;
-    uint32_t heatTransfer = 0;
-    uint32_t heatingTimer = 0;
+    // Set by the citizens burning the fuel (under buildMutex) and read by the tick and the
+    // citizens without it.
+    std::atomic<uint32_t> heatTransfer{0};
+    std::atomic<uint32_t> heatingTimer{0};
     int32_t animationTime = 0;
     uint16_t timeoutTimer = 0;
     uint16_t iconTimer = 0;

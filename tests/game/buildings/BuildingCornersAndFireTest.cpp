@@ -1,13 +1,16 @@
-// The corners of the area a building clears before it is built, and the fire that a
-// neighbour's spread starts while the building's own update runs.
+// The corners of the area a building clears before it is built; the fire that a neighbour's
+// spread starts while the building's own update runs; the fuel that residents burn at once.
 #include "tests/support/DoorTestSupport.h"
 
 #include <game/actions/BuildingArea.h>
 #include <game/config/BuildingType.h>
+#include <game/config/ResourceConfig.h>
 #include <game/frame/EventSystem.h>
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <functional>
 #include <memory>
 #include <thread>
 #include <vector>
@@ -99,6 +102,48 @@ TEST_F(BuildingCornersAndFireTest, aNeighboursSpreadRestartsTheFireWhileItsOwnUp
         ignitions += event.id == 16 ? 1 : 0;
     EXPECT_GE(ignitions, 1u);
     EXPECT_LT(neighbour->fireTime, 500u);
+}
+
+// Two residents, updated on two workers, warm themselves at their house at once, as the
+// citizens' survival update does: each asks whether the heating ran out, burns fuel when it
+// did and takes the heat handed out; between the steps the house counts its heating down.
+// The heating values one resident sets are read by the other (ThreadSanitizer tells).
+TEST_F(BuildingCornersAndFireTest, twoResidentsWarmThemselvesAtTheirHouseAtOnce) {
+    ResourceCfgs resources;
+    ResourceCfgs*& shared = GameConfig::getInstance()->resourceCfgs;
+    ResourceCfgs* const saved = shared;
+    if (!shared)
+        shared = &resources;
+    ResourceConfig& coal = (*shared)["coal"];
+    coal.fireTime = 40;
+    coal.warm = 400;
+    const BuildingConfig config = doorConfig("Heated", House, 2, 2);
+    const std::shared_ptr<Building> house = place(&config, 20.0f, 20.0f);
+    house->setState(BUILDING_BUILT);
+    house->setCapacity(100000);
+    constexpr int steps = 200;
+    house->setResourceCount("coal", 2 * steps);
+
+    uint64_t warmth[2] = {0, 0};
+    for (int step = 0; step < steps; ++step) {
+        const auto resident = [&house](uint64_t& taken) {
+            if (house->heatingTimer == 0)
+                house->consumeHeatingFuel();
+            if (house->heatingTimer > 0)
+                taken += house->heatTransfer;
+        };
+        std::thread first(resident, std::ref(warmth[0]));
+        std::thread second(resident, std::ref(warmth[1]));
+        first.join();
+        second.join();
+        house->doGameUpdate(40);
+    }
+
+    // Every step burnt exactly one coal, and both residents were warmed by it.
+    EXPECT_EQ(house->getResourceCount("coal"), static_cast<unsigned>(steps));
+    EXPECT_EQ(warmth[0], 10u * steps);
+    EXPECT_EQ(warmth[1], 10u * steps);
+    shared = saved;
 }
 
 } // namespace
