@@ -5,13 +5,17 @@
 #include <game/actions/BuildingArea.h>
 #include <game/config/BuildingType.h>
 #include <game/config/ResourceConfig.h>
+#include <game/config/LanguageManager.h>
 #include <game/frame/EventSystem.h>
+#include <game/ui/WindowLogs.h>
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -102,6 +106,25 @@ TEST_F(BuildingCornersAndFireTest, aNeighboursSpreadRestartsTheFireWhileItsOwnUp
         ignitions += event.id == 16 ? 1 : 0;
     EXPECT_GE(ignitions, 1u);
     EXPECT_LT(neighbour->fireTime, 500u);
+}
+
+// The log line of a fire is the game's text as it is, letters beyond the basic plane (which
+// take two 16-bit units) among them.
+TEST_F(BuildingCornersAndFireTest, theFireLogLineKeepsEveryLetterOfTheText) {
+    std::map<std::wstring, LocalizedText>& texts = LanguageManager::getInstance()->keyTable;
+    const std::map<std::wstring, LocalizedText> saved = texts;
+    texts[L"@log_bld_fire@"] = LocalizedText{L"Fire \U0001F525 \u00e9", false};
+    const auto logs = std::make_unique<WindowLogs>();
+    BuildingConfig config = doorConfig("Burning", House, 2, 2);
+    config.extinguishCount = 5;
+    const std::shared_ptr<Building> house = place(&config, 20.0f, 20.0f);
+    house->setState(BUILDING_BUILT);
+    house->startFire();
+    texts = saved;
+
+    const std::vector<WindowLogs::Entry> entries = logs->entries();
+    ASSERT_EQ(entries.size(), 1u);
+    EXPECT_EQ(entries[0].text, u"Fire \U0001F525 \u00e9");
 }
 
 // Two residents, updated on two workers, warm themselves at their house at once, as the
