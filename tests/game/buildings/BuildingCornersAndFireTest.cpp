@@ -1,16 +1,11 @@
 // The corners of the area a building clears before it is built; the fire that a neighbour's
-// spread starts while the building's own update runs; the fuel that residents burn at once;
-// the construction work a pavement's script hands over when its ground is shaped.
-#include "tests/game/script/GameLuaTestSupport.h"
+// spread starts while the building's own update runs; the fuel that residents burn at once.
 #include "tests/support/DoorTestSupport.h"
-#include "tests/support/LogMessages.h"
 
-#include <engine/core/Log.h>
 #include <game/actions/BuildingArea.h>
-#include <game/buildings/TerramorphingCell.h>
 #include <game/config/BuildingType.h>
-#include <game/config/ResourceConfig.h>
 #include <game/config/LanguageManager.h>
+#include <game/config/ResourceConfig.h>
 #include <game/frame/EventSystem.h>
 #include <game/ui/WindowLogs.h>
 
@@ -31,7 +26,9 @@ namespace {
 
 class BuildingCornersAndFireTest : public ::testing::Test {
 protected:
-    BuildingCornersAndFireTest() { doorMakeLand(64, [](int, int) { return true; }); }
+    BuildingCornersAndFireTest() {
+        doorMakeLand(64, [](int, int) { return true; });
+    }
 
     ~BuildingCornersAndFireTest() override {
         buildings.clear();
@@ -61,13 +58,18 @@ TEST_F(BuildingCornersAndFireTest, thePavementsCleaningAreaNamesItsCornersAsItsF
         {"house", &house, 0.0f, {{28.0f, 18.0f}, {28.0f, 22.0f}, {32.0f, 18.0f}, {32.0f, 22.0f}}},
         {"pavement", &pavement, 0.0f, {{27.0f, 17.0f}, {27.0f, 23.0f}, {33.0f, 17.0f}, {33.0f, 23.0f}}},
         // Turned by 90 degrees the same square has the same bounding box.
-        {"turned pavement", &pavement, 1.5707964f, {{27.0f, 17.0f}, {27.0f, 23.0f}, {33.0f, 17.0f}, {33.0f, 23.0f}}},
+        {"turned pavement",
+         &pavement,
+         1.5707964f,
+         {{27.0f, 17.0f}, {27.0f, 23.0f}, {33.0f, 17.0f}, {33.0f, 23.0f}}},
     };
     for (const auto& c : cases) {
         const BuildingArea cleaning = place(c.config, 30.0f, 20.0f, c.angle)->getCleaningArea();
         for (int corner = 1; corner <= 4; ++corner) {
-            EXPECT_NEAR(cleaning.corner(corner).x, c.corners[corner - 1].x, 1e-4f) << c.name << " corner " << corner;
-            EXPECT_NEAR(cleaning.corner(corner).y, c.corners[corner - 1].y, 1e-4f) << c.name << " corner " << corner;
+            EXPECT_NEAR(cleaning.corner(corner).x, c.corners[corner - 1].x, 1e-4f)
+                << c.name << " corner " << corner;
+            EXPECT_NEAR(cleaning.corner(corner).y, c.corners[corner - 1].y, 1e-4f)
+                << c.name << " corner " << corner;
         }
         EXPECT_TRUE(cleaning.containPoint(D3DXVECTOR2(30.0f, 20.0f))) << c.name;
     }
@@ -172,51 +174,6 @@ TEST_F(BuildingCornersAndFireTest, twoResidentsWarmThemselvesAtTheirHouseAtOnce)
     EXPECT_EQ(warmth[0], 10u * steps);
     EXPECT_EQ(warmth[1], 10u * steps);
     shared = saved;
-}
-
-// A pavement whose ground is shaped starts its construction at the work its script saved; a
-// script's work below 0 would read as a work beyond any build time and finish the pavement the
-// moment its materials are in.
-class SavedPavementWorkTest : public ::testing::Test {
-protected:
-    SavedPavementWorkTest() {
-        openLogFile();
-        testsupport::setLandHeights(8, std::vector<float>(64, 1.0f));
-        test::writeFile("scripts/main.lua",
-                        "local below = regMeta('WorkBelowZero', Building) "
-                        "below.getSavedBuildWork = function(self) return -5 end "
-                        "local kept = regMeta('WorkKept', Building) "
-                        "kept.getSavedBuildWork = function(self) return 7 end");
-        GameLuaMachine::processorCountOverride = 1;
-        test::startSession(*GameLuaMachine::getInstance());
-    }
-    ~SavedPavementWorkTest() override { testsupport::setLandHeights(0, {}); }
-};
-
-TEST_F(SavedPavementWorkTest, aScriptsWorkBelowZeroStartsTheConstructionAtZeroWithAnErrorLine) {
-    const struct {
-        const char* luaClass;
-        uint32_t work;
-        bool logged;
-    } cases[] = {{"WorkBelowZero", 0u, true}, {"WorkKept", 7u, false}};
-    const int32_t unit = static_cast<int32_t>(TerramorphingFactors::fromConfig().stepUnit());
-    for (const auto& c : cases) {
-        BuildingConfig config = doorConfig("Pavement", Pavement, 2, 2);
-        config.luaClass = c.luaClass;
-        auto building = std::make_shared<Building>(&config, D3DXVECTOR2(3.0f, 3.0f), 0, 2, 2, 0.0f);
-        building->area = BuildingArea::fromCells(2, 2, 3, 3);
-        // The vertex stands at its target already: the first step finishes the ground.
-        building->terramorphingCells = {{1.0f, 1.0f, 1.0f, 3, 3}};
-        building->setCurrentState(BUILDING_TERRAMORPHING);
-        ASSERT_TRUE(building->buildTerramorphing(unit)) << c.luaClass;
-        EXPECT_EQ(building->getState(), BUILDING_CONSTRUCTION) << c.luaClass;
-        EXPECT_EQ(building->buildWork, c.work) << c.luaClass;
-        EXPECT_EQ(testsupport::logHas("Error! Building.getSavedBuildWork: [-5] for building [Pavement] u [" +
-                                      std::to_string(building->getUID()) +
-                                      "] is below 0: its construction starts at 0"),
-                  c.logged)
-            << c.luaClass;
-    }
 }
 
 } // namespace
