@@ -916,16 +916,19 @@ public:
     std::deque<ObjectUID> waitingUIDs;
     BuildingGround* ground = nullptr;
     irrklang::ISound* fireSound = nullptr;
-    uint32_t fireSpreadTimer = 0;
-    uint32_t fireTime = 0;
+    // Restarted by the neighbour whose fire spreads here, from its own worker.
+    std::atomic<uint32_t> fireSpreadTimer{0};
+    std::atomic<uint32_t> fireTime{0};
     uint32_t fireCheckTimer = 0;
     uint32_t buildWork = 0;
     uint32_t durability = 0;
     // Buckets thrown by citizens whose tasks run on several threads.
     std::atomic<uint32_t> extinguishWater{0};
     std::mutex buildMutex;
-    uint32_t heatTransfer = 0;
-    uint32_t heatingTimer = 0;
+    // Set by the citizens burning the fuel (under buildMutex) and read by the tick and the
+    // citizens without it.
+    std::atomic<uint32_t> heatTransfer{0};
+    std::atomic<uint32_t> heatingTimer{0};
     int32_t animationTime = 0;
     uint16_t timeoutTimer = 0;
     uint16_t iconTimer = 0;

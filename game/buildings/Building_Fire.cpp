@@ -106,7 +106,7 @@ void fireLog(const D3DXVECTOR2& position) {
     if (!logs)
         return;
     const std::wstring text = LanguageManager::getInstance()->localize(L"@log_bld_fire@");
-    logs->addLog(std::u16string(text.begin(), text.end()), LOG_DISASTER, LOG_COLOR_WARNING, &position, 0);
+    logs->addLog(wideToUtf16(text), LOG_DISASTER, LOG_COLOR_WARNING, &position, 0);
 }
 
 } // namespace

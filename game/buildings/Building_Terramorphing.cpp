@@ -14,10 +14,12 @@
 #include "game/terrain/HeightMap.h"
 
 #include <engine/core/Guarded.h>
+#include <engine/core/Log.h>
 #include <engine/lua/LuaMachine.h>
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <unordered_map>
 
 namespace QNL {
@@ -216,7 +218,13 @@ bool Building::buildTerramorphing(int32_t work) {
         buildWork = 0;
         if (getType() == Pavement && hasLuaMethod("getSavedBuildWork")) {
             LuaMutexGuard lock(*this);
-            buildWork = static_cast<uint32_t>(luaCall("getSavedBuildWork").toInt(0));
+            const int32_t saved = luaCall("getSavedBuildWork").toInt(0);
+            // Below 0 it would read as a work beyond any build time and finish the pavement at once.
+            if (saved < 0) {
+                QLOG(3) << "Error! Building.getSavedBuildWork: [" << saved << "] for building [" << getName()
+                        << "] u [" << getUID() << "] is below 0: its construction starts at 0";
+            }
+            buildWork = saved < 0 ? 0u : static_cast<uint32_t>(saved);
         }
         const bool removing = isTerramorphingOnly();
         if (removing) {

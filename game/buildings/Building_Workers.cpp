@@ -109,10 +109,10 @@ void Building::setMaxWorkerCount(uint32_t count) {
 BuildingArea Building::getCleaningArea() const {
     if (getType() != Pavement)
         return area;
+    // The bounding box widened by one cell, its corners named as every footprint names them.
     const D3DXVECTOR2 low = area.getPtMin(), high = area.getPtMax();
-    return BuildingArea::fromCorners({D3DXVECTOR2(low.x - 1.0f, low.y - 1.0f), D3DXVECTOR2(low.x - 1.0f, high.y + 1.0f),
-                                      D3DXVECTOR2(high.x + 1.0f, high.y + 1.0f),
-                                      D3DXVECTOR2(high.x + 1.0f, low.y - 1.0f)});
+    return BuildingArea(D3DXVECTOR2(low.x - 1.0f, low.y - 1.0f), D3DXVECTOR2(low.x - 1.0f, high.y + 1.0f),
+                        D3DXVECTOR2(high.x + 1.0f, low.y - 1.0f), D3DXVECTOR2(high.x + 1.0f, high.y + 1.0f));
 }
 
 uint32_t Building::getObstableCount() const {

@@ -13,11 +13,14 @@
 #include "tests/game/script/GameLuaTestSupport.h"
 #include "tests/support/BuildingTestSupport.h"
 #include "tests/support/LandscapeTestSupport.h"
+#include "tests/support/LogMessages.h"
 
+#include <engine/core/Log.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <memory>
+#include <string>
 #include <vector>
 
 using namespace QNL;
@@ -255,27 +258,35 @@ TEST_F(TerramorphingTest, aUnitBelowOneStillConsumesWork) {
     EXPECT_FLOAT_EQ(terraHeight(3, 3), 2.0f);
 }
 
-// A script session whose pavement classes answer "getSavedBuildWork" with a number and
-// with a text.
+// A script session whose pavement classes answer "getSavedBuildWork" with a number, with a
+// text and with a number below 0.
 class TerramorphingPavementTest : public TerramorphingTest {
 protected:
     TerramorphingPavementTest() {
+        openLogFile();
         test::writeFile("scripts/main.lua",
                         "local saved = regMeta('TerraPavement', Building) "
                         "saved.getSavedBuildWork = function(self) return 42 end "
                         "local silent = regMeta('TerraPavementSilent', Building) "
-                        "silent.getSavedBuildWork = function(self) return 'none' end");
+                        "silent.getSavedBuildWork = function(self) return 'none' end "
+                        "local below = regMeta('TerraPavementBelowZero', Building) "
+                        "below.getSavedBuildWork = function(self) return -5 end");
         GameLuaMachine::processorCountOverride = 1;
         test::startSession(*GameLuaMachine::getInstance());
         terraSetFactors(5.0f, 10.0f, 2.0f);
     }
 };
 
+// A work below 0 would read as one beyond any build time and finish the pavement the moment its
+// materials are in: it starts at 0, with an error line.
 TEST_F(TerramorphingPavementTest, aFinishedPavementFoundationStartsAtTheWorkItsScriptSaved) {
     const struct {
         const char* luaClass;
         uint32_t work;
-    } cases[] = {{"TerraPavement", 42u}, {"TerraPavementSilent", 0u}};
+        bool logged;
+    } cases[] = {{"TerraPavement", 42u, false},
+                 {"TerraPavementSilent", 0u, false},
+                 {"TerraPavementBelowZero", 0u, true}};
     for (const auto& c : cases) {
         BuildingConfig config;
         config.setType(Pavement);
@@ -290,6 +301,11 @@ TEST_F(TerramorphingPavementTest, aFinishedPavementFoundationStartsAtTheWorkItsS
         EXPECT_TRUE(building->buildTerramorphing(10)) << c.luaClass;
         EXPECT_EQ(building->buildWork, c.work) << c.luaClass;
         EXPECT_EQ(building->getState(), BUILDING_CONSTRUCTION) << c.luaClass;
+        EXPECT_EQ(testsupport::logHas("Error! Building.getSavedBuildWork: [-5] for building [] u [" +
+                                      std::to_string(building->getUID()) +
+                                      "] is below 0: its construction starts at 0"),
+                  c.logged)
+            << c.luaClass;
     }
 }
 
