@@ -159,4 +159,24 @@ void GameMap::createUpgradeSuccessor(Building& old, const std::string& name) {
         game.selectObject(successor->getUID());
 }
 
+std::vector<ObjectUID> GameMap::getBuildingsLeavingAtRemoval() {
+    std::vector<ObjectUID> leaving;
+    std::lock_guard<std::mutex> lock(buildingRemoveMutex_);
+    for (const std::shared_ptr<Building>& building : buildingRemove_) {
+        // One queued twice, or gone already, takes nothing more away.
+        if (!building || (std::find(buildings_.begin(), buildings_.end(), building) == buildings_.end() &&
+                          std::find(roads_.begin(), roads_.end(), building) == roads_.end()))
+            continue;
+        bool leaves = isMarkedForRemoval(*building);
+        if (building->getType() != removalTypeRoad) {
+            const BuildingConfig* config = building->getConfig();
+            leaves = !building->hasFlag(UPGRADING) ||
+                     (building->getWorkMode("upgrade_name").empty() && (!config || config->upgrade.empty()));
+        }
+        if (leaves)
+            leaving.push_back(building->getUID());
+    }
+    return leaving;
+}
+
 } // namespace QNL

@@ -2,6 +2,7 @@
 
 #include "game/map/GameMap.h"
 #include "game/render/Landscape.h"
+#include "game/save/LevelSections.h"
 #include "game/save/SaveDocumentArena.h"
 #include "game/save/SaverLink.h"
 #include "game/save/ShareDataServer.h"
@@ -188,7 +189,12 @@ uint32_t writeLevelDocument() {
     // The arena before the document: the document's memory goes back before it closes.
     SaveDocumentArena arena;
     pugi::xml_document document;
-    GameMap::getInstance()->getLevelData(&document, nullptr);
+    GameMap* map = GameMap::getInstance();
+    map->getLevelData(&document, nullptr);
+    // What the last step queued for the next one: the creations, which a load queues again,
+    // and the removals, whose buildings a load would bring back.
+    guardedStep(QNL_HERE, "writeLevelDocument(queued creations)", [&] { saveQueuedCreations(*map, document); });
+    guardedStep(QNL_HERE, "writeLevelDocument(queued removals)", [&] { leaveOutLeavingBuildings(*map, document); });
     xml_memory_writer writer;
     document.save(writer, "\t", pugi::format_default, pugi::encoding_utf16_le);
     if (writer.overflowed)
