@@ -710,9 +710,12 @@ public:
     // The same with a shared reference that the building gives of itself.
     void removeBuildingOnUpdate(Building& building);
     void realRemoveBuildings();
-    // The ids of the queued buildings and roads that the next removal step takes off the map
-    // for good: a road marked for removal, a building that no upgrade successor replaces.
+    // The ids of the queued buildings and roads that the next removal step takes out of the
+    // lists for good: every road, and a building that no upgrade successor replaces.
     std::vector<ObjectUID> getBuildingsLeavingAtRemoval();
+    // The cells (x + y * land size) and road kinds that the next removal step leaves for the
+    // roads it takes out: the built kind of a finished road, 0 for one marked for removal.
+    std::vector<std::pair<uint32_t, uint8_t>> getRoadCellsAtRemoval();
     void updateAllRoadsTexture();
     uint32_t getTransportWaysTimer() const { return transportWaysTimer_; }
 

@@ -18,6 +18,8 @@
 
 #include <algorithm>
 #include <mutex>
+#include <utility>
+#include <vector>
 
 namespace QNL {
 
@@ -159,24 +161,47 @@ void GameMap::createUpgradeSuccessor(Building& old, const std::string& name) {
         game.selectObject(successor->getUID());
 }
 
+namespace {
+
+// The queued entries still in the map's lists: one queued twice, or gone already, takes
+// nothing more away.
+template <class Visit>
+void visitQueuedRemovals(const ObjectList<Building>& queued, const ObjectList<Building>& buildings,
+                         const ObjectList<Building>& roads, Visit&& visit) {
+    for (const std::shared_ptr<Building>& building : queued)
+        if (building && (std::find(buildings.begin(), buildings.end(), building) != buildings.end() ||
+                         std::find(roads.begin(), roads.end(), building) != roads.end()))
+            visit(*building);
+}
+
+} // namespace
+
 std::vector<ObjectUID> GameMap::getBuildingsLeavingAtRemoval() {
     std::vector<ObjectUID> leaving;
     std::lock_guard<std::mutex> lock(buildingRemoveMutex_);
-    for (const std::shared_ptr<Building>& building : buildingRemove_) {
-        // One queued twice, or gone already, takes nothing more away.
-        if (!building || (std::find(buildings_.begin(), buildings_.end(), building) == buildings_.end() &&
-                          std::find(roads_.begin(), roads_.end(), building) == roads_.end()))
-            continue;
-        bool leaves = isMarkedForRemoval(*building);
-        if (building->getType() != removalTypeRoad) {
-            const BuildingConfig* config = building->getConfig();
-            leaves = !building->hasFlag(UPGRADING) ||
-                     (building->getWorkMode("upgrade_name").empty() && (!config || config->upgrade.empty()));
-        }
-        if (leaves)
-            leaving.push_back(building->getUID());
-    }
+    visitQueuedRemovals(buildingRemove_, buildings_, roads_, [&leaving](const Building& building) {
+        const BuildingConfig* config = building.getConfig();
+        if (building.getType() == removalTypeRoad || !building.hasFlag(UPGRADING) ||
+            (building.getWorkMode("upgrade_name").empty() && (!config || config->upgrade.empty())))
+            leaving.push_back(building.getUID());
+    });
     return leaving;
+}
+
+std::vector<std::pair<uint32_t, uint8_t>> GameMap::getRoadCellsAtRemoval() {
+    std::vector<std::pair<uint32_t, uint8_t>> cells;
+    std::lock_guard<std::mutex> lock(buildingRemoveMutex_);
+    visitQueuedRemovals(buildingRemove_, buildings_, roads_, [this, &cells](const Building& road) {
+        if (road.getType() != removalTypeRoad || road.area.x0 < 0 || road.area.y0 < 0 ||
+            road.area.x0 >= landSize_ || road.area.y0 >= landSize_)
+            return;
+        const BuildingConfig* config = road.getConfig();
+        const bool stone = config && config->getName() == removalStoneRoad;
+        const uint8_t kind = isMarkedForRemoval(road) ? 0 : stone ? 2 : 1;
+        cells.emplace_back(static_cast<uint32_t>(road.area.x0) + static_cast<uint32_t>(road.area.y0) * landSize_,
+                           kind);
+    });
+    return cells;
 }
 
 } // namespace QNL

@@ -74,12 +74,14 @@ void queueSavedCreations(GameMap& map, const pugi::xml_node& section, uint32_t k
         ++entry;
         const D3DXVECTOR3 position(q.attribute("x").as_float(NAN), q.attribute("h").as_float(0.0f),
                                    q.attribute("y").as_float(NAN));
-        ObjectUID home = 0;
-        if (!levelchecks::isOnLand(position.x, position.z, map.getLandSize()) ||
-            !levelchecks::readSavedUid(q, "home", home)) {
-            QLOG(3) << "Error! queued creation " << entry << " of \"" << section.name() << "\" can't be read, skipped";
+        if (!levelchecks::isOnLand(position.x, position.z, map.getLandSize())) {
+            QLOG(3) << "Error! queued creation " << entry << " of \"" << section.name() << "\" off the land ["
+                    << q.attribute("x").as_string() << ", " << q.attribute("y").as_string() << "], skipped";
             continue;
         }
+        ObjectUID home = 0;
+        if (!levelchecks::readSavedUid(q, "home", home))
+            continue;
         map.createLiveObjectOnUpdate(kind, q.attribute("n").as_string(""), q.attribute("m").as_bool(false),
                                      q.attribute("a").as_uint(0), position, home, q.attribute("s").as_bool(false));
     }

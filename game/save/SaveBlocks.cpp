@@ -76,13 +76,19 @@ void produceRoads(GameMap& map, bool stone, SaveBlock& block) {
     if (Landscape* landscape = map.getLandscape())
         for (const uint8_t kind : roadKinds[stone ? 1 : 0])
             kinds.emplace_back(kind, landscape->getRoadCells(kind));
+    // A road queued in the last step gets its kind from the next removal step (built, or
+    // none for one marked for removal), which also takes it out of the saved buildings.
+    std::vector<std::pair<uint32_t, uint8_t>> built = map.getRoadCellsAtRemoval();
     block.size = n * n * 4;
-    block.finish = [n, kinds = std::move(kinds)](SaveBlock& b) {
+    block.finish = [n, stone, kinds = std::move(kinds), built = std::move(built)](SaveBlock& b) {
         b.words.assign(static_cast<size_t>(n) * n, 0);
         for (const auto& [kind, cells] : kinds)
             for (const uint32_t cell : cells)
                 if (cell < b.words.size())
                     b.words[cell] = kind;
+        for (const auto& [cell, kind] : built)
+            if (cell < b.words.size())
+                b.words[cell] = (kind == roadKinds[1][0]) == stone ? kind : 0;
         b.data = b.words.data();
     };
 }

@@ -11,6 +11,7 @@
 #include <game/config/BuildingType.h>
 #include <game/config/GameConfig.h>
 #include <game/map/LevelLoadProgress.h>
+#include <game/render/Landscape.h>
 #include <game/save/AsyncSave.h>
 #include <game/save/SaveFileHeader.h>
 #include <game/world/Animal.h>
@@ -120,6 +121,14 @@ protected:
         return out;
     }
 
+    // The road kinds of the cells x (row 40) as the land keeps them.
+    static std::vector<int> roadKinds(const std::vector<int32_t>& cells) {
+        std::vector<int> out;
+        for (const int32_t x : cells)
+            out.push_back(map().getLandscape()->getRoadType(x, 40));
+        return out;
+    }
+
     BuildingCfgs kinds;
     AnimalCfgs animals;
     BuildingCfgs* savedBuildings = nullptr;
@@ -165,7 +174,7 @@ TEST_F(PendingChangesSaveTest, CreationsQueuedBeforeTheSaveAreMadeAfterTheLoad) 
 
 // Buildings and roads queued for removal after the step's removal point: after the load the
 // land holds what the next removal step leaves of them, as without the load. A finished
-// upgrade stays for its successor.
+// upgrade stays for its successor; a finished road is a built road cell.
 TEST_F(PendingChangesSaveTest, BuildingsQueuedForRemovalStayAwayAfterTheLoad) {
     const std::shared_ptr<Building> kept = hut(10.5f, 10.0f);
     const std::shared_ptr<Building> destroyed = hut(20.5f, 20.0f);
@@ -173,21 +182,29 @@ TEST_F(PendingChangesSaveTest, BuildingsQueuedForRemovalStayAwayAfterTheLoad) {
     const std::shared_ptr<Building> deletedRoad =
         map().createBuilding("Road", D3DXVECTOR2(40.5f, 40.5f), 0.0f, 0, 0);
     const std::shared_ptr<Building> keptRoad = map().createBuilding("Road", D3DXVECTOR2(42.5f, 40.5f), 0.0f, 0, 0);
-    ASSERT_TRUE(kept && destroyed && upgraded && deletedRoad && keptRoad);
-    ASSERT_EQ(buildingIds().size(), 5u);
+    const std::shared_ptr<Building> finishedRoad =
+        map().createBuilding("Road", D3DXVECTOR2(44.5f, 40.5f), 0.0f, 0, 0);
+    ASSERT_TRUE(kept && destroyed && upgraded && deletedRoad && keptRoad && finishedRoad);
+    ASSERT_EQ(buildingIds().size(), 6u);
     upgraded->setFlag(UPGRADING);
     map().removeBuildingOnUpdate(*destroyed);
     map().removeBuildingOnUpdate(*upgraded);
     map().deleteRoad(40, 40);
+    finishedRoad->setCurrentState(BUILDING_BUILT);
+    map().queueBuildingRemoval(finishedRoad);
+    const std::vector<int32_t> roadCells{40, 42, 44};
     save("removals");
+    // As the step goes on after its removal point.
     map().realRemoveBuildings();
+    map().updateAllRoadsTexture();
     const std::set<ObjectUID> unloaded = buildingIds();
-    ASSERT_EQ(unloaded.count(destroyed->getUID()), 0u);
-    ASSERT_EQ(unloaded.count(deletedRoad->getUID()), 0u);
-    ASSERT_EQ(unloaded.size(), 3u);
+    ASSERT_EQ(unloaded, (std::set<ObjectUID>{kept->getUID(), upgraded->getUID(), keptRoad->getUID()}));
+    const std::vector<int> unloadedRoads = roadKinds(roadCells);
+    ASSERT_EQ(unloadedRoads, (std::vector<int>{0, 3, 1})) << "released, planned, built";
 
     load("removals");
     EXPECT_EQ(buildingIds(), unloaded);
+    EXPECT_EQ(roadKinds(roadCells), unloadedRoads);
 }
 
 } // namespace levelloadsavetest
