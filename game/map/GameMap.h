@@ -506,6 +506,8 @@ public:
     // The objects of the spawn functions still waiting for the merge, in queue order.
     ObjectList<Human> getQueuedHumans() const;
     ObjectList<Animal> getQueuedAnimals() const;
+    // The creation requests still waiting for the merge, in queue order.
+    std::vector<LiveObjectCreateRequest> getQueuedLiveObjectRequests() const;
 
     // A point leading away from a danger point at a distance, as (x, 0, z).
     D3DXVECTOR3 findFarWayPoint(const D3DXVECTOR3& position, const D3DXVECTOR2& away, float distance) const;
@@ -708,6 +710,12 @@ public:
     // The same with a shared reference that the building gives of itself.
     void removeBuildingOnUpdate(Building& building);
     void realRemoveBuildings();
+    // The ids of the queued buildings and roads that the next removal step takes out of the
+    // lists for good: every road, and a building that no upgrade successor replaces.
+    std::vector<ObjectUID> getBuildingsLeavingAtRemoval();
+    // The cells (x + y * land size) and road kinds that the next removal step leaves for the
+    // roads it takes out: the built kind of a finished road, 0 for one marked for removal.
+    std::vector<std::pair<uint32_t, uint8_t>> getRoadCellsAtRemoval();
     void updateAllRoadsTexture();
     uint32_t getTransportWaysTimer() const { return transportWaysTimer_; }
 

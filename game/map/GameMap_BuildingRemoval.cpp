@@ -19,6 +19,8 @@
 #include <algorithm>
 #include <memory>
 #include <mutex>
+#include <utility>
+#include <vector>
 
 namespace QNL {
 
@@ -173,6 +175,49 @@ void GameMap::createUpgradeSuccessor(Building& old, const std::string& name) {
     Game& game = Game::instance();
     if (game.getSelectedObject() == old.getUID())
         game.selectObject(successor->getUID());
+}
+
+namespace {
+
+// The queued entries still in the map's lists: one queued twice, or gone already, takes
+// nothing more away.
+template <class Visit>
+void visitQueuedRemovals(const ObjectList<Building>& queued, const ObjectList<Building>& buildings,
+                         const ObjectList<Building>& roads, Visit&& visit) {
+    for (const std::shared_ptr<Building>& building : queued)
+        if (building && (std::find(buildings.begin(), buildings.end(), building) != buildings.end() ||
+                         std::find(roads.begin(), roads.end(), building) != roads.end()))
+            visit(*building);
+}
+
+} // namespace
+
+std::vector<ObjectUID> GameMap::getBuildingsLeavingAtRemoval() {
+    std::vector<ObjectUID> leaving;
+    std::lock_guard<std::mutex> lock(buildingRemoveMutex_);
+    visitQueuedRemovals(buildingRemove_, buildings_, roads_, [&leaving](const Building& building) {
+        const BuildingConfig* config = building.getConfig();
+        if (building.getType() == removalTypeRoad || !building.hasFlag(UPGRADING) ||
+            (building.getWorkMode("upgrade_name").empty() && (!config || config->upgrade.empty())))
+            leaving.push_back(building.getUID());
+    });
+    return leaving;
+}
+
+std::vector<std::pair<uint32_t, uint8_t>> GameMap::getRoadCellsAtRemoval() {
+    std::vector<std::pair<uint32_t, uint8_t>> cells;
+    std::lock_guard<std::mutex> lock(buildingRemoveMutex_);
+    visitQueuedRemovals(buildingRemove_, buildings_, roads_, [this, &cells](const Building& road) {
+        if (road.getType() != removalTypeRoad || road.area.x0 < 0 || road.area.y0 < 0 ||
+            road.area.x0 >= landSize_ || road.area.y0 >= landSize_)
+            return;
+        const BuildingConfig* config = road.getConfig();
+        const bool stone = config && config->getName() == removalStoneRoad;
+        const uint8_t kind = isMarkedForRemoval(road) ? 0 : stone ? 2 : 1;
+        cells.emplace_back(static_cast<uint32_t>(road.area.x0) + static_cast<uint32_t>(road.area.y0) * landSize_,
+                           kind);
+    });
+    return cells;
 }
 
 } // namespace QNL

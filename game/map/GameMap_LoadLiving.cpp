@@ -25,6 +25,7 @@
 #include <pugixml.hpp>
 
 #include <algorithm>
+#include <cmath>
 #include <stdexcept>
 
 namespace QNL {
@@ -63,6 +64,26 @@ ObjectUID savedBuildingUid(const pugi::xml_node& b) {
         return readObjectUID(b.child("gO"), "u");
     } catch (const std::out_of_range&) {
         return 0;
+    }
+}
+
+// The creations that were queued when the game was saved, queued again for the first merge.
+void queueSavedCreations(GameMap& map, const pugi::xml_node& section, uint32_t kind) {
+    uint32_t entry = 0;
+    for (const pugi::xml_node q : section.children("q")) {
+        ++entry;
+        const D3DXVECTOR3 position(q.attribute("x").as_float(NAN), q.attribute("h").as_float(0.0f),
+                                   q.attribute("y").as_float(NAN));
+        if (!levelchecks::isOnLand(position.x, position.z, map.getLandSize())) {
+            QLOG(3) << "Error! queued creation " << entry << " of \"" << section.name() << "\" off the land ["
+                    << q.attribute("x").as_string() << ", " << q.attribute("y").as_string() << "], skipped";
+            continue;
+        }
+        ObjectUID home = 0;
+        if (!levelchecks::readSavedUid(q, "home", home))
+            continue;
+        map.createLiveObjectOnUpdate(kind, q.attribute("n").as_string(""), q.attribute("m").as_bool(false),
+                                     q.attribute("a").as_uint(0), position, home, q.attribute("s").as_bool(false));
     }
 }
 
@@ -150,6 +171,7 @@ uint32_t GameMap::loadWorkers(const pugi::xml_node& level, int version, LevelLoa
         loadliving::settleLoadedObject(*human);
         insertHuman(human);
     }
+    loadliving::queueSavedCreations(*this, level.child("workers"), 0);
     return units;
 }
 
@@ -180,6 +202,7 @@ uint32_t GameMap::loadAnimals(const pugi::xml_node& level, int version, uint32_t
         loadliving::settleLoadedObject(*animal);
         insertAnimal(animal);
     }
+    loadliving::queueSavedCreations(*this, animals, 1);
     return units;
 }
 

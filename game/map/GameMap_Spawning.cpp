@@ -5,8 +5,11 @@
 #include "game/citizens/Human.h"
 #include "game/world/Animal.h"
 
-#include <cstdlib>
 #include <engine/core/RandomStream.h>
+
+#include <cstdlib>
+#include <mutex>
+#include <vector>
 
 namespace QNL {
 
@@ -22,6 +25,11 @@ std::shared_ptr<Animal> GameMap::spawnAnimal(const std::string& name, const D3DX
     std::shared_ptr<Animal> animal = QNL::createAnimal(position, male, age, std::string(), name);
     queueNewAnimal(animal);
     return animal;
+}
+
+std::vector<LiveObjectCreateRequest> GameMap::getQueuedLiveObjectRequests() const {
+    std::lock_guard<std::mutex> lock(liveObjectNewMutex_);
+    return liveObjectNew_;
 }
 
 } // namespace QNL

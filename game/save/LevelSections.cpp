@@ -161,6 +161,34 @@ void saveResourceRemovals(const GameMap& map, pugi::xml_node& document) {
         section.append_child(countedName('u', position++).c_str()).append_attribute("v") = uid;
 }
 
+void saveQueuedCreations(const GameMap& map, pugi::xml_node& document) {
+    pugi::xml_node humans = document.child("workers"), animals = document.child("animals");
+    for (const LiveObjectCreateRequest& request : map.getQueuedLiveObjectRequests()) {
+        pugi::xml_node entry = (request.kind == 1 ? animals : humans).append_child("q");
+        entry.append_attribute("n") = savedText(request.name).c_str();
+        entry.append_attribute("m") = request.male;
+        entry.append_attribute("a") = request.age;
+        entry.append_attribute("x") = request.position.x;
+        entry.append_attribute("h") = request.position.y;
+        entry.append_attribute("y") = request.position.z;
+        entry.append_attribute("home") = request.homeUID;
+        entry.append_attribute("s") = request.survival;
+    }
+}
+
+void leaveOutLeavingBuildings(GameMap& map, pugi::xml_node& document) {
+    const std::vector<ObjectUID> leaving = map.getBuildingsLeavingAtRemoval();
+    if (leaving.empty())
+        return;
+    pugi::xml_node section = document.child("buildings");
+    for (pugi::xml_node b = section.child("b"); b;) {
+        const pugi::xml_node next = b.next_sibling("b");
+        if (std::find(leaving.begin(), leaving.end(), readObjectUID(b.child("gO"), "u")) != leaving.end())
+            section.remove_child(b);
+        b = next;
+    }
+}
+
 void saveSaddleAnimals(const GameMap& map, pugi::xml_node& document) {
     pugi::xml_node section = document.append_child("saddle_animals");
     for (const std::shared_ptr<Human>& citizen : map.getCitizens())

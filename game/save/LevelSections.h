@@ -47,6 +47,13 @@ void saveUserMapNames(const GameMap& map, pugi::xml_node& document);
 void saveTransportStorages(const GameMap& map, pugi::xml_node& document);
 // "remove_resources": u0, u1, ... (v): the mining task's pending source, then the queue.
 void saveResourceRemovals(const GameMap& map, pugi::xml_node& document);
+// The creations still queued for the merge, each a "q" (n, m, a, x h y, home, s) after the
+// objects of its section: humans in "workers", animals in "animals". A loader that reads only
+// the objects' entries passes them by.
+void saveQueuedCreations(const GameMap& map, pugi::xml_node& document);
+// The "b" entries of the buildings and roads that the next removal step takes out of the lists
+// taken out of "buildings": a load would bring them back.
+void leaveOutLeavingBuildings(GameMap& map, pugi::xml_node& document);
 // "saddle_animals": one "w" (uid, a_uid) per citizen that rides an animal.
 void saveSaddleAnimals(const GameMap& map, pugi::xml_node& document);
 // The start settings, scenario texts, the script's save data (child "save_data") and the

@@ -2,6 +2,7 @@
 
 #include "game/map/GameMap.h"
 #include "game/render/Landscape.h"
+#include "game/save/LevelSections.h"
 #include "game/save/SaveDocumentArena.h"
 #include "game/save/SaverLink.h"
 #include "game/save/ShareDataServer.h"
@@ -75,13 +76,19 @@ void produceRoads(GameMap& map, bool stone, SaveBlock& block) {
     if (Landscape* landscape = map.getLandscape())
         for (const uint8_t kind : roadKinds[stone ? 1 : 0])
             kinds.emplace_back(kind, landscape->getRoadCells(kind));
+    // A road queued in the last step gets its kind from the next removal step (built, or
+    // none for one marked for removal), which also takes it out of the saved buildings.
+    std::vector<std::pair<uint32_t, uint8_t>> built = map.getRoadCellsAtRemoval();
     block.size = n * n * 4;
-    block.finish = [n, kinds = std::move(kinds)](SaveBlock& b) {
+    block.finish = [n, stone, kinds = std::move(kinds), built = std::move(built)](SaveBlock& b) {
         b.words.assign(static_cast<size_t>(n) * n, 0);
         for (const auto& [kind, cells] : kinds)
             for (const uint32_t cell : cells)
                 if (cell < b.words.size())
                     b.words[cell] = kind;
+        for (const auto& [cell, kind] : built)
+            if (cell < b.words.size())
+                b.words[cell] = (kind == roadKinds[1][0]) == stone ? kind : 0;
         b.data = b.words.data();
     };
 }
@@ -188,7 +195,12 @@ uint32_t writeLevelDocument() {
     // The arena before the document: the document's memory goes back before it closes.
     SaveDocumentArena arena;
     pugi::xml_document document;
-    GameMap::getInstance()->getLevelData(&document, nullptr);
+    GameMap* map = GameMap::getInstance();
+    map->getLevelData(&document, nullptr);
+    // What the last step queued for the next one: the creations, which a load queues again,
+    // and the removals, whose buildings a load would bring back.
+    guardedStep(QNL_HERE, "writeLevelDocument(queued creations)", [&] { saveQueuedCreations(*map, document); });
+    guardedStep(QNL_HERE, "writeLevelDocument(queued removals)", [&] { leaveOutLeavingBuildings(*map, document); });
     xml_memory_writer writer;
     document.save(writer, "\t", pugi::format_default, pugi::encoding_utf16_le);
     if (writer.overflowed)

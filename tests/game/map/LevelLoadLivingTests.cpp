@@ -223,6 +223,36 @@ TEST_F(LevelLoadLivingTest, ridersAndLootsWithIdsBeyond32BitsAreSkippedWithAWarn
     horse->setWorkerOwn(nullptr);
 }
 
+// Creations queued when the game was saved are queued again; one the load cannot place is
+// skipped with a line, the others are queued.
+TEST_F(LevelLoadLivingTest, queuedCreationsThatCannotBeReadAreSkippedWithALine) {
+    QNL::openLogFile();
+    const std::string text =
+        "<level><workers>"
+        "<q n=\"Peasant\" m=\"true\" a=\"0\" x=\"12.5\" h=\"0\" y=\"20\" home=\"0\" s=\"false\"/>"
+        "<q n=\"Peasant\" x=\"nan\" y=\"20\"/>"
+        "<q n=\"Peasant\" x=\"12\" y=\"64.5\"/>"
+        "<q n=\"Peasant\" x=\"12\" y=\"20\" home=\"9999999999\"/>"
+        "</workers><animals>"
+        "<q n=\"grazer\" a=\"3\" x=\"30\" y=\"31\"/>"
+        "<q n=\"grazer\" y=\"31\"/>"
+        "</animals></level>";
+    pugi::xml_document doc;
+    ASSERT_TRUE(doc.load_string(text.c_str()));
+    loadLiving(doc.child("level"));
+    EXPECT_EQ(map().pendingLiveObjectCount(), 2u);
+    EXPECT_TRUE(testsupport::logHas("Error! queued creation 2 of \"workers\" off the land [nan, 20], skipped"));
+    EXPECT_TRUE(testsupport::logHas("Error! queued creation 3 of \"workers\" off the land [12, 64.5], skipped"));
+    EXPECT_TRUE(testsupport::logHas("WARNING! bad id [9999999999] in save entry [workers/q]: skipped"));
+    EXPECT_TRUE(testsupport::logHas("Error! queued creation 2 of \"animals\" off the land [, 31], skipped"));
+    map().addNewLiveObjects();
+    ASSERT_EQ(map().getCitizens().size(), 1u);
+    EXPECT_EQ(map().getCitizens()[0]->getAge(), 0u);
+    EXPECT_TRUE(map().getCitizens()[0]->isMale());
+    ASSERT_EQ(map().getDomesticAnimals().size(), 1u);
+    EXPECT_EQ(map().getDomesticAnimals()[0]->getAge(), 3u);
+}
+
 TEST_F(LevelLoadLivingTest, wildAnimalsStopAtTheLandsLimitDomesticOnesAllLoad) {
     const auto deer = animal("deer", 30.0f, 30.0f);
     const auto grazer = animal("grazer", 31.0f, 30.0f);
