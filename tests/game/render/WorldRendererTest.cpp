@@ -56,6 +56,8 @@ TEST(WorldRendererTest, StatesAreMadeOnlyByTheFirstCallAndGoWithTheRelease) {
 }
 
 TEST(WorldRendererTest, OverlayShadersAreTheSixEntryPoints) {
+    // With a device left by an earlier test the shaders are compiled: their file must be there.
+    guitest::mountShaders();
     QNL::loadUIShaders();
     const std::vector<std::string> expected = {"vs_textured", "vs_color",   "ps_textured",
                                                "ps_color",    "ps_texture", "ps_outline"};
