@@ -1,7 +1,8 @@
 // Rain and snow: one point per RainDrop (POSITION xyz in [0, 1), w a random number; TEXCOORD
-// four random bytes) placed in a box around the camera that scrolls down with time. The
-// geometry stage turns a drop into a quad: a thin streak along its fall for rain, a small
-// camera-facing flake for snow. Compiled with GS defined for the geometry entries.
+// a draw of 0 to 32767: two random bytes, then two zero ones) placed in a box around the
+// camera that scrolls down with time. The geometry stage turns a drop into a quad: a thin
+// streak along its fall for rain, a small camera-facing flake for snow. Compiled with GS
+// defined for the geometry entries.
 
 #include "engineConstants.hlsli"
 #include "sunParams.hlsli"
@@ -110,7 +111,7 @@ void gs_snow(point DropOut input[1], inout TriangleStream<DropPixel> stream)
 {
     if (sheltered(input[0].position.xyz))
         return;
-    const float size = 0.03 + 0.03 * input[0].seed.z;
+    const float size = 0.03 + 0.03 * input[0].seed.y;
     emitQuad(input[0].position.xyz, g_mViewInv[0].xyz * size, g_mViewInv[1].xyz * size, 0.8, stream);
 }
 

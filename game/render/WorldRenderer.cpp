@@ -18,6 +18,7 @@
 #include <plat/trove.h>
 
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <exception>
 #include <new>
@@ -174,6 +175,11 @@ void createWeatherGroup(const std::string& source, const char* kind, const char*
     vs->overrideLayout(layout, 2);
 }
 
+// A draw of 0 to 32767, the range the rain shaders read, whatever RAND_MAX is.
+int32_t rainDraw() {
+    return randomNumber() & 0x7FFF;
+}
+
 void createRainDrops() {
     std::vector<RainDrop> drops;
     checkedResize(drops, rainDropCount, "initRender");
@@ -181,8 +187,8 @@ void createRainDrops() {
         drop.x = static_cast<float>(randomNumber() & 4095) / 4096.0f;
         drop.y = static_cast<float>(randomNumber() & 4095) / 4096.0f;
         drop.z = static_cast<float>(randomNumber() & 4095) / 4096.0f;
-        drop.w = static_cast<float>(randomNumber());
-        drop.packed = static_cast<uint32_t>(randomNumber());
+        drop.w = static_cast<float>(rainDraw());
+        drop.packed = static_cast<uint32_t>(rainDraw());
     }
     rendererResources.rainVB = Graphics::getInstance()->CreateStaticVertexBuffer(drops.data(), rainDropCount,
                                                                                  sizeof(RainDrop));

@@ -1,3 +1,4 @@
+#include "tests/support/BufferReadback.h"
 #include "tests/support/GuiTestSupport.h"
 #include "tests/support/LogMessages.h"
 #include "tests/support/StopChecks.h"
@@ -28,6 +29,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <cwchar>
 #include <string>
@@ -53,6 +56,8 @@ TEST(WorldRendererTest, StatesAreMadeOnlyByTheFirstCallAndGoWithTheRelease) {
 }
 
 TEST(WorldRendererTest, OverlayShadersAreTheSixEntryPoints) {
+    // With a device left by an earlier test the shaders are compiled: their file must be there.
+    guitest::mountShaders();
     QNL::loadUIShaders();
     const std::vector<std::string> expected = {"vs_textured", "vs_color",   "ps_textured",
                                                "ps_color",    "ps_texture", "ps_outline"};
@@ -350,6 +355,32 @@ TEST(WorldRendererTest, TheTexturesTheOverlaysAndTheRendererNameLoad) {
     }
     graphics->FreeUnusedResources();
     plat::testing::vfs::unmount("renderer-textures.pak");
+}
+
+// The rain shaders read each drop's fourth float as a draw of 0 to 32767 and its packed word
+// as four bytes of which the upper two are zero, whatever the C library's range.
+TEST_F(RendererData, RainDropsKeepTheDrawRangesTheRainShadersRead) {
+    QNL::initRender();
+    const std::vector<float> words = testsupport::readBufferFloats(QNL::rendererResources.rainVB);
+    ASSERT_EQ(words.size(), size_t(QNL::rainDropCount) * 5);
+    uint32_t badPosition = 0, badFourth = 0, badPacked = 0;
+    for (size_t drop = 0; drop < QNL::rainDropCount; ++drop) {
+        const float* d = &words[drop * 5];
+        for (int axis = 0; axis < 3; ++axis) {
+            const float steps = d[axis] * 4096.0f;
+            if (!(d[axis] >= 0.0f && steps <= 4095.0f && steps == std::floor(steps)))
+                ++badPosition;
+        }
+        if (!(d[3] >= 0.0f && d[3] <= 32767.0f && d[3] == std::floor(d[3])))
+            ++badFourth;
+        uint32_t packed = 0;
+        std::memcpy(&packed, &d[4], sizeof packed);
+        if (packed > 0xFFFFu)
+            ++badPacked;
+    }
+    EXPECT_EQ(badPosition, 0u);
+    EXPECT_EQ(badFourth, 0u);
+    EXPECT_EQ(badPacked, 0u);
 }
 
 } // namespace
