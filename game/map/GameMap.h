@@ -714,7 +714,7 @@ public:
     // lists for good: every road, and a building that no upgrade successor replaces.
     std::vector<ObjectUID> getBuildingsLeavingAtRemoval();
     // The cells (x + y * land size) and road kinds that the next removal step leaves for the
-    // roads it takes out: the built kind of a finished road, 0 for one marked for removal.
+    // roads it takes out: the built kind of a finished road, 0 for any other.
     std::vector<std::pair<uint32_t, uint8_t>> getRoadCellsAtRemoval();
     void updateAllRoadsTexture();
     uint32_t getTransportWaysTimer() const { return transportWaysTimer_; }

@@ -17,6 +17,7 @@
 #include <engine/core/TakeWhole.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <memory>
 #include <mutex>
 #include <utility>
@@ -32,6 +33,16 @@ constexpr const char* removalStoneRoad = "Stone_road";
 
 bool isMarkedForRemoval(const Building& building) {
     return (building.flags.load() & removalFlagMarked) != 0;
+}
+
+// The built kind that the removal step gives a road's cell, 0 when it frees the cell: only a
+// built road stays as road cells; one removed or demolished before it was built frees its
+// cell as a deleted one does, instead of leaving it planned without an object.
+uint8_t roadKindAtRemoval(const Building& road) {
+    if (isMarkedForRemoval(road) || road.getState() != BUILDING_BUILT)
+        return 0;
+    const BuildingConfig* config = road.getConfig();
+    return config && config->getName() == removalStoneRoad ? 2 : 1;
 }
 
 // An upgraded building queued again (twice in one step, or later by a holder of the old one)
@@ -50,17 +61,14 @@ bool replacedBySuccessor(const GameMap& map, const std::shared_ptr<Building>& bu
 } // namespace
 
 void GameMap::removeRoadEntry(const std::shared_ptr<Building>& road) {
-    // Only a built road stays as road cells; one removed or demolished before it was built
-    // frees its cell as a deleted one does, instead of leaving it planned without an object.
-    const bool built = !isMarkedForRemoval(*road) && road->getState() == BUILDING_BUILT;
+    const uint8_t kind = roadKindAtRemoval(*road);
+    const bool built = kind != 0;
     const int32_t x0 = road->area.x0, y0 = road->area.y0;
     guardedStep(QNL_HERE, "GameMap.realRemoveBuildings(road updateBuildingCells)",
                 [&] { updateBuildingCells(*road, built); });
     guardedStep(QNL_HERE, "GameMap.realRemoveBuildings(road updateRoadTexture)", [&] {
-        if (built && landscape_) {
-            const BuildingConfig* config = road->getConfig();
-            landscape_->setRoadType(x0, y0, config && config->getName() == removalStoneRoad ? 2 : 1);
-        }
+        if (built && landscape_)
+            landscape_->setRoadType(x0, y0, kind);
         addUpdatingZone(x0, y0);
     });
     guardedStep(QNL_HERE, "GameMap.realRemoveBuildings(road addUpdatingZone)", [&] {
@@ -211,11 +219,8 @@ std::vector<std::pair<uint32_t, uint8_t>> GameMap::getRoadCellsAtRemoval() {
         if (road.getType() != removalTypeRoad || road.area.x0 < 0 || road.area.y0 < 0 ||
             road.area.x0 >= landSize_ || road.area.y0 >= landSize_)
             return;
-        const BuildingConfig* config = road.getConfig();
-        const bool stone = config && config->getName() == removalStoneRoad;
-        const uint8_t kind = isMarkedForRemoval(road) ? 0 : stone ? 2 : 1;
         cells.emplace_back(static_cast<uint32_t>(road.area.x0) + static_cast<uint32_t>(road.area.y0) * landSize_,
-                           kind);
+                           roadKindAtRemoval(road));
     });
     return cells;
 }

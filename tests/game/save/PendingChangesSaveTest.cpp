@@ -174,7 +174,8 @@ TEST_F(PendingChangesSaveTest, CreationsQueuedBeforeTheSaveAreMadeAfterTheLoad) 
 
 // Buildings and roads queued for removal after the step's removal point: after the load the
 // land holds what the next removal step leaves of them, as without the load. A finished
-// upgrade stays for its successor; a finished road is a built road cell.
+// upgrade stays for its successor; a finished road is a built road cell, and a planned one a
+// script removed leaves its cell free.
 TEST_F(PendingChangesSaveTest, BuildingsQueuedForRemovalStayAwayAfterTheLoad) {
     const std::shared_ptr<Building> kept = hut(10.5f, 10.0f);
     const std::shared_ptr<Building> destroyed = hut(20.5f, 20.0f);
@@ -184,15 +185,18 @@ TEST_F(PendingChangesSaveTest, BuildingsQueuedForRemovalStayAwayAfterTheLoad) {
     const std::shared_ptr<Building> keptRoad = map().createBuilding("Road", D3DXVECTOR2(42.5f, 40.5f), 0.0f, 0, 0);
     const std::shared_ptr<Building> finishedRoad =
         map().createBuilding("Road", D3DXVECTOR2(44.5f, 40.5f), 0.0f, 0, 0);
-    ASSERT_TRUE(kept && destroyed && upgraded && deletedRoad && keptRoad && finishedRoad);
-    ASSERT_EQ(buildingIds().size(), 6u);
+    const std::shared_ptr<Building> removedRoad =
+        map().createBuilding("Road", D3DXVECTOR2(46.5f, 40.5f), 0.0f, 0, 0);
+    ASSERT_TRUE(kept && destroyed && upgraded && deletedRoad && keptRoad && finishedRoad && removedRoad);
+    ASSERT_EQ(buildingIds().size(), 7u);
     upgraded->setFlag(UPGRADING);
     map().removeBuildingOnUpdate(*destroyed);
     map().removeBuildingOnUpdate(*upgraded);
     map().deleteRoad(40, 40);
     finishedRoad->setCurrentState(BUILDING_BUILT);
     map().queueBuildingRemoval(finishedRoad);
-    const std::vector<int32_t> roadCells{40, 42, 44};
+    map().removeBuildingOnUpdate(*removedRoad);
+    const std::vector<int32_t> roadCells{40, 42, 44, 46};
     save("removals");
     // As the step goes on after its removal point.
     map().realRemoveBuildings();
@@ -200,7 +204,7 @@ TEST_F(PendingChangesSaveTest, BuildingsQueuedForRemovalStayAwayAfterTheLoad) {
     const std::set<ObjectUID> unloaded = buildingIds();
     ASSERT_EQ(unloaded, (std::set<ObjectUID>{kept->getUID(), upgraded->getUID(), keptRoad->getUID()}));
     const std::vector<int> unloadedRoads = roadKinds(roadCells);
-    ASSERT_EQ(unloadedRoads, (std::vector<int>{0, 3, 1})) << "released, planned, built";
+    ASSERT_EQ(unloadedRoads, (std::vector<int>{0, 3, 1, 0})) << "released, planned, built, released";
 
     load("removals");
     EXPECT_EQ(buildingIds(), unloaded);
