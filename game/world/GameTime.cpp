@@ -4,12 +4,15 @@
 #include "game/frame/EventSystem.h"
 #include "game/map/GameMap.h"
 
+#include <engine/core/Log.h>
+
 #include <plat/win.h>
 
 #include <pugixml.hpp>
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <mutex>
 
 namespace QNL {
@@ -54,15 +57,24 @@ float secondsOf(uint64_t ms) {
     return static_cast<float>(static_cast<double>(ms) * 0.001);
 }
 
-// A decimal count of milliseconds; a missing or unreadable time is a new level's time.
+// The last millisecond of the last day whose number a signed 32-bit day holds (the new-day
+// event and the production statistics count days so).
+constexpr uint64_t lastCalendarTime = GameTime::dayMs * (static_cast<uint64_t>(INT32_MAX) + 1) - 1;
+
+// A decimal count of milliseconds within the calendar; a missing time, an unreadable one or
+// one beyond the calendar (which the clock's next steps would wrap) is a new level's time.
 uint64_t readTime(const char* text) {
     if (!*text)
         return GameTime::newLevelTime;
     uint64_t value = 0;
     for (const char* c = text; *c; ++c) {
-        if (*c < '0' || *c > '9' || value > (~0ull - 9) / 10)
+        // Within the calendar a further digit cannot overflow.
+        value = *c < '0' || *c > '9' ? ~0ull : value * 10 + static_cast<uint64_t>(*c - '0');
+        if (value > lastCalendarTime) {
+            QLOG(2) << "WARNING! saved game time [" << text << "] unreadable or beyond the calendar, "
+                    << GameTime::newLevelTime << " taken";
             return GameTime::newLevelTime;
-        value = value * 10 + static_cast<uint64_t>(*c - '0');
+        }
     }
     return value;
 }

@@ -99,7 +99,7 @@ public:
     // may be empty.
     void save(pugi::xml_node main, pugi::xml_node info) const;
     // Reads them back (event 29 is posted with the loaded pause) and empties both caches;
-    // a missing or unreadable time is a new level's time.
+    // a missing or unreadable time, or one beyond the calendar, is a new level's time.
     void load(pugi::xml_node main, pugi::xml_node info);
 
     // The script class "GameTime".
