@@ -317,7 +317,18 @@ bool Landscape::boxesHoldCorners(int32_t x0, int32_t z0, int32_t x1, int32_t z1)
     return missing == 0;
 }
 
-std::vector<std::shared_ptr<Landscape::Patch>> Landscape::visiblePatches(const Camera& camera) const {
+std::vector<std::shared_ptr<Landscape::Patch>> Landscape::visiblePatches(const Camera& camera) {
+    {
+        // Ground an edit raised or dug past a patch's box would be culled with it.
+        const std::lock_guard<std::mutex> edits(editMutex);
+        if (editedX0 <= editedX1)
+            for (const std::shared_ptr<Patch>& patch : patches)
+                if (patch->originX <= editedX1 && patch->originX + patch->cellsPerSide >= editedX0 &&
+                    patch->originY <= editedY1 && patch->originY + patch->cellsPerSide >= editedY0)
+                    patch->updateBounds();
+        editedX0 = editedY0 = 1;
+        editedX1 = editedY1 = 0;
+    }
     std::vector<std::pair<float, std::shared_ptr<Patch>>> kept;
     kept.reserve(patches.size());
     for (const std::shared_ptr<Patch>& patch : patches) {
