@@ -407,9 +407,10 @@ private:
     // rebuilt once at the end: the same bits, kinds and list order in time linear in the cells.
     void markRoadCells(const std::vector<std::pair<uint32_t, uint8_t>>& marks);
     mutable std::mutex editMutex;
-    // The corners whose heights changed since visiblePatches last grew the boxes over them
-    // (under editMutex); none while editedX0 > editedX1.
-    int32_t editedX0 = 1, editedY0 = 1, editedX1 = 0, editedY1 = 0;
+    // The patches, by place (rows of (N + 63) / 64), over corners whose heights changed since
+    // visiblePatches last grew their boxes; under editMutex.
+    std::vector<uint8_t> editedPatches;
+    bool patchesEdited = false;
 };
 
 // Game milliseconds added up since a grass height window was last filled (all landscapes;

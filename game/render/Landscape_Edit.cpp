@@ -167,17 +167,14 @@ void Landscape::updateSlopeRect(int32_t x0, int32_t y0, int32_t x1, int32_t y1) 
 void Landscape::noteEditedHeights(int32_t x0, int32_t y0, int32_t x1, int32_t y1) {
     if (x0 > x1 || y0 > y1)
         return;
-    if (editedX0 > editedX1) {
-        editedX0 = x0;
-        editedY0 = y0;
-        editedX1 = x1;
-        editedY1 = y1;
-        return;
-    }
-    editedX0 = std::min(editedX0, x0);
-    editedY0 = std::min(editedY0, y0);
-    editedX1 = std::max(editedX1, x1);
-    editedY1 = std::max(editedY1, y1);
+    const int32_t perRow = (static_cast<int32_t>(size) + 63) / 64;
+    editedPatches.resize(static_cast<size_t>(perRow) * perRow, 0);
+    // A corner on a patch's far edge lies in that patch's box too.
+    const auto first = [](int32_t v) { return std::max(0, (v - 1) / 64); };
+    for (int32_t row = first(y0); row <= std::min(perRow - 1, y1 / 64); ++row)
+        for (int32_t column = first(x0); column <= std::min(perRow - 1, x1 / 64); ++column)
+            editedPatches[static_cast<size_t>(row) * perRow + column] = 1;
+    patchesEdited = true;
 }
 
 // --- layers and roads ---

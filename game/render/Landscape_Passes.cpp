@@ -321,13 +321,17 @@ std::vector<std::shared_ptr<Landscape::Patch>> Landscape::visiblePatches(const C
     {
         // Ground an edit raised or dug past a patch's box would be culled with it.
         const std::lock_guard<std::mutex> edits(editMutex);
-        if (editedX0 <= editedX1)
-            for (const std::shared_ptr<Patch>& patch : patches)
-                if (patch->originX <= editedX1 && patch->originX + patch->cellsPerSide >= editedX0 &&
-                    patch->originY <= editedY1 && patch->originY + patch->cellsPerSide >= editedY0)
+        if (patchesEdited) {
+            const size_t perRow = (static_cast<size_t>(size) + 63) / 64;
+            for (const std::shared_ptr<Patch>& patch : patches) {
+                const size_t at =
+                    static_cast<size_t>(patch->originY / 64) * perRow + static_cast<size_t>(patch->originX / 64);
+                if (at < editedPatches.size() && editedPatches[at])
                     patch->updateBounds();
-        editedX0 = editedY0 = 1;
-        editedX1 = editedY1 = 0;
+            }
+            std::fill(editedPatches.begin(), editedPatches.end(), uint8_t(0));
+            patchesEdited = false;
+        }
     }
     std::vector<std::pair<float, std::shared_ptr<Patch>>> kept;
     kept.reserve(patches.size());

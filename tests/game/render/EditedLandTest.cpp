@@ -69,6 +69,13 @@ TEST_F(LandscapeEditedPatches, aPatchWhoseGroundAnEditRaisedIntoTheViewIsDrawn) 
         EXPECT_EQ(land.patches[3]->boxMax[1], 1.0f) << c.edit;
         GameMap::destroyInstance();
     }
+    // A corner on the edge two patches share lies in both boxes.
+    Landscape& land = makeLand();
+    land.setCellHeight(64, 11, 21.0f);
+    land.visiblePatches(Camera());
+    EXPECT_EQ(land.patches[0]->boxMax[1], 21.0f);
+    EXPECT_EQ(land.patches[1]->boxMax[1], 21.0f);
+    EXPECT_EQ(land.patches[2]->boxMax[1], 1.0f);
 }
 
 // The frame's birds job flies beside the step, which raises and lowers the land under the
