@@ -18,6 +18,7 @@
 #include <atomic>
 #include <cmath>
 #include <cstdlib>
+#include <mutex>
 #include <engine/core/RandomStream.h>
 
 namespace QNL {
@@ -36,13 +37,14 @@ constexpr float longestLegSeconds = 2147483.0f;
 std::atomic<int> liveCrowRenders{0};
 std::atomic<int> liveGullRenders{0};
 
-const HeightMap* mapHeights() {
+// The land's height at x, z (0 without a land). Read under the land's edit lock: the frame's
+// birds job flies beside the step, which edits the heights.
+float groundAt(float x, float z) {
     const Landscape* landscape = GameMap::getInstance()->getLandscape();
-    return landscape ? &landscape->getHeightMap() : nullptr;
-}
-
-float heightAt(const HeightMap* heights, float x, float z) {
-    return heights ? heights->getHeight(x, z) : 0.0f;
+    if (!landscape)
+        return 0.0f;
+    const std::unique_lock<std::mutex> edits = landscape->lockEdits();
+    return landscape->getHeightMap().getHeight(x, z);
 }
 
 // A new leg from the bird's position to a random target near it over the terrain.
@@ -57,7 +59,7 @@ void startLeg(BirdRender::Bird& bird) {
     };
     const float x = clampToMap(bird.position.x + static_cast<float>(randomNumber() % 31) - legHalfReach);
     const float z = clampToMap(bird.position.z + static_cast<float>(randomNumber() % 31) - legHalfReach);
-    const float ground = std::max(heightAt(mapHeights(), x, z), lowestTargetGround);
+    const float ground = std::max(groundAt(x, z), lowestTargetGround);
     const float y = static_cast<float>(randomNumber() % 50) + ground;
     bird.direction = D3DXVECTOR3(x - bird.position.x, y - bird.position.y, z - bird.position.z);
     const float length = std::sqrt(bird.direction.x * bird.direction.x + bird.direction.y * bird.direction.y +
@@ -96,7 +98,6 @@ BirdRender::~BirdRender() {
 }
 
 void BirdRender::init(const std::wstring& characterFile, uint32_t count) {
-    const HeightMap* heights = mapHeights();
     const Landscape* landscape = GameMap::getInstance()->getLandscape();
     const uint16_t size = landscape ? landscape->getLandSize() : GameMap::getInstance()->getLandSize();
     for (uint32_t i = 0; i < count; ++i) {
@@ -114,7 +115,7 @@ void BirdRender::init(const std::wstring& characterFile, uint32_t count) {
         const unsigned second = static_cast<unsigned>(randomNumber());
         const float x = static_cast<float>(size ? first % size : 0u);
         const float z = static_cast<float>(size ? second % size : 0u);
-        const float ground = std::max(heightAt(heights, x, z), 0.0f);
+        const float ground = std::max(groundAt(x, z), 0.0f);
         bird.position = D3DXVECTOR3(x, static_cast<float>(randomNumber() & 127) * startLiftStep + ground + startLift, z);
         bird.direction = D3DXVECTOR3(0.0f, 0.0f, 0.0f);
         bird.legTimeMs = 0;

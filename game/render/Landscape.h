@@ -351,8 +351,9 @@ public:
     void renderFog();
     // Draws the top-down colour map of the terrain when it is due.
     void renderPigmentMap(const boost::shared_ptr<RenderDevice>& device);
-    // The patches whose boxes meet the camera's frustum, nearest box centre first.
-    std::vector<std::shared_ptr<Patch>> visiblePatches(const Camera& camera) const;
+    // The patches whose boxes meet the camera's frustum, nearest box centre first; the boxes
+    // over corners that height edits changed grow over them first. Render thread.
+    std::vector<std::shared_ptr<Patch>> visiblePatches(const Camera& camera);
     // Whether the boxes of the terrain patches over the cells between corners x0, z0 and x1, z1
     // hold those cells' corners, so that the terrain pass draws every one the view meets. Under
     // the edit lock.
@@ -378,6 +379,9 @@ private:
     // The index of the cell holding point (x, y), both truncated toward zero; false off the map.
     bool cellAt(float x, float y, size_t& index) const;
     void markBlockRangesStale();
+    // Adds the corners x0..x1, y0..y1 (inside the map) to those the patches' boxes have not
+    // grown over yet. Under editMutex.
+    void noteEditedHeights(int32_t x0, int32_t y0, int32_t x1, int32_t y1);
     void setBit(CellBits& bits, size_t i) { bits[i >> 5] |= 1u << (i & 31); }
     static bool testBit(const CellBits& bits, size_t i) { return (bits[i >> 5] >> (i & 31)) & 1u; }
     uint8_t computeLayer(int32_t x, int32_t y, size_t ruleCount) const;
@@ -403,6 +407,10 @@ private:
     // rebuilt once at the end: the same bits, kinds and list order in time linear in the cells.
     void markRoadCells(const std::vector<std::pair<uint32_t, uint8_t>>& marks);
     mutable std::mutex editMutex;
+    // The patches, by place (rows of (N + 63) / 64), over corners whose heights changed since
+    // visiblePatches last grew their boxes; under editMutex.
+    std::vector<uint8_t> editedPatches;
+    bool patchesEdited = false;
 };
 
 // Game milliseconds added up since a grass height window was last filled (all landscapes;

@@ -72,8 +72,10 @@ void Landscape::setCellHeight(int x, int y, float height) {
     {
         std::lock_guard<std::mutex> lock(editMutex);
         // A height that is no finite number is not stored: every height stays a number.
-        if (x >= 0 && y >= 0 && x < heightMap->getSize() && y < heightMap->getSize() && std::isfinite(height))
+        if (x >= 0 && y >= 0 && x < heightMap->getSize() && y < heightMap->getSize() && std::isfinite(height)) {
             heightMap->getHeights()[static_cast<size_t>(x) + static_cast<size_t>(y) * heightMap->getSize()] = height;
+            noteEditedHeights(x, y, x, y);
+        }
         heightMap->heightsChanged = true;
     }
     // A cell far off the map refreshes nothing; bounded, its neighbours' coordinates do not
@@ -108,6 +110,7 @@ void Landscape::extrudeRect(int32_t x0, int32_t y0, int32_t x1, int32_t y1, floa
                     h = changed;
                 heightMap->heightsChanged = true;
             }
+        noteEditedHeights(std::max(x0, 0), std::max(y0, 0), std::min(x1, width - 1), std::min(y1, width - 1));
         heightMap->restartDistanceField = true;
     }
     updateSlopeRect(x0 - 1, y0 - 1, x1 + 1, y1 + 1);
@@ -133,6 +136,7 @@ void Landscape::setHeightRect(int32_t x0, int32_t y0, int32_t x1, int32_t y1, co
                 heights[static_cast<size_t>(x) + static_cast<size_t>(y) * width] = values[static_cast<size_t>(next)];
                 heightMap->heightsChanged = true;
             }
+        noteEditedHeights(std::max(x0, 0), std::max(y0, 0), std::min(x1, width - 1), std::min(y1, width - 1));
     }
     // The derived maps' rectangle reaches one cell beyond the map at most, without overflowing.
     const int32_t n = size;
@@ -158,6 +162,19 @@ void Landscape::updateSlopeRect(int32_t x0, int32_t y0, int32_t x1, int32_t y1) 
             const float degrees = std::asin(std::fabs(ny)) * 180.0f;
             slopeMap[static_cast<size_t>(x) + static_cast<size_t>(y) * n] = slopeByte(degrees * 0.3183098861837907);
         }
+}
+
+void Landscape::noteEditedHeights(int32_t x0, int32_t y0, int32_t x1, int32_t y1) {
+    if (x0 > x1 || y0 > y1)
+        return;
+    const int32_t perRow = (static_cast<int32_t>(size) + 63) / 64;
+    editedPatches.resize(static_cast<size_t>(perRow) * perRow, 0);
+    // A corner on a patch's far edge lies in that patch's box too.
+    const auto first = [](int32_t v) { return std::max(0, (v - 1) / 64); };
+    for (int32_t row = first(y0); row <= std::min(perRow - 1, y1 / 64); ++row)
+        for (int32_t column = first(x0); column <= std::min(perRow - 1, x1 / 64); ++column)
+            editedPatches[static_cast<size_t>(row) * perRow + column] = 1;
+    patchesEdited = true;
 }
 
 // --- layers and roads ---

@@ -317,7 +317,22 @@ bool Landscape::boxesHoldCorners(int32_t x0, int32_t z0, int32_t x1, int32_t z1)
     return missing == 0;
 }
 
-std::vector<std::shared_ptr<Landscape::Patch>> Landscape::visiblePatches(const Camera& camera) const {
+std::vector<std::shared_ptr<Landscape::Patch>> Landscape::visiblePatches(const Camera& camera) {
+    {
+        // Ground an edit raised or dug past a patch's box would be culled with it.
+        const std::lock_guard<std::mutex> edits(editMutex);
+        if (patchesEdited) {
+            const size_t perRow = (static_cast<size_t>(size) + 63) / 64;
+            for (const std::shared_ptr<Patch>& patch : patches) {
+                const size_t at =
+                    static_cast<size_t>(patch->originY / 64) * perRow + static_cast<size_t>(patch->originX / 64);
+                if (at < editedPatches.size() && editedPatches[at])
+                    patch->updateBounds();
+            }
+            std::fill(editedPatches.begin(), editedPatches.end(), uint8_t(0));
+            patchesEdited = false;
+        }
+    }
     std::vector<std::pair<float, std::shared_ptr<Patch>>> kept;
     kept.reserve(patches.size());
     for (const std::shared_ptr<Patch>& patch : patches) {
