@@ -1,8 +1,9 @@
 // The terrain patches a view draws after the heights under them were edited. Headless: the
 // landscape's CPU side only.
+#include "tests/game/render/FlatLandFixture.h"
+
 #include <game/map/GameMap.h>
 #include <game/render/Landscape.h>
-#include <game/terrain/HeightMap.h>
 
 #include <engine/scene/Camera.h>
 
@@ -19,21 +20,8 @@ using namespace QNL;
 
 namespace {
 
-class LandscapeEditedPatches : public ::testing::Test {
+class LandscapeEditedPatches : public flatland::FlatLandTest {
 protected:
-    void TearDown() override { GameMap::destroyInstance(); }
-
-    // Flat ground at height 1, its patches built.
-    Landscape& makeLand() {
-        GameMap* map = GameMap::getInstance();
-        map->createLandscape(128, 7, 0);
-        Landscape& land = *map->getLandscape();
-        std::vector<float>& heights = land.getHeightMap().getHeights();
-        std::fill(heights.begin(), heights.end(), 1.0f);
-        land.init();
-        return land;
-    }
-
     static bool shows(Landscape& land, const Camera& camera, const Landscape::Patch& patch) {
         const std::vector<std::shared_ptr<Landscape::Patch>> shown = land.visiblePatches(camera);
         return std::any_of(shown.begin(), shown.end(), [&](const auto& p) { return p.get() == &patch; });

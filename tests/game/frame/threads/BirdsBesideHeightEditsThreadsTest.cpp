@@ -1,8 +1,8 @@
 // The frame's birds job beside the step's height edits.
-#include <game/map/GameMap.h>
+#include "tests/game/render/FlatLandFixture.h"
+
 #include <game/render/BirdRender.h>
 #include <game/render/Landscape.h>
-#include <game/terrain/HeightMap.h>
 
 #include <engine/scene/Camera.h>
 
@@ -10,7 +10,6 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <atomic>
 #include <thread>
 #include <vector>
@@ -19,21 +18,7 @@ using namespace QNL;
 
 namespace {
 
-class BirdsBesideHeightEdits : public ::testing::Test {
-protected:
-    void TearDown() override { GameMap::destroyInstance(); }
-
-    // Flat ground at height 1, its patches built.
-    Landscape& makeLand() {
-        GameMap* map = GameMap::getInstance();
-        map->createLandscape(128, 7, 0);
-        Landscape& land = *map->getLandscape();
-        std::vector<float>& heights = land.getHeightMap().getHeights();
-        std::fill(heights.begin(), heights.end(), 1.0f);
-        land.init();
-        return land;
-    }
-};
+using BirdsBesideHeightEdits = flatland::FlatLandTest;
 
 // The frame's birds job flies beside the step, which raises and lowers the land under the
 // birds: each bird's new target stands on a height the land had (1 or 2 here), read whole
