@@ -371,6 +371,13 @@ void WindowNewGame::generatePreview() {
                 }
             }
             if (!landing.isValid) {
+                // The search reads the map's own heights, not the last preview's: they are
+                // loaded first, with no start area to level.
+                const D3DXVECTOR2 none = landing.position;
+                landing.position.x = landing.position.y = std::numeric_limits<float>::quiet_NaN();
+                if (map.isValid())
+                    heightMap->loadMap(map);
+                landing.position = none;
                 int32_t x = 0, y = 0;
                 heightMap->findLandingPoint(area, x, y);
                 landing.isValid = true;

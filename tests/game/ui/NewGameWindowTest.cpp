@@ -1,6 +1,7 @@
 // The new-game window opened from the main menu: its defaults, the map-code rules, the
 // preview and the start; the tutorial's start; the start refused outside the menu and game.
 #include "tests/game/ui/MenuTestSupport.h"
+#include "tests/support/LogMessages.h"
 #include "tests/support/TestFiles.h"
 
 #include <game/config/StartGameInfo.h>
@@ -13,10 +14,14 @@
 #include <CEGUI/widgets/ToggleButton.h>
 #include <gmock/gmock.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <filesystem>
 #include <limits>
+#include <string>
+#include <vector>
 
 using namespace guitest;
 using menutest::MenuTest;
@@ -329,6 +334,38 @@ TEST_F(NewGameWindowTest, thePreviewOfAPreparedMapShowsItsHeightsAndItsOwnStartA
     EXPECT_NEAR(window->startPoint.y, 32.0f, 2.0f);
     EXPECT_EQ(manager->mapPreviewX, static_cast<int>(window->startPoint.x));
     EXPECT_EQ(manager->mapPreviewY, static_cast<int>(window->startPoint.y));
+}
+
+// A prepared map with no start area of its own, and none picked: the start area is searched
+// on the map's own heights (a sea west of column 24 here), not on those of the random map the
+// window showed before, whose size leads the search off this map.
+TEST_F(NewGameWindowTest, aPreparedMapWithoutAStartAreaIsSearchedOnItsOwnHeights) {
+    writeMoor("return { format = 'int', scale = 0.01, offset = 2 }");
+    std::vector<int32_t> values(64 * 64, 400);
+    for (size_t i = 0; i < values.size(); ++i)
+        if (i % 64 < 24)
+            values[i] = -300;
+    std::string bytes(values.size() * 4, '\0');
+    std::memcpy(&bytes[0], values.data(), bytes.size());
+    testsupport::writeFile("maps/moor/map.data", bytes);
+    QNL::HeightMap moor(64, 0, 1);
+    std::vector<float>& heights = moor.getHeights();
+    for (size_t i = 0; i < heights.size(); ++i)
+        heights[i] = values[i] * 0.01f + 2.0f;
+
+    WindowNewGame* window = openWithMoor();
+    ASSERT_NE(window, nullptr);
+    menuWindow()->onUpdate();
+    ASSERT_FALSE(window->hasStartPoint());
+    int32_t x = -1, y = -1;
+    moor.findLandingPoint(QNL::getLandingAreaSize(window->hasInitialBuildings()), x, y);
+    WindowManager* manager = WindowManager::getInstance();
+    EXPECT_EQ(manager->mapPreviewX, x);
+    EXPECT_EQ(manager->mapPreviewY, y);
+    const std::vector<std::string> lines = testsupport::logMessages();
+    EXPECT_TRUE(std::none_of(lines.begin(), lines.end(), [](const std::string& line) {
+        return line.find("is off the map") != std::string::npos;
+    }));
 }
 
 TEST_F(NewGameWindowTest, inGameTheStartAsksFirstWithoutPausing) {
