@@ -105,6 +105,11 @@ void postShadowCascadeJobs(FrameShadowJobs& shadows, FrameCameras& cameras,
         TaskManager::getInstance()->addTasks(shadows.tasks);
 }
 
+void forgetRainOcclusion() {
+    occludedCellX = 2147483647;
+    occludedCellZ = 2147483647;
+}
+
 bool rainOcclusionCell(const D3DXVECTOR3& cameraPosition, int32_t& x, int32_t& z) {
     // Tested before the truncation: a point that is no number, or that lies far beyond any
     // land (a script camera's look-at point), has no square.

@@ -59,6 +59,9 @@ struct FrameShadowJobs {
 // The square the rain-occlusion map shows: its x and z, each a multiple of 16; both
 // 2147483647 until the first redraw.
 extern int32_t occludedCellX, occludedCellZ;
+// No square drawn yet: the next rainy frame redraws the map wherever the camera is (a level
+// start, whose objects the map does not show). Main thread.
+void forgetRainOcclusion();
 // The square of a camera position: x and z truncated, then down to a multiple of 16; false,
 // with x and z untouched, when either is not a number or not within 2^24 of the origin.
 bool rainOcclusionCell(const D3DXVECTOR3& cameraPosition, int32_t& x, int32_t& z);

@@ -8,6 +8,7 @@
 #include "game/config/LanguageManager.h"
 #include "game/frame/Coroutines.h"
 #include "game/frame/EventSystem.h"
+#include "game/frame/FrameShadows.h"
 #include "game/frame/LoadingBackground.h"
 #include "game/frame/RenderResourcesAhead.h"
 #include "game/map/GameMap.h"
@@ -95,6 +96,8 @@ void prepareLevelStart() {
     if (CEGUI::Window* root = GUI::Manager::getInstance()->getRootWindow())
         root->invalidate(true);
     showLoadingScreen();
+    // The rain-occlusion map shows the old level's objects.
+    forgetRainOcclusion();
     const size_t dropped = EventSystem::getInstance()->discardPending();
     if (dropped) {
         QLOG(0) << "Events of the previous level dropped: " << dropped;
