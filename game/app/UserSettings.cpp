@@ -180,6 +180,13 @@ std::string UserSettings::readValue(const std::string& name) {
 }
 
 bool UserSettings::writeValue(const std::string& name, const std::string& text) {
+    // A text that no read can return would replace the stored value with one that reads as
+    // absent: it is refused and the stored value stays.
+    if (text.size() >= readLimit) {
+        QLOG(2) << "writeValue(" << name << ") refused: " << text.size()
+                << " bytes do not fit the read limit of " << readLimit << ", the stored value stays";
+        return false;
+    }
     HKEY key = nullptr;
     DWORD disposition = 0;
     const LSTATUS status = createKey(&key, &disposition);

@@ -18,7 +18,8 @@ public:
     // Text of a named value; empty when the key cannot be opened or the value is absent,
     // empty or longer than the read limit.
     virtual std::string readValue(const std::string& name);
-    // Stores the text; false (after a message box) when the key cannot be opened.
+    // Stores the text; false (after a message box) when the key cannot be opened, and false
+    // (after a log line) for a text too long to be read back.
     virtual bool writeValue(const std::string& name, const std::string& text);
     // True when the value exists and fits the read limit.
     virtual bool hasValue(const std::string& name);

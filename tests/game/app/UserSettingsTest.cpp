@@ -32,10 +32,17 @@ std::string keyFile() {
 using testsupport::readFile;
 
 
-// Stores raw text, as another program version or a hand edit could.
+// Stores raw text, as another program version or a hand edit could, past the store's checks.
 void writeRaw(const std::string& name, const std::string& text) {
-    UserSettings settings;
-    ASSERT_TRUE(settings.writeValue(name, text));
+    HKEY key = nullptr;
+    DWORD disposition = 0;
+    ASSERT_EQ(RegCreateKeyExA(HKEY_CURRENT_USER, "Software\\Quenlith\\Brackenmoor", 0, nullptr,
+                              REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS, nullptr, &key, &disposition),
+              ERROR_SUCCESS);
+    EXPECT_EQ(RegSetValueExA(key, name.c_str(), 0, REG_SZ, reinterpret_cast<const BYTE*>(text.c_str()),
+                             static_cast<DWORD>(text.size() + 1)),
+              ERROR_SUCCESS);
+    RegCloseKey(key);
 }
 
 } // namespace
