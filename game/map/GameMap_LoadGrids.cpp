@@ -190,13 +190,14 @@ int GameMap::loadGrowGrid(const pugi::xml_node& level, LevelLoadProgress* loadin
                 resourcesGrowingSmall_.push_back(std::move(growing));
             };
             if (version >= 8) {
+                // A group whose kind is replaced by nothing is read past without a unit.
                 for (const pugi::xml_node group : section.children("res")) {
                     const std::string name = replacedResourceName(group);
-                    if (!name.empty()) {
-                        const ResourceSourceConfig& config = *findResourceSource(name);
-                        for (const pugi::xml_node r : group.children("r"))
-                            add(config, r);
-                    }
+                    if (name.empty())
+                        continue;
+                    const ResourceSourceConfig& config = *findResourceSource(name);
+                    for (const pugi::xml_node r : group.children("r"))
+                        add(config, r);
                     addProgress(loading, 1);
                 }
             } else {
