@@ -5,6 +5,7 @@
 #include "engine/core/StringUtils.h"
 #include "engine/core/WideToNarrow.h"
 
+#include <cstddef>
 #include <exception>
 
 namespace QNL {
@@ -29,9 +30,11 @@ bool CSVReaderW::readFile(const std::wstring& path) {
         }
         bytes = file.toString();
     }
+    // A UTF-8 byte-order mark, as editors save one, opens the file and is not part of its text.
+    const size_t skip = bytes.compare(0, 3, "\xEF\xBB\xBF") == 0 ? 3 : 0;
     std::wstring text;
     try {
-        text = utf8ToWide(bytes.data(), bytes.size());
+        text = utf8ToWide(bytes.data() + skip, bytes.size() - skip);
     } catch (const std::exception& e) {
         QLOG(0) << "ERROR! Error [" << e.what() << "] convert text in " << narrowPath;
         return false;

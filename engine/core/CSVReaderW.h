@@ -1,6 +1,6 @@
 // A table of wide text cells read from a UTF-8 CSV file through the virtual file system.
 // The first row always names the columns; the names are looked up in their UTF-8 form.
-// A byte-order mark is kept as the first character of the first header cell.
+// A UTF-8 byte-order mark at the start of the file is dropped; one anywhere else is text.
 //
 // Access to a row or column that is not there, and a failed conversion, is logged and stops
 // the program. Reading and access are not synchronised.

@@ -658,6 +658,34 @@ void sounds(const fs::path& folder) {
 
 } // namespace
 
+// Scene prefabs of the forms the game's lack: levels of detail out of order, without a model
+// or a distance, a material slot past the last, and UTF-16 text after its byte-order mark.
+void scenePrefabs(const fs::path& folder) {
+    const char utf16[] = "\xff\xfe<\0m\0o\0d\0e\0l\0 \0r\0e\0s\0=\0'\0a\0'\0/\0>\0";
+    const std::string files[] = {
+        ("<model res=\"a.mdl\"><mat id=\"1\" res=\"a.mtl\"/><lod res=\"b.mdl\" distance=\"50\">"
+         "<mat id=\"2\" res=\"b.mtl\"/></lod><lod res=\"c.mdl\" distance=\"20\"/><lod distance=\"-1\"/>"
+         "<lod res=\"d.mdl\"/><mat id=\"25\" res=\"x.mtl\"/></model>"),
+        std::string(utf16, sizeof utf16 - 1),
+    };
+    int n = 0;
+    for (const std::string& text : files)
+        put(folder, "prefab" + std::to_string(n++), text.data(), text.size());
+}
+
+// Small localization tables: one saved with a byte-order mark and Windows line ends, quoted and
+// escaped cells, rows too short and empty codes; one with its columns in another order.
+void localizations(const fs::path& folder) {
+    const char* files[] = {
+        ("\xef\xbb\xbfshortCode,en,de\r\nhello,Hello,Hallo\r\n\"a,b\",\"x\"\"y\",z\\,w\r\nshort\r\n"
+         ",empty,leer\r\nkey,@hello@ again,\r\n"),
+        "de,en,shortCode\nBaum,Tree,tree\nWald,@tree@s @tree@,forest\n",
+    };
+    int n = 0;
+    for (const char* text : files)
+        put(folder, "localization" + std::to_string(n++), text, std::strlen(text));
+}
+
 int main(int argc, char** argv) {
     if (argc != 3)
         return 2;
@@ -695,5 +723,7 @@ int main(int argc, char** argv) {
     characters(root / "fuzz_character_description");
     materials(root / "fuzz_material");
     sounds(root / "fuzz_sound");
+    scenePrefabs(root / "fuzz_scene_prefab");
+    localizations(root / "fuzz_localization");
     return 0;
 }

@@ -23,6 +23,7 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <map>
 #include <random>
 #include <string>
 #include <vector>
@@ -326,12 +327,29 @@ TEST(CSVReaderW, readsUtf8IntoWideCellsWithOneHeaderRow) {
     EXPECT_FALSE(table.cellExists(2, 0));
 }
 
-TEST(CSVReaderW, aByteOrderMarkStaysInTheFirstHeaderCell) {
-    writeFile("csvw/bom.csv", "\xef\xbb\xbfshortCode,en\nk,v\n");
-    QNL::CSVReaderW table(L"csvw/bom.csv", 1);
-    EXPECT_EQ(table.findColumn("shortCode"), -1);
-    EXPECT_EQ(table.findColumn("\xef\xbb\xbfshortCode"), 0);
-    EXPECT_EQ(table.getValueAt<std::wstring>(0, 1), L"v");
+TEST(CSVReaderW, aByteOrderMarkIsDroppedAtTheStartOfTheFileOnly) {
+    const std::string bom = "\xef\xbb\xbf";
+    struct Case {
+        std::string text;
+        std::map<std::string, int> header;
+        WideRows rows;
+    };
+    const Case cases[] = {
+        {bom + "shortCode,en\r\nk,v\r\n", {{"shortCode", 0}, {"en", 1}}, {{L"k", L"v"}}},
+        {bom, {}, {}},
+        // Only the first mark opens the file; a second one, or one later on, is text.
+        {bom + bom + "a,b\n", {{bom + "a", 0}, {"b", 1}}, {}},
+        {"a," + bom + "b\n" + bom + "k,v\n", {{"a", 0}, {bom + "b", 1}}, {{L"\ufeffk", L"v"}}},
+        // A mark of another encoding is not UTF-8 text.
+        {"\xff\xfe" "a,b\n", {}, {}},
+    };
+    for (const Case& c : cases) {
+        writeFile("csvw/bom.csv", c.text);
+        QNL::CSVReaderW table;
+        EXPECT_EQ(table.readFile(L"csvw/bom.csv"), c.text[0] != '\xff') << c.text;
+        EXPECT_EQ(table.getHeaderindex(), c.header) << c.text;
+        EXPECT_EQ(table.getTable(), c.rows) << c.text;
+    }
 }
 
 TEST(CSVReaderW, aZeroByteDoesNotCutTheRestOfTheFile) {
