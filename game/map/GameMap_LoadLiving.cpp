@@ -198,7 +198,11 @@ uint32_t GameMap::loadAnimals(const pugi::xml_node& level, int version, uint32_t
         std::shared_ptr<Animal> animal = createAnimal(kind, start.male, 0, start.position, start.skeleton, start.skeleton);
         if (!animal)
             continue;
-        animal->load(a, version);
+        // As for citizens: an unreadable record would stand as a new animal at the land's corner.
+        if (!animal->load(a, version)) {
+            QLOG(3) << "Error! animal " << units << " of \"animals\" can't be loaded, skipped";
+            continue;
+        }
         loadliving::settleLoadedObject(*animal);
         insertAnimal(animal);
     }
