@@ -51,8 +51,8 @@ void saveResourceRemovals(const GameMap& map, pugi::xml_node& document);
 // objects of its section: humans in "workers", animals in "animals". A loader that reads only
 // the objects' entries passes them by.
 void saveQueuedCreations(const GameMap& map, pugi::xml_node& document);
-// The "b" entries of the buildings and roads that the next removal step takes out of the lists
-// taken out of "buildings": a load would bring them back.
+// Takes out of "buildings" the "b" entries of the buildings and roads that the next removal
+// step takes out of the lists: a load would bring them back.
 void leaveOutLeavingBuildings(GameMap& map, pugi::xml_node& document);
 // "saddle_animals": one "w" (uid, a_uid) per citizen that rides an animal.
 void saveSaddleAnimals(const GameMap& map, pugi::xml_node& document);
