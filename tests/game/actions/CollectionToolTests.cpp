@@ -11,6 +11,7 @@
 #include <game/script/ShareToScripts.h>
 #include <game/terrain/ResourceGridBase.h>
 #include "tests/game/actions/CursorCellTool.h"
+#include "tests/game/actions/ToolTestAccess.h"
 
 #include <deque>
 #include <mutex>
@@ -25,8 +26,9 @@ namespace collectiontooltests {
 using TestCollect = toolcursor::CursorCellTool<ActionResCollect>;
 using TestCancel = toolcursor::CursorCellTool<ActionResCollectCancel>;
 
-class CollectionToolTest : public ResourceMapTest {
+class CollectionToolTest : public ResourceMapTest, protected tooltest::ToolTestAccess {
 protected:
+    using ResourceMapTest::map;
     CollectionToolTest() {
         GameConfig* config = GameConfig::getInstance();
         savedResources = config->resourceCfgs;
@@ -59,23 +61,10 @@ protected:
     ResourceCfgs resources;
     ResourceCfgs* savedResources = nullptr;
 
-    static ActionManager& manager() { return Game::instance().getActionManager(); }
-
-    template <class Tool, class... Args> Tool& current(Args... args) {
-        auto* tool = new Tool(args...);
-        manager().setAction(std::unique_ptr<Action>(tool));
-        return *tool;
-    }
     // The press at cell a, the cursor dragged to b (a preview), the release at b.
     template <class Tool> static void drag(Tool& tool, int32_t ax, int32_t ay, int32_t bx, int32_t by) {
         ActionController& c = *tool.getController();
-        c.points.push_back(D3DXVECTOR2(static_cast<float>(ax) + 0.5f, static_cast<float>(ay) + 0.5f));
-        c.onPointsChanged();
-        tool.cellX = bx;
-        tool.cellY = by;
-        c.changed = true;
-        c.previewUpdate();
-        c.points.push_back(D3DXVECTOR2(static_cast<float>(bx) + 0.5f, static_cast<float>(by) + 0.5f));
+        pressAndDrag(tool, c, ax, ay, bx, by);
         c.completed = true;
     }
 

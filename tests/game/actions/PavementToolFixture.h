@@ -4,6 +4,7 @@
 #pragma once
 
 #include "tests/game/actions/ToolViewSupport.h"
+#include "tests/game/actions/ToolTestAccess.h"
 #include "tests/game/script/GameLuaTestSupport.h"
 #include "tests/game/world/LiveWorldTestSupport.h"
 #include "tests/support/LandscapeTestSupport.h"
@@ -40,7 +41,7 @@ inline std::vector<float> slopeLand() {
     return heights;
 }
 
-class PavementToolTest : public LiveWorldTest {
+class PavementToolTest : public LiveWorldTest, protected tooltest::ToolTestAccess {
 protected:
     PavementToolTest() {
         test::useShippedBuildingScripts();
@@ -63,15 +64,6 @@ protected:
         manager().resetAction();
         runScript("pavementTiles = {}");
         EventSystem::getInstance()->takeAll();
-    }
-
-    static ActionManager& manager() { return Game::instance().getActionManager(); }
-    static GameMap& map() { return *GameMap::getInstance(); }
-
-    template <class Tool, class... Args> Tool& current(Args&&... args) {
-        auto* tool = new Tool(std::forward<Args>(args)...);
-        manager().setAction(std::unique_ptr<Action>(tool));
-        return *tool;
     }
 
     static void moveTo(Action& tool, float x, float z) {

@@ -3,6 +3,7 @@
 // along the grid way and built by the builders' work, faster walking on them, removal of
 // planned and finished roads, and the edge of the map, water and drags off the window.
 #include "tests/game/actions/ToolViewSupport.h"
+#include "tests/game/actions/ToolTestAccess.h"
 #include "tests/game/world/LiveWorldTestSupport.h"
 
 #include <engine/gui/InputManager.h>
@@ -33,7 +34,7 @@ namespace roadtooltests {
 constexpr float ground = toolview::ground;
 using toolview::TopDownView;
 
-class RoadToolTest : public LiveWorldTest {
+class RoadToolTest : public LiveWorldTest, protected tooltest::ToolTestAccess {
 protected:
     RoadToolTest() {
         test::useShippedBuildingScripts();
@@ -49,15 +50,6 @@ protected:
         manager().resetAction();
         InputManager::getInstance()->mouseButtons[ActionController::secondaryDeviceButton()] = 0;
         EventSystem::getInstance()->takeAll();
-    }
-
-    static ActionManager& manager() { return Game::instance().getActionManager(); }
-    static GameMap& map() { return *GameMap::getInstance(); }
-
-    template <class Tool, class... Args> Tool& current(Args&&... args) {
-        auto* tool = new Tool(std::forward<Args>(args)...);
-        manager().setAction(std::unique_ptr<Action>(tool));
-        return *tool;
     }
 
     // The frame's preview step after a mouse move to pixel (x, y).

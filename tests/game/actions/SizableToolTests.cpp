@@ -13,6 +13,7 @@
 #include <game/ui/WindowBuildingInfo.h>
 #include <game/ui/WindowManager.h>
 #include "tests/game/actions/CursorCellTool.h"
+#include "tests/game/actions/ToolTestAccess.h"
 #include "tests/support/GameParamsTestSupport.h"
 #include "tests/support/GuiTestSupport.h"
 
@@ -43,7 +44,7 @@ std::vector<float> sizableLand() {
 
 using TestSizableTool = toolcursor::CursorCellTool<ActionSizableBuilding>;
 
-class SizableToolTest : public LiveWorldTest {
+class SizableToolTest : public LiveWorldTest, protected tooltest::ToolTestAccess {
 protected:
     SizableToolTest() {
         test::useShippedBuildingScripts();
@@ -57,9 +58,6 @@ protected:
         EventSystem::getInstance()->takeAll();
     }
 
-    static ActionManager& manager() { return Game::instance().getActionManager(); }
-    static GameMap& map() { return *GameMap::getInstance(); }
-
     TestSizableTool& current(const std::string& name) {
         auto* tool = new TestSizableTool(name);
         manager().setAction(std::unique_ptr<Action>(tool));
@@ -68,13 +66,7 @@ protected:
     // The press at a, the cursor dragged to b (a preview), the release at b.
     static void drag(TestSizableTool& tool, int32_t ax, int32_t ay, int32_t bx, int32_t by) {
         ActionController& c = *tool.getController();
-        c.points.push_back(D3DXVECTOR2(static_cast<float>(ax) + 0.5f, static_cast<float>(ay) + 0.5f));
-        c.onPointsChanged();
-        tool.cellX = bx;
-        tool.cellY = by;
-        c.changed = true;
-        c.previewUpdate();
-        c.points.push_back(D3DXVECTOR2(static_cast<float>(bx) + 0.5f, static_cast<float>(by) + 0.5f));
+        pressAndDrag(tool, c, ax, ay, bx, by);
         c.completed = true;
     }
     static size_t fieldCount() {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "tests/game/actions/CursorCellTool.h"
+#include "tests/game/actions/ToolTestAccess.h"
 #include "tests/game/script/GameLuaTestSupport.h"
 #include "tests/game/world/LiveWorldTestSupport.h"
 #include "tests/support/LandscapeTestSupport.h"
@@ -76,7 +77,7 @@ inline Quads countQuads(const std::vector<OverlayVertex>& vertices) {
     return q;
 }
 
-class TerrainToolTest : public LiveWorldTest {
+class TerrainToolTest : public LiveWorldTest, protected tooltest::ToolTestAccess {
 protected:
     TerrainToolTest() {
         test::useShippedBuildingScripts();
@@ -89,16 +90,6 @@ protected:
     ~TerrainToolTest() override {
         manager().resetAction();
         EventSystem::getInstance()->takeAll();
-    }
-
-    static ActionManager& manager() { return Game::instance().getActionManager(); }
-    static GameMap& map() { return *GameMap::getInstance(); }
-
-    template <class Tool>
-    Tool& current(int32_t mode) {
-        auto* tool = new Tool(mode);
-        manager().setAction(std::unique_ptr<Action>(tool));
-        return *tool;
     }
 
     // One press or release of the brush's controller at the tool's cursor.
@@ -115,13 +106,7 @@ protected:
         auto& c = static_cast<ActionControllerArea3D&>(*tool.getController());
         tool.cellX = ax;
         tool.cellY = ay;
-        c.points.push_back(D3DXVECTOR2(static_cast<float>(ax) + 0.5f, static_cast<float>(ay) + 0.5f));
-        c.onPointsChanged();
-        tool.cellX = bx;
-        tool.cellY = by;
-        c.changed = true;
-        c.previewUpdate();
-        c.points.push_back(D3DXVECTOR2(static_cast<float>(bx) + 0.5f, static_cast<float>(by) + 0.5f));
+        pressAndDrag(tool, c, ax, ay, bx, by);
         c.onPointsChanged();
     }
     static void chooseHeight(TestShapeTool& tool, float height) {

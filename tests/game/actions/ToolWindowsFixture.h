@@ -3,6 +3,7 @@
 #pragma once
 
 #include "tests/game/actions/ToolViewSupport.h"
+#include "tests/game/actions/ToolTestAccess.h"
 #include "tests/game/world/LiveWorldTestSupport.h"
 #include "tests/support/GuiTestSupport.h"
 
@@ -27,7 +28,7 @@ using toolview::TopDownView;
 
 // The world with the GUI, the game's windows, a main window for the system cursor and the
 // root window's handler of presses that no window takes.
-class ToolWindowsTest : public livetest::LiveWorldTest {
+class ToolWindowsTest : public livetest::LiveWorldTest, protected tooltest::ToolTestAccess {
 protected:
     ToolWindowsTest() {
         guitest::startGui();
@@ -51,7 +52,6 @@ protected:
         GUI::Manager::getInstance()->setCursorVisible(false);
     }
 
-    static ActionManager& manager() { return Game::instance().getActionManager(); }
     static bool cursorShown() { return GUI::Manager::getInstance()->isCursorVisible(); }
 
     // The system cursor at client pixel (x, y), and the tool's frame preview after the move.
