@@ -104,6 +104,7 @@ ActionPavement::ActionPavement(int32_t kind) : Action(18), pavementKind(kind) {}
 
 ActionPavement::~ActionPavement() {
     clearPreview();
+    card.shown = false;
     help.clear();
     if (actionpavement::guiRuns())
         GUI::Manager::getInstance()->resetCursor();
@@ -173,6 +174,8 @@ void ActionPavement::showBuildingInfo() {
     config = &GameConfig::getInstance()->getBuildingCfg(configName);
     if (WindowBuildingInfo* info = actionpavement::infoWindow())
         info->setBuilding(*config, 0);
+    card = ToolCard{true, GameConfig::getInstance()->getBuildingVisibleName(configName), config->getDescription(),
+                    config, config->workersMax};
 }
 
 void ActionPavement::installController() {

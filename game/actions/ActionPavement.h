@@ -9,6 +9,7 @@
 
 #include "game/actions/Action.h"
 #include "game/actions/CellOverlay.h"
+#include "game/actions/ToolHelp.h"
 #include "game/terrain/CellRect.h"
 
 #include <climits>
@@ -73,6 +74,9 @@ public:
     std::vector<OverlayVertex> overlay;
     std::vector<HelpLine> help;
     const std::vector<HelpLine>* helpLines() const override { return &help; }
+    // The pavement's text card: its name, description and worker count.
+    ToolCard card;
+    const ToolCard* toolCard() const override { return &card; }
     // Full anchor-state rebuilds so far.
     uint32_t anchorRebuilds = 0;
 

@@ -9,6 +9,8 @@
 #include <game/actions/ActionManager.h>
 #include <game/actions/ActionPavement.h>
 #include <game/actions/ActionPavementRemove.h>
+#include <game/config/BuildingConfig.h>
+#include <game/config/GameConfig.h>
 #include <game/render/WorldRenderer.h>
 #include <game/script/ShareToScripts.h>
 #include <game/ui/WindowLogs.h>
@@ -161,6 +163,14 @@ TEST_F(PavementToolTest, APavementLaidOnTheSlopeFitsItAndLogsItself) {
     ActionPavement& tool = current<ActionPavement>(0);
     ASSERT_EQ(tool.help.size(), 2u);
     EXPECT_EQ(tool.help[0].text, "@set_pavement@");
+    // The pavement's text card stands from the start: its name, description and workers.
+    ASSERT_NE(tool.toolCard(), nullptr);
+    EXPECT_TRUE(tool.toolCard()->shown);
+    EXPECT_EQ(tool.toolCard()->title, GameConfig::getInstance()->getBuildingVisibleName("Pavement"));
+    EXPECT_EQ(tool.toolCard()->text, tool.config->getDescription());
+    EXPECT_FALSE(tool.toolCard()->text.empty());
+    EXPECT_EQ(tool.toolCard()->config, tool.config);
+    EXPECT_EQ(tool.toolCard()->workers, tool.config->workersMax);
     clickAt(tool, 29.5f, 21.5f);
     ASSERT_TRUE(tool.anchorAccepted);
     EXPECT_EQ(tool.baseHeight, 6) << "ceil of the ground at the anchor (30, 22)";
@@ -189,6 +199,7 @@ TEST_F(PavementToolTest, APavementLaidOnTheSlopeFitsItAndLogsItself) {
     EXPECT_EQ(logs.entries().back().text, wideToUtf16(utf8ToWide(line)));
     EXPECT_EQ(tool.getController()->points.size(), 0u) << "ready for the next pavement";
     EXPECT_EQ(tool.help[0].text, "@set_pavement@");
+    EXPECT_TRUE(tool.toolCard()->shown) << "the card stays for the next pavement";
 
     // A secondary click ends the tool.
     tool.getController()->onMouseUp(nullptr, 0, 0, ActionController::secondaryDeviceButton());
