@@ -1,6 +1,7 @@
 // The animal-move tool on a map with pens: how many animals an amount moves, the clicks it
 // refuses, a full destination, a source that lost its animals, and a moved animal walking
 // into its new pen.
+#include "tests/game/actions/ToolTestAccess.h"
 #include "tests/game/world/LiveWorldTestSupport.h"
 
 #include <game/actions/ActionAnimalMove.h>
@@ -31,7 +32,7 @@ public:
     Building* under = nullptr;
 };
 
-class AnimalMoveTest : public LiveWorldTest {
+class AnimalMoveTest : public LiveWorldTest, protected tooltest::ToolTestAccess {
 protected:
     AnimalMoveTest() {
         runScript("applied = 0 function GameMap:onActionProcess(t) applied = applied + 1 end");
@@ -42,8 +43,6 @@ protected:
         herd.clear();
         releaseWorld();
     }
-
-    static ActionManager& manager() { return Game::instance().getActionManager(); }
 
     std::shared_ptr<Pen> pen(float x, float y, const AnimalConfig* kind, uint32_t room, size_t animals) {
         auto p = std::make_shared<Pen>();
@@ -61,9 +60,7 @@ protected:
         return p;
     }
     TestAnimalMove& current(const Building& source, int32_t amount) {
-        auto* tool = new TestAnimalMove(source.getUID(), amount);
-        manager().setAction(std::unique_ptr<Action>(tool));
-        return *tool;
+        return ToolTestAccess::current<TestAnimalMove>(source.getUID(), amount);
     }
     static void clickOn(TestAnimalMove& tool, Building* target) {
         tool.under = target;

@@ -5,6 +5,7 @@
 // full pasture ends it without a move. A pasture built at once by the map's script call gets its
 // sheep before the navigation has taken in its floor. In a new game the settlement's builders
 // build the pastures that bring the first sheep.
+#include "tests/game/actions/ToolTestAccess.h"
 #include "tests/game/actions/ToolViewSupport.h"
 #include "tests/game/map/ShippedWorldTestSupport.h"
 #include "tests/support/MapStepSupport.h"
@@ -82,7 +83,7 @@ private:
     TopDownView view;
 };
 
-class AnimalMoveWorldTest : public ShippedWorldTest {
+class AnimalMoveWorldTest : public ShippedWorldTest, protected tooltest::ToolTestAccess {
 protected:
     AnimalMoveWorldTest() : ShippedWorldTest(toolview::ground) {
         runScript(toolview::shippedToolStarters());
@@ -94,9 +95,6 @@ protected:
         EventSystem::getInstance()->takeAll();
     }
     ~AnimalMoveWorldTest() override { manager().resetAction(); }
-
-    static ActionManager& manager() { return Game::instance().getActionManager(); }
-    static GameMap& map() { return *GameMap::getInstance(); }
 
     // A pasture of 10 by 10 (2 by 2 cells of the pasture size, room for two sheep) centred on
     // (x, y), built at once unless asked not to, once the navigation has taken in its floor

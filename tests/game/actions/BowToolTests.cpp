@@ -1,6 +1,7 @@
 // The first-person bow tool with the built bow character and a steered citizen whose script
 // predicts the flight and takes the shot: drawing, the ribbon, shooting through the ability,
 // its cooldown, the refusals, cancelling, and the stop without a bow description.
+#include "tests/game/actions/ToolTestAccess.h"
 #include "tests/game/world/LiveWorldTestSupport.h"
 #include "tests/support/BuiltCharacters.h"
 #include "tests/support/LogMessages.h"
@@ -36,7 +37,7 @@ namespace bowtooltests {
 
 namespace fs = std::filesystem;
 
-class BowToolTest : public livetest::LiveWorldTest {
+class BowToolTest : public livetest::LiveWorldTest, protected tooltest::ToolTestAccess {
 protected:
     BowToolTest()
         : savedParams(GameConfig::getInstance()->params), bowFiles(testsupport::copyBuiltCharacter("bow")) {
@@ -67,12 +68,9 @@ protected:
         testsupport::removeFiles(bowFiles);
     }
 
-    static ActionManager& manager() { return Game::instance().getActionManager(); }
 
     ActionCitizenBow& current(Ability* with, float value = 7.0f) {
-        auto* tool = new ActionCitizenBow(with, value);
-        manager().setAction(std::unique_ptr<Action>(tool));
-        return *tool;
+        return ToolTestAccess::current<ActionCitizenBow>(with, value);
     }
     static void press(ActionCitizenBow& tool) { tool.getController()->onGuiMouseDown(nullptr, 0, 0, 0); }
     static void release(ActionCitizenBow& tool) {

@@ -1,6 +1,7 @@
 // The building placement tool, its preview and its cell check over the shipped building kinds
 // on a real map: placement on good land, refusals with the bad-place panel, the overlay's
 // colours, preview rebuilds, rotation, the removal tool and the script bindings.
+#include "tests/game/actions/ToolTestAccess.h"
 #include "tests/game/world/LiveWorldTestSupport.h"
 #include "tests/support/LogMessages.h"
 
@@ -67,7 +68,7 @@ std::vector<float> toolLand() {
     return heights;
 }
 
-class BuildingToolTest : public LiveWorldTest {
+class BuildingToolTest : public LiveWorldTest, protected tooltest::ToolTestAccess {
 protected:
     BuildingToolTest() {
         test::useShippedBuildingScripts();
@@ -84,14 +85,10 @@ protected:
         EventSystem::getInstance()->takeAll();
     }
 
-    static ActionManager& manager() { return Game::instance().getActionManager(); }
-    static GameMap& map() { return *GameMap::getInstance(); }
 
     // Makes the tool current and clicks at (x, z): the point controller's completed gesture.
     TestBuildingTool& current(const std::string& names) {
-        auto* tool = new TestBuildingTool(names);
-        manager().setAction(std::unique_ptr<Action>(tool));
-        return *tool;
+        return ToolTestAccess::current<TestBuildingTool>(names);
     }
     static void clickAt(Action& tool, float x, float z) {
         tool.getController()->points.push_back(D3DXVECTOR2(x, z));

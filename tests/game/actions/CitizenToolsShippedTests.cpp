@@ -3,6 +3,7 @@
 // shipped citizen script that predicts an arrow's flight, flies it and strikes what it meets;
 // and tree planting through its key where the citizen aims; the blessing and rain, which their
 // keys spend at once around the citizen.
+#include "tests/game/actions/ToolTestAccess.h"
 #include "tests/game/actions/ToolViewSupport.h"
 #include "tests/game/world/LiveWorldTestSupport.h"
 #include "tests/support/BuiltCharacters.h"
@@ -43,7 +44,7 @@ namespace fs = std::filesystem;
 
 constexpr float groundHeight = 2.0f;
 
-class ShippedCitizenToolsTest : public livetest::LiveWorldTest {
+class ShippedCitizenToolsTest : public livetest::LiveWorldTest, protected tooltest::ToolTestAccess {
 protected:
     ShippedCitizenToolsTest() : bowFiles(testsupport::copyBuiltCharacter("bow")) {
         const std::string scripts = std::string(BRK_SOURCE_DIR) + "/data/scripts/";
@@ -75,8 +76,6 @@ protected:
         fs::remove_all("models/objects", ignored);
     }
 
-    static GameMap& map() { return *GameMap::getInstance(); }
-    static ActionManager& manager() { return Game::instance().getActionManager(); }
 
     static double number(const std::string& expression) { return testsupport::scriptNumber(expression); }
     // Shoots from (x, y, z) toward (dx, dy, dz) at the speed as the bow tool does.

@@ -1,6 +1,7 @@
 // The first-person tree-planting tool on a map with resource sources and a steered citizen:
 // the kind chosen and changed by the wheel, the preview tree that sinks where no tree may
 // grow, planting through the ability, the places it refuses, and the button that ends it.
+#include "tests/game/actions/ToolTestAccess.h"
 #include "tests/game/map/ResourceMapTestSupport.h"
 
 #include <game/actions/ActionCitizenTreePlanting.h>
@@ -28,8 +29,10 @@ public:
     bool overLand = true;
 };
 
-class TreePlantingTest : public ResourceMapTest {
+class TreePlantingTest : public ResourceMapTest, protected tooltest::ToolTestAccess {
 protected:
+    using ResourceMapTest::map;
+
     TreePlantingTest() : savedParams(GameConfig::getInstance()->params) {
         GameConfig* config = GameConfig::getInstance();
         savedGen = config->resGenCfgs;
@@ -68,12 +71,9 @@ protected:
         EventSystem::getInstance()->takeAll();
     }
 
-    static ActionManager& manager() { return Game::instance().getActionManager(); }
 
     TestTreeTool& current(Ability* with) {
-        auto* tool = new TestTreeTool(with);
-        manager().setAction(std::unique_ptr<Action>(tool));
-        return *tool;
+        return ToolTestAccess::current<TestTreeTool>(with);
     }
     static void click(TestTreeTool& tool, bool left) {
         auto& c = static_cast<ActionControllerAnyClick&>(*tool.getController());
