@@ -75,7 +75,8 @@ Expedition Expedition::load(const pugi::xml_node& node) {
         return record;
     record.building = b;
     record.t = node.attribute("t").as_uint(0);
-    record.type = static_cast<int32_t>(node.attribute("type").as_uint(0));
+    // Written signed; an unsigned reading keeps the bits of a negative type ("-1" is not 0).
+    record.type = static_cast<int32_t>(static_cast<uint32_t>(node.attribute("type").as_llong(0)));
     record.success = node.attribute("f").as_bool(false);
     return record;
 }

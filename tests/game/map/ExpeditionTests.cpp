@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <codecvt>
 #include <locale>
+#include <cstdint>
 #include <cstdlib>
 #include <string>
 
@@ -357,6 +358,33 @@ TEST_F(MapExpeditionTest, theSaveKeepsRecordsWithBuildingsAndBothLoadFormsRebuil
     EXPECT_EQ(std::distance(againLevel.child("exped").children("e").begin(),
                             againLevel.child("exped").children("e").end()),
               3);
+}
+
+TEST_F(MapExpeditionTest, aTypeThatFindsNothingStaysSoThroughTheSaveAndTheLoad) {
+    // A script's type beyond the three kinds is saved signed; read back as an unsigned number
+    // it keeps its bits instead of becoming the plants' expedition.
+    map().addExpedition(lodge.get(), 1000, static_cast<int32_t>(-1));
+    testsupport::SavedLevel written;
+    testsupport::saveLevelDocuments(map(), written);
+    const pugi::xml_node e = written.level.child("exped").child("e");
+    ASSERT_TRUE(e);
+    EXPECT_STREQ(e.attribute("type").as_string(), "-1");
+    struct Case {
+        const char* text;
+        int32_t type;
+    };
+    for (const Case& c : {Case{"-1", -1}, Case{"4294967295", -1}, Case{"2147483648", INT32_MIN}, Case{"7", 7}}) {
+        pugi::xml_document load;
+        pugi::xml_node level = load.append_child("level");
+        pugi::xml_node saved = level.append_child("exped").append_child("e");
+        saved.append_attribute("b") = lodge->getUID();
+        saved.append_attribute("t") = 1000;
+        saved.append_attribute("type") = c.text;
+        const size_t before = map().getExpeditions().size();
+        map().loadSavedExpeditions(level);
+        ASSERT_EQ(map().getExpeditions().size(), before + 1) << c.text;
+        EXPECT_EQ(map().getExpeditions().back().type, c.type) << c.text;
+    }
 }
 
 TEST_F(MapExpeditionTest, anExpeditionTypeThatIsNoNumberInTheOlderFormIsLeftOut) {
