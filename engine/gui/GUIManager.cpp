@@ -312,11 +312,22 @@ CEGUI::Window* Manager::getLayer(const std::string& name) {
     return nullptr;
 }
 
-CEGUI::Window* Manager::loadLayout(const std::string& file) {
-    CEGUI::Window* window = CEGUI::WindowManager::getSingleton().loadLayoutFromFile(file, "");
-    getLayer("main")->addChild(window);
+CEGUI::Window* Manager::hideInMainLayer(CEGUI::Window* window, const std::string& file) {
+    CEGUI::Window* main = getLayer("main");
+    // A start stopped before the layers (a damaged scheme) leaves nowhere to put a layout.
+    if (!main) {
+        if (window)
+            CEGUI::WindowManager::getSingleton().destroyWindow(window);
+        throw CEGUI::InvalidRequestException("the layout " + CEGUI::String(file) +
+                                             " has no layer main to go to: the GUI did not start");
+    }
+    main->addChild(window);
     window->setVisible(false);
     return window;
+}
+
+CEGUI::Window* Manager::loadLayout(const std::string& file) {
+    return hideInMainLayer(CEGUI::WindowManager::getSingleton().loadLayoutFromFile(file, ""), file);
 }
 
 CEGUI::Window* Manager::loadLayoutUnique(const std::string& file) {
@@ -325,9 +336,7 @@ CEGUI::Window* Manager::loadLayoutUnique(const std::string& file) {
     if (!window)
         throw CEGUI::InvalidRequestException("the layout " + CEGUI::String(file) + " holds no window");
     window->setName(window->getName() + addressSuffix(window));
-    getLayer("main")->addChild(window);
-    window->setVisible(false);
-    return window;
+    return hideInMainLayer(window, file);
 }
 
 CEGUI::Window* Manager::placeInLayer(CEGUI::Window* window, const std::string& layer) {

@@ -74,7 +74,8 @@ public:
     Room* getRoom() const { return room_; }
 
     // Loads a layout hidden into the "main" layer (the unique form appends the window's
-    // address as eight upper-case hex digits to its name), or into the named layer.
+    // address as eight upper-case hex digits to its name), or into the named layer. Without
+    // the layers (a start stopped by a damaged scheme) the library's exception names the file.
     CEGUI::Window* loadLayout(const std::string& file);
     CEGUI::Window* loadLayoutUnique(const std::string& file);
     CEGUI::Window* loadLayoutToLayer(const std::string& file, const std::string& layer);
@@ -167,6 +168,8 @@ private:
     void updateScale();
     bool loadQueuedImageset(const std::string& path);
     CEGUI::Window* placeInLayer(CEGUI::Window* window, const std::string& layer);
+    // The loaded window hidden in the "main" layer; throws naming the file when there is none.
+    CEGUI::Window* hideInMainLayer(CEGUI::Window* window, const std::string& file);
 
     boost::mutex lock_;
     CEGUI::Renderer* renderer_ = nullptr;
