@@ -131,7 +131,10 @@ void reportLine(uint64_t level, const char* file, int line, const ReportText& te
         writeLogStatement(file, line, text.c_str(), text.size());
 }
 
-#define REPORT_LOG(level, text) reportLine(level, QNL_SOURCE_FILE, __LINE__, text)
+// The source name of the reporter's own lines.
+constexpr const char* reportSource = "MyBreakPad";
+
+#define REPORT_LOG(level, text) reportLine(level, reportSource, __LINE__, text)
 
 // Whether the object registry's lock is free within the wait (it is let go at once: a live
 // thread that takes it meanwhile holds it only briefly).
@@ -151,13 +154,13 @@ void logLevelInfo() {
     }
     lua_State* L = GameLuaMachine::getInstance()->getMainState();
     if (L && !lockStateWithin(L, lockedSectionWait)) {
-        QLOG(0) << "LEVEL INFO: skipped, the script state is locked";
+        QLOG_AS(reportSource, 0) << "LEVEL INFO: skipped, the script state is locked";
         return;
     }
     if (objectRegistryFree())
         GameMap::getInstance()->printLevelInfo();
     else
-        QLOG(0) << "LEVEL INFO: skipped, the object registry is locked";
+        QLOG_AS(reportSource, 0) << "LEVEL INFO: skipped, the object registry is locked";
     if (L)
         luamutex_unlock_ex(L);
 }
