@@ -23,8 +23,11 @@ bool CSVReader::readFile(const std::wstring& path, int headerRows) {
         QLOG(2) << "File not found [" << narrowPath;
         return false;
     }
+    // A UTF-8 byte-order mark, as editors save one, opens the file and is not part of its text.
+    if (text.compare(0, 3, "\xEF\xBB\xBF") == 0)
+        text.erase(0, 3);
     csv::appendRows(text, table);
-    if (headerRows > 0) {
+    if (headerRows > 0 && !table.empty()) {
         csv::indexHeader(table.front(), headerIndex, [](const std::string& cell) { return cell; });
         table.erase(table.begin(),
                     table.begin() + std::min<size_t>(static_cast<size_t>(headerRows), table.size()));

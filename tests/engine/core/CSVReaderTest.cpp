@@ -274,6 +274,29 @@ TEST(CSVReaders, aDamagedPackEntryReadsAsAMissingTableWithPackAndEntryNamed) {
     }
 }
 
+TEST(CSVReader, aByteOrderMarkIsDroppedAtTheStartOfTheFileOnly) {
+    const std::string bom = "\xef\xbb\xbf";
+    struct Case {
+        std::string text;
+        std::map<std::string, int> header;
+        Rows rows;
+    };
+    const Case cases[] = {
+        {bom + "name,price\r\nHouse,4\r\n", {{"name", 0}, {"price", 1}}, {{"House", "4"}}},
+        {bom, {}, {}},
+        // Only the first mark opens the file; a second one, or one later on, is text.
+        {bom + bom + "a,b\n", {{bom + "a", 0}, {"b", 1}}, {}},
+        {"a," + bom + "b\n" + bom + "k,v\n", {{"a", 0}, {bom + "b", 1}}, {{bom + "k", "v"}}},
+    };
+    for (const Case& c : cases) {
+        writeFile("csv/bom.csv", c.text);
+        QNL::CSVReader table;
+        EXPECT_TRUE(table.readFile(L"csv/bom.csv")) << c.text;
+        EXPECT_EQ(table.getHeaderindex(), c.header) << c.text;
+        EXPECT_EQ(table.getTable(), c.rows) << c.text;
+    }
+}
+
 TEST(CSVReader, accessOutsideTheTableStops) {
     QNL::CSVReader table = readTable("stops", "name,n\na,1\n\nc,2\n", 1);
     EXPECT_EQ(table.getNumCols(1), 0);
