@@ -5,6 +5,7 @@
 #include "game/actions/ActionManager.h"
 #include "game/actions/ActionSizableBuilding.h"
 #include "game/app/Brackenmoor.h"
+#include "game/app/RenderDetails.h"
 #include "game/buildings/Building.h"
 #include "game/citizens/Human.h"
 #include "game/config/GameConfig.h"
@@ -151,10 +152,6 @@ void showPlacementPanel(WindowManager& windows) {
     info->showAt(panel.anchor);
 }
 
-float uiSeconds(uint32_t ms) {
-    return static_cast<float>(static_cast<double>(ms)) * 0.001f;
-}
-
 void updateUI(uint32_t ms) {
     guardedStep(QNL_HERE, [ms] {
         WindowManager* windows = WindowManager::getInstance();
@@ -195,7 +192,7 @@ void updateUI(uint32_t ms) {
             guardedStep(QNL_HERE, "update UI(GUI Update)", [gui] { gui->updateWindows(); });
             guardedStep(QNL_HERE, "update UI(GUI InjectTime)", [gui, ms] {
                 if (gui->getRenderer())
-                    gui->injectTimePulse(uiSeconds(ms));
+                    gui->injectTimePulse(msToSeconds(ms));
             });
             guardedStep(QNL_HERE, "update UI(WindowManager updateInstructionWindows)",
                         [windows, ms] { windows->updateInstructionWindows(ms); });

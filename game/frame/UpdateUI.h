@@ -25,7 +25,4 @@ void showPlacementPanel(WindowManager& windows);
 // panel with its title and filled statistics; hidden when no tool offers one.
 void showBuildingText(WindowManager& windows);
 
-// ms as the GUI clock and the map script take it: the count as a float times 0.001.
-float uiSeconds(uint32_t ms);
-
 } // namespace QNL
