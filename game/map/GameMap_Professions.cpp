@@ -7,7 +7,6 @@
 #include "game/config/HumanConfig.h"
 #include "game/frame/FrameJobs.h"
 #include "game/map/FindProfessionCitizenTask.h"
-#include "game/map/HouseDataCachePool.h"
 #include "game/terrain/BuildingWaysGrid.h"
 
 #include <engine/core/Guarded.h>
