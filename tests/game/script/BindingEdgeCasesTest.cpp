@@ -10,6 +10,8 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <string>
+#include <utility>
 #include <cstdint>
 #include <vector>
 
@@ -56,4 +58,20 @@ TEST_F(BindingEdgeCasesTest, ANegativeChartPeriodChartsNoDay) {
         EXPECT_EQ(drawBuildingStatistic(&barn, period, "resources", "", false), none);
     }
     deinitBuildingStatistic(&barn);
+}
+
+// The middle of a rectangle that spans the whole int range: the width was counted in int and
+// overflowed.
+TEST_F(BindingEdgeCasesTest, ARectangleOfAnyWidthHasItsMiddle) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"0, 0, 0, 0", "0.5,0.5"},
+        {"-2147483648, 0, 2147483647, 1", "0,1"},
+        {"2147483647, -2147483648, 2147483647, 2147483647", "2147483648,0"},
+    };
+    for (const auto& [corners, middle] : cases) {
+        SCOPED_TRACE(corners);
+        EXPECT_EQ(test::scriptResultText(std::string("local c = Rect2Dint(") + corners +
+                                         "):center() return string.format('%.14g,%.14g', c.x, c.y)"),
+                  middle);
+    }
 }
