@@ -124,9 +124,11 @@ std::vector<float> drawBuildingStatistic(GameLuaObject* building, int period, co
     const int64_t start = today - days;
     const int64_t from = start - start % step;
     const int64_t count = today / step - from / step;
-    std::map<std::string, std::vector<float>> series =
-        GameStatistics::getInstance()->getResStats(building->getUID(), flow, static_cast<int32_t>(from),
-                                                   static_cast<int32_t>(today), category, name, building);
+    // A negative period starts after today: no day to ask for, also where from passes the int range.
+    std::map<std::string, std::vector<float>> series;
+    if (from <= today)
+        series = GameStatistics::getInstance()->getResStats(building->getUID(), flow, static_cast<int32_t>(from),
+                                                            static_cast<int32_t>(today), category, name, building);
     if (step >= 2) {
         for (auto& [seriesName, values] : series) {
             std::vector<float> grouped;

@@ -25,7 +25,7 @@ public:
     ProxyMatrix operator*(const ProxyMatrix& b) const;
 
     void rotateDirection(const D3DXVECTOR3& from, const D3DXVECTOR3& to);
-    // Angles in degrees; positive turns clockwise seen from the tip of the axis.
+    // Positive angles turn clockwise seen from the tip of the axis.
     void rotate(const D3DXVECTOR3& axis, float angle);
     void rotateX(float angle);
     void rotateY(float angle);

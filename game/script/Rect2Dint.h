@@ -5,6 +5,8 @@
 
 #include <plat/d3dx.h>
 
+#include <cstdint>
+
 namespace QNL {
 
 struct Rect2Dint {
@@ -20,14 +22,18 @@ struct Rect2Dint {
     bool isIntersected(const Rect2Dint& o) const {
         return pt_min.x <= o.pt_max.x && pt_min.y <= o.pt_max.y && pt_max.x >= o.pt_min.x && pt_max.y >= o.pt_min.y;
     }
-    // The middle of the covered cells: half a cell past pt_min for one cell.
+    // The middle of the covered cells: half a cell past pt_min for one cell. The widths are
+    // counted in 64 bits: a rectangle across the whole int range has one of 2^32 cells.
     D3DXVECTOR2 center() const {
-        return D3DXVECTOR2(static_cast<float>(pt_max.x - pt_min.x + 1) * 0.5f + static_cast<float>(pt_min.x),
-                           static_cast<float>(pt_max.y - pt_min.y + 1) * 0.5f + static_cast<float>(pt_min.y));
+        return D3DXVECTOR2(static_cast<float>(cells(pt_min.x, pt_max.x)) * 0.5f + static_cast<float>(pt_min.x),
+                           static_cast<float>(cells(pt_min.y, pt_max.y)) * 0.5f + static_cast<float>(pt_min.y));
     }
 
     Pos2Dint pt_min;
     Pos2Dint pt_max;
+
+private:
+    static int64_t cells(int32_t from, int32_t to) { return static_cast<int64_t>(to) - from + 1; }
 };
 
 } // namespace QNL

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cmath>
 #include <csignal>
 #include <cstdint>
@@ -36,6 +37,13 @@ protected:
         GameTime::getInstance()->time = 0;
     }
     ~BuildingStatisticTest() override { GameLuaMachine::destroyInstance(); }
+
+    // The clock at the start of that day; a record of wood on a day of the mill's history.
+    static void clockAt(uint64_t day) { GameTime::getInstance()->time = day * GameTime::dayMs; }
+    static void recordWood(const Mill& mill, int32_t day, int32_t count) {
+        GameStatistics* stats = GameStatistics::getInstance();
+        stats->addRecord(mill.getUID(), stats->getResourceId("wood"), day, count, 0, 1);
+    }
 };
 
 void expectColour(const D3DXVECTOR3& c, float r, float g, float b) {
@@ -120,10 +128,9 @@ TEST_F(BuildingStatisticTest, AHugePeriodChartsTheHistoryThatExists) {
     Mill mill;
     initBuildingStatistic(&mill);
     const uint64_t today = 200000;
-    GameTime::getInstance()->time = today * GameTime::dayMs;
-    GameStatistics* stats = GameStatistics::getInstance();
-    stats->addRecord(mill.getUID(), stats->getResourceId("wood"), 100, 4, 0, 1);
-    stats->addRecord(mill.getUID(), stats->getResourceId("wood"), today - 10, 7, 0, 1);
+    clockAt(today);
+    recordWood(mill, 100, 4);
+    recordWood(mill, today - 10, 7);
     ChartsTexture* atlas = ChartsTexture::getInstance();
     auto canvas = [&] {
         std::vector<uint8_t> pixels;
@@ -138,6 +145,23 @@ TEST_F(BuildingStatisticTest, AHugePeriodChartsTheHistoryThatExists) {
         SCOPED_TRACE(period);
         EXPECT_EQ(drawBuildingStatistic(&mill, period, "resources", "", false), history);
         EXPECT_EQ(canvas(), historyPixels);
+    }
+    deinitBuildingStatistic(&mill);
+}
+
+// A negative period charts no day, however far below 0: the first day asked for passed the int
+// range and wrapped round to a request of some two thousand million days.
+TEST_F(BuildingStatisticTest, ANegativePeriodChartsNoDay) {
+    Mill mill;
+    initBuildingStatistic(&mill);
+    clockAt(200000);
+    recordWood(mill, 200000 - 3, 9);
+    const std::vector<float> none = drawBuildingStatistic(&mill, -1, "resources", "", false);
+    EXPECT_EQ(none.front(), -0.1f);
+    EXPECT_EQ(none.back(), 2.1f);
+    for (int period : {-2147283648, INT_MIN}) {
+        SCOPED_TRACE(period);
+        EXPECT_EQ(drawBuildingStatistic(&mill, period, "resources", "", false), none);
     }
     deinitBuildingStatistic(&mill);
 }
