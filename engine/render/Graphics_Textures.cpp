@@ -161,6 +161,8 @@ ID3D11ShaderResourceView* Graphics::CreateShaderView(ID3D11Resource* resource, u
                     vd.Texture2D.MostDetailedMip = 0;
                     vd.Texture2D.MipLevels = desc.MipLevels;
                 } else if (desc.ArraySize == 6 && (desc.MiscFlags & D3D11_RESOURCE_MISC_TEXTURECUBE)) {
+                    // A plain array of six slices (six terrain layers) has no cube view: the
+                    // device refuses one for a texture not made as a cube.
                     vd.ViewDimension = D3D11_SRV_DIMENSION_TEXTURECUBE;
                     vd.TextureCube.MostDetailedMip = 0;
                     vd.TextureCube.MipLevels = desc.MipLevels;
