@@ -113,6 +113,12 @@ bool LiveObject::deposit(const ResourceList& list) {
     return true;
 }
 
+bool LiveObject::depositReserved(const ResourceList& list) {
+    ResourceStorage::depositReserved(list);
+    updateLoadFactor();
+    return true;
+}
+
 bool LiveObject::retrieve(const ResourceList& list) {
     if (!ResourceStorage::retrieve(list))
         return false;

@@ -97,6 +97,8 @@ public:
     void setResourceCount(const std::string& name, unsigned count) override;
     bool canDeposit(const ResourceList& list) const override;
     bool deposit(const ResourceList& list) override;
+    // As the storage, then the load factor (a load reads the carried resources through it).
+    bool depositReserved(const ResourceList& list) override;
     bool retrieve(const ResourceList& list) override;
     void clearStorage() override;
 
