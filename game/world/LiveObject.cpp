@@ -114,9 +114,9 @@ bool LiveObject::deposit(const ResourceList& list) {
 }
 
 bool LiveObject::depositReserved(const ResourceList& list) {
-    ResourceStorage::depositReserved(list);
+    const bool deposited = ResourceStorage::depositReserved(list);
     updateLoadFactor();
-    return true;
+    return deposited;
 }
 
 bool LiveObject::retrieve(const ResourceList& list) {
