@@ -34,7 +34,7 @@ TEST(GameScriptDumps, WorkersAskingTogetherWriteTheCallStacksOnce) {
     GameLuaMachine& machine = *GameLuaMachine::getInstance();
     test::startSession(machine);
     openLogFile();
-    GameLuaMachine::callStacksDumped = false;
+    const bool dumpedBefore = GameLuaMachine::callStacksDumped.exchange(false);
     std::atomic<int> started{0};
     std::vector<std::thread> workers;
     {
@@ -56,5 +56,6 @@ TEST(GameScriptDumps, WorkersAskingTogetherWriteTheCallStacksOnce) {
         worker.join();
     const std::string log = test::readFile("log.log");
     EXPECT_EQ(occurrences(log, "\nMain Call Stack: "), 1u) << log;
+    GameLuaMachine::callStacksDumped = dumpedBefore;
     GameLuaMachine::destroyInstance();
 }
