@@ -370,7 +370,13 @@ void LuaMachine::protectedCall(lua_State* L, int nargs, int nresults) {
     try {
         lua_pushcfunction(L, &LuaMachine::luaErrorHandler);
         lua_insert(L, -(nargs + 2));
-        lua_pcall(L, nargs, nresults, -(nargs + 2));
+        if (lua_pcall(L, nargs, nresults, -(nargs + 2)) != 0) {
+            // A memory error, or one inside the handler: the handler has not run, and the
+            // message would be taken for the results. The handler's report and stop come here.
+            const char* text = lua_tostring(L, -1);
+            QLOG(0) << "Lua Error:" << (text ? text : "") << "\n";
+            QLOG_STOP << "Lua error";
+        }
         lua_remove(L, -(nresults + 1));
     } catch (const std::exception& e) {
         QLOG_STOP << "Lua: C++ std exception thrown: " << e.what();

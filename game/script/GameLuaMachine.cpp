@@ -55,7 +55,7 @@ std::vector<std::string> GameLuaMachine::extraMods;
 GameLuaMachine* GameLuaMachine::guiRequest = nullptr;
 std::mutex GameLuaMachine::guiRequestMutex;
 std::condition_variable GameLuaMachine::guiRequestCondition;
-bool GameLuaMachine::callStacksDumped = false;
+std::atomic<bool> GameLuaMachine::callStacksDumped{false};
 unsigned GameLuaMachine::processorCountOverride = 0;
 
 GameLuaMachine* GameLuaMachine::getInstance() {
@@ -265,7 +265,8 @@ void GameLuaMachine::dumpValueStacks() {
 }
 
 void GameLuaMachine::dumpCallStacks() {
-    if (callStacksDumped)
+    // Workers may ask at the same time (map queries do): the first one writes the dump.
+    if (callStacksDumped.exchange(true))
         return;
     auto callStack = [](lua_State* state) {
         const std::string text = state ? dumpLuaCallStack(state) : std::string();
@@ -275,7 +276,6 @@ void GameLuaMachine::dumpCallStacks() {
     for (size_t i = 0; i < threadStates.size(); ++i)
         text += "Thread#" + std::to_string(i) + " call stack: " + callStack(threadStates[i]) + "\n";
     QLOG(0) << text;
-    callStacksDumped = true;
 }
 
 void GameLuaMachine::startNewGameSession(std::string scenarioName, std::string scenarioOptions) {

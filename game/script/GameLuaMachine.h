@@ -7,6 +7,7 @@
 
 #include <engine/lua/LuaMachine.h>
 
+#include <atomic>
 #include <condition_variable>
 #include <map>
 #include <mutex>
@@ -65,7 +66,8 @@ public:
     static GameLuaMachine* guiRequest;
     static std::mutex guiRequestMutex;
     static std::condition_variable guiRequestCondition;
-    static bool callStacksDumped;
+    // Set by the first call stack dump of the run, which only one of several callers writes.
+    static std::atomic<bool> callStacksDumped;
     // The processor count that the session start makes worker threads for (0: ask the system).
     static unsigned processorCountOverride;
 
