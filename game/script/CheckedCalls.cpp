@@ -48,6 +48,7 @@
 #include <cstring>
 #include <engine/core/RandomStream.h>
 #include <memory>
+#include <mutex>
 #include <new>
 #include <utility>
 #include <vector>
@@ -412,17 +413,31 @@ unsigned int luaBuildingResourceFree(const Building* building, std::string& name
     return free < 1 ? 0u : static_cast<unsigned int>(free);
 }
 
+namespace {
+
+// Scripts on several workers may draw from the map's generator at once.
+std::mutex& scriptRandomLock() {
+    static std::mutex lock;
+    return lock;
+}
+
+} // namespace
+
 void luaMapRandReset(GameMap* map) {
-    map->getScriptRandom().seed(Game::instance().getGameInfo().getStartGameInfo().generationCode);
+    const uint32_t seed = Game::instance().getGameInfo().getStartGameInfo().generationCode;
+    const std::lock_guard<std::mutex> lock(scriptRandomLock());
+    map->getScriptRandom().seed(seed);
 }
 
 void luaMapRandSeed(GameMap* map, int seed) {
+    const std::lock_guard<std::mutex> lock(scriptRandomLock());
     map->getScriptRandom().seed(static_cast<uint32_t>(seed));
 }
 
 int luaMapRand(GameMap* map, int low, int high) {
     if (high <= low)
         return low;
+    const std::lock_guard<std::mutex> lock(scriptRandomLock());
     return boost::random::uniform_int_distribution<int>(low, high)(map->getScriptRandom());
 }
 
