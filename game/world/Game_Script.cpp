@@ -2,6 +2,8 @@
 
 #include "game/script/BindingConversions.h"
 
+#include <plat/d3dx.h>
+
 #include <lua.hpp>
 #include <tolua++.h>
 
@@ -9,12 +11,10 @@ namespace QNL {
 
 namespace {
 
+// A D3DXVECTOR4 copy owned by Lua.
 int gameScriptPushColour(lua_State* L, const std::array<float, 4>& colour) {
-    lua_createtable(L, 4, 0);
-    for (int i = 0; i < 4; ++i) {
-        lua_pushnumber(L, static_cast<lua_Number>(colour[static_cast<size_t>(i)]));
-        lua_rawseti(L, -2, i + 1);
-    }
+    tolua_pushusertype(L, new D3DXVECTOR4(colour[0], colour[1], colour[2], colour[3]), "D3DXVECTOR4");
+    tolua_register_gc(L, lua_gettop(L));
     return lua_gettop(L);
 }
 

@@ -58,12 +58,12 @@ function GameMap:updateSunParams()
     params.sunDir = D3DXVECTOR4(-sun.x, -sun.y, -sun.z, 0)
     params.moonDir = D3DXVECTOR4(-sun.x, -sun.y, -sun.z, 0)
     local colour = game:getSunColor()
-    params.sunColor = D3DXVECTOR4(colour[1], colour[2], colour[3], colour[4])
+    params.sunColor = D3DXVECTOR4(colour.x, colour.y, colour.z, colour.w)
     -- The sky lights a surface with a share of its own brightness (the upward face of the
     -- sky cube): on a clear day the shade is a fifth or so as bright as the sunlit ground.
     local ambient = game:getSkyAmbientColor()
-    params.ambientColor = D3DXVECTOR4(ambient[1] * skyLightShare, ambient[2] * skyLightShare,
-                                      ambient[3] * skyLightShare, ambient[4])
+    params.ambientColor = D3DXVECTOR4(ambient.x * skyLightShare, ambient.y * skyLightShare,
+                                      ambient.z * skyLightShare, ambient.w)
     -- Moonlight, cool and dim, while the sun is down: it grows from nothing as the moon rises
     -- over the horizon, so that the light goes over from the sun to the moon without a jump.
     local rise = clamp01(-sun.y / moonRise)

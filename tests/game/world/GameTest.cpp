@@ -17,8 +17,10 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <csignal>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 
 #include <deque>
@@ -485,7 +487,9 @@ TEST_F(GameTest, ScriptsReachTheGameObject) {
               "rain = g:getRainFall()\n"
               "temperature = g:getTemperature()\n"
               "day = g:getSecsInDay() .. '/' .. g:getSecsInSeason()\n"
-              "sun = #g:getSunColor()\n"
+              "sun = g:getSunColor()\n"
+              "colours = tolua.type(sun) .. ' ' .. tolua.type(g:getSkyAmbientColor()) .. ' ' .. "
+              "tolua.type(g:getSkyFogColor())\n"
               "g:startEarthquake(D3DXVECTOR2(3, 4), 1000, 500, 2.5, 30)\n"
               "state = g:fsmState()\n");
     EXPECT_EQ(global("noSelection"), "nil");
@@ -517,7 +521,12 @@ TEST_F(GameTest, ScriptsReachTheGameObject) {
     // A temperature of no number leaves the forced one.
     EXPECT_EQ(global("temperature"), "-7.5");
     EXPECT_EQ(global("day"), "600/3000");
-    EXPECT_EQ(global("sun"), "4");
+    // The colours are vectors of four, copies owned by the scripts.
+    EXPECT_EQ(global("colours"), "D3DXVECTOR4 D3DXVECTOR4 D3DXVECTOR4");
+    const std::array<float, 4> sun = game().getSunColor();
+    char components[128];
+    std::snprintf(components, sizeof components, "%.9g %.9g %.9g %.9g", sun[0], sun[1], sun[2], sun[3]);
+    EXPECT_EQ(global("string.format('%.9g %.9g %.9g %.9g', sun.x, sun.y, sun.z, sun.w)"), components);
     // The state machine crosses as a handle to the game's own machine, not as its state.
     EXPECT_EQ(global("tolua.type(state)"), "FSM<int,int>");
     {
