@@ -32,14 +32,13 @@ inline void writeLevelStartMap(const std::string& path) {
 }
 
 // The next level creation makes the prepared map with 2% trees and 0.5% rocks of the shipped
-// kinds (the creation's script session reads the configuration tables again), without the
-// start-up buildings of the game type.
+// kinds (the creation's script session reads the configuration tables again), with the initial
+// buildings: the level director's whole default settlement where the main script keeps one.
 inline void useLevelStartMap() {
     std::ofstream("scripts/main.lua", std::ios::binary | std::ios::app)
         << "\nresGenConfig = { pine = { percent = 2 }, stone_rock = { percent = 0.5 } }\n";
     writeLevelStartMap("levelstart.raw");
     QNL::StartGameInfo info;
-    info.hasInitialBuildings = false;
     info.customMapPath = "levelstart.raw";
     info.customMapInfo.landingInfo.position.x = 32.0f;
     info.customMapInfo.landingInfo.position.y = 30.0f;

@@ -7,7 +7,10 @@
 -- { settlement = { buildings = {...}, citizens = n, builders = n } } in place of the default
 -- below. A building entry's "stock" is what it holds at the start; the citizens live in the
 -- entries marked "home" (in turn), and "workers" of them, after the builders, work in the
--- building of an entry that names that many.
+-- building of an entry that names that many. Where the transfer data names no settlement and
+-- the new game starts without its initial buildings (the new-game window's "empty_check"),
+-- only the default's entries with a "storesOnly" place stand, there, with their stock, and the
+-- same citizens come, homeless.
 
 -- The default settlement around the start point: built buildings (cell offsets from the start
 -- point, angle in radians) and the citizens who live in them.
@@ -17,10 +20,15 @@ levelStartSettlement = {
         -- quarry stands, and those need materials too. Tools for every settler's first one
         -- and as many again: the settlement warns when its stores hold fewer tools than it
         -- has settlers.
-        { name = 'Barn', dx = 0, dy = -6, angle = 0, stock = { logs = 80, stone = 30, tools = 24 } },
+        -- Without the initial buildings the two stores stand inside the smaller levelled start
+        -- area (8 cells around the start point), on either side of the citizens, their piles
+        -- toward them.
+        { name = 'Barn', dx = 0, dy = -6, angle = 0, stock = { logs = 80, stone = 30, tools = 24 },
+          storesOnly = { dx = 0, dy = -5, angle = 0 } },
         -- Food for the first weeks: the settlement warns when its stores hold less than
         -- twenty meals a settler.
-        { name = 'Granary', dx = -8, dy = -6, angle = 0, stock = { bread = 320, berries = 120 } },
+        { name = 'Granary', dx = -8, dy = -6, angle = 0, stock = { bread = 320, berries = 120 },
+          storesOnly = { dx = 0, dy = 5, angle = math.pi } },
         -- The gatherers keep a berry patch around their hut and bring the berries to the granary.
         { name = 'Gatherer', dx = 8, dy = -6, angle = 0, workers = 2 },
         { name = 'House', dx = -6, dy = 3, angle = 0, home = true },
@@ -47,6 +55,25 @@ function LevelDirector:startPoint(map)
         return nil
     end
     return map:getStartPoint()
+end
+
+-- The new game's choice of the initial buildings (the new-game window's "empty_check").
+function LevelDirector:withInitialBuildings()
+    return getGame():getGameInfo():getStartGameInfo().hasInitialBuildings
+end
+
+-- The settlement's entries that have a "storesOnly" place, there with their stock, and its
+-- citizens and builders without homes or workplaces.
+function LevelDirector:storesOnly(settlement)
+    local stores = {}
+    for _, b in ipairs(settlement.buildings or {}) do
+        local at = b.storesOnly
+        if at ~= nil then
+            table.insert(stores, { name = b.name, dx = at.dx, dy = at.dy, angle = at.angle, stock = b.stock })
+        end
+    end
+    return { buildings = stores, citizens = settlement.citizens, builders = settlement.builders,
+             citizenKind = settlement.citizenKind, citizenAge = settlement.citizenAge }
 end
 
 function LevelDirector:placeBuildings(map, start, settlement)
@@ -108,6 +135,9 @@ function LevelDirector:perform(data)
     end
     if type(settlement) ~= 'table' then
         settlement = levelStartSettlement
+        if not self:withInitialBuildings() then
+            settlement = self:storesOnly(settlement)
+        end
     end
     local map = getGameMap()
     local start = self:startPoint(map)
