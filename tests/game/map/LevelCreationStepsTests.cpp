@@ -1,6 +1,6 @@
 // The steps of a new level's creation that run scripts or read the new-game settings: what a
 // script does meanwhile, and extreme settings.
-#include "tests/game/map/ResourceMapTestSupport.h"
+#include "tests/game/map/LevelStartMapFixture.h"
 #include "tests/support/LandscapeTestSupport.h"
 #include "tests/support/NewGameTestSupport.h"
 
@@ -20,15 +20,8 @@ using namespace QNL::restest;
 
 namespace {
 
-class LevelCreationStepsTest : public ResourceMapTest {
+class LevelCreationStepsTest : public LevelStartMapTest {
 protected:
-    LevelCreationStepsTest() { testsupport::useLevelStartMap(); }
-    ~LevelCreationStepsTest() override {
-        std::srand(1);
-        testsupport::releaseBirdFlocks();
-        Game::instance().getGameInfo().setStartGameInfo(StartGameInfo());
-    }
-
     static size_t countOf(const std::string& name) {
         size_t count = 0;
         for (const auto& building : GameMap::getInstance()->getBuildings())

@@ -2,7 +2,7 @@
 // script session, the start point, the levelled landing, the resources scattered on dry land
 // outside the landing place and the navigation built over the land.
 #include "tests/game/map/FirstYearSupport.h"
-#include "tests/game/map/ResourceMapTestSupport.h"
+#include "tests/game/map/LevelStartMapFixture.h"
 #include "tests/support/LandscapeTestSupport.h"
 #include "tests/support/LogMessages.h"
 #include "tests/support/NewGameTestSupport.h"
@@ -41,15 +41,8 @@ using namespace QNL::restest;
 
 namespace {
 
-class LevelStartTest : public ResourceMapTest {
+class LevelStartTest : public LevelStartMapTest {
 protected:
-    LevelStartTest() { testsupport::useLevelStartMap(); }
-    ~LevelStartTest() override {
-        std::srand(1);
-        testsupport::releaseBirdFlocks();
-        Game::instance().getGameInfo().setStartGameInfo(StartGameInfo());
-    }
-
     // The settlers who died (and with homeless, those without a house), "[name role]" each.
     static std::string lostSettlers(const ObjectList<Human>& settlers, bool homeless) {
         std::string lost;

@@ -1,7 +1,7 @@
 // A new game started without its initial buildings (the new-game window's "empty_check"): the
 // shipped level director puts up only the settlement's two stores, full, inside the small
 // levelled start area, with the same citizens, and the game goes on from there.
-#include "tests/game/map/ResourceMapTestSupport.h"
+#include "tests/game/map/LevelStartMapFixture.h"
 #include "tests/support/LandscapeTestSupport.h"
 #include "tests/support/NewGameTestSupport.h"
 
@@ -32,14 +32,10 @@ namespace {
 // The start area levelled for a game without its initial buildings, in cells around the start point.
 constexpr float smallStartArea = 8.0f;
 
-class StoresOnlyStartTest : public ResourceMapTest {
+class StoresOnlyStartTest : public LevelStartMapTest {
 protected:
-    StoresOnlyStartTest() { testsupport::useLevelStartMap(); }
     ~StoresOnlyStartTest() override {
-        std::srand(1);
-        testsupport::releaseBirdFlocks();
         Game::instance().getGameInfo().setTransferData("");
-        Game::instance().getGameInfo().setStartGameInfo(StartGameInfo());
     }
 
     // A new level of the shipped settlement with the box checked or not and the transfer data.
