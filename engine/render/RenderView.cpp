@@ -425,10 +425,15 @@ bool RenderView::copyBackBuffer(const boost::shared_ptr<RenderDevice>& device) {
             m_cpuCopyTexture->setDebugName("CPU copy texture");
     }
     ID3D11Resource* staging = m_cpuCopyTexture ? m_cpuCopyTexture->getResource() : nullptr;
+    // Without a staging texture (its creation logged why) the preview stays as it was.
+    if (!staging) {
+        backBuffer->Release();
+        return false;
+    }
     ID3D11DeviceContext* context = device->getContext();
     const UINT width = m_swapChainDesc.BufferDesc.Width;
     const UINT height = m_swapChainDesc.BufferDesc.Height;
-    for (UINT top = 0; staging && top < height; top += copyTileSize) {
+    for (UINT top = 0; top < height; top += copyTileSize) {
         for (UINT left = 0; left < width; left += copyTileSize) {
             D3D11_BOX box{};
             box.left = left;

@@ -102,7 +102,8 @@ public:
 
     // Fills previewPicture from the back buffer, 256 x 256 tiles at a time through the
     // staging texture: each preview pixel takes the last source pixel that maps onto it,
-    // red and blue exchanged. False when the swap chain yields no back buffer.
+    // red and blue exchanged. False when the swap chain yields no back buffer or the
+    // staging texture cannot be made.
     bool copyBackBuffer(const boost::shared_ptr<RenderDevice>& device);
 
     // Entering asks for the current state first and does nothing when already full screen;
