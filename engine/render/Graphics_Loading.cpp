@@ -18,13 +18,8 @@ void Graphics::onFileChanged(const std::wstring& directory, const std::wstring& 
 }
 
 RefPtr<Texture> Graphics::findTexture(const std::wstring& name) {
-    const size_t count = textures.count();
-    for (size_t i = 0; i < count; ++i) {
-        RefPtr<Texture> texture = textures.get(i);
-        if (texture && texture->getName() == name)
-            return texture;
-    }
-    return {};
+    // One hold of the registry mutex: a sweep on another thread cannot move entries past the scan.
+    return textures.find([&name](const Texture& texture) { return texture.getName() == name; });
 }
 
 RefPtr<Texture> Graphics::LoadTexture(const std::wstring& fileName, bool async) {
