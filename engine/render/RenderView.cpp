@@ -388,6 +388,9 @@ HRESULT RenderView::present(UINT syncInterval) {
     if (!m_pSwapChain)
         return DXGI_ERROR_INVALID_CALL;
     const HRESULT result = m_pSwapChain->Present(syncInterval, 0);
+    // Once a frame, with the frame's bindings handed over: textures whose files changed.
+    if (Graphics::hasInstance())
+        Graphics::getInstance()->reloadChangedTextures();
     if (result >= 0 || result == DXGI_ERROR_WAS_STILL_DRAWING)
         return result;
     ::QNL::LogLine("RenderView", __LINE__).stream() << "present FAILED!";

@@ -98,6 +98,7 @@ public:
     // Present with the interval and no flags. Every failure but DXGI_ERROR_WAS_STILL_DRAWING
     // logs "present FAILED!" and the code (device removal included); the code is returned
     // and nothing is recreated. Status codes such as DXGI_STATUS_OCCLUDED log nothing.
+    // Then the textures whose files changed are reloaded (Graphics::reloadChangedTextures).
     HRESULT present(UINT syncInterval);
 
     // Fills previewPicture from the back buffer, 256 x 256 tiles at a time through the
