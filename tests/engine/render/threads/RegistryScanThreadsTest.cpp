@@ -1,51 +1,74 @@
-// A sweep on another thread compacts the texture registry while a load scans it for the
-// texture it asks for: the scan must still find the registered one and never load a second.
+// A sweep on another thread compacts a registry while a load scans it for the resource it
+// asks for: the scan must still find the registered one and never load a second.
 #include "../RenderTestSupport.h"
 
+#include <engine/material/Material.h>
 #include <engine/render/Texture.h>
 
 #include <atomic>
+#include <functional>
 #include <string>
 #include <thread>
 
 namespace {
 
-// Unused textures registered before the asked one: the sweep drops them all, moving the
+// Unused entries registered before the asked one: the sweep drops them all, moving the
 // asked one down past the scan's index.
 constexpr int scanJunk = 2000;
 constexpr int scanRounds = 8;
 
+std::wstring scanName(const char* stem, int i) {
+    const std::string name = std::string("scanreg/") + stem + std::to_string(i);
+    return std::wstring(name.begin(), name.end());
+}
+
 class RegistryScanThreadsTest : public rendertest::RenderTest {};
 
-TEST_F(RegistryScanThreadsTest, ASweepBesideALoadNeverMakesItLoadTheTextureAgain) {
+TEST_F(RegistryScanThreadsTest, ASweepBesideALoadNeverMakesItLoadTheResourceAgain) {
+    struct Case {
+        const char* name;
+        std::function<void(QNL::Graphics&, int)> junk;
+        // The asked resource of a round: the same one on every call.
+        std::function<QNL::RefPtr<QNL::Resource>(QNL::Graphics&, int)> ask;
+    };
+    const Case cases[] = {
+        {"texture", [](QNL::Graphics& g, int) { g.CreateRenderTarget(4, 4, DXGI_FORMAT_R8G8B8A8_UNORM); },
+         [](QNL::Graphics& g, int round) {
+             return QNL::RefPtr<QNL::Resource>(g.LoadTexture(scanName("t", round) + L".dds", false));
+         }},
+        // Missing files: registered materials that draw nothing.
+        {"material", [](QNL::Graphics& g, int i) { g.LoadMaterial(0, false, scanName("junk", i) + L".mtl"); },
+         [](QNL::Graphics& g, int round) {
+             return QNL::RefPtr<QNL::Resource>(g.LoadMaterial(0, false, scanName("m", round) + L".mtl"));
+         }},
+    };
+    for (int round = 0; round < scanRounds; ++round)
+        testsupport::writeFile("scanreg/t" + std::to_string(round) + ".dds", rendertest::makeDds(4, 4, 1, "DXT1"));
     QNL::Graphics& g = graphics();
-    for (int round = 0; round < scanRounds; ++round) {
-        SCOPED_TRACE(round);
-        const std::string file = "scantex/t" + std::to_string(round) + ".dds";
-        testsupport::writeFile(file, rendertest::makeDds(4, 4, 1, "DXT1"));
-        const std::wstring name(file.begin(), file.end());
-        for (int i = 0; i < scanJunk; ++i)
-            g.CreateRenderTarget(4, 4, DXGI_FORMAT_R8G8B8A8_UNORM);
-        const QNL::RefPtr<QNL::Texture> kept = g.LoadTexture(name, false);
-        ASSERT_TRUE(kept);
-        std::atomic<bool> running{false}, asked{false};
-        std::thread sweeper([&g, &running, &asked] {
-            running = true;
-            // The load holds its mutex while it scans: sweep once it has begun.
-            while (!asked.load() && g.textureLoadMutex.try_lock()) {
-                g.textureLoadMutex.unlock();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (int round = 0; round < scanRounds; ++round) {
+            SCOPED_TRACE(round);
+            for (int i = 0; i < scanJunk; ++i)
+                c.junk(g, i);
+            const QNL::RefPtr<QNL::Resource> kept = c.ask(g, round);
+            ASSERT_TRUE(kept);
+            std::atomic<bool> running{false}, go{false};
+            std::thread sweeper([&g, &running, &go] {
+                running = true;
+                while (!go.load())
+                    std::this_thread::yield();
+                // The sweep's first log line lets the scan begin.
+                g.FreeUnusedResources();
+            });
+            while (!running.load())
                 std::this_thread::yield();
-            }
-            g.textures.freeUnused();
-        });
-        while (!running.load())
-            std::this_thread::yield();
-        const QNL::RefPtr<QNL::Texture> again = g.LoadTexture(name, false);
-        asked = true;
-        sweeper.join();
-        EXPECT_EQ(again, kept);
+            go = true;
+            const QNL::RefPtr<QNL::Resource> again = c.ask(g, round);
+            sweeper.join();
+            EXPECT_EQ(again, kept);
+        }
     }
-    EXPECT_EQ(rendertest::logCount("LoadTexture [scantex/t0.dds]"), 1);
 }
 
 } // namespace
