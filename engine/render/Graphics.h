@@ -6,7 +6,8 @@
 //
 // Threads: the registries lock themselves, so the factories may run on any thread (the
 // shader factories also serialise per stage). Device access through RenderDevice stays on
-// the main thread. onFileChanged arrives on Trove's thread.
+// the main thread. onFileChanged arrives on Trove's thread and only queues the name; the
+// main thread reloads at reloadChangedTextures.
 #pragma once
 
 #include "engine/core/RefPtr.h"
@@ -38,6 +39,7 @@
 #include <boost/noncopyable.hpp>
 #include <boost/shared_ptr.hpp>
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -58,9 +60,13 @@ public:
     Graphics();
     ~Graphics() override;
 
-    // Reloads the registered texture of the file directory + "\" + fileName, compared in
-    // its normalised (key) form.
+    // Queues the file directory + "\" + fileName, in its normalised (key) form, for
+    // reloadChangedTextures. Any thread.
     void onFileChanged(const std::wstring& directory, const std::wstring& fileName) override;
+    // Reloads the registered textures of the queued files; main thread, once a frame (from
+    // RenderView::present). A texture whose load job has not ended stays queued for a later
+    // frame. An empty queue costs one relaxed atomic read.
+    void reloadChangedTextures();
 
     // Render device 0; any other index logs "Redner device N unavailable" and stops. Empty
     // when no device was made.
@@ -216,6 +222,10 @@ public:
     IDXGIAdapter* adapter = nullptr;
 
 private:
+    std::mutex changedTexturesMutex;
+    std::vector<std::wstring> changedTextures;
+    std::atomic<bool> texturesChanged{false};
+
     // Adapter enumeration and choice; null (after the message box) when none is usable.
     IDXGIAdapter* chooseAdapter();
 };

@@ -6,25 +6,67 @@
 #include "engine/core/Log.h"
 #include "engine/core/WideToNarrow.h"
 
+#include <algorithm>
+#include <atomic>
 #include <cctype>
+#include <mutex>
+#include <string>
+#include <utility>
 #include <vector>
 
 namespace QNL {
 
+namespace {
+
+// Adds the name unless the queue holds it already.
+void queueOnce(std::vector<std::wstring>& queue, std::wstring name) {
+    if (std::find(queue.begin(), queue.end(), name) == queue.end())
+        queue.push_back(std::move(name));
+}
+
+} // namespace
+
 void Graphics::onFileChanged(const std::wstring& directory, const std::wstring& fileName) {
-    // Textures are named by their key, so the notice's path is compared in that form.
-    if (RefPtr<Texture> texture = findTexture(normalizePath(directory + L"\\" + fileName)))
-        texture->reload();
+    // Textures are named by their key, so the notice's path is queued in that form; the
+    // reload itself runs on the main thread (reloadChangedTextures), where views are bound.
+    std::wstring name = normalizePath(directory + L"\\" + fileName);
+    std::lock_guard<std::mutex> lock(changedTexturesMutex);
+    queueOnce(changedTextures, std::move(name));
+    texturesChanged.store(true, std::memory_order_relaxed);
+}
+
+void Graphics::reloadChangedTextures() {
+    if (!texturesChanged.load(std::memory_order_relaxed))
+        return;
+    std::vector<std::wstring> names;
+    {
+        std::lock_guard<std::mutex> lock(changedTexturesMutex);
+        names.swap(changedTextures);
+        texturesChanged.store(false, std::memory_order_relaxed);
+    }
+    std::vector<std::wstring> later;
+    for (std::wstring& name : names) {
+        const RefPtr<Texture> texture = findTexture(name);
+        if (!texture)
+            continue;
+        // A texture whose load job has not ended is reloaded at a later frame, after the job.
+        const TextureState state = texture->getState();
+        if (state == TextureLoading || state == TextureReleased)
+            later.push_back(std::move(name));
+        else
+            texture->reload();
+    }
+    if (later.empty())
+        return;
+    std::lock_guard<std::mutex> lock(changedTexturesMutex);
+    for (std::wstring& name : later)
+        queueOnce(changedTextures, std::move(name));
+    texturesChanged.store(true, std::memory_order_relaxed);
 }
 
 RefPtr<Texture> Graphics::findTexture(const std::wstring& name) {
-    const size_t count = textures.count();
-    for (size_t i = 0; i < count; ++i) {
-        RefPtr<Texture> texture = textures.get(i);
-        if (texture && texture->getName() == name)
-            return texture;
-    }
-    return {};
+    // One hold of the registry mutex: a sweep on another thread cannot move entries past the scan.
+    return textures.find([&name](const Texture& texture) { return texture.getName() == name; });
 }
 
 RefPtr<Texture> Graphics::LoadTexture(const std::wstring& fileName, bool async) {

@@ -47,11 +47,9 @@ RefPtr<Material> Graphics::LoadMaterial(uint64_t flags, bool asyncTextures, std:
     RefPtr<Material> found;
     guardedStep(QNL_HERE, [&] {
         name = normalizePath(std::move(fileName));
-        for (size_t i = 0; i < materials.size() && !found; ++i) {
-            const RefPtr<Material> material = materials.get(i);
-            if (material && material->m_flags == flags && material->getName() == name)
-                found = material;
-        }
+        // One hold of the registry mutex: a sweep on another thread cannot move entries past the scan.
+        found = materials.find(
+            [&](const Material& material) { return material.m_flags == flags && material.getName() == name; });
     });
     if (found)
         return found;

@@ -388,6 +388,9 @@ HRESULT RenderView::present(UINT syncInterval) {
     if (!m_pSwapChain)
         return DXGI_ERROR_INVALID_CALL;
     const HRESULT result = m_pSwapChain->Present(syncInterval, 0);
+    // Once a frame, with the frame's bindings handed over: textures whose files changed.
+    if (Graphics::hasInstance())
+        Graphics::getInstance()->reloadChangedTextures();
     if (result >= 0 || result == DXGI_ERROR_WAS_STILL_DRAWING)
         return result;
     ::QNL::LogLine("RenderView", __LINE__).stream() << "present FAILED!";
@@ -425,10 +428,15 @@ bool RenderView::copyBackBuffer(const boost::shared_ptr<RenderDevice>& device) {
             m_cpuCopyTexture->setDebugName("CPU copy texture");
     }
     ID3D11Resource* staging = m_cpuCopyTexture ? m_cpuCopyTexture->getResource() : nullptr;
+    // Without a staging texture (its creation logged why) the preview stays as it was.
+    if (!staging) {
+        backBuffer->Release();
+        return false;
+    }
     ID3D11DeviceContext* context = device->getContext();
     const UINT width = m_swapChainDesc.BufferDesc.Width;
     const UINT height = m_swapChainDesc.BufferDesc.Height;
-    for (UINT top = 0; staging && top < height; top += copyTileSize) {
+    for (UINT top = 0; top < height; top += copyTileSize) {
         for (UINT left = 0; left < width; left += copyTileSize) {
             D3D11_BOX box{};
             box.left = left;

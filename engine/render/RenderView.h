@@ -98,11 +98,13 @@ public:
     // Present with the interval and no flags. Every failure but DXGI_ERROR_WAS_STILL_DRAWING
     // logs "present FAILED!" and the code (device removal included); the code is returned
     // and nothing is recreated. Status codes such as DXGI_STATUS_OCCLUDED log nothing.
+    // Then the textures whose files changed are reloaded (Graphics::reloadChangedTextures).
     HRESULT present(UINT syncInterval);
 
     // Fills previewPicture from the back buffer, 256 x 256 tiles at a time through the
     // staging texture: each preview pixel takes the last source pixel that maps onto it,
-    // red and blue exchanged. False when the swap chain yields no back buffer.
+    // red and blue exchanged. False when the swap chain yields no back buffer or the
+    // staging texture cannot be made.
     bool copyBackBuffer(const boost::shared_ptr<RenderDevice>& device);
 
     // Entering asks for the current state first and does nothing when already full screen;

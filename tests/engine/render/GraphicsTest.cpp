@@ -219,8 +219,10 @@ TEST_F(GraphicsTest, AChangedFileReloadsOnlyTheTextureLoadedFromThatPath) {
     ID3D11Resource* before = texture->getResource();
 
     g.onFileChanged(L"textures", L"Grass.dds.bak"); // another file
+    g.reloadChangedTextures();
     EXPECT_EQ(texture->getResource(), before);
     g.onFileChanged(L"textures", L"Grass.dds");
+    g.reloadChangedTextures();
     ASSERT_TRUE(texture->isLoaded());
     D3D11_TEXTURE2D_DESC reloaded{};
     texture->getDesc(&reloaded);

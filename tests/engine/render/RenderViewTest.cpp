@@ -377,6 +377,24 @@ TEST_F(RenderViewTest, DeviceRemovalIsReportedByPresentAndNothingStops) {
     EXPECT_EQ(previewPixel(0, 0), std::vector<uint8_t>(4, 0x5A));
 }
 
+TEST_F(RenderViewTest, CopyBackBufferFailsWhenItsStagingTextureCannotBeMade) {
+    QNL::RefPtr<QNL::RenderView> view = makeView(64, 48);
+    ASSERT_TRUE(view);
+    fillBackBuffer(*view);
+    std::memset(QNL::previewPicture, 0x5A, QNL::previewPictureSize);
+    // Without the device the root makes no textures; the view's own device still copies.
+    ID3D11Device* const d3d = graphics().d3dDevice;
+    graphics().d3dDevice = nullptr;
+    const bool copied = view->copyBackBuffer(device());
+    graphics().d3dDevice = d3d;
+    EXPECT_FALSE(copied);
+    EXPECT_TRUE(testsupport::logContains("CreateTexture(2D, 256x256"));
+    EXPECT_EQ(previewPixel(0, 0), std::vector<uint8_t>(4, 0x5A));
+    // The next copy makes the staging texture and fills the preview.
+    EXPECT_TRUE(view->copyBackBuffer(device()));
+    EXPECT_EQ(previewPixel(0, 0), previewOf(0, 0));
+}
+
 TEST_F(RenderViewTest, AMinimisedWindowPresentsOccludedWithoutALogLine) {
     QNL::RefPtr<QNL::RenderView> view = makeView(64, 48);
     ASSERT_TRUE(view);

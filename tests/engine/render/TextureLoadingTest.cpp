@@ -2,6 +2,7 @@
 #include "tests/support/DamagedPacks.h"
 
 #include <engine/jobs/AsyncJob.h>
+#include <engine/render/RenderView.h>
 #include <engine/render/Texture.h>
 
 #include <plat/testing/vfs.h>
@@ -270,6 +271,39 @@ TEST_F(TextureLoadingTest, ReloadOfAFileThatBecameUnreadableLeavesTheTextureFail
     testsupport::writeFile("reloadtex/stone.dds", makeDds(4, 4, 1, "DXT1"));
     EXPECT_TRUE(texture->reload());
     EXPECT_EQ(descOf(*texture).Width, 4u);
+}
+
+// The file watcher's notice only queues the name: the main thread reloads at its next
+// present, and a texture whose load job has not ended waits for a present after the job.
+TEST_F(TextureLoadingTest, AChangedFileIsReloadedAtTheNextPresentAfterItsLoadJob) {
+    testsupport::writeFile("notetex/ready.dds", makeDds(4, 4, 1, "DXT1"));
+    testsupport::writeFile("notetex/pending.dds", makeDds(4, 4, 1, "DXT1"));
+    QNL::Graphics& g = graphics();
+    const QNL::RefPtr<QNL::RenderView> view = g.createView(openWindow(), 64, 48);
+    ASSERT_TRUE(view);
+    const QNL::RefPtr<QNL::Texture> ready = g.LoadTexture(L"notetex/ready.dds", false);
+    occupyLoader(2);
+    const QNL::RefPtr<QNL::Texture> pending = g.LoadTexture(L"notetex/pending.dds", true);
+    testsupport::writeFile("notetex/ready.dds", makeDds(8, 8, 1, "DXT1"));
+    g.onFileChanged(L"notetex", L"ready.dds");
+    g.onFileChanged(L"notetex", L"pending.dds");
+    EXPECT_EQ(descOf(*ready).Width, 4u);
+    EXPECT_EQ(pending->getState(), QNL::TextureLoading);
+
+    view->present(0);
+    EXPECT_EQ(descOf(*ready).Width, 8u);
+    EXPECT_EQ(pending->getState(), QNL::TextureLoading);
+    letGo();
+    texloadSettle(*pending);
+    EXPECT_EQ(descOf(*pending).Width, 4u);
+    testsupport::writeFile("notetex/pending.dds", makeDds(8, 8, 1, "DXT1"));
+    view->present(0);
+    EXPECT_EQ(descOf(*pending).Width, 8u);
+
+    // Each notice is served once.
+    testsupport::writeFile("notetex/ready.dds", makeDds(16, 16, 1, "DXT1"));
+    view->present(0);
+    EXPECT_EQ(descOf(*ready).Width, 8u);
 }
 
 // With more than 4 texture jobs waiting or running, a request sleeps holding the loading
