@@ -189,4 +189,20 @@ TEST_F(BuildingInfoWindowTest, theItemsAndTheIconDrawTheImagesTheirPropertiesNam
     }
 }
 
+// The stock figures show green or red: every text of an item draws in the colour its
+// "NormalTextColour" names (without that the colour set on the item is never seen).
+TEST_F(BuildingInfoWindowTest, theItemsTextsDrawInTheStockColour) {
+    const CEGUI::WidgetLookFeel& feel =
+        CEGUI::WidgetLookManager::getSingleton().getWidgetLook("GameSkin1/BuildingResItem");
+    int texts = 0;
+    for (const CEGUI::String& section : feel.getImagerySectionNames()) {
+        CEGUI::ImagerySection::TextComponentIterator text =
+            feel.getImagerySection(section).getTextComponentIterator();
+        for (; !text.isAtEnd(); ++text, ++texts)
+            EXPECT_EQ(std::string((*text).getColoursPropertySource().c_str()), "NormalTextColour")
+                << (*text).getTextPropertySource();
+    }
+    EXPECT_EQ(texts, 2);
+}
+
 } // namespace buildinginfotest
