@@ -5,6 +5,7 @@
 #include "game/config/DiseaseConfig.h"
 #include "game/config/GameConfig.h"
 #include "game/config/GameInfo.h"
+#include "game/config/ResourceConfig.h"
 #include "game/map/LevelLoadProgress.h"
 #include "game/map/LevelSectionChecks.h"
 #include "game/render/Landscape.h"
@@ -26,8 +27,11 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstdint>
+#include <cstring>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace QNL {
@@ -100,6 +104,32 @@ std::string unknownConfiguration(const pugi::xml_node& level) {
                 return "disease " + disease;
         }
     return {};
+}
+
+// The saved storages of the buildings and citizens (an animal's is not read) lose the kinds the
+// configuration lacks (a removed mod, a damaged save), one line per object and kind: the
+// objects' own loads and any later look-up of such a name would stop the program. The
+// document is the load's own.
+void dropUnknownStoredResources(const pugi::xml_node& level) {
+    const ResourceCfgs* known = GameConfig::getInstance()->resourceCfgs;
+    const std::pair<const char*, const char*> sections[] = {{"buildings", "gO"}, {"workers", "l_o"}};
+    for (const auto& [section, idChild] : sections)
+        for (const pugi::xml_node object : level.child(section).children()) {
+            pugi::xml_node storage = object.child("strg");
+            std::map<std::string, uint64_t> dropped;
+            for (pugi::xml_node r = storage.first_child(); r;) {
+                const pugi::xml_node next = r.next_sibling();
+                const std::string name = r.attribute("n").as_string("");
+                if (std::strcmp(r.name(), "r") == 0 && (!known || known->count(name) == 0)) {
+                    dropped[name] += r.attribute("c").as_uint(0);
+                    storage.remove_child(r);
+                }
+                r = next;
+            }
+            for (const auto& [name, count] : dropped)
+                QLOG(3) << "Error! unknown resource [" << name << "] x " << count << " in the storage of object "
+                        << object.child(idChild).attribute("u").as_string() << ", dropped";
+        }
 }
 
 } // namespace levelload
@@ -239,6 +269,7 @@ int GameMap::loadLevelSteps(const pugi::xml_document& level, const pugi::xml_doc
     step("load disasters", [&] { code = loadDisasters(main); });
     if (code != 0)
         return code;
+    step("unknown resources", [&] { dropUnknownStoredResources(level); });
     bool buildingsLoaded = true;
     step("loadBuildings", [&] { buildingsLoaded = loadBuildings(level, &progress, version); });
     if (!buildingsLoaded)

@@ -87,14 +87,15 @@ struct HutKinds {
     }
 };
 
-// Two huts: a home holding 7 wood with an expedition, and a queued construction site.
+// Two huts: a home holding 7 logs (a configured kind) with an expedition, and a queued
+// construction site.
 void placeHomeAndSite(std::shared_ptr<Building>& home, std::shared_ptr<Building>& site) {
     GameMap& map = *GameMap::getInstance();
     home = map.createBuilding("Hut", D3DXVECTOR2(20.5f, 20.0f), 0.0f, 3, 4);
     site = map.createBuilding("Hut", D3DXVECTOR2(40.5f, 40.0f), 0.0f, 3, 4);
     if (!home || !site)
         return;
-    home->setResourceCount("wood", 7);
+    home->setResourceCount("logs", 7);
     site->setCurrentState(BUILDING_CONSTRUCTION);
     map.queueConstruction(site->getUID(), false);
     map.addExpedition(home.get(), 3000, 1);
@@ -692,6 +693,7 @@ TEST_F(DamagedLevelTest, AnUnknownNameInAnySectionEndsTheLoadWithACodeOrIsLeftOu
     };
     const std::map<std::string, Outcome> outcomes = {
         {"/buildings/b@n", {0, "WARNING! unknown building [zz_unknown] u ["}},
+        {"/buildings/b/strg/r@n", {0, "Error! unknown resource [zz_unknown] x 7 in the storage of object "}},
         {"/workers/w@cn", {GameMap::loadUnknownConfiguration, "ERROR! unknown configuration in save [human zz_unknown]"}},
         {"/workers/w@tool", {0, "resource not found [zz_unknown]"}},
         {"/workers/w@dress", {0, "resource not found [zz_unknown]"}},
