@@ -8,10 +8,11 @@ require 'scripts/level'
 -- The climate: a game year is 12,000 seconds (four seasons of five 600-second days, spring
 -- first). Mild in spring (a new game starts on its third day), warmest in mid-summer, below
 -- freezing in mid-winter. Rain comes in showers of up to 6 (12,000 drops) about a quarter of
--- the time, a little more in autumn; a new game starts dry.
+-- the time, a little more in autumn; a new game starts dry. The climate of the game shifts the
+-- whole year by its offset (none for the soft climate, colder for the cold one).
 local yearSeconds = 12000
 function GameMap:calculateTemperature(seconds)
-    return 9 + 13 * math.sin(2 * math.pi * (seconds - 1500) / yearSeconds)
+    return 9 + 13 * math.sin(2 * math.pi * (seconds - 1500) / yearSeconds) + getGameTime():getTemperatureOffset()
 end
 function GameMap:calculateRainFall(seconds)
     -- The rain ability's shower (scripts/firstperson.lua) rains at least as hard.

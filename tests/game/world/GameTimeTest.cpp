@@ -2,6 +2,7 @@
 // autosave, the calendar, the weather with its caches, the sun colour, the wetness, the
 // script methods and the saved values.
 #include "LiveWorldTestSupport.h"
+#include "tests/game/script/GameLuaTestSupport.h"
 #include "tests/support/LevelDocuments.h"
 
 #include "game/frame/GameFlow.h"
@@ -26,6 +27,12 @@ protected:
     }
 
     static GameTime& clock() { return *GameTime::getInstance(); }
+
+    static void setIntParam(const char* name, int32_t value) {
+        const auto& names = GameParams::intNames;
+        const auto index = static_cast<size_t>(std::find(names.begin(), names.end(), name) - names.begin());
+        GameConfig::getInstance()->params.intValues[index] = value;
+    }
 
     static std::vector<GameEvent> gameTimeEvents() {
         const std::deque<GameEvent> all = EventSystem::getInstance()->takeAll();
@@ -236,13 +243,8 @@ TEST_F(GameTimeTest, theSunRisesTowardsTheLowColourAndBlendsIntoTheHighOne) {
 }
 
 TEST_F(GameTimeTest, theTemperatureOffsetFollowsTheClimate) {
-    GameParams& params = GameConfig::getInstance()->params;
-    const auto index = [](const char* name) {
-        const auto& names = GameParams::intNames;
-        return static_cast<size_t>(std::find(names.begin(), names.end(), name) - names.begin());
-    };
-    params.intValues[index("climatSoftOffset")] = 3;
-    params.intValues[index("climatColdOffset")] = -7;
+    setIntParam("climatSoftOffset", 3);
+    setIntParam("climatColdOffset", -7);
     const struct {
         int32_t climate;
         int32_t offset;
@@ -251,6 +253,24 @@ TEST_F(GameTimeTest, theTemperatureOffsetFollowsTheClimate) {
         clock().climatType = c.climate;
         EXPECT_EQ(clock().getTemperatureOffset(), c.offset) << c.climate;
     }
+}
+
+// The shipped climate takes the climate's offset: a cold game is colder all year round.
+TEST_F(GameTimeTest, theShippedTemperatureIsShiftedByTheClimatesOffset) {
+    test::useShippedBuildingScripts();
+    runScript("dofile('" + std::string(BRK_SOURCE_DIR) + "/data/scripts/main.lua')");
+    setIntParam("climatSoftOffset", 2);
+    setIntParam("climatColdOffset", -10);
+    GameMap& map = *GameMap::getInstance();
+    // Mid-summer, the mild start and mid-winter of the shipped year.
+    for (const float seconds : {4500.0f, 1500.0f, 10500.0f}) {
+        clock().climatType = CLIMAT_SOFT;
+        const float soft = map.calculateTemperature(seconds);
+        clock().climatType = CLIMAT_COLD;
+        EXPECT_FLOAT_EQ(map.calculateTemperature(seconds), soft - 12.0f) << seconds;
+    }
+    clock().climatType = CLIMAT_SOFT;
+    EXPECT_FLOAT_EQ(map.calculateTemperature(4500.0f), 24.0f);
 }
 
 TEST_F(GameTimeTest, theClockIsSavedWithTheLevelAndLoadedBack) {
