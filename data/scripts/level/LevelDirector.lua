@@ -33,7 +33,8 @@ levelStartSettlement = {
         { name = 'Gatherer', dx = 8, dy = -6, angle = 0, workers = 2 },
         { name = 'House', dx = -6, dy = 3, angle = 0, home = true },
         { name = 'House', dx = 6, dy = 3, angle = 0, home = true },
-        { name = 'Well', dx = 0, dy = 6, angle = 0 },
+        -- Without the initial buildings the well stands too: without water no fire is put out.
+        { name = 'Well', dx = 0, dy = 6, angle = 0, storesOnly = { dx = 4, dy = 0, angle = 0 } },
     },
     citizens = 8,
     -- Sites need builders: the first citizens start with the role.

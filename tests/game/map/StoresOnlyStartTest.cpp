@@ -1,5 +1,5 @@
 // A new game started without its initial buildings (the new-game window's "empty_check"): the
-// shipped level director puts up only the settlement's two stores, full, inside the small
+// shipped level director puts up only the settlement's two stores, full, and its well inside the small
 // levelled start area, with the same citizens, and the game goes on from there.
 #include "tests/game/map/LevelStartMapFixture.h"
 #include "tests/support/LandscapeTestSupport.h"
@@ -97,7 +97,7 @@ TEST_F(StoresOnlyStartTest, TheBoxLeavesOnlyTheStoresOfTheDefaultSettlementWithT
         const char* last;
     } cases[] = {
         {true, "", "[Barn][Gatherer][Granary][House][House][Well]", housed, "6/8"},
-        {false, "", "[Barn][Granary]", homeless, "2/8"},
+        {false, "", "[Barn][Granary][Well]", homeless, "3/8"},
         {false, "{ settlement = false }", "", "", "0/0"},
         {false, "{ settlement = { buildings = { { name = 'Well', dx = 0, dy = 6, angle = 0 } }, citizens = 2 } }",
          "[Well]", "[ homeless][ homeless]", "1/2"},
@@ -146,13 +146,22 @@ TEST_F(StoresOnlyStartTest, TheStoresStandInsideTheSmallStartAreaApartFromEachOt
         for (int32_t x = stores[0]->area.x0; x <= stores[0]->area.x1; ++x)
             shared += stores[0]->area.containCell(x, y) && stores[1]->area.containCell(x, y) ? 1 : 0;
     EXPECT_EQ(shared, 0);
+    // The well, which the fires need, stands there too, on a cell of its own.
+    const std::shared_ptr<Building> well = testsupport::findBuilding("Well");
+    ASSERT_NE(well, nullptr);
+    const D3DXVECTOR2 at = well->getPos();
+    EXPECT_LE(fromStart(at.x, at.y), smallStartArea);
+    for (const auto& store : stores)
+        EXPECT_FALSE(store->area.containPoint(at)) << store->getConfig()->name;
+    for (const auto& citizen : map().getCitizens())
+        EXPECT_FALSE(well->area.containPoint(citizen->getPos())) << citizen->getName();
 }
 
 // The game goes on from the stores: a house the player places gets the builders and is built
 // from the barn's logs and stone within ten game minutes, and the homeless move in.
 TEST_F(StoresOnlyStartTest, AHouseThePlayerPlacesIsBuiltFromTheBarnsStockAndTheHomelessMoveIn) {
     ASSERT_TRUE(createLevel(false, ""));
-    ASSERT_EQ(buildingNames(), "[Barn][Granary]");
+    ASSERT_EQ(buildingNames(), "[Barn][Granary][Well]");
     const std::shared_ptr<Building> barn = testsupport::findBuilding("Barn");
     ASSERT_NE(barn, nullptr);
     const uint32_t logs = barn->getResourceCount("logs"), stone = barn->getResourceCount("stone");
