@@ -2,6 +2,7 @@
 // save) in a citizen's queued tasks: the load makes no task of it, with a line, keeps the
 // objects, and the game plays on.
 #include "tests/game/save/LevelLoadTestSupport.h"
+#include "tests/game/save/ModKindTestSupport.h"
 #include "tests/game/world/LiveWorldTestSupport.h"
 #include "tests/support/LogMessages.h"
 #include "tests/support/NewGameTestSupport.h"
@@ -9,9 +10,7 @@
 #include <game/buildings/Building.h>
 #include <game/citizens/Human.h>
 #include <game/citizens/TaskAddResourceToBuilding.h>
-#include <game/config/GameConfig.h>
-#include <game/config/ResourceConfig.h>
-#include <game/world/Game.h>
+#include <game/map/GameMap.h>
 
 #include <gtest/gtest.h>
 
@@ -53,17 +52,10 @@ const PlantedTask plantedTasks[] = {
      "ERROR! TaskAddResourceToBuilding: resource not found [zz_gone]"},
 };
 
-TEST_P(UnknownResourceTaskLoadTest, TheLoadLeavesTheNameOutWithALineAndTheGamePlaysOn) {
-    testsupport::useShippedSettlement();
-    linkWriter();
-    ASSERT_TRUE(testsupport::createLevelServed());
-    Game::instance().getGameInfo().startGameInfo.disastersModeActive = false;
-    ResourceCfgs* kinds = GameConfig::getInstance()->resourceCfgs;
-    ASSERT_NE(kinds, nullptr);
-    ASSERT_EQ(kinds->count("bread"), 1u);
-    ResourceConfig gone = kinds->at("bread");
-    gone.name = "zz_gone";
-    (*kinds)["zz_gone"] = gone;
+TEST_P(UnknownResourceTaskLoadTest, TheLoadMakesNoTaskOfItWithALineAndTheGamePlaysOn) {
+    startSettlementWithModKind("zz_gone");
+    if (HasFatalFailure())
+        return;
     std::shared_ptr<Building> barn = testsupport::findBuilding("Barn");
     ASSERT_NE(barn, nullptr);
     GameMap::getInstance()->addNewLiveObjects();
@@ -73,18 +65,9 @@ TEST_P(UnknownResourceTaskLoadTest, TheLoadLeavesTheNameOutWithALineAndTheGamePl
     const ObjectUID barnId = barn->getUID(), citizenId = citizen->getUID();
     barn.reset();
     citizen.reset();
-    {
-        AsyncSave job("gone");
-        ASSERT_TRUE(job.succeeded());
-        job.execute();
-        ASSERT_TRUE(job.succeeded());
-    }
-    GameMap::getInstance()->releaseMap();
-    kinds->erase("zz_gone");
-    openLogFile();
-    SaveFileHeader header{};
-    header.init();
-    ASSERT_TRUE(loadServed(L"save//gone.lvl", &header));
+    saveAndLoadWithoutKind("gone", "zz_gone");
+    if (HasFatalFailure())
+        return;
     Building* loadedBarn = GameMap::getInstance()->getBuilding(barnId);
     ASSERT_TRUE(loadedBarn && GameMap::getInstance()->getWorker(citizenId));
     EXPECT_TRUE(testsupport::logHas(GetParam().line)) << GetParam().line;
