@@ -40,6 +40,7 @@
 #include "game/citizens/TaskStudy.h"
 #include "game/citizens/TaskWalkToLiveObject.h"
 #include "game/config/GameConfig.h"
+#include "game/config/ResourceConfig.h"
 #include "game/world/BaseObject.h"
 
 #include <engine/core/Log.h>
@@ -97,6 +98,24 @@ struct TaskNode {
     }
 };
 
+// A kind the configuration lacks (a removed mod, a damaged save) stops the program where the
+// task uses it: the load says so and makes no task of it.
+bool knownResource(const char* task, const std::string& name) {
+    const ResourceCfgs* kinds = GameConfig::getInstance()->resourceCfgs;
+    if (kinds && kinds->count(name) != 0)
+        return true;
+    AI_TASKS_LOG(3) << "ERROR! " << task << ": resource not found [" << name << "]";
+    return false;
+}
+
+// Whether the configuration has every kind the saved exchange list names; each it lacks is said.
+bool knownResources(const char* task, const ResourceList& resources) {
+    bool known = true;
+    for (const auto& entry : resources)
+        known = knownResource(task, entry.first) && known;
+    return known;
+}
+
 // Builds the task of one saved name; null when the node cannot make it (or no pool cell).
 using TaskMaker = AiTask* (*)(const TaskNode& in);
 
@@ -131,7 +150,10 @@ const TaskRow taskRows[] = {
      }},
     {"TaskRetrieveFromStorage",
      [](const TaskNode& in) -> AiTask* {
-         return new TaskRetrieveFromStorage(in.owner, in.uid("u"), loadTaskResources(in.node));
+         const ResourceList resources = loadTaskResources(in.node);
+         return knownResources("TaskRetrieveFromStorage", resources)
+                    ? new TaskRetrieveFromStorage(in.owner, in.uid("u"), resources)
+                    : nullptr;
      }},
     {"TaskBuildReservation",
      [](const TaskNode& in) -> AiTask* {
@@ -190,7 +212,10 @@ const TaskRow taskRows[] = {
      }},
     {"TaskAddResourceToBuilding",
      [](const TaskNode& in) -> AiTask* {
-         return new TaskAddResourceToBuilding(in.owner, in.uid("u"), in.text("res_type"), in.unsignedNumber("c"));
+         const std::string resource = in.text("res_type");
+         return knownResource("TaskAddResourceToBuilding", resource)
+                    ? new TaskAddResourceToBuilding(in.owner, in.uid("u"), resource, in.unsignedNumber("c"))
+                    : nullptr;
      }},
     {"TaskRemoveResourceFromBuilding",
      [](const TaskNode& in) -> AiTask* {

@@ -592,8 +592,9 @@ protected:
             citizen->addTaskWait(500);
             citizen->addTaskWork(1000, "", "");
             citizen->addTaskWalkTo(D3DXVECTOR3(30.0f, 0.0f, 30.0f), "", 2.0f, 100.0f);
-            citizen->addTaskDepositInventory(*home, "wood", 3);
-            citizen->addTaskRetrieveFromStorage(*home, "wood", 2);
+            // Configured kinds: a retrieval of a kind no configuration has is left out.
+            citizen->addTaskDepositInventory(*home, "logs", 3);
+            citizen->addTaskRetrieveFromStorage(*home, "logs", 2);
             citizen->addTaskRotate(D3DXVECTOR2(1.0f, 0.0f));
             citizen->addTaskHeal(100);
             citizen->addTaskStudy(10);

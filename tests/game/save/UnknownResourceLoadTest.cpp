@@ -3,15 +3,13 @@
 // line, keeps every other good, and the settlement plays on through the steps that weigh,
 // feed, count and show the storages.
 #include "tests/game/save/LevelLoadTestSupport.h"
+#include "tests/game/save/ModKindTestSupport.h"
 #include "tests/game/world/LiveWorldTestSupport.h"
 #include "tests/support/LogMessages.h"
 #include "tests/support/NewGameTestSupport.h"
 
 #include <game/buildings/Building.h>
 #include <game/citizens/Human.h>
-#include <game/config/GameConfig.h>
-#include <game/config/ResourceConfig.h>
-#include <game/world/Game.h>
 #include <game/world/Animal.h>
 
 #include <gtest/gtest.h>
@@ -48,18 +46,10 @@ protected:
 };
 
 TEST_F(UnknownResourceLoadTest, AKindTheConfigurationLacksIsDroppedFromEachStorageWithALineAndTheGamePlaysOn) {
-    testsupport::useShippedSettlement();
-    linkWriter();
-    ASSERT_TRUE(testsupport::createLevelServed());
-    // No disasters in the saved game: the loaded one draws no weather of the scripts'.
-    Game::instance().getGameInfo().startGameInfo.disastersModeActive = false;
-    ResourceCfgs* kinds = GameConfig::getInstance()->resourceCfgs;
-    ASSERT_NE(kinds, nullptr);
-    ASSERT_EQ(kinds->count("bread"), 1u);
     // A mod's food, known while the game is saved.
-    ResourceConfig gone = kinds->at("bread");
-    gone.name = "zz_gone";
-    (*kinds)["zz_gone"] = gone;
+    startSettlementWithModKind("zz_gone");
+    if (HasFatalFailure())
+        return;
     std::shared_ptr<Building> barn = testsupport::findBuilding("Barn");
     ASSERT_NE(barn, nullptr);
     // The settlement's citizens come in with the first update.
@@ -79,19 +69,9 @@ TEST_F(UnknownResourceLoadTest, AKindTheConfigurationLacksIsDroppedFromEachStora
     barn.reset();
     citizen.reset();
     animal.reset();
-    {
-        AsyncSave job("gone");
-        ASSERT_TRUE(job.succeeded());
-        job.execute();
-        ASSERT_TRUE(job.succeeded());
-    }
-    map().releaseMap();
-    kinds->erase("zz_gone");
-    openLogFile();
-    SaveFileHeader header{};
-    header.init();
-    ASSERT_TRUE(loadServed(L"save//gone.lvl", &header));
-    ASSERT_EQ(GameConfig::getInstance()->resourceCfgs->count("zz_gone"), 0u);
+    saveAndLoadWithoutKind("gone", "zz_gone");
+    if (HasFatalFailure())
+        return;
     // An animal's storage is not saved.
     for (const auto& [uid, count] : std::map<ObjectUID, unsigned>{{barnId, 30u}, {citizenId, 2u}}) {
         const std::string line = "Error! unknown resource [zz_gone] x " + std::to_string(count) +
