@@ -1,14 +1,61 @@
 -- Disasters by year, the start's discoveries, abilities, professions, music and tool animations.
-tornadoConfig = {
-    { chance = 0, timeout = 600000 },
-    { chance = 5, timeout = 600000 },
-    { chance = 10, timeout = 480000 },
+
+-- The start info's difficulty: the new game's choice, or a load's saved value; any other
+-- value, and a state without the game's bindings, plays as normal.
+local function startDifficulty()
+    if not getGame then
+        return 'normal'
+    end
+    local difficult = getGame():getGameInfo():getStartGameInfo().difficult
+    if difficult == DIFFICULT_EASY then
+        return 'easy'
+    elseif difficult == DIFFICULT_HARD then
+        return 'hard'
+    end
+    return 'normal'
+end
+
+-- The entry of the game's difficulty.
+local function byDifficulty(tables)
+    return tables[startDifficulty()]
+end
+
+-- Entries by game year (the last one for the later years); every difficulty keeps the first
+-- year free of disasters.
+tornadoConfig = byDifficulty {
+    easy = {
+        { chance = 0, timeout = 600000 },
+        { chance = 2, timeout = 900000 },
+        { chance = 5, timeout = 720000 },
+    },
+    normal = {
+        { chance = 0, timeout = 600000 },
+        { chance = 5, timeout = 600000 },
+        { chance = 10, timeout = 480000 },
+    },
+    hard = {
+        { chance = 0, timeout = 600000 },
+        { chance = 10, timeout = 480000 },
+        { chance = 15, timeout = 360000 },
+    },
 }
 
-vikingRaidConfig = {
-    { chance = 0, timeout = 900000, minCount = 0, maxCount = 0 },
-    { chance = 10, timeout = 900000, minCount = 2, maxCount = 4 },
-    { chance = 20, timeout = 720000, minCount = 3, maxCount = 6 },
+vikingRaidConfig = byDifficulty {
+    easy = {
+        { chance = 0, timeout = 900000, minCount = 0, maxCount = 0 },
+        { chance = 5, timeout = 1200000, minCount = 1, maxCount = 2 },
+        { chance = 10, timeout = 900000, minCount = 2, maxCount = 3 },
+    },
+    normal = {
+        { chance = 0, timeout = 900000, minCount = 0, maxCount = 0 },
+        { chance = 10, timeout = 900000, minCount = 2, maxCount = 4 },
+        { chance = 20, timeout = 720000, minCount = 3, maxCount = 6 },
+    },
+    hard = {
+        { chance = 0, timeout = 900000, minCount = 0, maxCount = 0 },
+        { chance = 15, timeout = 720000, minCount = 3, maxCount = 5 },
+        { chance = 30, timeout = 600000, minCount = 4, maxCount = 8 },
+    },
 }
 
 discoveryConfig = {
