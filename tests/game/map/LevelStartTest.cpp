@@ -357,21 +357,12 @@ resGenConfig.herb_patch.percent = 0
 TEST_F(LevelStartTest, TheFirstHouseOfANewGameIsBuiltFromTheBarnsStock) {
     testsupport::useShippedSettlement();
     ASSERT_TRUE(testsupport::createLevelServed());
-    const std::shared_ptr<Building> barn = testsupport::findBuilding("Barn");
-    ASSERT_NE(barn, nullptr);
-    const uint32_t logs = barn->getResourceCount("logs"), stone = barn->getResourceCount("stone");
-    const std::shared_ptr<Building> house = testsupport::placeHouseSite();
-    ASSERT_NE(house, nullptr);
-    // Ten game minutes at most.
-    testsupport::playMildWeather(1200, [&house](int) { return house->getState() == BUILDING_BUILT; });
-    std::string roles;
-    for (const auto& citizen : map().getCitizens())
-        roles += "[" + citizen->getWorkRole() + "]";
-    EXPECT_EQ(house->getState(), BUILDING_BUILT)
-        << "site logs " << house->getResourceCount("logs") << " stone " << house->getResourceCount("stone")
-        << "; citizens " << roles;
-    EXPECT_EQ(barn->getResourceCount("logs"), logs - 20);
-    EXPECT_EQ(barn->getResourceCount("stone"), stone - 5);
+    buildHouseFromTheBarn([this] {
+        std::string roles;
+        for (const auto& citizen : map().getCitizens())
+            roles += "[" + citizen->getWorkRole() + "]";
+        return roles;
+    });
 }
 
 // A new game's citizens live in the settlement's houses and eat from the granary's stock,

@@ -162,17 +162,8 @@ TEST_F(StoresOnlyStartTest, TheStoresStandInsideTheSmallStartAreaApartFromEachOt
 TEST_F(StoresOnlyStartTest, AHouseThePlayerPlacesIsBuiltFromTheBarnsStockAndTheHomelessMoveIn) {
     ASSERT_TRUE(createLevel(false, ""));
     ASSERT_EQ(buildingNames(), "[Barn][Granary][Well]");
-    const std::shared_ptr<Building> barn = testsupport::findBuilding("Barn");
-    ASSERT_NE(barn, nullptr);
-    const uint32_t logs = barn->getResourceCount("logs"), stone = barn->getResourceCount("stone");
-    const std::shared_ptr<Building> house = testsupport::placeHouseSite();
+    const std::shared_ptr<Building> house = buildHouseFromTheBarn([this] { return citizens(); });
     ASSERT_NE(house, nullptr);
-    testsupport::playMildWeather(1200, [&house](int) { return house->getState() == BUILDING_BUILT; });
-    EXPECT_EQ(house->getState(), BUILDING_BUILT)
-        << "site logs " << house->getResourceCount("logs") << " stone " << house->getResourceCount("stone")
-        << "; citizens " << citizens();
-    EXPECT_EQ(barn->getResourceCount("logs"), logs - 20);
-    EXPECT_EQ(barn->getResourceCount("stone"), stone - 5);
     // The homeless fill its five beds within a game minute.
     testsupport::playMildWeather(120, [&house](int) { return house->getLivingCount() == 5; });
     EXPECT_EQ(house->getLivingCount(), 5u) << citizens();
