@@ -401,6 +401,10 @@ bool pushVector3(lua_State* L, const D3DXVECTOR3& v) {
     return pushValueCopy(L, v, "D3DXVECTOR3");
 }
 
+bool pushVector4(lua_State* L, const D3DXVECTOR4& v) {
+    return pushValueCopy(L, v, "D3DXVECTOR4");
+}
+
 void pushStringMap(lua_State* L, const std::map<std::string, std::string>& map) {
     lua_newtable(L);
     for (const auto& [key, value] : map) {

@@ -64,6 +64,8 @@ bool pushObjectBox(lua_State* L, const ILuaClass* object);
 bool luaPush(lua_State* L, const ILuaClass* object);
 bool pushVector2(lua_State* L, const D3DXVECTOR2& v);
 bool pushVector3(lua_State* L, const D3DXVECTOR3& v);
+// A copy owned by Lua, of the type the game's package binds.
+bool pushVector4(lua_State* L, const D3DXVECTOR4& v);
 inline bool luaPush(lua_State* L, const D3DXVECTOR2& v) { return pushVector2(L, v); }
 inline bool luaPush(lua_State* L, const D3DXVECTOR3& v) { return pushVector3(L, v); }
 

@@ -58,11 +58,8 @@ const GameParams& humanParams() {
 // The resource of that name, null (logged) when the configuration has none.
 const ResourceConfig* findEquipment(const std::string& name) {
     const GameConfig* config = GameConfig::getInstance();
-    if (config->resourceCfgs) {
-        const auto found = config->resourceCfgs->find(name);
-        if (found != config->resourceCfgs->end())
-            return &found->second;
-    }
+    if (const ResourceConfig* found = config->findResourceCfg(name))
+        return found;
     // Without any resource table (tools, tests) the defaults stand in silently.
     if (config->resourceCfgs && !config->resourceCfgs->empty()) {
         QLOG(2) << "resource not found [" << name << "]";

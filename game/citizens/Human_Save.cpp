@@ -103,12 +103,7 @@ bool Human::load(const pugi::xml_node& node, int version) {
     {
         const std::string tool = node.attribute("tool").as_string("");
         const GameConfig* game = GameConfig::getInstance();
-        toolConfig = nullptr;
-        if (game->resourceCfgs) {
-            const auto found = game->resourceCfgs->find(tool);
-            if (found != game->resourceCfgs->end())
-                toolConfig = &found->second;
-        }
+        toolConfig = game->findResourceCfg(tool);
         if (!toolConfig) {
             QLOG(2) << "resource not found [" << tool << "]";
         }

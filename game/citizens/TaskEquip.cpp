@@ -21,14 +21,13 @@ void TaskEquip::doTask(uint64_t) {
         return;
     }
     // A name from a script or a save that the configuration lacks equips nothing.
-    const ResourceCfgs* configs = GameConfig::getInstance()->resourceCfgs;
-    const auto found = configs ? configs->find(resType) : ResourceCfgs::const_iterator();
-    if (!configs || found == configs->end()) {
+    const ResourceConfig* found = GameConfig::getInstance()->findResourceCfg(resType);
+    if (!found) {
         QLOG(3) << "ERROR! TaskEquip: resource not found [" << resType << "]";
         finished = true;
         return;
     }
-    const ResourceConfig& config = found->second;
+    const ResourceConfig& config = *found;
     if (config.getEquipDuration() != 0) {
         Human* citizen = static_cast<Human*>(owner);
         if (config.getWorkBonus() > FLT_EPSILON)

@@ -40,7 +40,6 @@
 #include "game/citizens/TaskStudy.h"
 #include "game/citizens/TaskWalkToLiveObject.h"
 #include "game/config/GameConfig.h"
-#include "game/config/ResourceConfig.h"
 #include "game/world/BaseObject.h"
 
 #include <engine/core/Log.h>
@@ -101,8 +100,7 @@ struct TaskNode {
 // A kind the configuration lacks (a removed mod, a damaged save) stops the program where the
 // task uses it: the load says so and makes no task of it.
 bool knownResource(const char* task, const std::string& name) {
-    const ResourceCfgs* kinds = GameConfig::getInstance()->resourceCfgs;
-    if (kinds && kinds->count(name) != 0)
+    if (GameConfig::getInstance()->findResourceCfg(name))
         return true;
     AI_TASKS_LOG(3) << "ERROR! " << task << ": resource not found [" << name << "]";
     return false;

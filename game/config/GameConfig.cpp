@@ -336,6 +336,13 @@ const ResourceConfig& GameConfig::getResourceCfg(const std::string& name) const 
     return findOrStop(resourceCfgs, name, "resource not found [");
 }
 
+const ResourceConfig* GameConfig::findResourceCfg(const std::string& name) const {
+    if (!resourceCfgs)
+        return nullptr;
+    const auto found = resourceCfgs->find(name);
+    return found == resourceCfgs->end() ? nullptr : &found->second;
+}
+
 const ResourceSourceConfig& GameConfig::getResourceSourceCfg(const std::string& name) const {
     return findOrStop(resourceSourceCfgs, name, "resource source not found [");
 }

@@ -82,6 +82,8 @@ public:
 
     // Lookups by name; a name that is not configured stops the program.
     const ResourceConfig& getResourceCfg(const std::string& name) const;
+    // The resource of that name, null when none is configured (a removed mod, a damaged save).
+    const ResourceConfig* findResourceCfg(const std::string& name) const;
     const ResourceSourceConfig& getResourceSourceCfg(const std::string& name) const;
     const BuildingConfig& getBuildingCfg(const std::string& name) const;
     const HumanConfig& getHumanCfg(const std::string& name) const;

@@ -5,7 +5,6 @@
 #include "game/config/DiseaseConfig.h"
 #include "game/config/GameConfig.h"
 #include "game/config/GameInfo.h"
-#include "game/config/ResourceConfig.h"
 #include "game/map/LevelLoadProgress.h"
 #include "game/map/LevelSectionChecks.h"
 #include "game/render/Landscape.h"
@@ -111,7 +110,7 @@ std::string unknownConfiguration(const pugi::xml_node& level) {
 // objects' own loads and any later look-up of such a name would stop the program. The
 // document is the load's own.
 void dropUnknownStoredResources(const pugi::xml_node& level) {
-    const ResourceCfgs* known = GameConfig::getInstance()->resourceCfgs;
+    const GameConfig* config = GameConfig::getInstance();
     const std::pair<const char*, const char*> sections[] = {{"buildings", "gO"}, {"workers", "l_o"}};
     for (const auto& [section, idChild] : sections)
         for (const pugi::xml_node object : level.child(section).children()) {
@@ -120,7 +119,7 @@ void dropUnknownStoredResources(const pugi::xml_node& level) {
             for (pugi::xml_node r = storage.first_child(); r;) {
                 const pugi::xml_node next = r.next_sibling();
                 const std::string name = r.attribute("n").as_string("");
-                if (std::strcmp(r.name(), "r") == 0 && (!known || known->count(name) == 0)) {
+                if (std::strcmp(r.name(), "r") == 0 && !config->findResourceCfg(name)) {
                     dropped[name] += r.attribute("c").as_uint(0);
                     storage.remove_child(r);
                 }

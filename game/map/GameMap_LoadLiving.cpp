@@ -125,13 +125,13 @@ void GameMap::moveOutForeignResources(Building& building) {
         if (amount == 0)
             continue;
         // A kind the configuration lacks (a damaged save, a removed mod) stays where it was saved.
-        const auto known = config->resourceCfgs ? config->resourceCfgs->find(name) : ResourceCfgs::iterator();
-        if (!config->resourceCfgs || known == config->resourceCfgs->end()) {
+        const ResourceConfig* known = config->findResourceCfg(name);
+        if (!known) {
             QLOG(2) << "WARNING! resource not found [" << name << "] in the storage of building "
                     << building.getUID() << ", left in place";
             continue;
         }
-        if (known->second.getStorageClass() == storageClass)
+        if (known->getStorageClass() == storageClass)
             continue;
         // Without a store that takes it the amount stays: dropping it would lose the player's goods.
         Building* barn = getNearestBarnToDeposit(nullptr, building.getPos(), name, amount, nullptr, false);

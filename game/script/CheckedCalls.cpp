@@ -872,8 +872,7 @@ void raiseBadLandSize(uint32_t size, lua_State* L) {
 }
 
 void checkResource(const std::string& name, lua_State* L) {
-    const GameConfig* config = GameConfig::getInstance();
-    if (!config->resourceCfgs || !config->resourceCfgs->count(name))
+    if (!GameConfig::getInstance()->findResourceCfg(name))
         luaL_error(L, "resource not found [%s]", name.c_str());
 }
 

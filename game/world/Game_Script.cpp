@@ -2,6 +2,7 @@
 
 #include "game/script/BindingConversions.h"
 
+#include <engine/lua/LuaStackValue.h>
 #include <plat/d3dx.h>
 
 #include <lua.hpp>
@@ -13,8 +14,7 @@ namespace {
 
 // A D3DXVECTOR4 copy owned by Lua.
 int gameScriptPushColour(lua_State* L, const std::array<float, 4>& colour) {
-    tolua_pushusertype(L, new D3DXVECTOR4(colour[0], colour[1], colour[2], colour[3]), "D3DXVECTOR4");
-    tolua_register_gc(L, lua_gettop(L));
+    pushVector4(L, D3DXVECTOR4(colour[0], colour[1], colour[2], colour[3]));
     return lua_gettop(L);
 }
 
