@@ -62,12 +62,14 @@ resParamsConfig = {
               storageClass = 'RESOURCE', limitCategory = 'equipment', weight = 2, equipDuration = 600000, workBonus = 1.25,
               sequence = 40, buyingRate = 6.0, sellingRate = 3.0,
               transportAnimation = 'carry' },
+    -- A dress's coldResist multiplies the heat a citizen loses in the cold: the warmer the
+    -- dress, the smaller it is, and the citizens take the smallest the barns hold.
     clothes = { visibleName = '@res_clothes@', icon = 'res_clothes', prefab = 'models/res/clothes.prefab',
-                storageClass = 'RESOURCE', limitCategory = 'equipment', weight = 1, equipDuration = 900000, coldResist = 0.5,
+                storageClass = 'RESOURCE', limitCategory = 'equipment', weight = 1, equipDuration = 900000, coldResist = 0.05,
                 sequence = 41,
                 transportAnimation = 'carry' },
     fur_coat = { visibleName = '@res_furs@', icon = 'res_fur_coat', prefab = 'models/res/fur_coat.prefab',
-                 storageClass = 'RESOURCE', limitCategory = 'equipment', weight = 2, equipDuration = 1200000, coldResist = 0.8,
+                 storageClass = 'RESOURCE', limitCategory = 'equipment', weight = 2, equipDuration = 1200000, coldResist = 0.03,
                  sequence = 42,
                  transportAnimation = 'carry' },
     medicine = { visibleName = '@res_medicine@', icon = 'res_medicine', prefab = 'models/res/medicine.prefab',

@@ -113,9 +113,10 @@ TEST_F(GameConfigTest, GameStartDerivesItsLists) {
     EXPECT_EQ(c.professions, (std::set<std::string>{"builder", "carrier", "farmer", "fisher", "gatherer", "hunter",
                                                     "miner", "shepherd", "smith", "woodchopper", "woodcutter"}));
     EXPECT_EQ(c.foods, (std::vector<std::string>{"apples", "berries", "bread", "fish", "meat", "milk", "vegetables"}));
-    // Tools by falling work bonus, dresses by rising cold resistance.
+    // Tools by falling work bonus, dresses by their rising factor of the heat lost in the cold:
+    // the best of each first, and every made tool or dress better than the default one.
     EXPECT_EQ(names(c.tools), (std::vector<std::string>{"tools", "default_tool"}));
-    EXPECT_EQ(names(c.dresses), (std::vector<std::string>{"default_dress", "clothes", "fur_coat"}));
+    EXPECT_EQ(names(c.dresses), (std::vector<std::string>{"fur_coat", "clothes", "default_dress"}));
     // Vitamin C: vegetables (3 vitamins), berries (2), apples (1).
     EXPECT_EQ(c.foodsByVitamin.at(static_cast<int32_t>(vitaminHash("C"))),
               (std::vector<std::string>{"vegetables", "berries", "apples"}));
