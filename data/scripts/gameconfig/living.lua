@@ -1,4 +1,6 @@
 -- Humans, animals, diseases and buffs.
+require 'scripts/gameconfig/world'
+
 humansConfig = {
     Peasant = { luaClass = 'Citizen', isCitizen = true, maleSkeletal = 'man', femaleSkeletal = 'woman',
                 resTransformBone = 'Bip01 Spine2', dieAnimationName = 'die', baseSpeed = 1.4, radius = 0.4,
@@ -58,6 +60,30 @@ diseaseConfig = {
                 increaseWarm = 1.0, healTime = 200000, infectionAnimals = true, immunityTime = 600000,
                 decliningImmunity = 0.3 },
 }
+
+-- On the easy difficulty the diseases strike and spread half as often and the immunity after one
+-- lasts half as long again; on the hard one they come half as often again and the immunity
+-- lasts three quarters as long.
+local diseaseDifficulty = byDifficulty {
+    easy = { chance = 0.5, immunity = 1.5 },
+    normal = { chance = 1, immunity = 1 },
+    hard = { chance = 1.5, immunity = 0.75 },
+}
+-- A value that is no number stays as it is (the configuration reads it as missing).
+for _, disease in pairs(diseaseConfig) do
+    if type(disease) == 'table' then
+        for _, key in ipairs({ 'diseaseChance', 'infectionChance', 'decliningImmunity' }) do
+            local value = tonumber(disease[key])
+            if value ~= nil then
+                disease[key] = value * diseaseDifficulty.chance
+            end
+        end
+        local immunity = tonumber(disease.immunityTime)
+        if immunity ~= nil then
+            disease.immunityTime = immunity * diseaseDifficulty.immunity
+        end
+    end
+end
 
 buffsConfig = {
     warm = { interpolate = true, timeout = 60000, happy = 10, moveScale = 1.0, workScale = 1.05 },

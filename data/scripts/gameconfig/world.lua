@@ -15,8 +15,8 @@ local function startDifficulty()
     return 'normal'
 end
 
--- The entry of the game's difficulty.
-local function byDifficulty(tables)
+-- The entry of the game's difficulty; the other configuration files take it too.
+function byDifficulty(tables)
     return tables[startDifficulty()]
 end
 
