@@ -10,7 +10,8 @@
 -- building of an entry that names that many. Where the transfer data names no settlement and
 -- the new game starts without its initial buildings (the new-game window's "empty_check"),
 -- only the default's entries with a "storesOnly" place stand, there, with their stock, and the
--- same citizens come, homeless.
+-- same citizens come, homeless. The store whose place says "materials" holds besides what the
+-- default's other buildings cost, so that the player can put them up again.
 
 -- The default settlement around the start point: built buildings (cell offsets from the start
 -- point, angle in radians) and the citizens who live in them.
@@ -22,9 +23,10 @@ levelStartSettlement = {
         -- has settlers.
         -- Without the initial buildings the two stores stand inside the smaller levelled start
         -- area (8 cells around the start point), on either side of the citizens, their piles
-        -- toward them.
+        -- toward them, and the barn holds the materials of the buildings left out as well: on
+        -- a land without rocks near the start its stone is all the houses get.
         { name = 'Barn', dx = 0, dy = -6, angle = 0, stock = { logs = 80, stone = 30, tools = 24 },
-          storesOnly = { dx = 0, dy = -5, angle = 0 } },
+          storesOnly = { dx = 0, dy = -5, angle = 0, materials = true } },
         -- Food for the first weeks: the settlement warns when its stores hold less than
         -- twenty meals a settler.
         { name = 'Granary', dx = -8, dy = -6, angle = 0, stock = { bread = 320, berries = 120 },
@@ -63,14 +65,39 @@ function LevelDirector:withInitialBuildings()
     return getGame():getGameInfo():getStartGameInfo().hasInitialBuildings
 end
 
--- The settlement's entries that have a "storesOnly" place, there with their stock, and its
--- citizens and builders without homes or workplaces.
+-- What the configuration's building kind costs, { logs = 20, ... }; empty for a kind it lacks.
+local function buildingPrice(name)
+    local holder = (rawget(_G, 'buildingConfigTables') or {})[name] or rawget(_G, name)
+    local config = type(holder) == 'table' and holder.config or nil
+    if type(config) == 'table' and type(config.price) == 'table' then
+        return config.price
+    end
+    return {}
+end
+
+-- The settlement's entries that have a "storesOnly" place, there with their stock (the
+-- "materials" one with the cost of the entries left out), and its citizens and builders
+-- without homes or workplaces.
 function LevelDirector:storesOnly(settlement)
-    local stores = {}
+    local stores, leftOut, materials = {}, {}, nil
     for _, b in ipairs(settlement.buildings or {}) do
         local at = b.storesOnly
         if at ~= nil then
-            table.insert(stores, { name = b.name, dx = at.dx, dy = at.dy, angle = at.angle, stock = b.stock })
+            local stock = {}
+            for resource, amount in pairs(b.stock or {}) do
+                stock[resource] = amount
+            end
+            table.insert(stores, { name = b.name, dx = at.dx, dy = at.dy, angle = at.angle, stock = stock })
+            if at.materials then
+                materials = stock
+            end
+        else
+            table.insert(leftOut, b.name)
+        end
+    end
+    for _, name in ipairs(materials and leftOut or {}) do
+        for resource, amount in pairs(buildingPrice(name)) do
+            materials[resource] = (materials[resource] or 0) + amount
         end
     end
     return { buildings = stores, citizens = settlement.citizens, builders = settlement.builders,

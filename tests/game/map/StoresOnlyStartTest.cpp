@@ -10,6 +10,7 @@
 #include <game/buildings/ResourceGroup.h>
 #include <game/citizens/Human.h>
 #include <game/config/BuildingConfig.h>
+#include <game/config/GameConfig.h>
 #include <game/config/GameInfo.h>
 #include <game/config/StartGameInfo.h>
 #include <game/map/GameMap.h>
@@ -19,7 +20,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -84,7 +87,9 @@ protected:
 } // namespace
 
 // The box decides the default settlement only; a settlement named by the transfer data, or
-// none, stays as asked either way.
+// none, stays as asked either way. Without the buildings of the default the barn holds what
+// they cost in the configuration beside the default's stock: the player can put up its two
+// houses and its gatherer's hut again.
 TEST_F(StoresOnlyStartTest, TheBoxLeavesOnlyTheStoresOfTheDefaultSettlementWithTheSameCitizens) {
     const std::string housed = "[ home][ home][ home][ home][builder home][builder home][gatherer home][gatherer home]";
     const std::string homeless = "[ homeless][ homeless][ homeless][ homeless][ homeless][ homeless][builder homeless]"
@@ -95,12 +100,13 @@ TEST_F(StoresOnlyStartTest, TheBoxLeavesOnlyTheStoresOfTheDefaultSettlementWithT
         const char* buildings;
         std::string citizens;
         const char* last;
+        std::vector<std::string> paidFor;
     } cases[] = {
-        {true, "", "[Barn][Gatherer][Granary][House][House][Well]", housed, "6/8"},
-        {false, "", "[Barn][Granary][Well]", homeless, "3/8"},
-        {false, "{ settlement = false }", "", "", "0/0"},
+        {true, "", "[Barn][Gatherer][Granary][House][House][Well]", housed, "6/8", {}},
+        {false, "", "[Barn][Granary][Well]", homeless, "3/8", {"House", "House", "Gatherer"}},
+        {false, "{ settlement = false }", "", "", "0/0", {}},
         {false, "{ settlement = { buildings = { { name = 'Well', dx = 0, dy = 6, angle = 0 } }, citizens = 2 } }",
-         "[Well]", "[ homeless][ homeless]", "1/2"},
+         "[Well]", "[ homeless][ homeless]", "1/2", {}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.initialBuildings ? "initial buildings " : "no initial buildings ") + c.transfer);
@@ -112,9 +118,13 @@ TEST_F(StoresOnlyStartTest, TheBoxLeavesOnlyTheStoresOfTheDefaultSettlementWithT
         const std::shared_ptr<Building> barn = testsupport::findBuilding("Barn");
         const std::shared_ptr<Building> granary = testsupport::findBuilding("Granary");
         if (barn && granary) {
-            EXPECT_EQ(barn->getResourceCount("logs"), 80u);
-            EXPECT_EQ(barn->getResourceCount("stone"), 30u);
-            EXPECT_EQ(barn->getResourceCount("tools"), 24u);
+            std::map<std::string, uint32_t> paid;
+            for (const std::string& name : c.paidFor)
+                for (const auto& [resource, amount] : GameConfig::getInstance()->getBuildingCfg(name).buildResources)
+                    paid[resource] += amount;
+            EXPECT_EQ(barn->getResourceCount("logs"), 80u + paid["logs"]);
+            EXPECT_EQ(barn->getResourceCount("stone"), 30u + paid["stone"]);
+            EXPECT_EQ(barn->getResourceCount("tools"), 24u + paid["tools"]);
             EXPECT_EQ(granary->getResourceCount("bread"), 320u);
             EXPECT_EQ(granary->getResourceCount("berries"), 120u);
         }
