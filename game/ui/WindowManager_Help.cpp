@@ -10,6 +10,7 @@
 #include <CEGUI/Font.h>
 #include <CEGUI/FontManager.h>
 #include <CEGUI/PropertyHelper.h>
+#include <CEGUI/String.h>
 #include <CEGUI/System.h>
 #include <CEGUI/Window.h>
 #include <CEGUI/WindowManager.h>
@@ -33,8 +34,9 @@ bool chineseText() {
     return LanguageManager::getInstance()->locale == "zh-CN";
 }
 
-std::string translated(const std::string& key) {
-    return toGuiString(LanguageManager::getInstance()->localize(utf8ToWide(key))).c_str();
+// The translation as the GUI's text, letters beyond ASCII kept.
+CEGUI::String translated(const std::string& key) {
+    return toGuiString(LanguageManager::getInstance()->localize(utf8ToWide(key)));
 }
 
 CEGUI::Window* guiLayer(const char* name) {
@@ -90,9 +92,9 @@ void WindowManager::fillFrame(const std::vector<CEGUI::Window*>& frames, unsigne
     if (index >= frames.size())
         return;
     CEGUI::Window* frame = frames[index];
-    const std::string label = translated(leftKey);
+    const CEGUI::String label = translated(leftKey);
     frame->setProperty("ImageLeft", imageName);
-    frame->setProperty("UsedLeft", std::string("[font='") + keyLabelFont + "']" + label);
+    frame->setProperty("UsedLeft", CEGUI::String("[font='") + keyLabelFont + "']" + label);
     // A label wider than the key picture stretches the picture until its face holds the label;
     // the other keys keep the picture's width.
     float keyWidth = CEGUI::PropertyHelper<float>::fromString(frame->getPropertyDefault("KeyWidth"));
@@ -102,7 +104,7 @@ void WindowManager::fillFrame(const std::vector<CEGUI::Window*>& frames, unsigne
             keyWidth = std::ceil((extent + keyLabelMargin) / keyFaceShare);
     }
     frame->setProperty("KeyWidth", CEGUI::PropertyHelper<float>::toString(keyWidth));
-    frame->setProperty("UsedRigth", (chineseText() ? "" : "[font='DejaVuSans-Bold']") + translated(rightKey));
+    frame->setProperty("UsedRigth", CEGUI::String(chineseText() ? "" : "[font='DejaVuSans-Bold']") + translated(rightKey));
 }
 
 void WindowManager::createHelpFrame(unsigned count) {

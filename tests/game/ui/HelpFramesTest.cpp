@@ -29,6 +29,8 @@ protected:
         QNL::LanguageManager* language = QNL::LanguageManager::getInstance();
         language->addString(L"help_place", L"Place", false);
         language->addString(L"key_r", L"R", false);
+        language->addString(L"key_umlaut", L"\u00c4", false);
+        language->addString(L"help_umlaut", L"Geb\u00e4ude platzieren", false);
     }
     void TearDown() override {
         WindowManager::getInstance()->deinit();
@@ -81,6 +83,11 @@ TEST_F(HelpFramesTest, aFrameShowsItsImageAndTranslatedTextsAndAnIndexPastTheFra
     EXPECT_EQ(frame->getProperty("UsedRigth"), "[font='DejaVuSans-Bold']Place");
     windows->setHelpFrame(2, "", "GameSkin1/ButtonHelp_left", "@help_place@");
     EXPECT_EQ(windows->getHelpFrames().size(), 2u);
+    // Letters beyond ASCII reach the frame as the letters they are.
+    windows->setHelpFrame(1, "@key_umlaut@", "GameSkin1/ButtonHelp_n", "@help_umlaut@");
+    const auto gui = [](const char* utf8) { return CEGUI::String(reinterpret_cast<const CEGUI::utf8*>(utf8)); };
+    EXPECT_EQ(frame->getProperty("UsedLeft"), gui(u8"[font='DejaVuSans-Bold-12']\u00c4"));
+    EXPECT_EQ(frame->getProperty("UsedRigth"), gui(u8"[font='DejaVuSans-Bold']Geb\u00e4ude platzieren"));
     // In Chinese the right text has no font of its own.
     QNL::LanguageManager::getInstance()->locale = "zh-CN";
     windows->setHelpFrame(0, "", "GameSkin1/ButtonHelp_left", "@help_place@");
