@@ -104,7 +104,8 @@ void WindowManager::fillFrame(const std::vector<CEGUI::Window*>& frames, unsigne
             keyWidth = std::ceil((extent + keyLabelMargin) / keyFaceShare);
     }
     frame->setProperty("KeyWidth", CEGUI::PropertyHelper<float>::toString(keyWidth));
-    frame->setProperty("UsedRigth", CEGUI::String(chineseText() ? "" : "[font='DejaVuSans-Bold']") + translated(rightKey));
+    frame->setProperty("UsedRigth",
+                       CEGUI::String(chineseText() ? "" : "[font='DejaVuSans-Bold']") + translated(rightKey));
 }
 
 void WindowManager::createHelpFrame(unsigned count) {
