@@ -193,7 +193,11 @@ void ActionRoad::rebuildWay(const ActionController& c, int32_t x, int32_t y) {
         info->hideInfoFrame();
         info->setResources(panel.resources, panel.buildTime, 0);
         info->setAmount(1);
-        info->setSize(1, n);
+        // A way of no cell (the cursor where no road goes) has no size to show.
+        if (n > 0)
+            info->setSize(1, n);
+        else
+            info->clearSize();
     }
     showBuildingText(config->workersMax);
     if (overlay.empty())

@@ -112,6 +112,11 @@ void WindowBuildingInfo::setSize(uint32_t width, uint32_t length) {
     get("sizeText")->setText(std::to_string(width) + " x " + std::to_string(length));
 }
 
+void WindowBuildingInfo::clearSize() {
+    if (CEGUI::Window* size = get("sizeText"))
+        size->setText("");
+}
+
 void WindowBuildingInfo::showInfoFrame(const std::wstring& text, const std::string& colour) {
     get("info_frame")->show();
     CEGUI::Window* info = get("infoText");

@@ -31,6 +31,8 @@ public:
     void setResources(const std::map<std::string, uint32_t>& resources, uint32_t buildTime, uint32_t terrainWork);
     void setAmount(int amount);
     void setSize(uint32_t width, uint32_t length);
+    // No size shown: what the panel prices has no cell.
+    void clearSize();
     void showInfoFrame(const std::wstring& text, const std::string& colour);
     void hideInfoFrame();
     // Shows the panel above a world point (the cell under the cursor, the building's place).

@@ -7,23 +7,36 @@
 #include <engine/core/StringUtils.h>
 #include <engine/gui/GUIManager.h>
 
+#include <CEGUI/Font.h>
 #include <CEGUI/FontManager.h>
+#include <CEGUI/PropertyHelper.h>
+#include <CEGUI/String.h>
 #include <CEGUI/System.h>
 #include <CEGUI/Window.h>
 #include <CEGUI/WindowManager.h>
+
+#include <algorithm>
+#include <cmath>
+#include <string>
 
 namespace QNL {
 
 namespace {
 
 constexpr float frameGap = 5.0f;
+// The key label's font; the key picture's face, where the label lies, is its middle 20 of 32
+// pixels, and the label keeps 2 pixels of it free at each side.
+constexpr const char* keyLabelFont = "DejaVuSans-Bold-12";
+constexpr float keyFaceShare = 20.0f / 32.0f;
+constexpr float keyLabelMargin = 2 * 2.0f;
 
 bool chineseText() {
     return LanguageManager::getInstance()->locale == "zh-CN";
 }
 
-std::string translated(const std::string& key) {
-    return toGuiString(LanguageManager::getInstance()->localize(utf8ToWide(key))).c_str();
+// The translation as the GUI's text, letters beyond ASCII kept.
+CEGUI::String translated(const std::string& key) {
+    return toGuiString(LanguageManager::getInstance()->localize(utf8ToWide(key)));
 }
 
 CEGUI::Window* guiLayer(const char* name) {
@@ -79,9 +92,20 @@ void WindowManager::fillFrame(const std::vector<CEGUI::Window*>& frames, unsigne
     if (index >= frames.size())
         return;
     CEGUI::Window* frame = frames[index];
+    const CEGUI::String label = translated(leftKey);
     frame->setProperty("ImageLeft", imageName);
-    frame->setProperty("UsedLeft", "[font='DejaVuSans-Bold-12']" + translated(leftKey));
-    frame->setProperty("UsedRigth", (chineseText() ? "" : "[font='DejaVuSans-Bold']") + translated(rightKey));
+    frame->setProperty("UsedLeft", CEGUI::String("[font='") + keyLabelFont + "']" + label);
+    // A label wider than the key picture stretches the picture until its face holds the label;
+    // the other keys keep the picture's width.
+    float keyWidth = CEGUI::PropertyHelper<float>::fromString(frame->getPropertyDefault("KeyWidth"));
+    if (CEGUI::FontManager::getSingleton().isDefined(keyLabelFont)) {
+        const float extent = CEGUI::FontManager::getSingleton().get(keyLabelFont).getTextExtent(label);
+        if (extent > keyWidth)
+            keyWidth = std::ceil((extent + keyLabelMargin) / keyFaceShare);
+    }
+    frame->setProperty("KeyWidth", CEGUI::PropertyHelper<float>::toString(keyWidth));
+    frame->setProperty("UsedRigth",
+                       CEGUI::String(chineseText() ? "" : "[font='DejaVuSans-Bold']") + translated(rightKey));
 }
 
 void WindowManager::createHelpFrame(unsigned count) {

@@ -26,6 +26,7 @@ namespace QNL {
 namespace professionswindow {
 
 WindowProfessions* made = nullptr;
+constexpr float bottomGap = 5.0f;
 
 CEGUI::UVector2 pixels(float x, float y) { return CEGUI::UVector2(CEGUI::UDim(0, x), CEGUI::UDim(0, y)); }
 
@@ -116,10 +117,17 @@ bool WindowProfessions::buildRows(const CEGUI::EventArgs&) {
         return true;
     const std::vector<std::string> professions = orderedProfessions();
     const float rows = static_cast<float>((professions.size() + 2) / 2);
-    root_->setHeight(CEGUI::UDim(0, 27 * rows + 18));
+    // A column holds its last row (rows of 25 pixels from 2 down), and the window's client
+    // area holds the columns with a gap below them, however tall its title and frame are.
+    const float columnHeight = std::max(27 * rows - 17, 25 * rows + 2);
+    float columnsBottom = 0.0f;
     for (const char* frame : {"Professions_frame1", "Professions_frame2"})
-        if (CEGUI::Window* column = get(frame))
-            column->setHeight(CEGUI::UDim(0, 27 * rows - 17));
+        if (CEGUI::Window* column = get(frame)) {
+            column->setHeight(CEGUI::UDim(0, columnHeight));
+            columnsBottom = std::max(columnsBottom, column->getYPosition().d_offset + columnHeight);
+        }
+    const float chrome = root_->getPixelSize().d_height - root_->getChildContentArea(false).get().getHeight();
+    root_->setHeight(CEGUI::UDim(0, std::max(27 * rows + 18, chrome + columnsBottom + professionswindow::bottomGap)));
     clearRows();
     CEGUI::WindowManager& windows = CEGUI::WindowManager::getSingleton();
     int i = 0;

@@ -85,6 +85,56 @@ TEST_F(ToolWindowsTest, TheRoadPanelIsShownWithoutTakingThePressThatStartsADrag)
     EXPECT_EQ(guitest::context().getModalWindow(), nullptr);
 }
 
+// The panel's size is the previewed way's: "1 x" its cells, and none where no road goes (the
+// cursor over water), also in the frame after a release there.
+TEST_F(ToolWindowsTest, TheRoadPanelShowsNoSizeWhereTheWayHasNoCell) {
+    test::useShippedBuildingScripts();
+    runScript("require 'scripts/buildings' require 'scripts/citizens' function GameMap:onActionProcess(t) end");
+    testsupport::setLandHeights(64, toolview::landWithLake(40, 51));
+    testsupport::buildOpenNavigation();
+    testsupport::setNavigationRect(40, 40, 50, 50, false);
+    TopDownView view;
+    auto* tool = new ActionRoad("Road");
+    manager().setAction(std::unique_ptr<Action>(tool));
+    WindowBuildingInfo* panel = WindowManager::getInstance()->getBuildingInfoWindow();
+    ASSERT_NE(panel, nullptr);
+    const auto size = [&] { return std::string(panel->get("sizeText")->getText().c_str()); };
+    const auto release = [&](int32_t x, int32_t y) {
+        tool->getController()->onMouseUp(nullptr, TopDownView::px(x), TopDownView::py(y),
+                                         1 - ActionController::secondaryDeviceButton());
+        manager().processAction();
+        tool->getController()->previewUpdate();
+    };
+    const struct {
+        const char* what;
+        int32_t pressX, pressY, x, y;
+        bool press, release;
+        const char* size;
+    } steps[] = {
+        {"waiting on land", 0, 0, 35, 45, false, false, "1 x 1"},
+        {"waiting over water", 0, 0, 45, 45, false, false, ""},
+        {"dragged on land", 35, 45, 38, 45, true, false, "1 x 4"},
+        {"dragged into water", 35, 45, 45, 45, true, false, ""},
+        {"released in water", 35, 45, 45, 45, true, true, ""},
+        {"released on land", 35, 45, 38, 45, true, true, "1 x 1"},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.what);
+        if (step.press) {
+            moveTo(*tool, TopDownView::px(step.pressX), TopDownView::py(step.pressY));
+            tool->getController()->onGuiMouseDown(nullptr, TopDownView::px(step.pressX),
+                                                  TopDownView::py(step.pressY), 0);
+        }
+        moveTo(*tool, TopDownView::px(step.x), TopDownView::py(step.y));
+        if (step.release)
+            release(step.x, step.y);
+        EXPECT_TRUE(panel->getRoot()->isVisible());
+        EXPECT_EQ(size(), step.size);
+        if (step.press && !step.release)
+            tool->getController()->onMouseUp(nullptr, 0, 0, ActionController::secondaryDeviceButton());
+    }
+}
+
 TEST_F(ToolWindowsTest, ACursorToolShowsItsFirstPreviewUnderTheSystemCursor) {
     test::useShippedBuildingScripts();
     runScript("require 'scripts/buildings' require 'scripts/citizens'");

@@ -5,6 +5,14 @@
 #include <game/config/LanguageManager.h>
 #include <game/ui/WindowManager.h>
 
+#include <CEGUI/Font.h>
+#include <CEGUI/FontManager.h>
+#include <CEGUI/falagard/ImageryComponent.h>
+#include <CEGUI/falagard/ImagerySection.h>
+#include <CEGUI/falagard/TextComponent.h>
+#include <CEGUI/falagard/WidgetLookFeel.h>
+#include <CEGUI/falagard/WidgetLookManager.h>
+
 #include <array>
 #include <string>
 #include <vector>
@@ -21,6 +29,8 @@ protected:
         QNL::LanguageManager* language = QNL::LanguageManager::getInstance();
         language->addString(L"help_place", L"Place", false);
         language->addString(L"key_r", L"R", false);
+        language->addString(L"key_umlaut", L"\u00c4", false);
+        language->addString(L"help_umlaut", L"Geb\u00e4ude platzieren", false);
     }
     void TearDown() override {
         WindowManager::getInstance()->deinit();
@@ -73,6 +83,11 @@ TEST_F(HelpFramesTest, aFrameShowsItsImageAndTranslatedTextsAndAnIndexPastTheFra
     EXPECT_EQ(frame->getProperty("UsedRigth"), "[font='DejaVuSans-Bold']Place");
     windows->setHelpFrame(2, "", "GameSkin1/ButtonHelp_left", "@help_place@");
     EXPECT_EQ(windows->getHelpFrames().size(), 2u);
+    // Letters beyond ASCII reach the frame as the letters they are.
+    windows->setHelpFrame(1, "@key_umlaut@", "GameSkin1/ButtonHelp_n", "@help_umlaut@");
+    const auto gui = [](const char* utf8) { return CEGUI::String(reinterpret_cast<const CEGUI::utf8*>(utf8)); };
+    EXPECT_EQ(frame->getProperty("UsedLeft"), gui(u8"[font='DejaVuSans-Bold-12']\u00c4"));
+    EXPECT_EQ(frame->getProperty("UsedRigth"), gui(u8"[font='DejaVuSans-Bold']Geb\u00e4ude platzieren"));
     // In Chinese the right text has no font of its own.
     QNL::LanguageManager::getInstance()->locale = "zh-CN";
     windows->setHelpFrame(0, "", "GameSkin1/ButtonHelp_left", "@help_place@");
@@ -97,6 +112,48 @@ TEST_F(HelpFramesTest, aToolsHelpLinesFillTheFrames) {
     windows->showToolHelp({});
     EXPECT_FALSE(windows->getHelpFrames()[0]->isVisible());
     EXPECT_FALSE(windows->getHelpFrames()[1]->isVisible());
+}
+
+// A key label wider than its key picture gets a picture that holds it, and the help text
+// moves right along; a label that fits keeps the picture's width, in both kinds of frame.
+TEST_F(HelpFramesTest, aKeyLabelFitsItsKeyPicture) {
+    WindowManager* windows = WindowManager::getInstance();
+    windows->createHelpFrame(1);
+    windows->createBigHelpFrame(1);
+    const CEGUI::Font& font = CEGUI::FontManager::getSingleton().get("DejaVuSans-Bold-12");
+    const struct {
+        CEGUI::Window* frame;
+        float keyWidth;
+    } frames[] = {{windows->getHelpFrames()[0], 32.0f}, {windows->getBigHelpFrames()[0], 40.0f}};
+    for (const auto& f : frames)
+        for (const char* label : {"", "R", "lshift", "ctrl+alt+F11", "R"}) {
+            SCOPED_TRACE(std::string(f.frame->getType().c_str()) + " " + label);
+            if (f.frame == windows->getHelpFrames()[0])
+                windows->setHelpFrame(0, label, "GameSkin1/ButtonHelp_n", "@help_place@");
+            else
+                windows->setBigHelpFrame(0, label, "GameSkin1/ButtonHelp_n", "@help_place@");
+            const CEGUI::ImagerySection& look = CEGUI::WidgetLookManager::getSingleton()
+                                                    .getWidgetLook(f.frame->getLookNFeel())
+                                                    .getImagerySection("main");
+            std::vector<CEGUI::Rectf> images, texts;
+            for (auto i = look.getImageryComponentIterator(); !i.isAtEnd(); ++i)
+                images.push_back(i.getCurrentValue().getComponentArea().getPixelRect(*f.frame));
+            for (auto i = look.getTextComponentIterator(); !i.isAtEnd(); ++i)
+                texts.push_back(i.getCurrentValue().getComponentArea().getPixelRect(*f.frame));
+            ASSERT_EQ(images.size(), 2u);
+            ASSERT_EQ(texts.size(), 2u);
+            const CEGUI::Rectf& key = images[1];
+            // The label lies on the key's face, the middle 20 of the picture's 32 pixels.
+            const float extent = font.getTextExtent(label);
+            if (extent <= f.keyWidth)
+                EXPECT_EQ(key.getWidth(), f.keyWidth);
+            else
+                EXPECT_GE(key.getWidth() * 20.0f / 32.0f, extent);
+            EXPECT_EQ(texts[0].left(), key.left());
+            EXPECT_EQ(texts[0].getWidth(), key.getWidth()) << "the label centred on the picture";
+            EXPECT_EQ(texts[1].left(), key.right() + 6.0f);
+            EXPECT_EQ(texts[1].right(), f.frame->getPixelSize().d_width - 4.0f);
+        }
 }
 
 TEST_F(HelpFramesTest, aBubbleOfNoSizeIs119By83OnTheIconsLayer) {

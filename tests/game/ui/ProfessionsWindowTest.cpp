@@ -79,8 +79,8 @@ protected:
 TEST_F(ProfessionsWindowTest, rowsFollowTheQueueOrderInTwoColumns) {
     ASSERT_NE(window(), nullptr);
     window()->getRoot()->show();
-    EXPECT_FLOAT_EQ(window()->getRoot()->getHeight().d_offset, 99.0f);
-    EXPECT_FLOAT_EQ(row("Professions_frame1")->getHeight().d_offset, 64.0f);
+    EXPECT_FLOAT_EQ(window()->getRoot()->getHeight().d_offset, 132.0f);
+    EXPECT_FLOAT_EQ(row("Professions_frame1")->getHeight().d_offset, 77.0f);
     struct Place {
         const char* profession;
         const char* frame;
@@ -100,6 +100,36 @@ TEST_F(ProfessionsWindowTest, rowsFollowTheQueueOrderInTwoColumns) {
     window()->getRoot()->hide();
     window()->getRoot()->show();
     EXPECT_EQ(window()->professionRows.size(), 5u);
+}
+
+// Each row, the general one too, lies whole inside its column and the window, whatever the
+// number of professions; from ten rows on the columns keep their height of 27 per row less 17.
+TEST_F(ProfessionsWindowTest, everyRowIsWhollyShownForAnyNumberOfProfessions) {
+    const struct {
+        size_t professions;
+        float columnHeight;
+    } cases[] = {{1, 27}, {4, 77}, {5, 77}, {16, 227}, {18, 253}, {19, 253}, {24, 334}};
+    QNL::GameConfig* config = QNL::GameConfig::getInstance();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.professions);
+        config->professions.clear();
+        for (size_t k = 0; k < c.professions; ++k)
+            config->professions.insert("p" + std::to_string(100 + k));
+        window()->rowsBuilt = false;
+        window()->getRoot()->hide();
+        window()->getRoot()->show();
+        ASSERT_EQ(window()->professionRows.size(), c.professions);
+        EXPECT_FLOAT_EQ(row("Professions_frame2")->getHeight().d_offset, c.columnHeight);
+        std::vector<CEGUI::Window*> widgets = {row("general_link")};
+        for (const auto& entry : window()->professionRows)
+            widgets.insert(widgets.end(), {entry.second.first, entry.second.second});
+        for (CEGUI::Window* widget : widgets) {
+            const CEGUI::Rectf drawn = widget->getUnclippedOuterRect().get();
+            const CEGUI::Rectf shown = widget->getOuterRectClipper();
+            EXPECT_FLOAT_EQ(shown.top(), drawn.top()) << widget->getName();
+            EXPECT_FLOAT_EQ(shown.bottom(), drawn.bottom()) << widget->getName();
+        }
+    }
 }
 
 TEST_F(ProfessionsWindowTest, countsWorkPlacesAndAdultsAndTheSpinnerChangesTheMapsProfessions) {
