@@ -87,4 +87,24 @@ void luamutex_unlock_ex(lua_State* L) {
     }
 }
 
+unsigned luamutex_release_ex(lua_State* L) {
+    StateMutex* m = mutexOf(L);
+    if (ownerOf(m) != luamutex_self())
+        return 0;
+    const unsigned depth = m->fast.depth;
+    m->fast.depth = 0;
+    setOwner(m, 0);
+    m->mutex.unlock();
+    return depth;
+}
+
+void luamutex_restore_ex(lua_State* L, unsigned depth) {
+    if (depth == 0)
+        return;
+    StateMutex* m = mutexOf(L);
+    m->mutex.lock();
+    setOwner(m, luamutex_self());
+    m->fast.depth = depth;
+}
+
 } // extern "C"

@@ -17,6 +17,11 @@ void luamutex_lock_ex(lua_State* L);
 void luamutex_unlock_ex(lua_State* L);
 // Takes the state lock only when it is free or already the caller's; 1 when taken.
 int luamutex_trylock_ex(lua_State* L);
+// Lets go of the calling thread's whole hold of the state lock, for a wait that must not block
+// the other script threads; the depth it held (0 when it held none), which luamutex_restore_ex
+// takes again.
+unsigned luamutex_release_ex(lua_State* L);
+void luamutex_restore_ex(lua_State* L, unsigned depth);
 }
 
 namespace QNL {

@@ -1336,6 +1336,7 @@ public:
         return simulationRandom_;
     }
     void lockPivotsMutex() { sharedPivotsMutex_.lock(); }
+    bool tryLockPivotsMutex() { return sharedPivotsMutex_.try_lock(); }
     void unlockPivotsMutex() { sharedPivotsMutex_.unlock(); }
     // The living objects of the agents grid within the radius of (x, z): the nearest one
     // that is dangerous (a wild animal, an enemy citizen), or the most dangerous one (its

@@ -3,6 +3,7 @@
 #include <engine/core/FS.h>
 #include <engine/core/Log.h>
 #include <engine/core/StringUtils.h>
+#include <engine/lua/LuaMachine.h>
 #include <engine/lua/LuaStackValue.h>
 #include <engine/scene/BrushHandle.h>
 #include <engine/scene/CharacterDescription.h>
@@ -14,6 +15,7 @@
 #include <game/world/Animal.h>
 #include <engine/gui/GUIManager.h>
 #include <game/buildings/Building.h>
+#include <game/buildings/Pivot.h>
 #include <game/config/CraftConfig.h>
 #include <game/config/DiseaseConfig.h>
 #include <game/config/ResourceConfig.h>
@@ -342,12 +344,39 @@ namespace checkedcalls {
 thread_local uint32_t pivotLocksHeld = 0;
 thread_local GameMap* pivotLocksMap = nullptr;
 
+// The pivot lock for a script. Its holder may need the state lock before it lets go (to run
+// the script that unlocks), so a wait for it runs without this thread's hold of the state lock.
+void lockPivotsForScript(GameMap* map, lua_State* L) {
+    if (map->tryLockPivotsMutex())
+        return;
+    const unsigned depth = luamutex_release_ex(L);
+    try {
+        map->lockPivotsMutex();
+    } catch (...) {
+        luamutex_restore_ex(L, depth);
+        throw;
+    }
+    luamutex_restore_ex(L, depth);
+}
+
+template <class Change> auto withScriptPivotLock(GameMap* map, lua_State* L, Change&& change) {
+    lockPivotsForScript(map, L);
+    try {
+        auto result = change();
+        map->unlockPivotsMutex();
+        return result;
+    } catch (...) {
+        map->unlockPivotsMutex();
+        throw;
+    }
+}
+
 } // namespace checkedcalls
 
 void luaLockPivotsMutex(GameMap* map, lua_State* L) {
     if (checkedcalls::pivotLocksHeld > 0 && checkedcalls::pivotLocksMap != map)
         luaL_error(L, "lockPivotsMutex: the pivots of another map are locked");
-    map->lockPivotsMutex();
+    checkedcalls::lockPivotsForScript(map, L);
     checkedcalls::pivotLocksMap = map;
     ++checkedcalls::pivotLocksHeld;
 }
@@ -358,6 +387,15 @@ void luaUnlockPivotsMutex(GameMap* map, lua_State* L) {
     map->unlockPivotsMutex();
     if (--checkedcalls::pivotLocksHeld == 0)
         checkedcalls::pivotLocksMap = nullptr;
+}
+
+Pivot luaMapAddSharedPivot(GameMap* map, std::string& name, const D3DXVECTOR3& position,
+                           const D3DXVECTOR3& direction, lua_State* L) {
+    return checkedcalls::withScriptPivotLock(map, L, [&] { return map->addSharedPivot(name, position, direction); });
+}
+
+bool luaMapRemoveSharedPivot(GameMap* map, std::string& name, const D3DXVECTOR3& position, lua_State* L) {
+    return checkedcalls::withScriptPivotLock(map, L, [&] { return map->removeSharedPivot(name, position); });
 }
 
 uint32_t scriptPivotLocksHeld() {

@@ -82,8 +82,12 @@ D3DXVECTOR2 luaMapRandomPosInRadius(const GameMap* map, const D3DXVECTOR2& centr
 
 // The shared-pivots lock as scripts hold it: counted per thread, so an unlock without a
 // lock raises a Lua error and a script error releases what the failed script still holds.
+// A script waits for it (to lock, to add or remove a shared pivot) without the state lock.
 void luaLockPivotsMutex(GameMap* map, lua_State* L);
 void luaUnlockPivotsMutex(GameMap* map, lua_State* L);
+Pivot luaMapAddSharedPivot(GameMap* map, std::string& name, const D3DXVECTOR3& position,
+                           const D3DXVECTOR3& direction, lua_State* L);
+bool luaMapRemoveSharedPivot(GameMap* map, std::string& name, const D3DXVECTOR3& position, lua_State* L);
 uint32_t scriptPivotLocksHeld();
 
 // A building's stored count of a resource, and what of it is free to take: 0 when none is

@@ -131,9 +131,11 @@ inline void setScriptGlobal(const char* name, void* object, const char* type) {
     lua_setglobal(L, name);
 }
 
-// Runs a chunk on the session's main state: its first result as text, or "error: <message>".
-inline std::string scriptResultText(const std::string& code) {
-    lua_State* L = GameLuaMachine::getInstance()->getMainState();
+// Runs a chunk on the session's main state (or on the script thread L), holding the state
+// lock: its first result as text, or "error: <message>".
+inline std::string scriptResultText(const std::string& code, lua_State* L = nullptr) {
+    if (!L)
+        L = GameLuaMachine::getInstance()->getMainState();
     LuaMutexGuard lock(L);
     if (luaL_dostring(L, code.c_str()) != 0) {
         std::string message = lua_tostring(L, -1);

@@ -5,11 +5,16 @@
 
 #include <game/map/Hit.h>
 #include <game/map/LightObject.h>
+#include <engine/lua/LuaMachine.h>
 #include <game/script/CheckedCalls.h>
+#include <game/script/GameLuaMachine.h>
 
 #include <boost/random/uniform_int_distribution.hpp>
 
+#include <chrono>
 #include <cstdio>
+#include <cstdlib>
+#include <future>
 #include <random>
 #include <thread>
 
@@ -180,6 +185,61 @@ TEST_F(MapBindingsTest, APivotLockTakenByAFailedScriptIsReleased) {
     std::thread other([this] { map().removeSharedPivot("none", D3DXVECTOR3(0, 0, 0)); });
     other.join();
     EXPECT_NE(eval("m:unlockPivotsMutex()").find("without lockPivotsMutex"), std::string::npos);
+}
+
+// Two script threads: one holds the pivot lock across its calls; the other's caller holds the
+// state lock over a whole call (as the game's updates do) that waits for the pivot lock. The
+// wait lets the state lock go, so the holder runs the script that unlocks and both finish.
+TEST_F(MapBindingsTest, AScriptWaitingForThePivotLockLetsTheHolderRunItsScripts) {
+    runScript("m = getGameMap() v = D3DXVECTOR3(1, 2, 3)");
+    lua_State* L = GameLuaMachine::getInstance()->getMainState();
+    const std::pair<const char*, const char*> waits[] = {
+        {"m:lockPivotsMutex() m:unlockPivotsMutex() return 'unlocked'", "unlocked"},
+        {"return m:addSharedPivot('gate', v, v).name", "gate"},
+        {"return tostring((m:removeSharedPivot('gate', v)))", "true"},
+    };
+    for (const auto& wait : waits) {
+        const char* chunk = wait.first;
+        SCOPED_TRACE(chunk);
+        std::promise<void> pivotsHeld, stateHeld, holderDone, waiterDone;
+        std::future<void> pivotsHeldSeen = pivotsHeld.get_future(), stateHeldSeen = stateHeld.get_future(),
+                          holderFinished = holderDone.get_future(), waiterFinished = waiterDone.get_future();
+        std::string holding, unlocking, waiting;
+        std::thread holder([&] {
+            lua_State* own = GameLuaMachine::getInstance()->getCurrentState();
+            holding = test::scriptResultText("m:lockPivotsMutex() return 'locked'", own);
+            pivotsHeld.set_value();
+            stateHeldSeen.wait();
+            unlocking = test::scriptResultText("m:unlockPivotsMutex() return 'unlocked'", own);
+            holderDone.set_value();
+        });
+        std::thread waiter([&] {
+            lua_State* own = GameLuaMachine::getInstance()->getCurrentState();
+            pivotsHeldSeen.wait();
+            LuaMutexGuard lock(own);
+            stateHeld.set_value();
+            waiting = test::scriptResultText(chunk, own);
+            waiterDone.set_value();
+        });
+        // Deadlocked threads cannot be joined: the program ends with the failure.
+        constexpr std::chrono::seconds patience{60};
+        if (holderFinished.wait_for(patience) != std::future_status::ready ||
+            waiterFinished.wait_for(patience) != std::future_status::ready) {
+            ADD_FAILURE() << "the two script threads deadlocked";
+            std::fflush(stdout);
+            std::_Exit(1);
+        }
+        holder.join();
+        waiter.join();
+        EXPECT_EQ(holding, "locked");
+        EXPECT_EQ(unlocking, "unlocked");
+        EXPECT_EQ(waiting, wait.second);
+    }
+    EXPECT_EQ(scriptPivotLocksHeld(), 0u);
+    // The waiting caller's hold of the state lock was given back whole.
+    ASSERT_TRUE(lockStateWithin(L, std::chrono::seconds(60)));
+    luamutex_unlock_ex(L);
+    EXPECT_EQ(eval("#m:getPivotsInRadius(v, 1, 'gate')"), "0");
 }
 
 // The scripts' generators: an object's after randReset, the map's after randSeed.
