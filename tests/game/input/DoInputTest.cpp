@@ -2,12 +2,17 @@
 // camera's point, angle and distance, and first-person walking.
 #include "CameraTestSupport.h"
 
+#include <game/app/UserSettings.h>
 #include <game/citizens/Human.h>
+#include <game/config/LanguageManager.h>
 #include <game/input/DoInput.h>
 
 #include <engine/core/MathUtils.h>
 
+#include <cstring>
+
 using cameratest::CameraFixture;
+using cameratest::config;
 using cameratest::holdKey;
 using cameratest::setParam;
 
@@ -138,6 +143,36 @@ TEST_F(DoInput, KeypadZoomRepeatsEveryFrame) {
     manager().setCameraTransformIgnore(QNL::CAMERA_IGNORE_SCROLL);
     QNL::applyCameraInput(16, doInputRight, doInputForward, nullptr);
     EXPECT_NEAR(camera()->dist, 49.5f, 1e-3f);
+}
+
+// The options window names each keypad zoom key by what it does, in every shipped language.
+TEST_F(DoInput, KeypadZoomKeysDoWhatTheirShippedLabelsSay) {
+    config();
+    const struct {
+        int key;
+        const wchar_t* label;
+        bool closer;
+    } keys[] = {{78, L"@hotkey_cam_dist_plus@", true}, {74, L"@hotkey_cam_dist_minus@", false}};
+    const struct {
+        const char* lang;
+        const wchar_t* in;
+        const wchar_t* out;
+    } languages[] = {{"en", L"Zoom in", L"Zoom out"}, {"de", L"Hineinzoomen", L"Herauszoomen"}};
+    for (const auto& k : keys) {
+        std::memset(QNL::InputManager::getInstance()->keys, 0, sizeof QNL::InputManager::getInstance()->keys);
+        holdKey(k.key);
+        camera()->dist = 50.0f;
+        QNL::applyCameraInput(16, doInputRight, doInputForward, nullptr);
+        EXPECT_EQ(camera()->dist < 50.0f, k.closer) << k.key;
+        for (const auto& language : languages) {
+            QNL::UserSettings::clear();
+            QNL::UserSettings::setValue("Lang", language.lang);
+            QNL::LanguageManager texts;
+            texts.init();
+            EXPECT_EQ(texts.localize(k.label), k.closer ? language.in : language.out) << k.key << " " << language.lang;
+        }
+    }
+    QNL::UserSettings::clear();
 }
 
 TEST_F(DoInput, IgnoredOrOtherModesDoNotPan) {
