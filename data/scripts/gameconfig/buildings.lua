@@ -57,7 +57,7 @@ building('House', {
 building('Big_house', {
     allowAngle = 10, visibleName = '@bld_Big_house@', description = '@bld_Big_house_desc@',
     widthCells = 3, lengthCells = 3, happiness = 8, buildTime = 90000, durability = 600,
-    price = { planks = 20, stone = 10 }, type = 'House', capacity = 8, maxWorker = 8, luaClass = 'House', maxBuilder = 4,
+    price = { logs = 10, stone = 10 }, type = 'House', capacity = 8, maxWorker = 8, luaClass = 'House', maxBuilder = 4,
     icon = 'icon_house', doorPosition = '1.5 0', prefabSteps = { 'models/buildings/big_house.prefab' },
 })
 
@@ -136,7 +136,7 @@ building('Pasture', {
 building('Smithy', {
     allowAngle = 10, visibleName = '@bld_Smithy@', description = '@bld_Smithy_desc@',
     widthCells = 3, lengthCells = 2, buildTime = 70000, durability = 500,
-    price = { logs = 10, stone = 15, iron = 2 }, type = 'Work', luaClass = 'Workshop', maxBuilder = 2, maxWorker = 2,
+    price = { logs = 12, stone = 15, iron_ore = 4 }, type = 'Work', luaClass = 'Workshop', maxBuilder = 2, maxWorker = 2,
     profession = 'smith',
     fireChance = 2, fireCheckTimer = 30000, icon = 'icon_smithy', sound = 'smithy', doorPosition = '1 0',
     prefabSteps = { 'models/buildings/smithy.prefab' },
@@ -185,7 +185,7 @@ building('Pavement', {
 building('Harbor', {
     allowAngle = 10, visibleName = '@bld_Harbor@', description = '@bld_Harbor_desc@',
     widthCells = 3, lengthCells = 4, buildTime = 80000, durability = 500,
-    price = { logs = 30, planks = 10 }, type = 'HarborExpedition', luaClass = 'Harbor', maxBuilder = 3, maxWorker = 2,
+    price = { logs = 35 }, type = 'HarborExpedition', luaClass = 'Harbor', maxBuilder = 3, maxWorker = 2,
     icon = 'icon_harbor', prefabSteps = { 'models/buildings/harbor.prefab' },
 })
 

@@ -176,5 +176,5 @@ config = {
     bowMatrixStr = '1 0 0 0 0 0 1 0 0 -1 0 0 0.6 0.15 -0.2 1',
     expeditionShipResources = { bread = 20, tools = 2 },
     -- The shipped harbour is built straight at its expedition stage: this is its building cost.
-    expeditionResources = { logs = 30, planks = 10 },
+    expeditionResources = { logs = 35 },
 }

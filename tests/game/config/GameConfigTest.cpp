@@ -87,7 +87,7 @@ TEST_F(GameConfigTest, ShippedDataLoadsEveryKindInItsOrder) {
     EXPECT_FLOAT_EQ(c.params.bowMatrix[1][2], 1.0f);
     EXPECT_EQ(c.params.getResourceList("expeditionShipResources").at("bread"), 20);
     EXPECT_EQ(c.shipStageResources, (std::map<std::string, uint32_t>{{"bread", 20}, {"tools", 2}}));
-    EXPECT_EQ(c.expeditionStageResources, (std::map<std::string, uint32_t>{{"logs", 30}, {"planks", 10}}));
+    EXPECT_EQ(c.expeditionStageResources, (std::map<std::string, uint32_t>{{"logs", 35}}));
 
     // Every shown name of the shipped kinds has its translation.
     LanguageManager& lang = *LanguageManager::getInstance();
