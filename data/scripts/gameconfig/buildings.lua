@@ -82,7 +82,7 @@ building('Woodcutter', {
     allowAngle = 10, visibleName = '@bld_Woodcutter@', description = '@bld_Woodcutter_desc@',
     widthCells = 2, lengthCells = 2, buildTime = 40000, durability = 300,
     price = { logs = 10, stone = 2 }, type = 'Work', luaClass = 'Woodcutter', maxBuilder = 2, maxWorker = 3,
-    profession = 'woodcutter', actionRadius = 25, radiusColor = '20FF20', icon = 'icon_woodcutter',
+    profession = 'woodcutter', actionRadius = 25, radiusColor = '20FF2080', icon = 'icon_woodcutter',
     prefabSteps = { 'models/buildings/woodcutter.prefab' },
 })
 
@@ -98,7 +98,7 @@ building('Gatherer', {
     allowAngle = 10, visibleName = '@bld_Gatherer@', description = '@bld_Gatherer_desc@',
     widthCells = 2, lengthCells = 2, buildTime = 30000, durability = 250,
     price = { logs = 10 }, type = 'Work', luaClass = 'Gatherer', maxBuilder = 2, maxWorker = 3,
-    profession = 'gatherer', actionRadius = 20, radiusColor = 'FF4060', icon = 'icon_gatherer',
+    profession = 'gatherer', actionRadius = 20, radiusColor = 'FF406080', icon = 'icon_gatherer',
     prefabSteps = { 'models/buildings/gatherer.prefab' },
 })
 
@@ -106,7 +106,7 @@ building('Gatherer', {
 building('Fisher', {
     allowAngle = 10, visibleName = '@bld_Fisher@', description = '@bld_Fisher_desc@', widthCells = 2, lengthCells = 2,
     buildTime = 30000, durability = 250, price = { logs = 10 }, type = 'Work', luaClass = 'Fisher', maxBuilder = 2,
-    maxWorker = 2, profession = 'fisher', actionRadius = 20, radiusColor = '4080FF', icon = 'icon_fisher',
+    maxWorker = 2, profession = 'fisher', actionRadius = 20, radiusColor = '4080FF80', icon = 'icon_fisher',
     prefabSteps = { 'models/buildings/fisher.prefab' },
 })
 
@@ -114,7 +114,7 @@ building('Fisher', {
 building('Hunter', {
     allowAngle = 10, visibleName = '@bld_Hunter@', description = '@bld_Hunter_desc@', widthCells = 2, lengthCells = 2,
     buildTime = 30000, durability = 250, price = { logs = 12 }, type = 'Work', luaClass = 'Hunter', maxBuilder = 2,
-    maxWorker = 2, profession = 'hunter', actionRadius = 40, radiusColor = 'C08040', icon = 'icon_hunter',
+    maxWorker = 2, profession = 'hunter', actionRadius = 40, radiusColor = 'C0804080', icon = 'icon_hunter',
     prefabSteps = { 'models/buildings/hunter.prefab' },
 })
 

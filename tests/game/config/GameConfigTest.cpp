@@ -345,3 +345,11 @@ TEST_F(GameConfigTest, ShippedLivingKindsLastBetweenMealsAndEveryFuelWarms) {
         }
     }
 }
+
+// The ring of a kind's reach is drawn with its colour's alpha: a kind with a reach must show it.
+TEST_F(GameConfigTest, EveryShippedKindWithAReachShowsItsRing) {
+    GameConfig& c = startGame();
+    for (const auto& [name, kind] : *c.buildingCfgs)
+        if (kind.actionRadius > 0.0001f)
+            EXPECT_GT(kind.actionRadiusColor.w, 0.1f) << name;
+}
