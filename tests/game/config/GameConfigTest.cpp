@@ -353,3 +353,11 @@ TEST_F(GameConfigTest, EveryShippedKindWithAReachShowsItsRing) {
         if (kind.actionRadius > 0.0001f)
             EXPECT_GT(kind.actionRadiusColor.w, 0.1f) << name;
 }
+
+// In the default icon mode the icons over citizens and buildings fade from the near to the far
+// distance of the camera's eye: what the camera looks at from its nearest must show its icons.
+TEST_F(GameConfigTest, ShippedIconsShowWhereTheCameraLooksAndFadeBeyond) {
+    const GameParams& params = startGame().params;
+    EXPECT_GE(params.getFloat("iconRadiusAlphaStart"), params.getFloat("cameraDistanceMin"));
+    EXPECT_GT(params.getFloat("iconRadiusAlphaEnd"), params.getFloat("iconRadiusAlphaStart"));
+}
