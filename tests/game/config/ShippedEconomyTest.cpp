@@ -10,7 +10,6 @@
 #include <game/config/ResourceSourceConfig.h>
 #include <game/map/GameMap.h>
 
-#include <filesystem>
 #include <map>
 #include <set>
 #include <sstream>
@@ -27,9 +26,6 @@ protected:
     // A game session over the shipped building classes and tables: the classes need the
     // session's bindings.
     void SetUp() override {
-        for (const char* folder : {"cfg", "scripts"})
-            std::filesystem::remove_all(folder);
-        std::filesystem::create_directories("scripts");
         test::writeFile("scripts/main.lua", "require 'scripts/buildings'\n");
         test::useShippedBuildingScripts();
         test::startSession(*GameLuaMachine::getInstance());
