@@ -57,7 +57,7 @@ building('House', {
 building('Big_house', {
     allowAngle = 10, visibleName = '@bld_Big_house@', description = '@bld_Big_house_desc@',
     widthCells = 3, lengthCells = 3, happiness = 8, buildTime = 90000, durability = 600,
-    price = { planks = 20, stone = 10 }, type = 'House', capacity = 8, maxWorker = 8, luaClass = 'House', maxBuilder = 4,
+    price = { logs = 10, stone = 10 }, type = 'House', capacity = 8, maxWorker = 8, luaClass = 'House', maxBuilder = 4,
     icon = 'icon_house', doorPosition = '1.5 0', prefabSteps = { 'models/buildings/big_house.prefab' },
 })
 
@@ -82,7 +82,7 @@ building('Woodcutter', {
     allowAngle = 10, visibleName = '@bld_Woodcutter@', description = '@bld_Woodcutter_desc@',
     widthCells = 2, lengthCells = 2, buildTime = 40000, durability = 300,
     price = { logs = 10, stone = 2 }, type = 'Work', luaClass = 'Woodcutter', maxBuilder = 2, maxWorker = 3,
-    profession = 'woodcutter', actionRadius = 25, radiusColor = '20FF20', icon = 'icon_woodcutter',
+    profession = 'woodcutter', actionRadius = 25, radiusColor = '20FF2080', icon = 'icon_woodcutter',
     prefabSteps = { 'models/buildings/woodcutter.prefab' },
 })
 
@@ -98,7 +98,7 @@ building('Gatherer', {
     allowAngle = 10, visibleName = '@bld_Gatherer@', description = '@bld_Gatherer_desc@',
     widthCells = 2, lengthCells = 2, buildTime = 30000, durability = 250,
     price = { logs = 10 }, type = 'Work', luaClass = 'Gatherer', maxBuilder = 2, maxWorker = 3,
-    profession = 'gatherer', actionRadius = 20, radiusColor = 'FF4060', icon = 'icon_gatherer',
+    profession = 'gatherer', actionRadius = 20, radiusColor = 'FF406080', icon = 'icon_gatherer',
     prefabSteps = { 'models/buildings/gatherer.prefab' },
 })
 
@@ -106,7 +106,7 @@ building('Gatherer', {
 building('Fisher', {
     allowAngle = 10, visibleName = '@bld_Fisher@', description = '@bld_Fisher_desc@', widthCells = 2, lengthCells = 2,
     buildTime = 30000, durability = 250, price = { logs = 10 }, type = 'Work', luaClass = 'Fisher', maxBuilder = 2,
-    maxWorker = 2, profession = 'fisher', actionRadius = 20, radiusColor = '4080FF', icon = 'icon_fisher',
+    maxWorker = 2, profession = 'fisher', actionRadius = 20, radiusColor = '4080FF80', icon = 'icon_fisher',
     prefabSteps = { 'models/buildings/fisher.prefab' },
 })
 
@@ -114,7 +114,7 @@ building('Fisher', {
 building('Hunter', {
     allowAngle = 10, visibleName = '@bld_Hunter@', description = '@bld_Hunter_desc@', widthCells = 2, lengthCells = 2,
     buildTime = 30000, durability = 250, price = { logs = 12 }, type = 'Work', luaClass = 'Hunter', maxBuilder = 2,
-    maxWorker = 2, profession = 'hunter', actionRadius = 40, radiusColor = 'C08040', icon = 'icon_hunter',
+    maxWorker = 2, profession = 'hunter', actionRadius = 40, radiusColor = 'C0804080', icon = 'icon_hunter',
     prefabSteps = { 'models/buildings/hunter.prefab' },
 })
 
@@ -136,7 +136,7 @@ building('Pasture', {
 building('Smithy', {
     allowAngle = 10, visibleName = '@bld_Smithy@', description = '@bld_Smithy_desc@',
     widthCells = 3, lengthCells = 2, buildTime = 70000, durability = 500,
-    price = { logs = 10, stone = 15, iron = 2 }, type = 'Work', luaClass = 'Workshop', maxBuilder = 2, maxWorker = 2,
+    price = { logs = 12, stone = 15, iron_ore = 4 }, type = 'Work', luaClass = 'Workshop', maxBuilder = 2, maxWorker = 2,
     profession = 'smith',
     fireChance = 2, fireCheckTimer = 30000, icon = 'icon_smithy', sound = 'smithy', doorPosition = '1 0',
     prefabSteps = { 'models/buildings/smithy.prefab' },
@@ -185,7 +185,7 @@ building('Pavement', {
 building('Harbor', {
     allowAngle = 10, visibleName = '@bld_Harbor@', description = '@bld_Harbor_desc@',
     widthCells = 3, lengthCells = 4, buildTime = 80000, durability = 500,
-    price = { logs = 30, planks = 10 }, type = 'HarborExpedition', luaClass = 'Harbor', maxBuilder = 3, maxWorker = 2,
+    price = { logs = 35 }, type = 'HarborExpedition', luaClass = 'Harbor', maxBuilder = 3, maxWorker = 2,
     icon = 'icon_harbor', prefabSteps = { 'models/buildings/harbor.prefab' },
 })
 

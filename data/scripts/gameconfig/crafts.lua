@@ -5,7 +5,7 @@ craftConfig = {
                  time = 6000 },
     iron = { visibleName = '@res_iron@', resourceOut = 'iron', resources = { iron_ore = 2, logs = 1 }, craftCount = 1,
              time = 40000 },
-    tools = { visibleName = '@res_tools@', resourceOut = 'tools', resources = { iron = 1, planks = 1 }, craftCount = 1,
+    tools = { visibleName = '@res_tools@', resourceOut = 'tools', resources = { iron = 1, logs = 1 }, craftCount = 1,
               time = 60000 },
     bread = { visibleName = '@res_bread@', resourceOut = 'bread', resources = { wheat = 2 }, craftCount = 3, time = 30000 },
     clothes = { visibleName = '@res_clothes@', resourceOut = 'clothes', resources = { furs = 2 }, craftCount = 1, time = 45000 },

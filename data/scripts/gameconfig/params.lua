@@ -72,8 +72,11 @@ config = {
     environmentBaseHappiness = 40,
     popupTimeout = 8000,
     popupCameraTimeout = 3000,
-    iconRadiusAlphaStart = 1.0,
-    iconRadiusAlphaEnd = 1.0,
+    -- Where the icons over citizens and buildings fade (the default icon mode), in metres from
+    -- the camera's eye along the ground: the city view comes back at 130 m and 45 degrees, about
+    -- 92 m from the point it looks at.
+    iconRadiusAlphaStart = 100.0,
+    iconRadiusAlphaEnd = 200.0,
     cameraHeightSpeedCoeficient = 1.0,
     cameraHeightOffset = 1.0,
     cameraSpeed = 40.0,
@@ -176,5 +179,5 @@ config = {
     bowMatrixStr = '1 0 0 0 0 0 1 0 0 -1 0 0 0.6 0.15 -0.2 1',
     expeditionShipResources = { bread = 20, tools = 2 },
     -- The shipped harbour is built straight at its expedition stage: this is its building cost.
-    expeditionResources = { logs = 30, planks = 10 },
+    expeditionResources = { logs = 35 },
 }

@@ -87,7 +87,7 @@ TEST_F(GameConfigTest, ShippedDataLoadsEveryKindInItsOrder) {
     EXPECT_FLOAT_EQ(c.params.bowMatrix[1][2], 1.0f);
     EXPECT_EQ(c.params.getResourceList("expeditionShipResources").at("bread"), 20);
     EXPECT_EQ(c.shipStageResources, (std::map<std::string, uint32_t>{{"bread", 20}, {"tools", 2}}));
-    EXPECT_EQ(c.expeditionStageResources, (std::map<std::string, uint32_t>{{"logs", 30}, {"planks", 10}}));
+    EXPECT_EQ(c.expeditionStageResources, (std::map<std::string, uint32_t>{{"logs", 35}}));
 
     // Every shown name of the shipped kinds has its translation.
     LanguageManager& lang = *LanguageManager::getInstance();
@@ -344,4 +344,20 @@ TEST_F(GameConfigTest, ShippedLivingKindsLastBetweenMealsAndEveryFuelWarms) {
             EXPECT_GE(r.food, quarterDay / 10) << name << " hardly feeds";
         }
     }
+}
+
+// The ring of a kind's reach is drawn with its colour's alpha: a kind with a reach must show it.
+TEST_F(GameConfigTest, EveryShippedKindWithAReachShowsItsRing) {
+    GameConfig& c = startGame();
+    for (const auto& [name, kind] : *c.buildingCfgs)
+        if (kind.actionRadius > 0.0001f)
+            EXPECT_GT(kind.actionRadiusColor.w, 0.1f) << name;
+}
+
+// In the default icon mode the icons over citizens and buildings fade from the near to the far
+// distance of the camera's eye: what the camera looks at from its nearest must show its icons.
+TEST_F(GameConfigTest, ShippedIconsShowWhereTheCameraLooksAndFadeBeyond) {
+    const GameParams& params = startGame().params;
+    EXPECT_GE(params.getFloat("iconRadiusAlphaStart"), params.getFloat("cameraDistanceMin"));
+    EXPECT_GT(params.getFloat("iconRadiusAlphaEnd"), params.getFloat("iconRadiusAlphaStart"));
 }
