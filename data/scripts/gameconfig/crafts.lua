@@ -9,7 +9,7 @@ craftConfig = {
               time = 60000 },
     bread = { visibleName = '@res_bread@', resourceOut = 'bread', resources = { wheat = 2 }, craftCount = 3, time = 30000 },
     clothes = { visibleName = '@res_clothes@', resourceOut = 'clothes', resources = { furs = 2 }, craftCount = 1, time = 45000 },
-    fur_coat = { visibleName = '@res_furs@', resourceOut = 'fur_coat', resources = { furs = 4 }, craftCount = 1, time = 70000 },
+    fur_coat = { visibleName = '@res_fur_coat@', resourceOut = 'fur_coat', resources = { furs = 4 }, craftCount = 1, time = 70000 },
     medicine = { visibleName = '@res_medicine@', resourceOut = 'medicine', resources = { herbs = 3 }, craftCount = 1,
                  time = 30000 },
 }
