@@ -2,7 +2,7 @@
 -- class of the stores that keep it: food the granaries, the rest the barns, water the wells.
 resParamsConfig = {
     logs = { visibleName = '@res_logs@', icon = 'res_logs', prefab = 'models/res/logs.prefab', transportPrefab = 'models/res/logs_carry.prefab',
-             storageClass = 'RESOURCE', limitCategory = 'materials', weight = 4, fireTime = 40000, warm = 400000, sequence = 1,
+             storageClass = 'RESOURCE', limitCategory = 'materials', weight = 4, sequence = 1,
              transportAnimation = 'carry_shoulder', buyingRate = 1.0, sellingRate = 0.5 },
     firewood = { visibleName = '@res_firewood@', icon = 'res_firewood', prefab = 'models/res/firewood.prefab', storageClass = 'RESOURCE',
                  limitCategory = 'materials', weight = 2, fireTime = 60000, warm = 1200000, sequence = 10,
@@ -68,7 +68,7 @@ resParamsConfig = {
                 storageClass = 'RESOURCE', limitCategory = 'equipment', weight = 1, equipDuration = 900000, coldResist = 0.05,
                 sequence = 41,
                 transportAnimation = 'carry' },
-    fur_coat = { visibleName = '@res_furs@', icon = 'res_fur_coat', prefab = 'models/res/fur_coat.prefab',
+    fur_coat = { visibleName = '@res_fur_coat@', icon = 'res_fur_coat', prefab = 'models/res/fur_coat.prefab',
                  storageClass = 'RESOURCE', limitCategory = 'equipment', weight = 2, equipDuration = 1200000, coldResist = 0.03,
                  sequence = 42,
                  transportAnimation = 'carry' },

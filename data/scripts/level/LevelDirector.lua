@@ -20,12 +20,13 @@ levelStartSettlement = {
         -- Materials for the first houses: nobody gathers any before a woodcutter or a
         -- quarry stands, and those need materials too. Tools for every settler's first one
         -- and as many again: the settlement warns when its stores hold fewer tools than it
-        -- has settlers.
+        -- has settlers. Firewood for the first cold nights, above what the settlement warns
+        -- at for three houses (600 a house, 60 a log of firewood).
         -- Without the initial buildings the two stores stand inside the smaller levelled start
         -- area (8 cells around the start point), on either side of the citizens, their piles
         -- toward them, and the barn holds the materials of the buildings left out as well: on
         -- a land without rocks near the start its stone is all the houses get.
-        { name = 'Barn', dx = 0, dy = -6, angle = 0, stock = { logs = 80, stone = 30, tools = 24 },
+        { name = 'Barn', dx = 0, dy = -6, angle = 0, stock = { logs = 80, stone = 30, tools = 24, firewood = 40 },
           storesOnly = { dx = 0, dy = -5, angle = 0, materials = true } },
         -- Food for the first weeks: the settlement warns when its stores hold less than
         -- twenty meals a settler.

@@ -7,6 +7,8 @@
 #include <engine/core/StringUtils.h>
 
 #include <functional>
+#include <map>
+#include <string>
 
 using namespace QNL;
 using namespace configtest;
@@ -322,7 +324,8 @@ TEST_F(GameConfigTest, OtherUnknownLookupsStopWithTheirMessage) {
 }
 
 // Satiety, water and heat fall by one per game millisecond: a shipped kind must outlast a
-// good part of a day between meals, every fuel must warm a house and every food must feed.
+// good part of a day between meals, every fuel must warm a house and every food must feed. The
+// stock notice counts as fuel every good with a burning time, and houses burn coal and firewood.
 TEST_F(GameConfigTest, ShippedLivingKindsLastBetweenMealsAndEveryFuelWarms) {
     GameConfig& c = startGame();
     const uint64_t quarterDay = GameTime::dayMs / 4;
@@ -339,6 +342,7 @@ TEST_F(GameConfigTest, ShippedLivingKindsLastBetweenMealsAndEveryFuelWarms) {
     for (const auto& [name, r] : *c.resourceCfgs) {
         if (r.fireTime != 0) {
             EXPECT_GE(r.warm / r.fireTime, 1u) << name << " warms nobody";
+            EXPECT_TRUE(name == "coal" || name == "firewood") << name << " counts as fuel that no house burns";
         }
         if (r.food != 0) {
             EXPECT_GE(r.food, quarterDay / 10) << name << " hardly feeds";
@@ -360,4 +364,19 @@ TEST_F(GameConfigTest, ShippedIconsShowWhereTheCameraLooksAndFadeBeyond) {
     const GameParams& params = startGame().params;
     EXPECT_GE(params.getFloat("iconRadiusAlphaStart"), params.getFloat("cameraDistanceMin"));
     EXPECT_GT(params.getFloat("iconRadiusAlphaEnd"), params.getFloat("iconRadiusAlphaStart"));
+}
+
+// The stores and the recipes show each good under a name of its own, and a recipe under its
+// good's name.
+TEST_F(GameConfigTest, EveryShippedGoodAndRecipeShowsItsOwnName) {
+    GameConfig& c = startGame();
+    std::map<std::string, std::string> goodOfName;
+    for (const auto& [name, r] : *c.resourceCfgs) {
+        if (r.visibleName.empty())
+            continue;
+        const auto [it, added] = goodOfName.emplace(r.visibleName, name);
+        EXPECT_TRUE(added) << name << " and " << it->second << " both show as " << r.visibleName;
+    }
+    for (const auto& [name, craft] : *c.craftCfgs)
+        EXPECT_EQ(craft.visibleName, c.getResourceCfg(craft.resourceOut).visibleName) << name;
 }

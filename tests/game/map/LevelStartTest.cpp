@@ -430,24 +430,26 @@ TEST_F(LevelStartTest, TheVillagesStockIsWhatItsStoresHoldRecountedEveryGameSeco
     const GameInfo& info = Game::instance().getGameInfo();
     EXPECT_EQ(info.getResourceStored("logs"), static_cast<int32_t>(barn->getResourceCount("logs")));
     EXPECT_EQ(info.getResourceStored("bread"), static_cast<int32_t>(granary->getResourceCount("bread")));
-    EXPECT_EQ(info.getResourceStored("firewood"), 0);
-    barn->setResourceCount("firewood", 7);
+    const uint32_t firewood = barn->getResourceCount("firewood");
+    EXPECT_EQ(info.getResourceStored("firewood"), static_cast<int32_t>(firewood));
+    barn->setResourceCount("firewood", firewood + 7);
     halfSecond();
-    EXPECT_EQ(info.getResourceStored("firewood"), 0) << "half a second after the count";
+    EXPECT_EQ(info.getResourceStored("firewood"), static_cast<int32_t>(firewood)) << "half a second after the count";
     halfSecond();
-    EXPECT_EQ(info.getResourceStored("firewood"), 7);
+    EXPECT_EQ(info.getResourceStored("firewood"), static_cast<int32_t>(firewood + 7));
 }
 
 // The fuel chain in the frost: a woodshed beside the default settlement, with one chopper,
 // splits the barn's logs into firewood and carries it to the barn, whence the residents bring
-// it home, and a house burns it. Nothing else in the shipped game makes firewood: the barn
-// starts without any.
+// it home, and a house burns it. Nothing else in the shipped game makes firewood: the barn's
+// starting firewood is taken away first.
 TEST_F(LevelStartTest, AWoodshedsFirewoodFromTheBarnsLogsHeatsAHouseInTheFrost) {
     testsupport::useShippedSettlement();
     ASSERT_TRUE(testsupport::createLevelServed());
     const std::shared_ptr<Building> barn = testsupport::findBuilding("Barn");
     ASSERT_NE(barn, nullptr);
-    EXPECT_EQ(barn->getResourceCount("firewood") + barn->getResourceCount("coal"), 0u);
+    barn->setResourceCount("firewood", 0);
+    EXPECT_EQ(barn->getResourceCount("coal"), 0u);
     const std::shared_ptr<Building> shed = testsupport::placeSite("Woodshed");
     ASSERT_NE(shed, nullptr);
     ASSERT_TRUE(shed->instantlyBuild());
