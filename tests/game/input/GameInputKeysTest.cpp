@@ -134,6 +134,23 @@ TEST_F(GameInputKeys, InCityModeKeysOneToFourSetTheSpeedAndTheOthersResetTheTool
     CEGUI::WindowManager::getSingleton().destroyWindow(edit);
 }
 
+// The options window's hot-key list names the speed keys 1-4 set in the city view, in every
+// shipped language.
+TEST_F(GameInputKeys, TheShippedLabelsOfKeysOneToFourNameTheSpeedTheySet) {
+    for (const char* language : {"en", "de"}) {
+        QNL::UserSettings::clear();
+        QNL::UserSettings::setValue("Lang", language);
+        QNL::LanguageManager texts;
+        texts.init();
+        for (int stage = 1; stage <= 4; ++stage) {
+            const std::wstring label = texts.localize(L"@hotkey_ability" + std::to_wstring(stage) + L"@");
+            const std::wstring speed = L"x" + std::to_wstring(QNL::GameTime::speedMultiplier(stage)) + L" ";
+            EXPECT_NE(label.find(speed), std::wstring::npos) << language << " " << stage;
+        }
+    }
+    QNL::UserSettings::clear();
+}
+
 TEST_F(GameInputKeys, InFirstPersonAnAbilityIsPreparedOrUsedAtTheCitizensFeet) {
     QNL::Game& game = QNL::Game::instance();
     game.gameMode = QNL::GAME_MODE_CITIZEN;
