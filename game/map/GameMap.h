@@ -337,7 +337,8 @@ public:
     void loadCamera(const pugi::xml_node& main);
     // Per saved building that exists: its door point, pivots, objects inside, emitters,
     // resources its storage class may not hold moved to the nearest barn that takes them
-    // (or dropped), and the script's "onLoaded". One unit per "b", returned.
+    // (kept where none does, and on a building going up or coming down, whose storage holds
+    // its building materials), and the script's "onLoaded". One unit per "b", returned.
     uint32_t settleLoadedBuildings(const pugi::xml_node& level);
     void moveOutForeignResources(Building& building);
     // The older expedition form on the saved buildings ("et", "r_flg", the work mode
