@@ -398,7 +398,8 @@ public:
     // Step "transport storages": each "b" reserves pile "s" for holder "o" (a later one of the
     // same holder wins), then f0, f1, ... ("s") go to the back of the free queue.
     void loadTransportStorages(const pugi::xml_node& level);
-    // Step "remove resources": u0, u1, ... ("v") to the back of the removal queue.
+    // Step "remove resources": u0, u1, ... ("v") to the back of the removal queue, each id
+    // not queued or worked before the step.
     void loadResourceRemovals(const pugi::xml_node& level);
     // The grid sources that hold each queued removal's id, in queue order; taken before the
     // load's end renumbers duplicate ids, and valid until a grid changes.
