@@ -337,7 +337,8 @@ public:
     void loadCamera(const pugi::xml_node& main);
     // Per saved building that exists: its door point, pivots, objects inside, emitters,
     // resources its storage class may not hold moved to the nearest barn that takes them
-    // (or dropped), and the script's "onLoaded". One unit per "b", returned.
+    // (kept where none does, and on a building going up or coming down, whose storage holds
+    // its building materials), and the script's "onLoaded". One unit per "b", returned.
     uint32_t settleLoadedBuildings(const pugi::xml_node& level);
     void moveOutForeignResources(Building& building);
     // The older expedition form on the saved buildings ("et", "r_flg", the work mode
@@ -397,7 +398,8 @@ public:
     // Step "transport storages": each "b" reserves pile "s" for holder "o" (a later one of the
     // same holder wins), then f0, f1, ... ("s") go to the back of the free queue.
     void loadTransportStorages(const pugi::xml_node& level);
-    // Step "remove resources": u0, u1, ... ("v") to the back of the removal queue.
+    // Step "remove resources": u0, u1, ... ("v") to the back of the removal queue, each id
+    // not queued or worked before the step.
     void loadResourceRemovals(const pugi::xml_node& level);
     // The grid sources that hold each queued removal's id, in queue order; taken before the
     // load's end renumbers duplicate ids, and valid until a grid changes.

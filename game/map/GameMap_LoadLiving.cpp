@@ -119,6 +119,9 @@ void GameMap::moveOutForeignResources(Building& building) {
     // No class of its own (0) counts as "DEFAULT".
     if (storageClass == 0 || storageClass == storageClassDefault || storageClass == storageClassMarket)
         return;
+    // A building going up or coming down holds its building materials: they stay for its builders.
+    if (building.isBuildNow())
+        return;
     const GameConfig* config = GameConfig::getInstance();
     // The walk runs over a copy: the amounts change under it.
     for (const auto& [name, amount] : building.getResources()) {

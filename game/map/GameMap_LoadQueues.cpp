@@ -23,6 +23,7 @@
 #include <mutex>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -194,9 +195,12 @@ void GameMap::loadTransportStorages(const pugi::xml_node& level) {
 }
 
 void GameMap::loadResourceRemovals(const pugi::xml_node& level) {
-    forEachIndexed(level.child("remove_resources"), 'u', [this](const pugi::xml_node& entry) {
+    // A site loaded before this step queued the sources on it again: those are not queued twice.
+    std::unordered_set<ObjectUID> queued(resourcesToRemove.begin(), resourcesToRemove.end());
+    queued.insert(workedResources.begin(), workedResources.end());
+    forEachIndexed(level.child("remove_resources"), 'u', [this, &queued](const pugi::xml_node& entry) {
         ObjectUID source = 0;
-        if (levelchecks::readSavedUid(entry, "v", source))
+        if (levelchecks::readSavedUid(entry, "v", source) && queued.count(source) == 0)
             resourcesToRemove.push_back(source);
     });
 }

@@ -435,6 +435,20 @@ TEST_F(LevelQueueLoadTest, oddAndDamagedSectionsLoadAsFarAsTheyCanWithTheLoadsCo
     }
 }
 
+// A site loaded before the removal queue queues the sources on it again: a saved entry of one
+// of them was queued a second time, and each save and load after added another.
+TEST_F(LevelQueueLoadTest, aSourceQueuedBeforeTheQueueLoadsIsQueuedOnce) {
+    freshMap();
+    ASSERT_TRUE(map().addResourceToRemove(5, false));
+    map().workedResources.push_back(8);
+    pugi::xml_document document;
+    ASSERT_TRUE(document.load_string(
+        R"(<level><remove_resources><u0 v="6"/><u1 v="5"/><u2 v="8"/><u3 v="7"/></remove_resources></level>)"));
+    map().loadResourceRemovals(document.child("level"));
+    EXPECT_EQ(map().resourcesToRemove, (std::deque<ObjectUID>{5, 6, 7}));
+    map().workedResources.clear();
+}
+
 // A numbered list as long as a level can hold ("u0" to "u999999") is read in one pass: looked
 // up name by name, or queued id by id, a crafted save kept the loading screen for hours.
 TEST_F(LevelQueueLoadTest, numberedListsAsLongAsALevelHoldsLoadInOnePass) {

@@ -671,6 +671,8 @@ TEST_F(LevelSectionLoadTest, aStoredKindTheConfigurationLacksStaysInItsBuildingW
     kinds["Shed"].storageClass = storageClassWater;
     const std::shared_ptr<Building> shed = map().createBuilding("Shed", D3DXVECTOR2(20.5f, 20.5f), 0.0f, 2, 2);
     ASSERT_TRUE(shed);
+    // A built store: a site keeps what it holds.
+    shed->setState(BUILDING_BUILT);
     shed->setResourceCount("mod_plank", 3);
     map().moveOutForeignResources(*shed);
     EXPECT_EQ(shed->getResourceCount("mod_plank"), 3u);
@@ -686,6 +688,8 @@ TEST_F(LevelSectionLoadTest, aForeignKindNoStorageTakesStaysInItsBuilding) {
     kinds["Shed"].storageClass = storageClassWater;
     const std::shared_ptr<Building> shed = map().createBuilding("Shed", D3DXVECTOR2(20.5f, 20.5f), 0.0f, 2, 2);
     ASSERT_TRUE(shed);
+    // A built store: a site keeps what it holds.
+    shed->setState(BUILDING_BUILT);
     ResourceCfgs resources;
     resources["plank"].name = "plank";
     resources["plank"].storageClass = storageClassWater + 1;

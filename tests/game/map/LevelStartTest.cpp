@@ -654,3 +654,32 @@ TEST_F(LevelStartTest, TheKindsTheStartingBarnPaysForAreBuiltByTheSettlersBuilde
         EXPECT_EQ(site->getState(), BUILDING_BUILT);
     }
 }
+
+// The load moves goods of another storage class out of a store to the barn, but not the
+// building materials delivered to a store that is going up: a granary site saved with its logs
+// lost them to the barn, and its builders had to fetch them again.
+TEST_F(LevelStartTest, TheLoadLeavesAStoreSitesBuildingMaterialsOnTheSite) {
+    testsupport::useShippedSettlement();
+    ASSERT_TRUE(testsupport::createLevelServed());
+    const std::shared_ptr<Building> barn = testsupport::findBuilding("Barn");
+    ASSERT_NE(barn, nullptr);
+    const uint32_t barnLogs = barn->getResourceCount("logs");
+    const struct {
+        BuildingState state;
+        uint32_t kept;
+    } cases[] = {{BUILDING_CONSTRUCTION, 7}, {BUILDING_DEMOLITION, 7}, {BUILDING_BUILT, 0}};
+    uint32_t moved = 0;
+    for (const auto& c : cases) {
+        const std::shared_ptr<Building> granary = testsupport::placeSite("Granary");
+        ASSERT_NE(granary, nullptr);
+        if (c.state == BUILDING_BUILT)
+            ASSERT_TRUE(granary->instantlyBuild());
+        else
+            granary->setState(c.state);
+        granary->setResourceCount("logs", 7);
+        map().moveOutForeignResources(*granary);
+        EXPECT_EQ(granary->getResourceCount("logs"), c.kept) << "state " << c.state;
+        moved += 7 - c.kept;
+        EXPECT_EQ(barn->getResourceCount("logs"), barnLogs + moved) << "state " << c.state;
+    }
+}
