@@ -10,13 +10,10 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <climits>
 #include <cmath>
 #include <csignal>
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
 #include <future>
 #include <stdexcept>
 #include <string>
@@ -245,14 +242,7 @@ TEST_F(BuildingStatisticTest, AStatisticsReaderAndAScriptHoldingTheStateLockBoth
             luamutex_unlock_ex(own);
             holderDone.set_value();
         });
-        // Deadlocked threads cannot be joined: the program ends with the failure.
-        constexpr std::chrono::seconds patience{60};
-        if (readerFinished.wait_for(patience) != std::future_status::ready ||
-            holderFinished.wait_for(patience) != std::future_status::ready) {
-            ADD_FAILURE() << "the two script threads deadlocked";
-            std::fflush(stdout);
-            std::_Exit(1);
-        }
+        test::expectBothFinish(readerFinished, holderFinished);
         reader.join();
         holder.join();
         EXPECT_EQ(read, entry.second);
