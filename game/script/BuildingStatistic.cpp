@@ -6,6 +6,8 @@
 #include "game/world/GameStatistics.h"
 #include "game/world/GameTime.h"
 
+#include <engine/lua/LuaMachine.h>
+
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
@@ -101,7 +103,11 @@ void deinitBuildingStatistic(GameLuaObject* building) {
         atlas->freeZone(index);
 }
 
+// The statistics run the building's consumption script while they are held, and a thread that
+// holds the state lock may wait for them (a script that reads or records them): a reader takes
+// the state lock first, so that it never holds them while it waits for that lock.
 std::vector<std::string> getSignificantResStats(GameLuaObject* building, bool flow) {
+    LuaMutexGuard lock(*building);
     return GameStatistics::getInstance()->getSignificantResStats(building->getUID(), flow, "resources", building);
 }
 
@@ -126,9 +132,12 @@ std::vector<float> drawBuildingStatistic(GameLuaObject* building, int period, co
     const int64_t count = today / step - from / step;
     // A negative period starts after today: no day to ask for, also where from passes the int range.
     std::map<std::string, std::vector<float>> series;
-    if (from <= today)
+    if (from <= today) {
+        // The state lock before the statistics, as for getSignificantResStats.
+        LuaMutexGuard lock(*building);
         series = GameStatistics::getInstance()->getResStats(building->getUID(), flow, static_cast<int32_t>(from),
                                                             static_cast<int32_t>(today), category, name, building);
+    }
     if (step >= 2) {
         for (auto& [seriesName, values] : series) {
             std::vector<float> grouped;

@@ -1,6 +1,7 @@
 #include "GameLuaTestSupport.h"
 
 #include <engine/core/Log.h>
+#include <engine/lua/LuaMachine.h>
 #include <game/script/BuildingStatistic.h>
 #include <game/ui/ChartsTexture.h>
 #include <game/script/GameLuaObject.h>
@@ -13,7 +14,11 @@
 #include <cmath>
 #include <csignal>
 #include <cstdint>
+#include <future>
 #include <stdexcept>
+#include <string>
+#include <thread>
+#include <utility>
 #include <vector>
 
 using namespace QNL;
@@ -164,6 +169,86 @@ TEST_F(BuildingStatisticTest, ANegativePeriodChartsNoDay) {
         EXPECT_EQ(drawBuildingStatistic(&mill, period, "resources", "", false), none);
     }
     deinitBuildingStatistic(&mill);
+}
+
+namespace {
+
+// The first call of the script function "rendezvous" tells that the reader is inside its
+// consumption script, then waits until the other thread tried the state lock.
+std::promise<void>* readerInside = nullptr;
+std::shared_future<void> holderTried;
+
+int rendezvous(lua_State*) {
+    if (std::promise<void>* inside = readerInside) {
+        readerInside = nullptr;
+        inside->set_value();
+        holderTried.wait();
+    }
+    return 0;
+}
+
+} // namespace
+
+// Two script threads: one reads a building's statistics, whose consumption script runs while
+// they are held; the other's caller holds the state lock over a whole call (as the game's
+// updates do) whose script reads statistics as well. The reader holds the state lock before the
+// statistics, so the other waits for it and both finish.
+TEST_F(BuildingStatisticTest, AStatisticsReaderAndAScriptHoldingTheStateLockBothFinish) {
+    Mill mill;
+    recordWood(mill, 1, 1);
+    lua_State* L = GameLuaMachine::getInstance()->getMainState();
+    {
+        LuaMutexGuard lock(L);
+        luaPush(L, static_cast<const ILuaClass*>(&mill));
+        lua_setglobal(L, "mill");
+        lua_register(L, "rendezvous", rendezvous);
+    }
+    ASSERT_EQ(test::scriptResultText("function Mill:isConsume(name) rendezvous() return false end"), "");
+    // A reading and its result: no consumption is significant; the chart's grid of five values.
+    const std::pair<const char*, const char*> readings[] = {
+        {"return #getSignificantResStats(mill, true)", "0"},
+        {"return #drawBuildingStatistic(mill, 10, 'resources', '', true)", "5"},
+    };
+    for (const auto& entry : readings) {
+        const char* reading = entry.first;
+        SCOPED_TRACE(reading);
+        initBuildingStatistic(&mill);
+        std::promise<void> holderReady, inside, tried, readerDone, holderDone;
+        std::future<void> holderReadySeen = holderReady.get_future(), insideSeen = inside.get_future(),
+                          readerFinished = readerDone.get_future(), holderFinished = holderDone.get_future();
+        holderTried = tried.get_future().share();
+        readerInside = &inside;
+        std::string read, held;
+        std::thread reader([&] {
+            // A worker's script call: the library lets the state lock go while a native runs.
+            lua_State* own = GameLuaMachine::getInstance()->getCurrentState();
+            holderReadySeen.wait();
+            read = luaL_dostring(own, reading) == 0 ? lua_tostring(own, -1) : "error";
+            lua_settop(own, 0);
+            readerDone.set_value();
+        });
+        std::thread holder([&] {
+            // Its script thread is made first: that takes the state lock.
+            lua_State* own = GameLuaMachine::getInstance()->getCurrentState();
+            holderReady.set_value();
+            insideSeen.wait();
+            // The state lock for the whole call; tried first, so that the reader goes on once
+            // it is known whether the reader holds it.
+            const bool taken = luamutex_trylock_ex(own) != 0;
+            tried.set_value();
+            if (!taken)
+                luamutex_lock_ex(own);
+            held = test::scriptResultText("return #getSignificantResStats(mill, false)", own);
+            luamutex_unlock_ex(own);
+            holderDone.set_value();
+        });
+        test::expectBothFinish(readerFinished, holderFinished);
+        reader.join();
+        holder.join();
+        EXPECT_EQ(read, entry.second);
+        EXPECT_EQ(held, "1");
+        deinitBuildingStatistic(&mill);
+    }
 }
 
 TEST(BuildingStatisticDeath, DrawingWithoutAZoneStops) {

@@ -5,11 +5,15 @@
 #include <game/script/GameLuaMachine.h>
 #include <engine/lua/LuaMachine.h>
 
+#include <gtest/gtest.h>
 #include <tolua++.h>
 
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <string>
 #include <thread>
 
@@ -146,6 +150,18 @@ inline std::string scriptResultText(const std::string& code, lua_State* L = null
     std::string result = text ? text : "";
     lua_settop(L, 0);
     return result;
+}
+
+// Waits for two script threads that a lock cycle would deadlock. Deadlocked threads cannot be
+// joined: the program ends with the failure.
+inline void expectBothFinish(const std::future<void>& first, const std::future<void>& second) {
+    constexpr std::chrono::seconds patience{60};
+    if (first.wait_for(patience) != std::future_status::ready ||
+        second.wait_for(patience) != std::future_status::ready) {
+        ADD_FAILURE() << "the two script threads deadlocked";
+        std::fflush(stdout);
+        std::_Exit(1);
+    }
 }
 
 } // namespace QNL::test

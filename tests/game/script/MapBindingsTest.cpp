@@ -1,5 +1,6 @@
 // Scripts reach the map's lights, its hit test and a living object's brushes through the
 // bindings, on a small world.
+#include "tests/game/script/GameLuaTestSupport.h"
 #include "tests/game/world/HitBoxBuilding.h"
 #include "tests/game/world/LiveWorldTestSupport.h"
 
@@ -13,7 +14,6 @@
 
 #include <chrono>
 #include <cstdio>
-#include <cstdlib>
 #include <future>
 #include <random>
 #include <thread>
@@ -221,14 +221,7 @@ TEST_F(MapBindingsTest, AScriptWaitingForThePivotLockLetsTheHolderRunItsScripts)
             waiting = test::scriptResultText(chunk, own);
             waiterDone.set_value();
         });
-        // Deadlocked threads cannot be joined: the program ends with the failure.
-        constexpr std::chrono::seconds patience{60};
-        if (holderFinished.wait_for(patience) != std::future_status::ready ||
-            waiterFinished.wait_for(patience) != std::future_status::ready) {
-            ADD_FAILURE() << "the two script threads deadlocked";
-            std::fflush(stdout);
-            std::_Exit(1);
-        }
+        test::expectBothFinish(holderFinished, waiterFinished);
         holder.join();
         waiter.join();
         EXPECT_EQ(holding, "locked");
