@@ -63,8 +63,12 @@ float heightAt(float2 p)
 Blade vs_main(uint id : SV_VertexID)
 {
     float2 grid = float2(id % 64u, id / 64u);
-    float2 jitterUv = (blockPos.xy + grid * blockSize.x / 64.0) / 64.0;
-    float4 noise = texRGBNoise.SampleLevel(samplerLinearWrap, jitterUv, 0);
+    // One noise texel a blade, so neighbours differ; the block's place shifts the pattern.
+    uint2 noiseSize;
+    texRGBNoise.GetDimensions(noiseSize.x, noiseSize.y);
+    const uint2 blockIndex = uint2(blockPos.xy / blockSize.x);
+    const uint2 texel = (uint2(grid) + blockIndex * uint2(23u, 41u)) % max(noiseSize, uint2(1u, 1u));
+    float4 noise = texRGBNoise.Load(int3(texel, 0));
     float2 p = blockPos.xy + (grid + noise.xy) * blockSize.x / 64.0;
     int2 window = int2(p) - int2(grassMapOrigin.xy);
     float grass = 0.0;

@@ -13,6 +13,7 @@
 #include "game/render/GrassBlocks.h"
 #include "game/render/RadiusRing.h"
 #include "game/render/RenderStates.h"
+#include "game/render/RenderTargets.h"
 #include "game/render/WaterCover.h"
 #include "game/render/WaterPlane.h"
 #include "game/render/WorldRenderer.h"
@@ -120,6 +121,9 @@ void Landscape::renderGrass(const boost::shared_ptr<RenderDevice>& device, const
     });
 
     guardedStep(QNL_HERE, [&] {
+        // The main view's depth before the blades, for the ambient occlusion.
+        if (renderView && camera->depthTarget && camera->depthTarget.get() == renderView->getDepthStencil().get())
+            takeGrassFreeDepth(*device, camera->depthTarget);
         uint32_t coarsest = 0, finest = 0;
         grassBlockSizes(grassQuality, device->getRenderPass(), coarsest, finest);
         auto hasRenderer = [&](uint32_t size) { return grassRenders.count(size) != 0; };

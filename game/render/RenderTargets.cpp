@@ -33,6 +33,15 @@ D3DXVECTOR3 lightDirection(0.0f, -1.0f, 0.0f);
 namespace {
 
 int createCalls = 0;
+// The depth the ambient-occlusion pass was last handed, and whether this frame's grass pass
+// copied the depth before its blades.
+ID3D11Resource* aoDepthSource = nullptr;
+bool grassFreeDepthTaken = false;
+
+void handAODepth(ID3D11Resource* depth) {
+    AmbientOcclusionPass::setDepthTexture(Graphics::getInstance()->getD3DDevice(), static_cast<ID3D11Texture2D*>(depth));
+    aoDepthSource = depth;
+}
 
 void nameTexture(const RefPtr<Texture>& texture, const std::string& name) {
     texture->setDebugName(name);
@@ -91,8 +100,10 @@ const ScreenTarget screenTargets[] = {
 void dropScreenSized() {
     RenderTargetSet& t = renderTargets;
     for (RefPtr<Texture>* texture : {&t.RTAO, &t.RTSelection, &t.RTResult, &t.RTGlow, &t.RTNormals, &t.RTAlbedo,
-                                     &t.LightsResult, &t.TexLightsCount, &t.DepthMinMax})
+                                     &t.LightsResult, &t.TexLightsCount, &t.DepthMinMax, &t.GrassFreeDepth})
         texture->reset();
+    // A new copy may take the old one's address: the pass is handed its depth again.
+    aoDepthSource = nullptr;
 }
 
 void makeShadowMaps(int32_t side) {
@@ -164,10 +175,8 @@ void makeScreenSized(uint32_t width, uint32_t height) {
         if (t.OccludeMaskParams)
             t.OccludeMaskParams->setDebugName("OccludeMaskParams");
     }
-    if (renderView && renderView->getDepthStencil()) {
-        ID3D11Resource* depth = renderView->getDepthStencil()->getResource();
-        AmbientOcclusionPass::setDepthTexture(graphics->getD3DDevice(), static_cast<ID3D11Texture2D*>(depth));
-    }
+    if (renderView && renderView->getDepthStencil())
+        handAODepth(renderView->getDepthStencil()->getResource());
 }
 
 // The log line and the stop of a renderer settings file that is not an XML document.
@@ -233,9 +242,45 @@ void createRenderTargets() {
 
 void releaseRenderTargets() {
     renderTargets = RenderTargetSet{};
+    aoDepthSource = nullptr;
+    grassFreeDepthTaken = false;
     for (RefPtr<Texture>* shadow : {&shadowCascadeArray, &shadowsFaraway, &shadowsFar, &shadowsMiddle, &shadowsNear})
         shadow->reset();
     shadowMapSize = 0;
+}
+
+void takeGrassFreeDepth(RenderDevice& device, const RefPtr<Texture>& depth) {
+    if (!ssaoEnabled || !depth || !depth->getResource())
+        return;
+    D3D11_TEXTURE2D_DESC description{}, held{};
+    depth->getDesc(&description);
+    RefPtr<Texture>& copy = renderTargets.GrassFreeDepth;
+    if (copy)
+        copy->getDesc(&held);
+    if (!copy || held.Width != description.Width || held.Height != description.Height ||
+        held.Format != description.Format) {
+        if (copy && aoDepthSource == copy->getResource())
+            aoDepthSource = nullptr;
+        copy = makeTexture(description, "GrassFreeDepth");
+        if (!copy)
+            return;
+        waitUntilReady(copy);
+    }
+    device.checkThread();
+    ResourceLock lock(&device);
+    device.getContext()->CopyResource(copy->getResource(), depth->getResource());
+    grassFreeDepthTaken = true;
+}
+
+void chooseAODepth() {
+    ID3D11Resource* wanted = nullptr;
+    if (grassFreeDepthTaken && renderTargets.GrassFreeDepth)
+        wanted = renderTargets.GrassFreeDepth->getResource();
+    else if (renderView && renderView->getDepthStencil())
+        wanted = renderView->getDepthStencil()->getResource();
+    grassFreeDepthTaken = false;
+    if (wanted && wanted != aoDepthSource)
+        handAODepth(wanted);
 }
 
 void loadAOConfig() {

@@ -27,6 +27,8 @@ struct RenderTargetSet {
     RefPtr<Texture> DepthMinMax, TexLightsCount, TexLightsPos, LightsResult;
     RefPtr<Texture> RainOccludeTex;
     RefPtr<DataBuffer> OccludeMaskParams;
+    // The view's depth as it was before the grass blades went in (takeGrassFreeDepth).
+    RefPtr<Texture> GrassFreeDepth;
 };
 extern RenderTargetSet renderTargets;
 
@@ -48,12 +50,19 @@ int renderTargetsCreated();
 // Drops every target (the renderer's release and the tests).
 void releaseRenderTargets();
 
+class RenderDevice;
+
+// Grass blades are too thin for the screen's depth to tell what they occlude: the ambient
+// occlusion reads the depth as it was before them. The main view's grass pass copies its
+// depth into GrassFreeDepth before drawing (only while ambient occlusion is on);
+// chooseAODepth hands the pass that copy when this frame took one, else the view's depth.
+void takeGrassFreeDepth(RenderDevice& device, const RefPtr<Texture>& depth);
+void chooseAODepth();
+
 // "cfg/ao.cfg" into the ambient-occlusion parameters, then the "SSAOType" setting applied.
 void loadAOConfig();
 // "cfg/shadows.cfg": "lambda" (default 0.5) and "scale" (default 0.1).
 void loadShadowConfig();
-
-class RenderDevice;
 
 // The script-visible record of the sky lighting; the same layout as "sunParamsConstID".
 struct SunParams {

@@ -72,6 +72,7 @@ void clearView() {
 void renderSSAO(RefPtr<Texture> target) {
     Graphics* graphics = Graphics::getInstance();
     const boost::shared_ptr<RenderDevice> device = graphics->getRenderDevice(0);
+    chooseAODepth();
     {
         ResourceLock lock(device.get());
         while (target->getState() == TextureLoading)

@@ -25,6 +25,7 @@
 #include <game/frame/GameFlow.h>
 #include <game/input/CameraManager.h>
 #include <game/map/GameMap.h>
+#include <game/render/AmbientOcclusionPass.h>
 #include <game/render/Landscape.h>
 #include <game/render/RenderJobs.h>
 #include <game/render/RenderStates.h>
@@ -248,6 +249,12 @@ protected:
     // A spot of the yard in the house's shadow and one in the sun.
     const D3DXVECTOR3 yardShaded{34.5f, frameGround, 32.0f}, yardSunny{29.5f, frameGround, 32.0f};
 
+    // No sun nor moon, and a grey ambient light, for the lighting after the frames.
+    static void lightByAmbientAlone() {
+        QNL::sunParams.sunColor = QNL::sunParams.moonColor = D3DXVECTOR4(0.0f, 0.0f, 0.0f, 0.0f);
+        QNL::sunParams.ambientColor = D3DXVECTOR4(0.5f, 0.5f, 0.5f, 1.0f);
+        QNL::uploadSunParams(QNL::Graphics::getInstance()->getRenderDevice(0));
+    }
     // Every cascade's map cleared to far: nothing casts a shadow.
     static void clearCascadesToFar() {
         QNL::RenderDevice& device = *QNL::Graphics::getInstance()->getRenderDevice(0);
@@ -877,6 +884,70 @@ TEST_F(GameFrameCapture, theNearAndMiddleCascadesDrawTheGrassOnlyOnMapsLargerTha
     }
     QNL::grassQuality = savedQuality;
     EXPECT_EQ(QNL::RenderQueuePool::getInstance()->usedCount(), 0u);
+}
+
+// A lawn seen close up in ambient light alone: the blades, and the ground among them in the
+// near half of the view, take about the same light with ambient occlusion on as off, the thin
+// blades occluding neither themselves, nor each other, nor the ground. Their pixels are told
+// apart by the specular strength of their materials.
+TEST_F(GameFrameCapture, grassAndTheGroundAmongItTakeTheAmbientLightAsWithoutAmbientOcclusion) {
+    QNL::loadUIShaders();
+    QNL::g_postEffectColorGrading = new QNL::PostEffectColorGrading();
+    initLand();
+    std::vector<uint8_t>* grass = map->createUserMap("grassHeight");
+    ASSERT_NE(grass, nullptr);
+    std::fill(grass->begin(), grass->end(), uint8_t(255));
+    const int savedQuality = QNL::grassQuality;
+    QNL::grassQuality = 1;
+    QNL::setGameState(2);
+    QNL::renderView->getCamera()->lookAt(D3DXVECTOR3(32.0f, 3.0f, 29.0f), D3DXVECTOR3(32.0f, frameGround, 32.0f),
+                                         D3DXVECTOR3(0, 1, 0));
+    QNL::loadAOConfig();
+    // The first frames draw the land's pigment map, which colours the blades.
+    for (int frame = 0; frame < 3; ++frame)
+        QNL::frameUpdate();
+    struct Surface {
+        const char* name;
+        float specular;
+        // The light taken (lit green over albedo green) without and with ambient occlusion.
+        double lit[2], albedo[2];
+        size_t pixels[2];
+    } surfaces[] = {{"blades", 0.05f, {}, {}, {}}, {"ground", 0.1f, {}, {}, {}}};
+    for (uint8_t occlusion : {0, 1}) {
+        QNL::ssaoEnabled = occlusion;
+        QNL::frameUpdate();
+        lightByAmbientAlone();
+        QNL::renderSunLight();
+        const Texels lit = readTexels(QNL::renderTargets.RTResult, 8);
+        const Texels albedo = readTexels(QNL::renderTargets.RTAlbedo, 8);
+        const Texels material = readTexels(QNL::renderTargets.RTGlow, 8);
+        ASSERT_EQ(lit.bytes.size(), material.bytes.size());
+        ASSERT_EQ(albedo.bytes.size(), material.bytes.size());
+        const auto half = [](const Texels& texels, size_t offset) {
+            uint16_t h;
+            std::memcpy(&h, &texels.bytes[offset], 2);
+            return capturetest::halfToFloat(h);
+        };
+        const size_t nearHalf = size_t(lit.width) * (lit.height / 2) * 8;
+        for (size_t at = nearHalf; at < lit.bytes.size(); at += 8)
+            for (Surface& surface : surfaces)
+                if (std::fabs(half(material, at) - surface.specular) < 0.01f) {
+                    surface.lit[occlusion] += half(lit, at + 2);
+                    surface.albedo[occlusion] += half(albedo, at + 2);
+                    ++surface.pixels[occlusion];
+                }
+    }
+    QNL::ssaoEnabled = 1;
+    QNL::grassQuality = savedQuality;
+    for (const Surface& surface : surfaces) {
+        SCOPED_TRACE(surface.name);
+        EXPECT_GT(surface.pixels[0], size_t(frameWidth) * frameHeight / 40);
+        ASSERT_GT(surface.albedo[0], 0.0);
+        ASSERT_GT(surface.albedo[1], 0.0);
+        const double without = surface.lit[0] / surface.albedo[0], with = surface.lit[1] / surface.albedo[1];
+        EXPECT_GT(without, 0.4);
+        EXPECT_NEAR(with, without, 0.15 * without);
+    }
 }
 
 // A rainy frame draws the map: under the house the depth of its box, outside the land the
