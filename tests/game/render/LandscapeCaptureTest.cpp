@@ -735,8 +735,9 @@ TEST_F(UndergrowthCapture, undergrowthStandsNearTheCameraOnlyWhenGrassIsAboveLow
     }
 
     // Above "Low" the window's patches are generated and the solid models (bushes and rocks)
-    // stand where the instances are: a point just above each base well inside the layer's
-    // radius is covered (farther ones can stand behind a rise of the land).
+    // stand where the instances are: a point half a metre above each base (inside the model,
+    // above the grass blades about it) well inside the layer's radius is covered (farther ones
+    // can stand behind a rise of the land).
     size_t solid = 0, covered = 0;
     for (const auto& layer : QNL::undergrowthLayers) {
         EXPECT_FALSE(layer->patches.empty()) << layer->prefabName;
@@ -747,7 +748,7 @@ TEST_F(UndergrowthCapture, undergrowthStandsNearTheCameraOnlyWhenGrassIsAboveLow
             if (!isSolid || std::hypot(x - 64.0f, z - 40.0f) > 24.0f)
                 continue;
             D3DXVECTOR3 clip;
-            const D3DXVECTOR3 world(x, h + 0.15f, z);
+            const D3DXVECTOR3 world(x, h + 0.5f, z);
             D3DXVec3TransformCoord(&clip, &world, &camera->viewProjection);
             const int px = int((clip.x * 0.5f + 0.5f) * viewWidth), py = int((0.5f - clip.y * 0.5f) * viewHeight);
             if (clip.z < 0.0f || clip.z > 1.0f || px < 0 || py < 0 || px >= viewWidth || py >= viewHeight)
