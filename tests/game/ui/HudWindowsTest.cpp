@@ -1081,6 +1081,24 @@ TEST_F(LogPanelTest, theListShowsTheNewestHundredShownLinesInTheirColoursAndFoll
     EXPECT_EQ(logs->filterMask(), QNL::WindowLogs::allKinds);
 }
 
+// Scrolled to its end, the list's top line is whole: the list is a whole number of lines high.
+// Few lines need no scrolling; the fitted height stays while more lines come.
+TEST_F(LogPanelTest, theListIsAWholeNumberOfLinesHighSoItsTopLineIsNeverCut) {
+    CEGUI::Scrollbar* bar = list->getVertScrollbar();
+    for (const int lines : {3, 150, 151}) {
+        SCOPED_TRACE(lines);
+        while (logs->count() < static_cast<size_t>(lines))
+            logs->addLog(text("line " + std::to_string(logs->count())), QNL::LOG_INFO, QNL::LOG_COLOR_NORMAL);
+        logs->printUILogs();
+        const float line = bar->getDocumentSize() / static_cast<float>(list->getItemCount());
+        const float shown = bar->getPageSize() / line;
+        EXPECT_NEAR(shown, std::round(shown), 0.01f);
+        EXPECT_GE(std::round(shown), 1.0f);
+        const float first = bar->getScrollPosition() / line;
+        EXPECT_NEAR(first, std::round(first), 0.01f) << "the top line starts " << first;
+    }
+}
+
 TEST_F(LogPanelTest, aLinesButtonMovesTheCameraToItsPlaceAndASelectionIsKept) {
     const D3DXVECTOR2 place(300.0f, 200.0f);
     logs->addLog(text("far away"), QNL::LOG_INFO, QNL::LOG_COLOR_NOTIFY, &place);
