@@ -192,6 +192,26 @@ TEST_F(HudTest, aCityNameTypedOrPastedWithUnitsThatAreNoCharacterIsKeptInUtf8) {
     QNL::Game::instance().getGameInfo().startGameInfo.cityName = savedName;
 }
 
+// A placing tool's four help lines stand at the left edge, centred on the screen's height: on
+// the smallest screen (720 pixels high) the city panel ends above them, and its three rows of
+// resources and its buttons keep their room.
+TEST_F(HudTest, theCityPanelEndsAboveAPlacingToolsHelpLines) {
+    ASSERT_NE(city(), nullptr);
+    city()->getRoot()->show();
+    manager()->createHelpFrame(4);
+    const CEGUI::Rectf panel = city()->getRoot()->getUnclippedOuterRect().get();
+    for (CEGUI::Window* frame : manager()->getHelpFrames()) {
+        const CEGUI::Rectf line = frame->getUnclippedOuterRect().get();
+        EXPECT_LE(panel.bottom(), line.top()) << "a help line at " << line.top();
+    }
+    const CEGUI::Rectf inventory = cityChild("inventory")->getUnclippedInnerRect().get();
+    EXPECT_GE(inventory.getHeight(), 3 * 40.0f);
+    EXPECT_LE(inventory.bottom(), cityChild("btn_professions")->getUnclippedOuterRect().get().top());
+    EXPECT_LE(cityChild("calendar")->getUnclippedOuterRect().get().bottom(),
+              cityChild("people")->getUnclippedOuterRect().get().top());
+    manager()->createHelpFrame(0);
+}
+
 // Two quick presses on the title, a double click, open the name's editor over a panel that
 // stays open: the title bar's own double click would fold the panel and the editor with it.
 TEST_F(HudTest, twoQuickPressesOnTheTitleOpenTheNameEditorAndLeaveThePanelOpen) {
