@@ -66,6 +66,13 @@ protected:
         return window->getItems().at(item)->getProperty(name).c_str();
     }
     float width(CEGUI::Window* w) { return w->getWidth().d_offset; }
+    // A view of 1280 x 720 whose camera makes each world point its own device point.
+    static void identityView() {
+        QNL::renderView = QNL::makeRef<QNL::RenderView>(nullptr, 1280, 720);
+        const D3DXMATRIX identity(1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1);
+        QNL::renderView->getCamera()->setView(identity);
+        QNL::renderView->getCamera()->setProjection(identity);
+    }
 
     bool hadConfig = false;
     bool linkedConfig = false;
@@ -147,10 +154,7 @@ TEST_F(BuildingInfoWindowTest, itemsFollowTheResourcesTheStockAndTheExtras) {
 // With identity view and projection a world point is its own device point: the panel's
 // bottom centre follows the point from one frame to the next.
 TEST_F(BuildingInfoWindowTest, thePanelFollowsThePointItIsShownAt) {
-    QNL::renderView = QNL::makeRef<QNL::RenderView>(nullptr, 1280, 720);
-    const D3DXMATRIX identity(1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1);
-    QNL::renderView->getCamera()->setView(identity);
-    QNL::renderView->getCamera()->setProjection(identity);
+    identityView();
     CEGUI::Window* root = window->getRoot();
     const float width = root->getWidth().d_offset, height = root->getHeight().d_offset;
     const struct {
@@ -174,10 +178,7 @@ TEST_F(BuildingInfoWindowTest, thePanelFollowsThePointItIsShownAt) {
 // Near an edge of the screen or under the building text panel (drawn above it) the panel moves
 // as little as it must: onto the screen, then beside the text panel, below it when no side fits.
 TEST_F(BuildingInfoWindowTest, thePanelKeepsOnTheScreenAndClearOfTheTextPanel) {
-    QNL::renderView = QNL::makeRef<QNL::RenderView>(nullptr, 1280, 720);
-    const D3DXMATRIX identity(1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1);
-    QNL::renderView->getCamera()->setView(identity);
-    QNL::renderView->getCamera()->setProjection(identity);
+    identityView();
     QNL::WindowBuildingText text;
     text.init();
     text.getRoot()->show();
