@@ -55,10 +55,16 @@ void frameTimeStep() {
         height = viewHeight;
     }
 
-    if (!renderView)
+    // The pass that makes the view also fits the window it opened with: a stored size larger
+    // than the desktop would otherwise stay until the size changed.
+    const bool starting = !renderView;
+    if (starting)
         initBase();
     // Nothing to resize without a view; the next pass tries the initialisation again.
-    if (!renderView || (width == viewWidth && height == viewHeight))
+    if (!renderView)
+        return;
+    const bool resized = width != viewWidth || height != viewHeight;
+    if (!resized && !starting)
         return;
 
     if (!renderView->isFullscreen()) {
@@ -79,6 +85,8 @@ void frameTimeStep() {
             return;
         }
     }
+    if (!resized)
+        return;
 
     QLOG(0) << "[GRAPHIC CHANGE] change cache size from " << viewWidth << "x" << viewHeight << " to " << width << "x"
             << height;

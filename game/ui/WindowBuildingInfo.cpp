@@ -137,6 +137,44 @@ void WindowBuildingInfo::hideInfoFrame() {
 void WindowBuildingInfo::showAt(const D3DXVECTOR3& point) {
     root_->show();
     placeAtWorldPosition(point);
+    keepOnScreen();
+}
+
+void WindowBuildingInfo::keepOnScreen() {
+    // A point far off the screen leaves the panel transparent where it was.
+    if (root_->getAlpha() == 0.0f)
+        return;
+    const CEGUI::Sizef screen = root_->getParentPixelSize();
+    const CEGUI::Rectf card = root_->getUnclippedOuterRect().get();
+    const float w = card.getWidth();
+    const float h = card.getHeight();
+    const auto clampX = [&](float x) { return std::clamp(x, 0.0f, std::max(0.0f, screen.d_width - w)); };
+    const auto clampY = [&](float y) { return std::clamp(y, 0.0f, std::max(0.0f, screen.d_height - h)); };
+    float left = clampX(card.left());
+    float top = clampY(card.top());
+    CEGUI::WindowManager* windows = CEGUI::WindowManager::getSingletonPtr();
+    if (clearOf_ && windows && windows->isAlive(clearOf_) && clearOf_->isEffectiveVisible()) {
+        const CEGUI::Rectf panel = clearOf_->getUnclippedOuterRect().get();
+        const bool under =
+            left < panel.right() && left + w > panel.left() && top < panel.bottom() && top + h > panel.top();
+        if (under) {
+            const float toLeft = panel.left() - w;
+            const float toRight = panel.right();
+            const bool leftFits = toLeft >= 0.0f;
+            const bool rightFits = toRight + w <= screen.d_width;
+            if (leftFits && (!rightFits || left - toLeft <= toRight - left))
+                left = toLeft;
+            else if (rightFits)
+                left = toRight;
+            else
+                top = clampY(panel.bottom());
+        }
+    }
+    if (left == card.left() && top == card.top())
+        return;
+    const CEGUI::UVector2& at = root_->getPosition();
+    root_->setPosition(CEGUI::UVector2(CEGUI::UDim(at.d_x.d_scale, at.d_x.d_offset + left - card.left()),
+                                       CEGUI::UDim(at.d_y.d_scale, at.d_y.d_offset + top - card.top())));
 }
 
 void WindowBuildingInfo::refresh() {

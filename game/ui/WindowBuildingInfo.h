@@ -35,8 +35,12 @@ public:
     void clearSize();
     void showInfoFrame(const std::wstring& text, const std::string& colour);
     void hideInfoFrame();
-    // Shows the panel above a world point (the cell under the cursor, the building's place).
+    // Shows the panel above a world point (the cell under the cursor, the building's place),
+    // then moves it as little as it must to lie wholly on the screen and, when it would lie
+    // under the panel set with keepClearOf, beside that panel (below it when neither side fits).
     void showAt(const D3DXVECTOR3& point);
+    // The panel drawn above this one that must not hide it; null for none.
+    void keepClearOf(const CEGUI::Window* panel) { clearOf_ = panel; }
 
     // Rewrites the stock figures and colours of the resource items, hidden ones included.
     void refresh() override;
@@ -44,7 +48,10 @@ public:
     const std::vector<CEGUI::Window*>& getItems() const { return items_; }
 
 private:
+    void keepOnScreen();
+
     std::vector<CEGUI::Window*> items_;
+    const CEGUI::Window* clearOf_ = nullptr;
 };
 
 // The stock colour of a needed amount.

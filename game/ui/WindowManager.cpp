@@ -175,6 +175,9 @@ void WindowManager::createWindows() {
     }
     if (!getFixedWindow("WindowBuildingText"))
         addLayoutWindow("WindowBuildingText", std::make_unique<WindowBuildingText>());
+    if (WindowBuildingInfo* info = getBuildingInfoWindow())
+        if (WindowBuildingText* text = getBuildingTextWindow())
+            info->keepClearOf(text->getRoot());
     if (!getFixedWindow("WindowAutosave"))
         addLayoutWindow("WindowAutosave", std::make_unique<WindowAutosave>());
     if (!pickup_) {

@@ -12,6 +12,7 @@
 #include <game/config/LanguageManager.h>
 #include <game/config/ResourceConfig.h>
 #include <game/ui/WindowBuildingInfo.h>
+#include <game/ui/WindowBuildingText.h>
 #include <game/world/Game.h>
 
 #include <CEGUI/falagard/ImagerySection.h>
@@ -65,6 +66,13 @@ protected:
         return window->getItems().at(item)->getProperty(name).c_str();
     }
     float width(CEGUI::Window* w) { return w->getWidth().d_offset; }
+    // A view of 1280 x 720 whose camera makes each world point its own device point.
+    static void identityView() {
+        QNL::renderView = QNL::makeRef<QNL::RenderView>(nullptr, 1280, 720);
+        const D3DXMATRIX identity(1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1);
+        QNL::renderView->getCamera()->setView(identity);
+        QNL::renderView->getCamera()->setProjection(identity);
+    }
 
     bool hadConfig = false;
     bool linkedConfig = false;
@@ -146,10 +154,7 @@ TEST_F(BuildingInfoWindowTest, itemsFollowTheResourcesTheStockAndTheExtras) {
 // With identity view and projection a world point is its own device point: the panel's
 // bottom centre follows the point from one frame to the next.
 TEST_F(BuildingInfoWindowTest, thePanelFollowsThePointItIsShownAt) {
-    QNL::renderView = QNL::makeRef<QNL::RenderView>(nullptr, 1280, 720);
-    const D3DXMATRIX identity(1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1);
-    QNL::renderView->getCamera()->setView(identity);
-    QNL::renderView->getCamera()->setProjection(identity);
+    identityView();
     CEGUI::Window* root = window->getRoot();
     const float width = root->getWidth().d_offset, height = root->getHeight().d_offset;
     const struct {
@@ -167,6 +172,48 @@ TEST_F(BuildingInfoWindowTest, thePanelFollowsThePointItIsShownAt) {
         EXPECT_FLOAT_EQ(root->getPosition().d_y.d_scale, frame.y);
         EXPECT_FLOAT_EQ(root->getPosition().d_y.d_offset, -height);
     }
+    QNL::renderView = nullptr;
+}
+
+// Near an edge of the screen or under the building text panel (drawn above it) the panel moves
+// as little as it must: onto the screen, then beside the text panel, below it when no side fits.
+TEST_F(BuildingInfoWindowTest, thePanelKeepsOnTheScreenAndClearOfTheTextPanel) {
+    identityView();
+    QNL::WindowBuildingText text;
+    text.init();
+    text.getRoot()->show();
+    window->keepClearOf(text.getRoot());
+    const CEGUI::Rectf panel = text.getRoot()->getUnclippedOuterRect().get();
+    CEGUI::Window* root = window->getRoot();
+    const struct {
+        const char* where;
+        D3DXVECTOR3 point;
+        float left, top;
+        bool textShown;
+    } cases[] = {
+        {"left of the text panel's middle", {-0.1f, 0.5f, 0.5f}, panel.left() - 182.0f, 20.0f, true},
+        {"right of its middle", {0.1f, 0.5f, 0.5f}, panel.right(), 20.0f, true},
+        {"text panel hidden", {0.0f, 0.5f, 0.5f}, 549.0f, 20.0f, false},
+        {"past the right edge", {1.2f, 0.0f, 0.5f}, 1280.0f - 182.0f, 200.0f, true},
+        {"past the top left corner", {-1.1f, 1.1f, 0.5f}, 0.0f, 0.0f, true},
+        {"clear of everything", {0.5f, -0.5f, 0.5f}, 869.0f, 380.0f, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.where);
+        text.getRoot()->setVisible(c.textShown);
+        window->showAt(c.point);
+        const CEGUI::Rectf card = root->getUnclippedOuterRect().get();
+        EXPECT_FLOAT_EQ(root->getAlpha(), 1.0f);
+        EXPECT_NEAR(card.left(), c.left, 0.01f);
+        EXPECT_NEAR(card.top(), c.top, 0.01f);
+    }
+    // A text panel wider than the screen leaves no side free: the panel goes below it.
+    text.getRoot()->setVisible(true);
+    text.getRoot()->setArea(CEGUI::URect(CEGUI::UDim(0.0f, 0.0f), CEGUI::UDim(0.02f, 0.0f), CEGUI::UDim(1.0f, 0.0f),
+                                         CEGUI::UDim(0.14f, 0.0f)));
+    window->showAt({0.0f, 0.5f, 0.5f});
+    EXPECT_NEAR(root->getUnclippedOuterRect().get().top(), text.getRoot()->getUnclippedOuterRect().get().bottom(),
+                0.01f);
     QNL::renderView = nullptr;
 }
 

@@ -192,6 +192,26 @@ TEST_F(HudTest, aCityNameTypedOrPastedWithUnitsThatAreNoCharacterIsKeptInUtf8) {
     QNL::Game::instance().getGameInfo().startGameInfo.cityName = savedName;
 }
 
+// A placing tool's four help lines stand at the left edge, centred on the screen's height: on
+// the smallest screen (720 pixels high) the city panel ends above them, and its three rows of
+// resources and its buttons keep their room.
+TEST_F(HudTest, theCityPanelEndsAboveAPlacingToolsHelpLines) {
+    ASSERT_NE(city(), nullptr);
+    city()->getRoot()->show();
+    manager()->createHelpFrame(4);
+    const CEGUI::Rectf panel = city()->getRoot()->getUnclippedOuterRect().get();
+    for (CEGUI::Window* frame : manager()->getHelpFrames()) {
+        const CEGUI::Rectf line = frame->getUnclippedOuterRect().get();
+        EXPECT_LE(panel.bottom(), line.top()) << "a help line at " << line.top();
+    }
+    const CEGUI::Rectf inventory = cityChild("inventory")->getUnclippedInnerRect().get();
+    EXPECT_GE(inventory.getHeight(), 3 * 40.0f);
+    EXPECT_LE(inventory.bottom(), cityChild("btn_professions")->getUnclippedOuterRect().get().top());
+    EXPECT_LE(cityChild("calendar")->getUnclippedOuterRect().get().bottom(),
+              cityChild("people")->getUnclippedOuterRect().get().top());
+    manager()->createHelpFrame(0);
+}
+
 // Two quick presses on the title, a double click, open the name's editor over a panel that
 // stays open: the title bar's own double click would fold the panel and the editor with it.
 TEST_F(HudTest, twoQuickPressesOnTheTitleOpenTheNameEditorAndLeaveThePanelOpen) {
@@ -1079,6 +1099,24 @@ TEST_F(LogPanelTest, theListShowsTheNewestHundredShownLinesInTheirColoursAndFoll
     EXPECT_TRUE(dynamic_cast<CEGUI::ToggleButton*>(child("disaster_btn"))->isSelected());
     EXPECT_TRUE(dynamic_cast<CEGUI::ToggleButton*>(child("info_btn"))->isSelected());
     EXPECT_EQ(logs->filterMask(), QNL::WindowLogs::allKinds);
+}
+
+// Scrolled to its end, the list's top line is whole: the list is a whole number of lines high.
+// Few lines need no scrolling; the fitted height stays while more lines come.
+TEST_F(LogPanelTest, theListIsAWholeNumberOfLinesHighSoItsTopLineIsNeverCut) {
+    CEGUI::Scrollbar* bar = list->getVertScrollbar();
+    for (const int lines : {3, 150, 151}) {
+        SCOPED_TRACE(lines);
+        while (logs->count() < static_cast<size_t>(lines))
+            logs->addLog(text("line " + std::to_string(logs->count())), QNL::LOG_INFO, QNL::LOG_COLOR_NORMAL);
+        logs->printUILogs();
+        const float line = bar->getDocumentSize() / static_cast<float>(list->getItemCount());
+        const float shown = bar->getPageSize() / line;
+        EXPECT_NEAR(shown, std::round(shown), 0.01f);
+        EXPECT_GE(std::round(shown), 1.0f);
+        const float first = bar->getScrollPosition() / line;
+        EXPECT_NEAR(first, std::round(first), 0.01f) << "the top line starts " << first;
+    }
 }
 
 TEST_F(LogPanelTest, aLinesButtonMovesTheCameraToItsPlaceAndASelectionIsKept) {

@@ -257,6 +257,17 @@ TEST_F(GameRun, startsRunsFramesAndShutsDownInOrderOnAClosedWindow) {
                                               "RenderQueueProxy"}));
 }
 
+// A window that opens larger than the desktop (a size stored on a larger one, or with the
+// frame round a client of the desktop's size) is fitted at start-up, not left hanging off it.
+// A window system keeps the size asked for (the model without one fits new windows itself).
+TEST_F(GameRun, aWindowOpenedLargerThanTheDesktopIsFittedAtStartUp) {
+    EXPECT_EQ(runGame({}, {"BRK_AUTOQUIT_FRAMES=5", "BRK_WINDOW=sdl", "SDL_VIDEODRIVER=dummy"}), 0);
+    const std::vector<std::string> lines = logMessages();
+    // SDL's display without a screen is 1024 x 768; the frame takes 16 x 39 of the window.
+    expectInOrder(lines, {"start!!!", "[GRAPHIC CHANGE] window to bigger, resize from [1280x720] to [1024x720]",
+                          "[GRAPHIC CHANGE] change cache size from 1264x681 to 1008x681"});
+}
+
 // The RGBA pixels (red lowest) of a PNG file, decoded by the texture loader on a device of
 // its own; empty when it cannot be read.
 std::vector<uint32_t> gamerunPngPixels(const std::string& png, UINT& width, UINT& height) {
