@@ -86,8 +86,6 @@ bool Building::build(int32_t work) {
             now = buildWork;
             max = getBuildTimeMax();
             workEnding = work <= 0 ? now == 0 : now == max;
-            if (work >= 1 && workEnding)
-                durability = getDurabilityMax();
         }
         luaCallEx(BF_ON_BUILD_PROGRESS, funcMask,
                   max == 0 ? 0.0f : static_cast<float>(now) / static_cast<float>(max));
@@ -112,6 +110,8 @@ bool Building::build(int32_t work) {
                 setFlag(WORKED);
             });
         } else {
+            // Repair waits for state 4, which the finishing call alone sets.
+            durability = getDurabilityMax();
             if (getState() == BUILDING_CONSTRUCTION)
                 guardedStep(QNL_HERE, "Building - build finished", [&] {
                     removeAllWorkers();
