@@ -9,7 +9,8 @@
 // workers; the frame draws it on the main thread. Locks: one mutex per shared container
 // (workersMutex, visitorsMutex, animalsMutex, insideMutex, waitingMutex, pivotsMutex,
 // lightsMutex, collisionsMutex, workModesMutex); buildMutex serialises construction work,
-// repair and heating fuel and is taken before the script lock; the only nesting is
+// repair and heating fuel (build and repair call their scripts after releasing it, a
+// foundation's saved work is read under it, before the script lock); the only nesting is
 // visitorsMutex inside workersMutex. The flag word changes only by atomic read-modify-write.
 #pragma once
 
@@ -925,6 +926,8 @@ public:
     // Buckets thrown by citizens whose tasks run on several threads.
     std::atomic<uint32_t> extinguishWater{0};
     std::mutex buildMutex;
+    // Under buildMutex: a call of build is finishing or removing the building.
+    bool workEnding = false;
     // Set by the citizens burning the fuel (under buildMutex) and read by the tick and the
     // citizens without it.
     std::atomic<uint32_t> heatTransfer{0};

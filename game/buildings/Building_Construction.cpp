@@ -44,45 +44,60 @@ std::string constructVisibleName(const Building& building, const std::string& ke
 bool Building::build(int32_t work) {
     bool result = false;
     guardedStep(QNL_HERE, "Building::build", [&] {
-        std::lock_guard<std::mutex> lock(buildMutex);
-        if (paused)
-            return;
-        const unsigned int state = getState();
-        // State 2 spends the work on shaping the foundation.
-        if (state == BUILDING_TERRAMORPHING) {
-            result = buildTerramorphing(work);
-            return;
-        }
-        const uint32_t old = buildWork;
-        if (work >= 1) {
-            if (state != BUILDING_CONSTRUCTION || !hasFlag(COMPLETE)) {
+        // The work is applied under buildMutex; the scripts and the steps that call them run
+        // after it is released, so that a script may repair the building or report work.
+        uint32_t old = 0;
+        uint32_t now = 0;
+        uint32_t max = 0;
+        {
+            std::lock_guard<std::mutex> lock(buildMutex);
+            if (paused)
+                return;
+            const unsigned int state = getState();
+            // State 2 spends the work on shaping the foundation.
+            if (state == BUILDING_TERRAMORPHING) {
+                result = buildTerramorphing(work);
+                return;
+            }
+            // A call that is finishing or removing the building refuses the others, as the
+            // finished or removed building does.
+            if (workEnding) {
                 result = true;
                 return;
             }
-            const uint32_t max = getBuildTimeMax();
-            const uint64_t sum = static_cast<uint64_t>(buildWork) + static_cast<uint32_t>(work);
-            buildWork = sum <= max ? static_cast<uint32_t>(sum) : max;
-        } else {
-            if (state != BUILDING_DEMOLITION && hasFlag(WORKED)) {
-                result = true;
-                return;
+            old = buildWork;
+            if (work >= 1) {
+                if (state != BUILDING_CONSTRUCTION || !hasFlag(COMPLETE)) {
+                    result = true;
+                    return;
+                }
+                max = getBuildTimeMax();
+                const uint64_t sum = static_cast<uint64_t>(buildWork) + static_cast<uint32_t>(work);
+                buildWork = sum <= max ? static_cast<uint32_t>(sum) : max;
+            } else {
+                if (state != BUILDING_DEMOLITION && hasFlag(WORKED)) {
+                    result = true;
+                    return;
+                }
+                // |INT32_MIN| fits the unsigned range.
+                const uint32_t taken = 0u - static_cast<uint32_t>(work);
+                buildWork = buildWork < taken ? 0 : buildWork - taken;
             }
-            // |INT32_MIN| fits the unsigned range.
-            const uint32_t taken = 0u - static_cast<uint32_t>(work);
-            buildWork = buildWork < taken ? 0 : buildWork - taken;
+            now = buildWork;
+            max = getBuildTimeMax();
+            workEnding = work <= 0 ? now == 0 : now == max;
         }
-        const uint32_t max = getBuildTimeMax();
         luaCallEx(BF_ON_BUILD_PROGRESS, funcMask,
-                  max == 0 ? 0.0f : static_cast<float>(buildWork) / static_cast<float>(max));
+                  max == 0 ? 0.0f : static_cast<float>(now) / static_cast<float>(max));
         const uint32_t step = getUpgradeLevelTime();
-        if (step != 0 && old / step != buildWork / step)
+        if (step != 0 && old / step != now / step)
             guardedStep(QNL_HERE, "Building - update model/collisions", [&] {
                 updateModel();
                 refreshPrefab();
             });
+        if (!workEnding)
+            return;
         if (work <= 0) {
-            if (buildWork != 0)
-                return;
             guardedStep(QNL_HERE, "Building - destroyed", [&] {
                 removeAllAnimals();
                 removeAllWorkers();
@@ -94,20 +109,22 @@ bool Building::build(int32_t work) {
                 constructLog(*this, localize("@log_bld_destr@"));
                 setFlag(WORKED);
             });
-            result = true;
-            return;
+        } else {
+            // Repair waits for state 4, which the finishing call alone sets.
+            durability = getDurabilityMax();
+            if (getState() == BUILDING_CONSTRUCTION)
+                guardedStep(QNL_HERE, "Building - build finished", [&] {
+                    removeAllWorkers();
+                    setState(BUILDING_BUILT);
+                    onBuildComplete();
+                    luaCallEx(BF_ON_STATE_CHANGE, funcMask);
+                });
+            depositUpgradeInventory();
         }
-        if (buildWork != getBuildTimeMax())
-            return;
-        durability = getDurabilityMax();
-        if (getState() == BUILDING_CONSTRUCTION)
-            guardedStep(QNL_HERE, "Building - build finished", [&] {
-                removeAllWorkers();
-                setState(BUILDING_BUILT);
-                onBuildComplete();
-                luaCallEx(BF_ON_STATE_CHANGE, funcMask);
-            });
-        depositUpgradeInventory();
+        {
+            std::lock_guard<std::mutex> lock(buildMutex);
+            workEnding = false;
+        }
         result = true;
     });
     return result;

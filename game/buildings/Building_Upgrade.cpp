@@ -203,16 +203,19 @@ void Building::applyDamage(uint32_t amount) {
 
 void Building::repair(float amount) {
     const uint32_t units = upgradeAmount(amount);
-    std::lock_guard<std::mutex> lock(buildMutex);
-    const uint32_t max = getDurabilityMax();
-    if (units == 0 || hasFlag(BURNING) || getState() != BUILDING_BUILT || durability >= max)
-        return;
-    durability = units <= max - durability ? durability + units : max;
-    if (durability == max) {
-        luaCallEx(BF_ON_STATE_CHANGE, funcMask);
-        updateModel();
-        refreshPrefab();
+    {
+        std::lock_guard<std::mutex> lock(buildMutex);
+        const uint32_t max = getDurabilityMax();
+        if (units == 0 || hasFlag(BURNING) || getState() != BUILDING_BUILT || durability >= max)
+            return;
+        durability = units <= max - durability ? durability + units : max;
+        if (durability != max)
+            return;
     }
+    // The script runs after buildMutex is released: it may repair the building itself.
+    luaCallEx(BF_ON_STATE_CHANGE, funcMask);
+    updateModel();
+    refreshPrefab();
 }
 
 bool Building::isDamaged() const {

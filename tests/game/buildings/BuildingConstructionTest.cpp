@@ -12,6 +12,7 @@
 #include "game/script/ShareToScripts.h"
 #include "game/ui/WindowLogs.h"
 
+#include "tests/game/script/GameLuaTestSupport.h"
 #include "tests/game/world/LiveWorldTestSupport.h"
 #include "tests/support/LogMessages.h"
 #include "tests/support/StopChecks.h"
@@ -24,8 +25,10 @@
 #include <climits>
 #include <cstdint>
 #include <cmath>
+#include <future>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 using namespace QNL;
@@ -705,6 +708,99 @@ TEST_F(BuildingConstructionTest, theStateMachineCallsTheBuildingsOwnHandlers) {
         building->globalExit[1].handlers[0]->equals(*makeFuncPtr(building.get(), &Building::onStateExit)));
     EXPECT_TRUE(
         building->globalEnter[1].handlers[1]->equals(*makeFuncPtr(building.get(), &Building::onStateEnter)));
+}
+
+
+// The first call of the script function "rendezvous" tells that the building's script is
+// running and waits until the other thread has tried the state lock.
+std::promise<void>* scriptInside = nullptr;
+std::shared_future<void> lockTried;
+
+int rendezvous(lua_State*) {
+    if (std::promise<void>* inside = scriptInside) {
+        scriptInside = nullptr;
+        inside->set_value();
+        lockTried.wait();
+    }
+    return 0;
+}
+
+// Work and repair whose callbacks repair the building and report work on it: each call
+// returns, on a thread of its own so that a hang fails the test.
+TEST_F(BuildingConstructionTest, callbacksThatRepairOrBuildTheirOwnBuildingReturn) {
+    runScript("function ConstructProbe:onStateChange() calls.onStateChange = (calls.onStateChange or 0) + 1 "
+              "self:repair(1) self:build(1) end "
+              "function ConstructProbe:onBuildProgress(p) calls.onBuildProgress = (calls.onBuildProgress or 0) + 1 "
+              "self:repair(1) self:build(1) end");
+    const struct {
+        const char* name;
+        unsigned int state;
+        int32_t work;  // 0: a repair of 50 instead
+        unsigned int stateAfter;
+        int stateChanges;
+        int progressCalls;
+    } cases[] = {
+        {"finishing work", BUILDING_CONSTRUCTION, 100, BUILDING_BUILT, 1, 1},
+        {"work under way", BUILDING_CONSTRUCTION, 40, BUILDING_CONSTRUCTION, 0, 1},
+        {"a whole repair", BUILDING_BUILT, 0, BUILDING_BUILT, 1, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto building = constructPlace(c.state, COMPLETE);
+        building->durability = 70;
+        std::future<void> done = std::async(std::launch::async, [&] {
+            if (c.work != 0)
+                building->build(c.work);
+            else
+                building->repair(50);
+        });
+        test::expectBothFinish(done, done);
+        EXPECT_EQ(building->getState(), c.stateAfter);
+        EXPECT_EQ(building->durability, c.stateAfter == BUILDING_BUILT ? 100u : 70u);
+        EXPECT_EQ(calls("onStateChange"), c.stateChanges);
+        EXPECT_EQ(calls("onBuildProgress"), c.progressCalls);
+    }
+}
+
+// The map's work on a building whose progress script is running, and a script thread that
+// holds the state lock over a call that repairs that building: both finish.
+TEST_F(BuildingConstructionTest, workWhoseScriptRunsAndARepairUnderTheStateLockBothFinish) {
+    auto building = constructPlace(BUILDING_CONSTRUCTION, COMPLETE);
+    lua_State* L = GameLuaMachine::getInstance()->getMainState();
+    {
+        LuaMutexGuard lock(L);
+        luaPush(L, static_cast<const ILuaClass*>(building.get()));
+        lua_setglobal(L, "site");
+        lua_register(L, "rendezvous", rendezvous);
+    }
+    runScript("function ConstructProbe:onBuildProgress(p) rendezvous() end");
+    std::promise<void> inside, tried, workDone, repairDone;
+    std::future<void> insideSeen = inside.get_future(), workFinished = workDone.get_future(),
+                      repairFinished = repairDone.get_future();
+    lockTried = tried.get_future().share();
+    scriptInside = &inside;
+    std::string repaired;
+    std::thread work([&] {
+        building->build(40);
+        workDone.set_value();
+    });
+    std::thread script([&] {
+        lua_State* own = GameLuaMachine::getInstance()->getCurrentState();
+        insideSeen.wait();
+        // The state lock for the whole call, taken while the progress script runs a native.
+        const bool taken = luamutex_trylock_ex(own) != 0;
+        tried.set_value();
+        if (!taken)
+            luamutex_lock_ex(own);
+        repaired = test::scriptResultText("site:repair(1) return 'repaired'", own);
+        luamutex_unlock_ex(own);
+        repairDone.set_value();
+    });
+    test::expectBothFinish(workFinished, repairFinished);
+    work.join();
+    script.join();
+    EXPECT_EQ(repaired, "repaired");
+    EXPECT_EQ(building->buildWork, 40u);
 }
 
 } // namespace
