@@ -49,6 +49,9 @@ bool Building::build(int32_t work) {
         uint32_t old = 0;
         uint32_t now = 0;
         uint32_t max = 0;
+        // Whether this call finishes or removes the building; workEnding, which another call
+        // may set meanwhile, is read under buildMutex only.
+        bool ending = false;
         {
             std::lock_guard<std::mutex> lock(buildMutex);
             if (paused)
@@ -85,7 +88,8 @@ bool Building::build(int32_t work) {
             }
             now = buildWork;
             max = getBuildTimeMax();
-            workEnding = work <= 0 ? now == 0 : now == max;
+            ending = work <= 0 ? now == 0 : now == max;
+            workEnding = ending;
         }
         luaCallEx(BF_ON_BUILD_PROGRESS, funcMask,
                   max == 0 ? 0.0f : static_cast<float>(now) / static_cast<float>(max));
@@ -95,7 +99,7 @@ bool Building::build(int32_t work) {
                 updateModel();
                 refreshPrefab();
             });
-        if (!workEnding)
+        if (!ending)
             return;
         if (work <= 0) {
             guardedStep(QNL_HERE, "Building - destroyed", [&] {
