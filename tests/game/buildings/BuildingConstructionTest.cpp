@@ -788,12 +788,7 @@ TEST_F(BuildingConstructionTest, workWhoseScriptRunsAndARepairUnderTheStateLockB
         lua_State* own = GameLuaMachine::getInstance()->getCurrentState();
         insideSeen.wait();
         // The state lock for the whole call, taken while the progress script runs a native.
-        const bool taken = luamutex_trylock_ex(own) != 0;
-        tried.set_value();
-        if (!taken)
-            luamutex_lock_ex(own);
-        repaired = test::scriptResultText("site:repair(1) return 'repaired'", own);
-        luamutex_unlock_ex(own);
+        repaired = test::scriptResultUnderStateLock("site:repair(1) return 'repaired'", own, tried);
         repairDone.set_value();
     });
     test::expectBothFinish(workFinished, repairFinished);

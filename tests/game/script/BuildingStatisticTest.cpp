@@ -234,12 +234,7 @@ TEST_F(BuildingStatisticTest, AStatisticsReaderAndAScriptHoldingTheStateLockBoth
             insideSeen.wait();
             // The state lock for the whole call; tried first, so that the reader goes on once
             // it is known whether the reader holds it.
-            const bool taken = luamutex_trylock_ex(own) != 0;
-            tried.set_value();
-            if (!taken)
-                luamutex_lock_ex(own);
-            held = test::scriptResultText("return #getSignificantResStats(mill, false)", own);
-            luamutex_unlock_ex(own);
+            held = test::scriptResultUnderStateLock("return #getSignificantResStats(mill, false)", own, tried);
             holderDone.set_value();
         });
         test::expectBothFinish(readerFinished, holderFinished);

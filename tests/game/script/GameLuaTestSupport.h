@@ -164,4 +164,17 @@ inline void expectBothFinish(const std::future<void>& first, const std::future<v
     }
 }
 
+// Runs a chunk on the script thread L holding the state lock over the whole call, as the
+// game's updates do. The lock is tried first and `tried` set, so that the other thread of a
+// deadlock test goes on once it is known whether this one holds the lock.
+inline std::string scriptResultUnderStateLock(const std::string& code, lua_State* L, std::promise<void>& tried) {
+    const bool taken = luamutex_trylock_ex(L) != 0;
+    tried.set_value();
+    if (!taken)
+        luamutex_lock_ex(L);
+    std::string result = scriptResultText(code, L);
+    luamutex_unlock_ex(L);
+    return result;
+}
+
 } // namespace QNL::test
