@@ -710,21 +710,6 @@ TEST_F(BuildingConstructionTest, theStateMachineCallsTheBuildingsOwnHandlers) {
         building->globalEnter[1].handlers[1]->equals(*makeFuncPtr(building.get(), &Building::onStateEnter)));
 }
 
-
-// The first call of the script function "rendezvous" tells that the building's script is
-// running and waits until the other thread has tried the state lock.
-std::promise<void>* scriptInside = nullptr;
-std::shared_future<void> lockTried;
-
-int rendezvous(lua_State*) {
-    if (std::promise<void>* inside = scriptInside) {
-        scriptInside = nullptr;
-        inside->set_value();
-        lockTried.wait();
-    }
-    return 0;
-}
-
 // Work and repair whose callbacks repair the building and report work on it: each call
 // returns, on a thread of its own so that a hang fails the test.
 TEST_F(BuildingConstructionTest, callbacksThatRepairOrBuildTheirOwnBuildingReturn) {
@@ -771,14 +756,14 @@ TEST_F(BuildingConstructionTest, workWhoseScriptRunsAndARepairUnderTheStateLockB
         LuaMutexGuard lock(L);
         luaPush(L, static_cast<const ILuaClass*>(building.get()));
         lua_setglobal(L, "site");
-        lua_register(L, "rendezvous", rendezvous);
+        lua_register(L, "rendezvous", test::ScriptRendezvous::call);
     }
     runScript("function ConstructProbe:onBuildProgress(p) rendezvous() end");
     std::promise<void> inside, tried, workDone, repairDone;
     std::future<void> insideSeen = inside.get_future(), workFinished = workDone.get_future(),
                       repairFinished = repairDone.get_future();
-    lockTried = tried.get_future().share();
-    scriptInside = &inside;
+    test::ScriptRendezvous::tried = tried.get_future().share();
+    test::ScriptRendezvous::inside = &inside;
     std::string repaired;
     std::thread work([&] {
         building->build(40);

@@ -173,19 +173,6 @@ TEST_F(BuildingStatisticTest, ANegativePeriodChartsNoDay) {
 
 namespace {
 
-// The first call of the script function "rendezvous" tells that the reader is inside its
-// consumption script, then waits until the other thread tried the state lock.
-std::promise<void>* readerInside = nullptr;
-std::shared_future<void> holderTried;
-
-int rendezvous(lua_State*) {
-    if (std::promise<void>* inside = readerInside) {
-        readerInside = nullptr;
-        inside->set_value();
-        holderTried.wait();
-    }
-    return 0;
-}
 
 } // namespace
 
@@ -201,7 +188,7 @@ TEST_F(BuildingStatisticTest, AStatisticsReaderAndAScriptHoldingTheStateLockBoth
         LuaMutexGuard lock(L);
         luaPush(L, static_cast<const ILuaClass*>(&mill));
         lua_setglobal(L, "mill");
-        lua_register(L, "rendezvous", rendezvous);
+        lua_register(L, "rendezvous", test::ScriptRendezvous::call);
     }
     ASSERT_EQ(test::scriptResultText("function Mill:isConsume(name) rendezvous() return false end"), "");
     // A reading and its result: no consumption is significant; the chart's grid of five values.
@@ -216,8 +203,8 @@ TEST_F(BuildingStatisticTest, AStatisticsReaderAndAScriptHoldingTheStateLockBoth
         std::promise<void> holderReady, inside, tried, readerDone, holderDone;
         std::future<void> holderReadySeen = holderReady.get_future(), insideSeen = inside.get_future(),
                           readerFinished = readerDone.get_future(), holderFinished = holderDone.get_future();
-        holderTried = tried.get_future().share();
-        readerInside = &inside;
+        test::ScriptRendezvous::tried = tried.get_future().share();
+        test::ScriptRendezvous::inside = &inside;
         std::string read, held;
         std::thread reader([&] {
             // A worker's script call: the library lets the state lock go while a native runs.

@@ -177,4 +177,21 @@ inline std::string scriptResultUnderStateLock(const std::string& code, lua_State
     return result;
 }
 
+// The script function "rendezvous" of the deadlock tests: its first call after `inside` is set
+// tells the test that the script runs (inside), then waits until the other thread has tried
+// the state lock (tried).
+struct ScriptRendezvous {
+    static inline std::promise<void>* inside = nullptr;
+    static inline std::shared_future<void> tried;
+
+    static int call(lua_State*) {
+        if (std::promise<void>* running = inside) {
+            inside = nullptr;
+            running->set_value();
+            tried.wait();
+        }
+        return 0;
+    }
+};
+
 } // namespace QNL::test
