@@ -129,7 +129,7 @@ building('Field', {
 building('Pasture', {
     allowAngle = 15, visibleName = '@bld_Pasture@', description = '@bld_Pasture_desc@',
     buildTime = 20000, durability = 150, capacity = 60,
-    price = { logs = 8 }, type = 'Pasture', luaClass = 'Pasture', maxWorker = 2, maxAnimals = 10, profession = 'shepherd',
+    price = { logs = 8 }, type = 'Pasture', luaClass = 'Pasture', maxWorker = 2, maxAnimals = 10, profession = 'pasture',
     icon = 'icon_pasture', prefabSteps = { 'models/buildings/pasture_gate.prefab' },
 })
 

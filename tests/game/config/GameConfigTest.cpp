@@ -137,7 +137,7 @@ TEST_F(GameConfigTest, GameStartDerivesItsLists) {
     EXPECT_EQ(c.peasantCarryingCapacity, 20);
     EXPECT_EQ(c.wildAnimals, (std::vector<std::string>{"deer", "wolf"}));
     EXPECT_EQ(c.professions, (std::set<std::string>{"builder", "carrier", "farmer", "fisher", "gatherer", "hunter",
-                                                    "miner", "shepherd", "smith", "woodchopper", "woodcutter"}));
+                                                    "miner", "pasture", "smith", "woodchopper", "woodcutter"}));
     EXPECT_EQ(c.foods, (std::vector<std::string>{"apples", "berries", "bread", "fish", "meat", "milk", "vegetables"}));
     // Tools by falling work bonus, dresses by their rising factor of the heat lost in the cold:
     // the best of each first, and every made tool or dress better than the default one.
@@ -407,7 +407,8 @@ TEST_F(GameConfigTest, EveryShippedGoodAndRecipeShowsItsOwnName) {
 
 // A kind that lightning can set on fire must be able to burn (a kind that needs no water to
 // put it out never burns); the work places of a kind other than a house are filled by its
-// profession only.
+// profession only; the rules for a pasture's animals (no pulling down, the kill statistic)
+// know it by the profession "pasture".
 TEST_F(GameConfigTest, ShippedBuildingsMeetTheRulesThatReadThem) {
     GameConfig& c = startGame();
     for (const auto& [name, kind] : *c.buildingCfgs) {
@@ -415,6 +416,8 @@ TEST_F(GameConfigTest, ShippedBuildingsMeetTheRulesThatReadThem) {
             EXPECT_GT(kind.extinguishCount, 0u) << name << " catches fire but never burns";
         if (kind.workersMax > 0 && kind.getType() != BuildingType::House)
             EXPECT_FALSE(kind.profession.empty()) << name << " has work places that nobody fills";
+        if (kind.getType() == BuildingType::Pasture)
+            EXPECT_EQ(kind.profession, "pasture") << name;
     }
 }
 
