@@ -521,7 +521,7 @@ bool paintPictogram(Canvas& canvas, const ImageRect& image) {
                         n == "iconTerraforming" || n == "iconSettings" || n == "iconScrollRight";
     // The professions window's row pictures ("icon<profession>") and its title picture.
     static const std::set<std::string> professionIcons = {
-        "iconbuilder", "iconcarrier",  "iconfarmer",      "iconwoodcutter", "iconminer",  "iconshepherd",
+        "iconbuilder", "iconcarrier",  "iconfarmer",      "iconwoodcutter", "iconminer",  "iconpasture",
         "iconsmith",   "icongatherer", "iconwoodchopper", "iconfisher",     "iconhunter", "iconProf6"};
     const bool profession = professionIcons.count(n) != 0;
     // The first-person ability buttons of the bow and of tree planting.
@@ -650,7 +650,7 @@ bool paintPictogram(Canvas& canvas, const ImageRect& image) {
             p.band(8, 28, 20, 10, 3, wood);
             for (float t = 0.0f; t <= 1.0f; t += 0.05f)
                 p.disc(7 + 22 * t, 10 - 7 * std::sin(3.1416f * t), 1.8f, grey);
-        } else if (n == "iconshepherd") {
+        } else if (n == "iconpasture") {
             // A crook.
             p.rect(18, 10, 20, 30, wood);
             for (float a = 0.0f; a <= 3.1416f; a += 0.05f)

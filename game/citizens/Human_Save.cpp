@@ -97,6 +97,9 @@ bool Human::load(const pugi::xml_node& node, int version) {
     {
         std::lock_guard<std::mutex> lock(workMutex);
         workRole = node.attribute("work_role").as_string("");
+        // Saves of the data before the pasture's profession took its building's name.
+        if (workRole == "shepherd")
+            workRole = "pasture";
     }
     setDressType(node.attribute("dress").as_string(""));
     dressDuration = node.attribute("d_d").as_uint(0);

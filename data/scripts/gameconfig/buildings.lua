@@ -129,7 +129,7 @@ building('Field', {
 building('Pasture', {
     allowAngle = 15, visibleName = '@bld_Pasture@', description = '@bld_Pasture_desc@',
     buildTime = 20000, durability = 150, capacity = 60,
-    price = { logs = 8 }, type = 'Pasture', luaClass = 'Pasture', maxWorker = 2, maxAnimals = 10, profession = 'shepherd',
+    price = { logs = 8 }, type = 'Pasture', luaClass = 'Pasture', maxWorker = 2, maxAnimals = 10, profession = 'pasture',
     icon = 'icon_pasture', prefabSteps = { 'models/buildings/pasture_gate.prefab' },
 })
 
@@ -138,7 +138,7 @@ building('Smithy', {
     widthCells = 3, lengthCells = 2, buildTime = 70000, durability = 500,
     price = { logs = 12, stone = 15, iron_ore = 4 }, type = 'Work', luaClass = 'Workshop', maxBuilder = 2, maxWorker = 2,
     profession = 'smith',
-    fireChance = 2, fireCheckTimer = 30000, icon = 'icon_smithy', sound = 'smithy', doorPosition = '1 0',
+    fireChance = 2, fireCheckTimer = 30000, extinguishCount = 5, icon = 'icon_smithy', sound = 'smithy', doorPosition = '1 0',
     prefabSteps = { 'models/buildings/smithy.prefab' },
 })
 
@@ -146,7 +146,8 @@ building('Smithy', {
 building('Woodshed', {
     allowAngle = 10, visibleName = '@bld_Woodshed@', description = '@bld_Woodshed_desc@', widthCells = 2, lengthCells = 2,
     buildTime = 40000, durability = 300, price = { logs = 12 }, type = 'Work', luaClass = 'Woodshed', maxBuilder = 2,
-    maxWorker = 2, profession = 'woodchopper', fireChance = 1, fireCheckTimer = 30000, icon = 'icon_woodshed',
+    maxWorker = 2, profession = 'woodchopper', fireChance = 1, fireCheckTimer = 30000, extinguishCount = 5,
+    icon = 'icon_woodshed',
     prefabSteps = { 'models/buildings/woodshed.prefab' },
 })
 
@@ -181,12 +182,12 @@ building('Pavement', {
 })
 
 -- The harbour sends expeditions (work mode "expedition_type": 0 plants, 1 trees, 2 animals);
--- when one ends it is replaced by the travellers' camp, with their ship after a success.
+-- when one ends it is replaced by the travellers' camp, with their ship after a success. The
+-- expedition needs no workers, so the harbour takes none.
 building('Harbor', {
     allowAngle = 10, visibleName = '@bld_Harbor@', description = '@bld_Harbor_desc@',
     widthCells = 3, lengthCells = 4, buildTime = 80000, durability = 500,
-    price = { logs = 35 }, type = 'HarborExpedition', luaClass = 'Harbor', maxBuilder = 3, maxWorker = 2,
-    icon = 'icon_harbor', prefabSteps = { 'models/buildings/harbor.prefab' },
+    price = { logs = 35 }, type = 'HarborExpedition', luaClass = 'Harbor', maxBuilder = 3, icon = 'icon_harbor', prefabSteps = { 'models/buildings/harbor.prefab' },
 })
 
 building('Traveler', {

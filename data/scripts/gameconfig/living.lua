@@ -20,12 +20,12 @@ humansConfig = {
 
 animalsConfig = {
     deer = { icon = 'ani_deer', prefab = 'models/animals/deer.prefab', luaClass = 'WildAnimal', wild = true, fearPeople = true,
-             visionRadius = 25, speed = 2.5, collisionRadius = 0.6, ageGrown = 2, ageDieFrom = 10, ageDieTo = 15, hunterPriority = 2,
+             visionRadius = 25, speed = 2.5, collisionRadius = 0.6, ageGrown = 2, ageDieFrom = 10, ageDieTo = 15, hunterPriority = 0,
              resourceOut = { meat = 10, furs = 2 }, eatAnimations = 'eat', walkAnimations = 'walk,run', dieAnimations = 'die',
              stayAnimation = 'idle,idle_look', sleepAnimation = 'sleep', sphereRadius = 1.0, sphereCenter = '0 0.8 0',
              actionPercent = 10, dieSound = 'deer_die', satietyMax = 600000, waterSatietyMax = 600000 },
     wolf = { icon = 'ani_wolf', prefab = 'models/animals/wolf.prefab', luaClass = 'Predator', wild = true, visionRadius = 30,
-             speed = 3.0, collisionRadius = 0.5, ageGrown = 2, ageDieFrom = 8, ageDieTo = 12, hunterPriority = 1,
+             speed = 3.0, collisionRadius = 0.5, ageGrown = 2, ageDieFrom = 8, ageDieTo = 12, hunterPriority = 5,
              resourceOut = { furs = 3 }, eatAnimations = 'eat', walkAnimations = 'walk,run', dieAnimations = 'die',
              stayAnimation = 'idle', sleepAnimation = 'sleep', sphereRadius = 0.8, sphereCenter = '0 0.5 0',
              satietyMax = 600000, waterSatietyMax = 600000 },
@@ -41,7 +41,8 @@ animalsConfig = {
             collisionRadius = 0.8, animalsPerCell = 0.25, ageDieFrom = 12, ageDieTo = 18, ageGrown = 3,
             slaughteringAge = 4, reproductionTimer = 900000, productionTimer = 200000, production = { milk = 2 },
             resourceOut = { meat = 15 }, eatResource = 'hay', satietyMax = 900000, satietyCritical = 240000, foodSatiety = 90000,
-            waterSatietyMax = 900000, waterSatietyCritical = 240000, waterSatietyPerWater = 120000, buttonId = 'btn_cow',
+            waterSatietyMax = 900000, waterSatietyCritical = 240000, waterSatietyPerWater = 120000,
+            satietyReduceTemperatureMax = 5, buttonId = 'btn_cow',
             saddleManHeight = '0 1.2 0', saddleWomanHeight = '0 1.15 0', modelRotateAngle = 180,
             eatAnimations = 'eat', walkAnimations = 'walk', dieAnimations = 'die', stayAnimation = 'idle',
             sleepAnimation = 'sleep', sphereRadius = 1.2, sphereCenter = '0 0.9 0' },
@@ -50,16 +51,26 @@ animalsConfig = {
 diseaseConfig = {
     flu = { infectionRadius = 5, infectionChance = 10, diseaseChance = 2, decreaseWalk = 0.8, decreaseWork = 0.7,
             increaseSatiety = 1.2, increaseWarm = 1.3, healTime = 120000, medicamentCount = 1, infectionsCitizens = true,
-            immunityTime = 600000, decliningImmunity = 0.05 },
+            immunityTime = 600000 },
     pneumonia = { infectionRadius = 3, infectionChance = 5, diseaseChance = 15, decreaseWalk = 0.5, decreaseWork = 0.3,
                   increaseSatiety = 1.5, increaseWarm = 2.0, healTime = 300000, medicamentCount = 2, heavy = true,
-                  infectionsCitizens = true, immunityTime = 900000, decliningImmunity = 0.1 },
+                  infectionsCitizens = true, immunityTime = 900000 },
     avitaminosis = { diseaseChance = 20, decreaseWalk = 0.7, decreaseWork = 0.6, increaseSatiety = 1.1, increaseWarm = 1.0,
-                     healTime = 200000, medicamentCount = 1, immunityTime = 300000, decliningImmunity = 0.2 },
+                     healTime = 200000, medicamentCount = 1, immunityTime = 300000 },
     murrain = { infectionRadius = 6, infectionChance = 8, decreaseWalk = 0.6, decreaseWork = 0.5, increaseSatiety = 1.3,
-                increaseWarm = 1.0, healTime = 200000, infectionAnimals = true, immunityTime = 600000,
-                decliningImmunity = 0.3 },
+                increaseWarm = 1.0, healTime = 200000, infectionAnimals = true, immunityTime = 600000 },
 }
+
+-- A citizen who missed one, two, three or all four vitamins catches a disease by so many
+-- percent more readily. The configuration takes one value per disease entry, in the table's
+-- visit order, and picks the one at the count of missed vitamins: the values go to the
+-- entries in that order.
+local immunityDeclining = { 2, 4, 7, 10 }
+local decliningAt = 0
+for _, disease in pairs(diseaseConfig) do
+    decliningAt = decliningAt + 1
+    disease.decliningImmunity = immunityDeclining[math.min(decliningAt, #immunityDeclining)]
+end
 
 -- On the easy difficulty the diseases strike and spread half as often and the immunity after one
 -- lasts half as long again; on the hard one they come half as often again and the immunity

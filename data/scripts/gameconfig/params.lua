@@ -14,7 +14,9 @@ config = {
     seasonsWithoutHavyDiseases = 4,
     stable_max_ways = 8,
     workerHeatRecovery = 5,
-    workerFoodDecliningPeriod = 120000,
+    -- A vitamin counts as missed when the citizen ate none of it for this long: two spans of a
+    -- full stomach, so that the vitamins of the last meals still count.
+    workerFoodDecliningPeriod = 1200000,
     baseHappiness = 50,
     workerToolHappiness = 5,
     workerDressHappiness = 5,

@@ -2,7 +2,7 @@
 -- class of the stores that keep it: food the granaries, the rest the barns, water the wells.
 resParamsConfig = {
     logs = { visibleName = '@res_logs@', icon = 'res_logs', prefab = 'models/res/logs.prefab', transportPrefab = 'models/res/logs_carry.prefab',
-             storageClass = 'RESOURCE', limitCategory = 'materials', weight = 4, sequence = 1,
+             storageClass = 'RESOURCE', limitCategory = 'materials', weight = 4, mine = 1500, sequence = 1,
              transportAnimation = 'carry_shoulder', buyingRate = 1.0, sellingRate = 0.5 },
     firewood = { visibleName = '@res_firewood@', icon = 'res_firewood', prefab = 'models/res/firewood.prefab', storageClass = 'RESOURCE',
                  limitCategory = 'materials', weight = 2, fireTime = 60000, warm = 1200000, sequence = 10,

@@ -89,7 +89,7 @@ professionQueue = {
     { Profession = 'farmer', Queue = 3 },
     { Profession = 'woodcutter', Queue = 4 },
     { Profession = 'miner', Queue = 5 },
-    { Profession = 'shepherd', Queue = 6 },
+    { Profession = 'pasture', Queue = 6 },
     { Profession = 'smith', Queue = 7 },
     { Profession = 'gatherer', Queue = 8 },
     { Profession = 'woodchopper', Queue = 9 },

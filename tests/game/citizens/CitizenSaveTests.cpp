@@ -113,6 +113,19 @@ TEST_F(CitizenSaveTest, aWorkHouseThatIsTheCitizensOwnHouseIsNotTaken) {
     EXPECT_EQ(house->getWorker(0).get(), copy.get());
 }
 
+// The pasture's profession was once "shepherd": a citizen saved with it works there again.
+TEST_F(CitizenSaveTest, aShepherdOfAnOlderSaveKeepsThePasturesProfession) {
+    auto human = citizen();
+    human->setWorkRole("shepherd");
+    pugi::xml_document doc;
+    pugi::xml_node w = doc.append_child("w");
+    human->save(w);
+    ASSERT_EQ(std::string(w.attribute("work_role").value()), "shepherd");
+    EXPECT_EQ(loaded(w)->getWorkRole(), "pasture");
+    w.attribute("work_role").set_value("smith");
+    EXPECT_EQ(loaded(w)->getWorkRole(), "smith");
+}
+
 TEST_F(CitizenSaveTest, aPlainCitizenWritesOnlyTheKeysThatAlwaysGo) {
     auto human = citizen();
     pugi::xml_document doc;

@@ -1,10 +1,18 @@
 #include "ConfigTestSupport.h"
 
+#include <game/config/AnimalConfig.h>
+#include <game/config/BuildingConfig.h>
+#include <game/config/BuildingType.h>
+#include <game/config/HumanConfig.h>
 #include <game/config/LanguageManager.h>
+#include <game/config/ResourceConfig.h>
+#include <game/config/ResourceSourceConfig.h>
 #include <game/script/ShareToScripts.h>
 #include <game/world/GameTime.h>
 
 #include <engine/core/StringUtils.h>
+
+#include <lua.hpp>
 
 #include <functional>
 #include <map>
@@ -22,6 +30,22 @@ std::vector<std::string> names(const std::vector<EquipmentEntry>& list) {
     for (const EquipmentEntry& e : list)
         out.push_back(e.name);
     return out;
+}
+
+// Whether the entry of the shipped script table sets the key.
+bool entrySets(const char* table, const std::string& entry, const char* key) {
+    lua_State* L = scriptState();
+    lua_getglobal(L, table);
+    bool set = false;
+    if (lua_istable(L, -1)) {
+        lua_getfield(L, -1, entry.c_str());
+        if (lua_istable(L, -1)) {
+            lua_getfield(L, -1, key);
+            set = !lua_isnil(L, -1);
+        }
+    }
+    lua_settop(L, 0);
+    return set;
 }
 
 } // namespace
@@ -113,7 +137,7 @@ TEST_F(GameConfigTest, GameStartDerivesItsLists) {
     EXPECT_EQ(c.peasantCarryingCapacity, 20);
     EXPECT_EQ(c.wildAnimals, (std::vector<std::string>{"deer", "wolf"}));
     EXPECT_EQ(c.professions, (std::set<std::string>{"builder", "carrier", "farmer", "fisher", "gatherer", "hunter",
-                                                    "miner", "shepherd", "smith", "woodchopper", "woodcutter"}));
+                                                    "miner", "pasture", "smith", "woodchopper", "woodcutter"}));
     EXPECT_EQ(c.foods, (std::vector<std::string>{"apples", "berries", "bread", "fish", "meat", "milk", "vegetables"}));
     // Tools by falling work bonus, dresses by their rising factor of the heat lost in the cold:
     // the best of each first, and every made tool or dress better than the default one.
@@ -379,4 +403,61 @@ TEST_F(GameConfigTest, EveryShippedGoodAndRecipeShowsItsOwnName) {
     }
     for (const auto& [name, craft] : *c.craftCfgs)
         EXPECT_EQ(craft.visibleName, c.getResourceCfg(craft.resourceOut).visibleName) << name;
+}
+
+// A kind that lightning can set on fire must be able to burn (a kind that needs no water to
+// put it out never burns); the work places of a kind other than a house are filled by its
+// profession only; the rules for a pasture's animals (no pulling down, the kill statistic)
+// know it by the profession "pasture".
+TEST_F(GameConfigTest, ShippedBuildingsMeetTheRulesThatReadThem) {
+    GameConfig& c = startGame();
+    for (const auto& [name, kind] : *c.buildingCfgs) {
+        if (kind.fireChance > 0.0001f)
+            EXPECT_GT(kind.extinguishCount, 0u) << name << " catches fire but never burns";
+        if (kind.workersMax > 0 && kind.getType() != BuildingType::House)
+            EXPECT_FALSE(kind.profession.empty()) << name << " has work places that nobody fills";
+        if (kind.getType() == BuildingType::Pasture)
+            EXPECT_EQ(kind.profession, "pasture") << name;
+    }
+}
+
+// Felling and breaking take work for every unit; a tree stands in the way; a source that the
+// frost can kill says how readily (the default, one in two, is no tree's).
+TEST_F(GameConfigTest, ShippedSourcesTakeWorkStandInTheWayAndFearTheFrostAsSet) {
+    GameConfig& c = startGame();
+    const uint32_t logs = 1, stone = 2, ore = 4, clay = 128;
+    for (const auto& [name, source] : *c.resourceSourceCfgs) {
+        const uint32_t kind = source.getResourceClass();
+        if (kind == logs || kind == stone || kind == ore || kind == clay)
+            EXPECT_GT(c.getResourceCfg(source.getResourceOut()).getMineWork(), 0u) << name << " is mined at once";
+        if (kind == logs)
+            EXPECT_GT(source.collisionRadius, 0.0f) << name << " is walked through";
+        if (entrySets("resSourcesConfig", name, "minTemperature"))
+            EXPECT_TRUE(entrySets("resSourcesConfig", name, "coldDieChance")) << name;
+    }
+}
+
+// A vitamin counts as missed when none of it was eaten for the period: the vitamins of the
+// last meal still count at the hungriest. The immunity decline (a percentage added to a
+// disease's chance) grows with every missed vitamin. Shy game is less dangerous than the
+// predators; a grazing kind goes hungry in the cold before the frost.
+TEST_F(GameConfigTest, ShippedLivingKindsMeetTheRulesThatReadThem) {
+    GameConfig& c = startGame();
+    EXPECT_GE(c.params.getUint("workerFoodDecliningPeriod"),
+              static_cast<uint32_t>(c.getHumanCfg("Peasant").maxSatiety));
+    const std::vector<float>& declining = *c.diseaseDecliningCfgs;
+    ASSERT_FALSE(declining.empty());
+    EXPECT_GE(declining.front(), 1.0f) << "below a point of a percentage";
+    for (size_t i = 1; i < declining.size(); ++i)
+        EXPECT_GT(declining[i], declining[i - 1]) << "missed vitamins " << i + 1;
+    for (const auto& [name, animal] : *c.animalCfgs) {
+        if (!animal.isWild() && !animal.getFoodResource().empty())
+            EXPECT_GT(animal.getSatietyReduceTemperature(), 0) << name;
+        if (!animal.isWild() || !animal.isFearPeople())
+            continue;
+        for (const auto& [other, predator] : *c.animalCfgs)
+            if (predator.isWild() && !predator.isFearPeople())
+                EXPECT_LT(static_cast<int>(animal.hunterPriority), static_cast<int>(predator.hunterPriority))
+                    << name << " against " << other;
+    }
 }

@@ -42,7 +42,7 @@ protected:
         ASSERT_EQ(pasture->getAnimalCount(), sheepCount);
         house->setResourceCount("bread", 40);
         worldCitizen(20.5f, 20.5f, "", house.get());
-        ASSERT_TRUE(map.changeProfession("shepherd", 1, pasture.get()));
+        ASSERT_TRUE(map.changeProfession("pasture", 1, pasture.get()));
         ASSERT_EQ(pasture->getWorkerCount(), 1u);
     }
 

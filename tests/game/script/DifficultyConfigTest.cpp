@@ -57,7 +57,7 @@ std::string diseasesText(const GameConfig& config) {
 const char* const normalTornado = "0/600000 5/600000 10/480000 ";
 const char* const normalRaid = "0/900000/0-0 10/900000/2-4 20/720000/3-6 ";
 const char* const normalDiseases =
-    "flu 2/10/600000 pneumonia 15/5/900000 avitaminosis 20/0/300000 murrain 0/8/600000 declining 0.05 0.1 0.2 0.3";
+    "flu 2/10/600000 pneumonia 15/5/900000 avitaminosis 20/0/300000 murrain 0/8/600000 declining 2 4 7 10";
 
 class DifficultyConfigTest : public ::testing::Test {
 protected:
@@ -104,10 +104,10 @@ TEST_F(DifficultyConfigTest, TheDiseasesAreThoseOfTheStartedDifficulty) {
         const char* diseases;
     } cases[] = {
         {DIFFICULT_EASY, "flu 1/5/900000 pneumonia 7.5/2.5/1350000 avitaminosis 10/0/450000 murrain 0/4/900000 "
-                         "declining 0.025 0.05 0.1 0.15"},
+                         "declining 1 2 3.5 5"},
         {DIFFICULT_NORMAL, normalDiseases},
         {DIFFICULT_HARD, "flu 3/15/450000 pneumonia 22.5/7.5/675000 avitaminosis 30/0/225000 murrain 0/12/450000 "
-                         "declining 0.075 0.15 0.3 0.45"},
+                         "declining 3 6 10.5 15"},
         {7, normalDiseases},
         {-1, normalDiseases},
     };

@@ -1382,13 +1382,13 @@ void NewGameXvfb::layPastures() {
     click(city->getChildRecursive("btn_professions"));
     CEGUI::Window* professions = WindowManager::getInstance()->getFixedWindow("WindowProfessions");
     ASSERT_TRUE(professions && professions->isEffectiveVisible());
-    CEGUI::Window* spinner = professions->getChildRecursive("shepherd_spin");
+    CEGUI::Window* spinner = professions->getChildRecursive("pasture_spin");
     ASSERT_NE(spinner, nullptr);
     for (int more = 0; more < 2; ++more)
         click(spinner->getChild("__auto_incbtn__"));
     size_t shepherds = 0;
     for (const auto& citizen : map->getCitizens())
-        shepherds += citizen->getWorkRole() == "shepherd";
+        shepherds += citizen->getWorkRole() == "pasture";
     EXPECT_EQ(shepherds, 2u);
     click(city->getChildRecursive("btn_professions"));
     EXPECT_FALSE(professions->isVisible());
@@ -1430,7 +1430,7 @@ std::string NewGameXvfb::pastureReport(const Building& pasture) const {
     report << (gameLogHas(localize("@animal_dead@")) ? "; an animal died" : "")
            << "\nshepherds and pastures:" << shepherdLog.str();
     for (const auto& citizen : GameMap::getInstance()->getCitizens()) {
-        if (citizen->getWorkRole() != "shepherd")
+        if (citizen->getWorkRole() != "pasture")
             continue;
         const Building* inside = citizen->getInsideBuilding();
         report << "\n  shepherd " << citizen->getUID() << " at " << citizen->getPos().x << ", "
@@ -1466,7 +1466,7 @@ void NewGameXvfb::buildAtTopSpeed() {
     const auto logShepherds = [&] {
         std::ostringstream now;
         for (const auto& citizen : map->getCitizens()) {
-            if (citizen->getWorkRole() != "shepherd")
+            if (citizen->getWorkRole() != "pasture")
                 continue;
             const Building* work = citizen->getWorkHouse();
             now << " " << citizen->getUID()
