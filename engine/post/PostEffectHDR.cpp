@@ -147,6 +147,17 @@ bool PostEffectHDR::applyFolded(const boost::shared_ptr<RenderDevice>& device, c
     if (result.Format != DXGI_FORMAT_R16G16B16A16_FLOAT)
         return false;
     const ToneMapGammaConstants constants = prepare(device, frame);
+    settleIfRestarted(device, constants, [&] { foldedToneMap(device, constants, frame, folded, destination); });
+    foldedToneMap(device, constants, frame, folded, destination);
+    pass(device, Pass::AdaptExposure, constants, frame, destination);
+    pass(device, Pass::MergeHistograms, constants, frame, destination);
+    device->CSBindConstants(hdrSlot(toneMapCS_, "toneMapGammaConstants"), RefPtr<DataBuffer>());
+    return true;
+}
+
+void PostEffectHDR::foldedToneMap(const boost::shared_ptr<RenderDevice>& device,
+                                  const ToneMapGammaConstants& constants, const RefPtr<Texture>& frame,
+                                  const Folded& folded, const RefPtr<Texture>& destination) {
     const RefPtr<ComputeShader>& shader = foldedCS_;
     const uint32_t resultSlot = hdrSlot(shader, "resultTextureHDR");
     const uint32_t exposureSlot = hdrSlot(shader, "hdrExposure");
@@ -176,10 +187,6 @@ bool PostEffectHDR::applyFolded(const boost::shared_ptr<RenderDevice>& device, c
     device->UnbindCSUAV(tileSlot);
     device->UnbindCSUAV(resultSlot);
     exposureIndex_ = !exposureIndex_;
-    pass(device, Pass::AdaptExposure, constants, frame, destination);
-    pass(device, Pass::MergeHistograms, constants, frame, destination);
-    device->CSBindConstants(hdrSlot(toneMapCS_, "toneMapGammaConstants"), RefPtr<DataBuffer>());
-    return true;
 }
 
 void PostEffectHDR::prepareShaders() {
@@ -232,7 +239,16 @@ void PostEffectHDR::apply(const boost::shared_ptr<RenderDevice>& device, const R
     const ToneMapGammaConstants constants = prepare(device, source);
     D3D11_TEXTURE2D_DESC result{};
     destination->getDesc(&result);
-    if (toneMapHistogramCS_ && result.Format == DXGI_FORMAT_R16G16B16A16_FLOAT) {
+    const bool together = toneMapHistogramCS_ && result.Format == DXGI_FORMAT_R16G16B16A16_FLOAT;
+    settleIfRestarted(device, constants, [&] {
+        if (together) {
+            pass(device, Pass::ToneMapTileHistograms, constants, source, destination);
+        } else {
+            pass(device, Pass::ToneMap, constants, source, destination);
+            pass(device, Pass::TileHistograms, constants, source, destination);
+        }
+    });
+    if (together) {
         for (Pass step : {Pass::ToneMapTileHistograms, Pass::AdaptExposure, Pass::MergeHistograms})
             pass(device, step, constants, source, destination);
     } else {
@@ -298,16 +314,7 @@ void PostEffectHDR::pass(const boost::shared_ptr<RenderDevice>& device, Pass ste
     }
     case Pass::AdaptExposure: {
         // The exposure just used is overwritten from the other one and the merged histogram.
-        const uint32_t adaptedSlot = hdrSlot(adaptExposureCS_, "hdrExposureUAV");
-        const uint32_t previousSlot = hdrSlot(adaptExposureCS_, "hdrExposure");
-        const uint32_t mergedSlot = hdrSlot(adaptExposureCS_, "mergedHistogramSRV");
-        device->BindCSUAV(adaptedSlot, exposure_[exposureIndex_ ? 1 : 0]);
-        device->BindCSTexture(previousSlot, exposure_[exposureIndex_ ? 0 : 1]);
-        device->BindCSTexture(mergedSlot, mergedHistogram_);
-        device->dispatch(adaptExposureCS_, 1, 1);
-        device->unbindCSTexture(mergedSlot);
-        device->unbindCSTexture(previousSlot);
-        device->UnbindCSUAV(adaptedSlot);
+        adapt(device, exposure_[exposureIndex_ ? 0 : 1], exposure_[exposureIndex_ ? 1 : 0]);
         break;
     }
     case Pass::TileHistograms: {
@@ -332,6 +339,42 @@ void PostEffectHDR::pass(const boost::shared_ptr<RenderDevice>& device, Pass ste
         break;
     }
     }
+}
+
+void PostEffectHDR::adapt(const boost::shared_ptr<RenderDevice>& device, const RefPtr<DataBuffer>& from,
+                          const RefPtr<DataBuffer>& into) {
+    const uint32_t adaptedSlot = hdrSlot(adaptExposureCS_, "hdrExposureUAV");
+    const uint32_t previousSlot = hdrSlot(adaptExposureCS_, "hdrExposure");
+    const uint32_t mergedSlot = hdrSlot(adaptExposureCS_, "mergedHistogramSRV");
+    device->BindCSUAV(adaptedSlot, into);
+    device->BindCSTexture(previousSlot, from);
+    device->BindCSTexture(mergedSlot, mergedHistogram_);
+    device->dispatch(adaptExposureCS_, 1, 1);
+    device->unbindCSTexture(mergedSlot);
+    device->unbindCSTexture(previousSlot);
+    device->UnbindCSUAV(adaptedSlot);
+}
+
+void PostEffectHDR::settleIfRestarted(const boost::shared_ptr<RenderDevice>& device,
+                                      const ToneMapGammaConstants& constants,
+                                      const std::function<void()>& toneMapAndCount) {
+    if (!restartPending_)
+        return;
+    restartPending_ = false;
+    ToneMapGammaConstants settling = constants;
+    settling.adaptationStep = settleStep;
+    device->updateBuffer(toneMapConstants_, &settling, 1);
+    for (int round = 0; round < settleRounds; ++round) {
+        toneMapAndCount();
+        pass(device, Pass::MergeHistograms, constants, RefPtr<Texture>(), RefPtr<Texture>());
+        // From the exposure the histogram was counted with into the one the next round reads.
+        adapt(device, exposure_[exposureIndex_ ? 1 : 0], exposure_[exposureIndex_ ? 0 : 1]);
+    }
+    // A step of 1 copies the settled exposure into the other buffer.
+    settling.adaptationStep = 1.0f;
+    device->updateBuffer(toneMapConstants_, &settling, 1);
+    adapt(device, exposure_[exposureIndex_ ? 0 : 1], exposure_[exposureIndex_ ? 1 : 0]);
+    device->updateBuffer(toneMapConstants_, &constants, 1);
 }
 
 void PostEffectHDR::releaseTextures() {

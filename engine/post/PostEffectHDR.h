@@ -11,6 +11,11 @@
 // call n - 2; both start at (3.0, 0.0). The merged histogram starts zeroed, and a NaN
 // exposure is written as 0 so that it cannot persist through the feedback.
 //
+// restartAdaptation (a new level) makes the next apply settle the exposure on its own frame
+// before it tone-maps it: settleRounds rounds of the frame's tone map and histograms, each
+// adapting from the exposure it measured by up to settleStep, and then both buffers hold the
+// result. The first frame shows its own light instead of the last level's exposure.
+//
 // Thread: main thread only (the frame under the render lock); prepareShaders also on a level
 // thread while no frame draws.
 #pragma once
@@ -24,6 +29,7 @@
 #include <array>
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 namespace QNL {
@@ -39,6 +45,9 @@ public:
     static constexpr uint32_t tileHeight = 16;
     static constexpr uint32_t tilesPerMergeGroup = 512;
     static constexpr float initialExposure = 3.0f;
+    // Even, so that a settling apply leaves exposureIndex as a plain one does.
+    static constexpr int settleRounds = 16;
+    static constexpr float settleStep = 4.0f;
 
     // The constant block "toneMapGammaConstants" (two registers).
     struct ToneMapGammaConstants {
@@ -84,6 +93,9 @@ public:
     bool applyFolded(const boost::shared_ptr<RenderDevice>& device, const RefPtr<Texture>& frame,
                      const Folded& folded, const RefPtr<Texture>& destination);
     void releaseTextures() override;
+    // The next apply (or applyFolded) settles the exposure on its frame first.
+    void restartAdaptation() { restartPending_ = true; }
+    bool restartPending() const { return restartPending_; }
     // Compiles the four shaders unless made; also on a level thread while no frame draws.
     void prepareShaders();
 
@@ -104,6 +116,17 @@ private:
     ToneMapGammaConstants prepare(const boost::shared_ptr<RenderDevice>& device, const RefPtr<Texture>& source);
     void pass(const boost::shared_ptr<RenderDevice>& device, Pass pass, const ToneMapGammaConstants& constants,
               const RefPtr<Texture>& source, const RefPtr<Texture>& destination);
+    // The adaptation pass writing into from the exposure in from and the merged histogram.
+    void adapt(const boost::shared_ptr<RenderDevice>& device, const RefPtr<DataBuffer>& from,
+               const RefPtr<DataBuffer>& into);
+    // When a restart is pending: the rounds of toneMapAndCount (the frame's tone map and tile
+    // histograms, which swaps the pair), merge and adaptation from the exposure just used.
+    void settleIfRestarted(const boost::shared_ptr<RenderDevice>& device, const ToneMapGammaConstants& constants,
+                           const std::function<void()>& toneMapAndCount);
+    // The folded pass alone: bloom's combine, the tone map with its tile histograms and the
+    // grading into destination; swaps the pair.
+    void foldedToneMap(const boost::shared_ptr<RenderDevice>& device, const ToneMapGammaConstants& constants,
+                       const RefPtr<Texture>& frame, const Folded& folded, const RefPtr<Texture>& destination);
 
     RefPtr<ComputeShader> toneMapCS_;
     RefPtr<ComputeShader> toneMapHistogramCS_;
@@ -118,6 +141,7 @@ private:
     RefPtr<DataBuffer> toneMapConstants_;
     RefPtr<DataBuffer> exposure_[2];
     bool exposureIndex_ = false;
+    bool restartPending_ = false;
 };
 
 } // namespace QNL

@@ -11,6 +11,7 @@
 #include "game/actions/ActionSizableBuilding.h"
 #include "game/buildings/Building.h"
 #include "game/config/BuildingConfig.h"
+#include "game/frame/GameFlow.h"
 #include "game/input/CameraManager.h"
 #include "game/map/GameMap.h"
 #include "game/map/Hit.h"
@@ -49,6 +50,9 @@
 namespace QNL {
 
 namespace {
+// The level preparations the HDR step has seen (main thread).
+int hdrLevelStartsSeen = 0;
+
 // The collecting tools' markers as sprites of the particle shaders, at most 4,096 in one draw;
 // the buffer is rewritten only once the tools have rebuilt the list.
 void drawResourceMarkers(RenderDevice& device, GameMap& map) {
@@ -437,6 +441,13 @@ void renderPostEfects(const Camera& sceneCamera) {
         renderView->setCamera(device, renderView->getCamera());
         if (!g_postEffectHDR)
             g_postEffectHDR = new PostEffectHDR();
+        // A level prepared since the last world frame: its first frame is exposed for its own
+        // light, not from the exposure the last level (or its night) left.
+        const int levelStarts = gameStartPreparationCount();
+        if (levelStarts != hdrLevelStartsSeen) {
+            hdrLevelStartsSeen = levelStarts;
+            g_postEffectHDR->restartAdaptation();
+        }
         if (folded) {
             // The graded image lands in the spare image, where the grading would put it.
             folded = g_postEffectHDR->applyFolded(device, currentImage, foldedInputs, spareImage);

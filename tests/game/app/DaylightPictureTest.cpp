@@ -1,8 +1,9 @@
 // A new game's picture as a player sees it at a dry midday with the default options, after
 // the exposure has settled over the frames: it reads as daylight (not pale, dark where the
 // shade is, little pure white) and its grass ground, seen from the city camera, is smooth
-// from pixel to pixel instead of shimmering. The picture is kept as a PNG, in the working
-// folder and beside the test report.
+// from pixel to pixel instead of shimmering. A day level started after a night one shows its
+// own light from its first frame. The pictures are kept as PNGs, in the working folder and
+// beside the test report.
 #include "InGameFrameFixture.h"
 
 #include "game/app/Brackenmoor.h"
@@ -28,6 +29,8 @@
 #include <filesystem>
 #include <iostream>
 #include <string>
+#include <system_error>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -131,6 +134,44 @@ Figures measure(const testsupport::CapturedFrame& picture) {
     return f;
 }
 
+// The exposure buffer the last frame wrote (last) or the next frame tone-maps with:
+// (exposure, the screen's mean brightness it measured); (-1, -1) before the HDR effect exists.
+std::pair<float, float> exposureBuffer(bool last) {
+    const QNL::PostEffectHDR* hdr = QNL::g_postEffectHDR;
+    if (!hdr)
+        return {-1.0f, -1.0f};
+    const std::vector<float> exposure = testsupport::readBufferFloats(hdr->exposure(hdr->exposureIndex() == last ? 1 : 0));
+    return exposure.size() == 2 ? std::pair{exposure[0], exposure[1]} : std::pair{-1.0f, -1.0f};
+}
+
+float measuredMean() {
+    return exposureBuffer(true).second;
+}
+
+float nextExposure() {
+    return exposureBuffer(false).first;
+}
+
+// The newest picture of the capture folder kept under the name, in "screenshots" of the
+// working folder and beside the test report; its path.
+std::filesystem::path keepNewestCapture(const std::string& name) {
+    const std::filesystem::path kept = std::filesystem::absolute("screenshots/" + name);
+    std::filesystem::create_directories(kept.parent_path());
+    std::filesystem::path last;
+    for (const auto& entry : std::filesystem::directory_iterator("captures"))
+        if (last.empty() || entry.path().filename() > last.filename())
+            last = entry.path();
+    std::filesystem::copy_file(last, kept, std::filesystem::copy_options::overwrite_existing);
+    const std::string report = ::testing::GTEST_FLAG(output);
+    if (report.rfind("xml:", 0) == 0) {
+        const std::filesystem::path xml(report.substr(4));
+        std::error_code ignored;
+        std::filesystem::copy_file(kept, xml.parent_path() / (xml.stem().string() + "-" + name),
+                                   std::filesystem::copy_options::overwrite_existing, ignored);
+    }
+    return kept;
+}
+
 class DaylightPicture : public windowtest::InGameFrameTest {};
 
 TEST_F(DaylightPicture, aNewGameAtMiddayReadsAsDaylightAndItsGrassDoesNotShimmer) {
@@ -150,13 +191,6 @@ TEST_F(DaylightPicture, aNewGameAtMiddayReadsAsDaylightAndItsGrassDoesNotShimmer
     clock.scriptWeather = true;
     clock.scriptRainFall = 0;
     clock.scriptTemperature = 20.0f;
-    const auto measuredMean = [] {
-        const QNL::PostEffectHDR* hdr = QNL::g_postEffectHDR;
-        if (!hdr)
-            return -1.0f;
-        const std::vector<float> exposure = testsupport::readBufferFloats(hdr->exposure(hdr->exposureIndex() ? 1 : 0));
-        return exposure.size() == 2 ? exposure[1] : -1.0f;
-    };
     int frames = 0;
     for (; frames < maxFrames; ++frames) {
         if (!clock.pause && clock.time >= midday) {
@@ -180,20 +214,7 @@ TEST_F(DaylightPicture, aNewGameAtMiddayReadsAsDaylightAndItsGrassDoesNotShimmer
     ASSERT_EQ(picture.height, pictureHeight);
     const Figures f = measure(picture);
 
-    const std::filesystem::path kept = std::filesystem::absolute("screenshots/daylight-midday.png");
-    std::filesystem::create_directories(kept.parent_path());
-    std::filesystem::path last;
-    for (const auto& entry : std::filesystem::directory_iterator("captures"))
-        if (last.empty() || entry.path().filename() > last.filename())
-            last = entry.path();
-    std::filesystem::copy_file(last, kept, std::filesystem::copy_options::overwrite_existing);
-    const std::string report = ::testing::GTEST_FLAG(output);
-    if (report.rfind("xml:", 0) == 0) {
-        const std::filesystem::path xml(report.substr(4));
-        std::error_code ignored;
-        std::filesystem::copy_file(kept, xml.parent_path() / (xml.stem().string() + "-daylight-midday.png"),
-                                   std::filesystem::copy_options::overwrite_existing, ignored);
-    }
+    const std::filesystem::path kept = keepNewestCapture("daylight-midday.png");
     RecordProperty("screenshot", kept.string());
     std::cout << "daylight picture " << kept.string() << " after " << frames << " frames: " << f << "\n";
 
@@ -204,6 +225,66 @@ TEST_F(DaylightPicture, aNewGameAtMiddayReadsAsDaylightAndItsGrassDoesNotShimmer
     // The default camera looks at the settlement over its grass.
     ASSERT_GE(f.grassPairs, 1000u) << f;
     EXPECT_LE(f.grassNeighbourDifference, 10.0) << f;
+}
+
+// A day level started from a night one: its first frames show about as bright as once its
+// exposure has settled, not washed white from the night's exposure.
+TEST_F(DaylightPicture, aDayLevelAfterANightOneIsExposedForItsOwnLightFromItsFirstFrame) {
+    resizeView(pictureWidth, pictureHeight);
+    startNewGame();
+    if (HasFatalFailure())
+        return;
+    // Midnight of the level's day, the clock held, dry; the frames go on until the exposure
+    // holds there.
+    QNL::GameTime& clock = *QNL::GameTime::getInstance();
+    clock.time = clock.time - clock.time % QNL::GameTime::dayMs + QNL::GameTime::dayMs / 5 + QNL::GameTime::dayMs / 2;
+    clock.pause = true;
+    clock.scriptWeather = true;
+    clock.scriptRainFall = 0;
+    // Each frame's exposure was adapted two frames before it: the last four say whether it holds.
+    std::vector<float> exposures;
+    const auto holds = [&exposures](size_t back) {
+        const float a = exposures[exposures.size() - 1 - back], b = exposures[exposures.size() - 3 - back];
+        return std::fabs(a - b) <= 0.002f * a;
+    };
+    while (exposures.size() < size_t(maxFrames) && (exposures.size() < 4 || !holds(0) || !holds(1))) {
+        frame();
+        exposures.push_back(nextExposure());
+    }
+    const float night = exposures.back();
+
+    // The new level's clock starts in the morning of its first day.
+    testsupport::startCaptures("captures");
+    startNewGame();
+    if (HasFatalFailure())
+        return;
+    clock.pause = true;
+    clock.scriptWeather = true;
+    clock.scriptRainFall = 0;
+    const auto meanOf = [](const testsupport::CapturedFrame& picture) { return measure(picture).mean; };
+    std::vector<double> first{meanOf(lastCapture())};
+    RecordProperty("screenshot", keepNewestCapture("day-level-first-frame.png").string());
+    for (int i = 0; i < 2; ++i) {
+        frame();
+        first.push_back(meanOf(lastCapture()));
+    }
+    int frames = 0;
+    for (; frames < maxFrames && std::fabs(measuredMean() - settledMean) >= settledWithin; ++frames)
+        frame();
+    frame();
+    const testsupport::CapturedFrame settledPicture = lastCapture();
+    keepNewestCapture("day-level-settled.png");
+    const double settled = meanOf(settledPicture);
+    const float day = nextExposure();
+    testsupport::stopCaptures();
+    std::cout << "night exposure " << night << " after " << exposures.size() << " frames, day exposure " << day
+              << " after " << frames
+              << " frames; first frames' mean luminance " << first[0] << ", " << first[1] << ", " << first[2]
+              << ", settled " << settled << "\n";
+    EXPECT_NEAR(measuredMean(), settledMean, settledWithin) << "the exposure holds after " << frames << " frames";
+    ASSERT_GT(night, 2.0f * day) << "a night needs the larger exposure";
+    for (size_t i = 0; i < first.size(); ++i)
+        EXPECT_NEAR(first[i], settled, 8.0) << "frame " << i << " of the day level";
 }
 
 } // namespace

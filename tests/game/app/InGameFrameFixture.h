@@ -136,7 +136,8 @@ protected:
     }
 
     // A new game on a prepared land of the side (128 by default) that falls from hills in the
-    // east into the sea in the west, run until the level is prepared.
+    // east into the sea in the west, run until the level is prepared; the frame that prepares
+    // it draws its first world frame.
     void startNewGame(uint32_t side = 128) {
         QNL::StartGameInfo start;
         start.customMapPath = "coast.raw";
@@ -151,10 +152,13 @@ protected:
         start.customMapInfo.format = QNL::HEIGHTMAP_FORMAT_FLOAT;
         start.customMapInfo.scale = 1.0f;
         start.customMapInfo.offset = 0.0f;
+        // Also from a level in game: the new one is prepared once more.
+        const int preparedBefore = QNL::gameStartPreparationCount();
         ASSERT_TRUE(QNL::startNewGame(start));
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
         // The log is read only once the level is in game.
-        while ((QNL::getGameState() != QNL::GAME_STATE_GAME || windowtest::logIndex("End prepare to game") < 0) &&
+        while ((QNL::getGameState() != QNL::GAME_STATE_GAME || windowtest::logIndex("End prepare to game") < 0 ||
+                QNL::gameStartPreparationCount() == preparedBefore) &&
                std::chrono::steady_clock::now() < deadline) {
             QNL::frameTimeStep();
             QNL::frameUpdate();
