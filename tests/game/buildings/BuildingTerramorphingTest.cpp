@@ -7,6 +7,7 @@
 #include "game/config/GameParams.h"
 #include "game/frame/EventSystem.h"
 #include "game/map/GameMap.h"
+#include "game/script/GameLuaMachine.h"
 #include "game/terrain/HeighTransform.h"
 #include "game/terrain/HeightMap.h"
 
@@ -16,11 +17,16 @@
 #include "tests/support/LogMessages.h"
 
 #include <engine/core/Log.h>
+#include <engine/lua/LuaMachine.h>
+#include <engine/lua/LuaStackValue.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
+#include <future>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 using namespace QNL;
@@ -258,6 +264,17 @@ TEST_F(TerramorphingTest, aUnitBelowOneStillConsumesWork) {
     EXPECT_FLOAT_EQ(terraHeight(3, 3), 2.0f);
 }
 
+// A site whose first type query once test::ScriptRendezvous is armed meets the script thread
+// of a deadlock test: the end of its terramorphing asks for the type first.
+class TerraRendezvousSite : public Building {
+public:
+    using Building::Building;
+    int32_t getType() const override {
+        test::ScriptRendezvous::call(nullptr);
+        return Building::getType();
+    }
+};
+
 // A script session whose pavement classes answer "getSavedBuildWork" with a number, with a
 // text and with a number below 0.
 class TerramorphingPavementTest : public TerramorphingTest {
@@ -270,7 +287,9 @@ protected:
                         "local silent = regMeta('TerraPavementSilent', Building) "
                         "silent.getSavedBuildWork = function(self) return 'none' end "
                         "local below = regMeta('TerraPavementBelowZero', Building) "
-                        "below.getSavedBuildWork = function(self) return -5 end");
+                        "below.getSavedBuildWork = function(self) return -5 end "
+                        "local own = regMeta('TerraPavementOwnWork', Building) "
+                        "own.getSavedBuildWork = function(self) self:repair(1) self:build(1) return 42 end");
         GameLuaMachine::processorCountOverride = 1;
         test::startSession(*GameLuaMachine::getInstance());
         terraSetFactors(5.0f, 10.0f, 2.0f);
@@ -307,6 +326,94 @@ TEST_F(TerramorphingPavementTest, aFinishedPavementFoundationStartsAtTheWorkItsS
                   c.logged)
             << c.luaClass;
     }
+}
+
+// The end of a pavement foundation asks its script for the saved work, and the end of an area
+// with listeners tells them of the workers and animals sent away. Run by the map's work while a
+// script thread holds the state lock over a call that repairs that building, both finish.
+TEST_F(TerramorphingPavementTest, theEndOfTerramorphingAndARepairUnderTheStateLockBothFinish) {
+    BuildingConfig config;
+    config.setType(Pavement);
+    config.luaClass = "TerraPavement";
+    config.width = 2;
+    config.length = 2;
+    config.durability = 1;
+    const struct {
+        const char* name;
+        const BuildingConfig* config;
+        unsigned int stateAfter;
+        uint32_t workAfter;
+        bool removed;
+    } cases[] = {{"a pavement foundation", &config, BUILDING_CONSTRUCTION, 42u, false},
+                 {"an area with listeners", nullptr, BUILDING_TERRAMORPHING, 0u, true}};
+    // The removal of each site asks the map's script for pavements.
+    testsupport::defineNoPavements();
+    GameMap* map = GameMap::getInstance();
+    lua_State* L = GameLuaMachine::getInstance()->getMainState();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto site = std::make_shared<TerraRendezvousSite>(c.config, D3DXVECTOR2(3.0f, 3.0f), 0, 2, 2, 0.0f);
+        site->area = BuildingArea::fromCells(2, 2, 3, 3);
+        site->terramorphingCells = {{2.0f, 1.0f, 1.0f, 3, 3}};
+        site->setCurrentState(BUILDING_TERRAMORPHING);
+        site->setEventNotifications(true);
+        map->addBuilding(site);
+        {
+            LuaMutexGuard lock(L);
+            luaPush(L, static_cast<const ILuaClass*>(site.get()));
+            lua_setglobal(L, "site");
+        }
+        std::promise<void> inside, tried, workDone, repairDone;
+        std::future<void> insideSeen = inside.get_future(), workFinished = workDone.get_future(),
+                          repairFinished = repairDone.get_future();
+        test::ScriptRendezvous::tried = tried.get_future().share();
+        test::ScriptRendezvous::inside = &inside;
+        bool built = false;
+        std::string repaired;
+        std::thread work([&] {
+            built = site->build(10);
+            workDone.set_value();
+        });
+        std::thread script([&] {
+            lua_State* own = GameLuaMachine::getInstance()->getCurrentState();
+            insideSeen.wait();
+            repaired = test::scriptResultUnderStateLock("site:repair(1) return 'repaired'", own, tried);
+            repairDone.set_value();
+        });
+        test::expectBothFinish(workFinished, repairFinished);
+        work.join();
+        script.join();
+        EXPECT_TRUE(built);
+        EXPECT_EQ(repaired, "repaired");
+        EXPECT_EQ(site->getState(), c.stateAfter);
+        EXPECT_EQ(site->buildWork, c.workAfter);
+        EXPECT_EQ(site->hasFlag(WORKED), c.removed);
+        test::scriptResultText("site = nil");
+        map->removeBuildingOnUpdate(*site);
+        map->realRemoveBuildings();
+    }
+}
+
+// A saved-work script that repairs its own pavement and reports work on it: the work that ends
+// the foundation returns, on a thread of its own so that a hang fails the test.
+TEST_F(TerramorphingPavementTest, aSavedWorkScriptThatRepairsOrBuildsItsOwnPavementReturns) {
+    BuildingConfig config;
+    config.setType(Pavement);
+    config.luaClass = "TerraPavementOwnWork";
+    config.width = 2;
+    config.length = 2;
+    config.durability = 1;
+    auto building = std::make_shared<Building>(&config, D3DXVECTOR2(3.0f, 3.0f), 0, 2, 2, 0.0f);
+    building->area = BuildingArea::fromCells(2, 2, 3, 3);
+    building->terramorphingCells = {{2.0f, 1.0f, 1.0f, 3, 3}};
+    building->setCurrentState(BUILDING_TERRAMORPHING);
+    bool built = false;
+    std::future<void> done = std::async(std::launch::async, [&] { built = building->build(10); });
+    test::expectBothFinish(done, done);
+    EXPECT_TRUE(built);
+    EXPECT_EQ(building->getState(), BUILDING_CONSTRUCTION);
+    // The script's own work came while the foundation was ending: it is refused.
+    EXPECT_EQ(building->buildWork, 42u);
 }
 
 } // namespace
