@@ -26,7 +26,6 @@
 #include <future>
 #include <memory>
 #include <string>
-#include <thread>
 #include <vector>
 
 using namespace QNL;
@@ -79,12 +78,24 @@ protected:
     }
 
     // A building in state 2 over the cells (2, 2)..(3, 3), so the vertices (2, 2)..(4, 4).
-    std::shared_ptr<Building> terraSite(const BuildingConfig* config, std::vector<TerramorphingCell> cells) {
-        auto building = std::make_shared<Building>(config, D3DXVECTOR2(3.0f, 3.0f), 0, 2, 2, 0.0f);
+    template <class Site = Building>
+    std::shared_ptr<Site> terraSite(const BuildingConfig* config, std::vector<TerramorphingCell> cells) {
+        auto building = std::make_shared<Site>(config, D3DXVECTOR2(3.0f, 3.0f), 0, 2, 2, 0.0f);
         building->area = BuildingArea::fromCells(2, 2, 3, 3);
         building->terramorphingCells = std::move(cells);
         building->setCurrentState(BUILDING_TERRAMORPHING);
         return building;
+    }
+
+    // A kind of pavement, 2 by 2 cells, with a script class.
+    static BuildingConfig terraPavementKind(const char* luaClass) {
+        BuildingConfig config;
+        config.setType(Pavement);
+        config.luaClass = luaClass;
+        config.width = 2;
+        config.length = 2;
+        config.durability = 1;
+        return config;
     }
 
     GameParams savedParams;
@@ -307,16 +318,8 @@ TEST_F(TerramorphingPavementTest, aFinishedPavementFoundationStartsAtTheWorkItsS
                  {"TerraPavementSilent", 0u, false},
                  {"TerraPavementBelowZero", 0u, true}};
     for (const auto& c : cases) {
-        BuildingConfig config;
-        config.setType(Pavement);
-        config.luaClass = c.luaClass;
-        config.width = 2;
-        config.length = 2;
-        config.durability = 1;
-        auto building = std::make_shared<Building>(&config, D3DXVECTOR2(3.0f, 3.0f), 0, 2, 2, 0.0f);
-        building->area = BuildingArea::fromCells(2, 2, 3, 3);
-        building->terramorphingCells = {{2.0f, 1.0f, 1.0f, 3, 3}};
-        building->setCurrentState(BUILDING_TERRAMORPHING);
+        const BuildingConfig config = terraPavementKind(c.luaClass);
+        auto building = terraSite(&config, {{2.0f, 1.0f, 1.0f, 3, 3}});
         EXPECT_TRUE(building->buildTerramorphing(10)) << c.luaClass;
         EXPECT_EQ(building->buildWork, c.work) << c.luaClass;
         EXPECT_EQ(building->getState(), BUILDING_CONSTRUCTION) << c.luaClass;
@@ -332,12 +335,7 @@ TEST_F(TerramorphingPavementTest, aFinishedPavementFoundationStartsAtTheWorkItsS
 // with listeners tells them of the workers and animals sent away. Run by the map's work while a
 // script thread holds the state lock over a call that repairs that building, both finish.
 TEST_F(TerramorphingPavementTest, theEndOfTerramorphingAndARepairUnderTheStateLockBothFinish) {
-    BuildingConfig config;
-    config.setType(Pavement);
-    config.luaClass = "TerraPavement";
-    config.width = 2;
-    config.length = 2;
-    config.durability = 1;
+    const BuildingConfig config = terraPavementKind("TerraPavement");
     const struct {
         const char* name;
         const BuildingConfig* config;
@@ -352,10 +350,7 @@ TEST_F(TerramorphingPavementTest, theEndOfTerramorphingAndARepairUnderTheStateLo
     lua_State* L = GameLuaMachine::getInstance()->getMainState();
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        auto site = std::make_shared<TerraRendezvousSite>(c.config, D3DXVECTOR2(3.0f, 3.0f), 0, 2, 2, 0.0f);
-        site->area = BuildingArea::fromCells(2, 2, 3, 3);
-        site->terramorphingCells = {{2.0f, 1.0f, 1.0f, 3, 3}};
-        site->setCurrentState(BUILDING_TERRAMORPHING);
+        auto site = terraSite<TerraRendezvousSite>(c.config, {{2.0f, 1.0f, 1.0f, 3, 3}});
         site->setEventNotifications(true);
         map->addBuilding(site);
         {
@@ -363,26 +358,9 @@ TEST_F(TerramorphingPavementTest, theEndOfTerramorphingAndARepairUnderTheStateLo
             luaPush(L, static_cast<const ILuaClass*>(site.get()));
             lua_setglobal(L, "site");
         }
-        std::promise<void> inside, tried, workDone, repairDone;
-        std::future<void> insideSeen = inside.get_future(), workFinished = workDone.get_future(),
-                          repairFinished = repairDone.get_future();
-        test::ScriptRendezvous::tried = tried.get_future().share();
-        test::ScriptRendezvous::inside = &inside;
         bool built = false;
-        std::string repaired;
-        std::thread work([&] {
-            built = site->build(10);
-            workDone.set_value();
-        });
-        std::thread script([&] {
-            lua_State* own = GameLuaMachine::getInstance()->getCurrentState();
-            insideSeen.wait();
-            repaired = test::scriptResultUnderStateLock("site:repair(1) return 'repaired'", own, tried);
-            repairDone.set_value();
-        });
-        test::expectBothFinish(workFinished, repairFinished);
-        work.join();
-        script.join();
+        const std::string repaired = test::workAndChunkUnderStateLock([&] { built = site->build(10); },
+                                                                      "site:repair(1) return 'repaired'");
         EXPECT_TRUE(built);
         EXPECT_EQ(repaired, "repaired");
         EXPECT_EQ(site->getState(), c.stateAfter);
@@ -397,16 +375,8 @@ TEST_F(TerramorphingPavementTest, theEndOfTerramorphingAndARepairUnderTheStateLo
 // A saved-work script that repairs its own pavement and reports work on it: the work that ends
 // the foundation returns, on a thread of its own so that a hang fails the test.
 TEST_F(TerramorphingPavementTest, aSavedWorkScriptThatRepairsOrBuildsItsOwnPavementReturns) {
-    BuildingConfig config;
-    config.setType(Pavement);
-    config.luaClass = "TerraPavementOwnWork";
-    config.width = 2;
-    config.length = 2;
-    config.durability = 1;
-    auto building = std::make_shared<Building>(&config, D3DXVECTOR2(3.0f, 3.0f), 0, 2, 2, 0.0f);
-    building->area = BuildingArea::fromCells(2, 2, 3, 3);
-    building->terramorphingCells = {{2.0f, 1.0f, 1.0f, 3, 3}};
-    building->setCurrentState(BUILDING_TERRAMORPHING);
+    const BuildingConfig config = terraPavementKind("TerraPavementOwnWork");
+    auto building = terraSite(&config, {{2.0f, 1.0f, 1.0f, 3, 3}});
     bool built = false;
     std::future<void> done = std::async(std::launch::async, [&] { built = building->build(10); });
     test::expectBothFinish(done, done);
