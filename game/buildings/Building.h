@@ -10,8 +10,8 @@
 // (workersMutex, visitorsMutex, animalsMutex, insideMutex, waitingMutex, pivotsMutex,
 // lightsMutex, collisionsMutex, workModesMutex); buildMutex serialises construction work,
 // repair and heating fuel (build and repair call their scripts after releasing it, and so
-// does the end of terramorphing); the only nesting is
-// visitorsMutex inside workersMutex. The flag word changes only by atomic read-modify-write.
+// does the end of terramorphing); the only nesting is visitorsMutex inside workersMutex. The
+// flag word changes only by atomic read-modify-write.
 #pragma once
 
 #include "game/actions/BuildingArea.h"
