@@ -9,9 +9,9 @@
 // workers; the frame draws it on the main thread. Locks: one mutex per shared container
 // (workersMutex, visitorsMutex, animalsMutex, insideMutex, waitingMutex, pivotsMutex,
 // lightsMutex, collisionsMutex, workModesMutex); buildMutex serialises construction work,
-// repair and heating fuel (build and repair call their scripts after releasing it, a
-// foundation's saved work is read under it, before the script lock); the only nesting is
-// visitorsMutex inside workersMutex. The flag word changes only by atomic read-modify-write.
+// repair and heating fuel (build and repair call their scripts after releasing it, and so
+// does the end of terramorphing); the only nesting is visitorsMutex inside workersMutex. The
+// flag word changes only by atomic read-modify-write.
 #pragma once
 
 #include "game/actions/BuildingArea.h"
@@ -440,10 +440,15 @@ public:
     bool isTerramorphingOnly() const;
     // Cells and a configuration: a foundation to shape.
     bool needsTerramorphing() const;
-    // The terramorphing step of build in state 2, with buildMutex held by the caller: turns
-    // work into height steps; true when the foundation is done (state 3) or the area is queued
-    // for removal.
+    // The terramorphing step of build in state 2: turns work into height steps; true when the
+    // foundation is done (state 3) or the area is queued for removal.
     bool buildTerramorphing(int32_t work);
+    // The height steps of buildTerramorphing, which build runs under buildMutex; true when the
+    // shape is reached and completeTerramorphing is due.
+    bool shapeTerramorphing(int32_t work);
+    // The end of a shaped foundation or area; it calls scripts, so build runs it after
+    // releasing buildMutex.
+    void completeTerramorphing();
     // --- end terramorphing ---
 
     // --- model, prefab and pivots ---
@@ -926,7 +931,8 @@ public:
     // Buckets thrown by citizens whose tasks run on several threads.
     std::atomic<uint32_t> extinguishWater{0};
     std::mutex buildMutex;
-    // Under buildMutex: a call of build is finishing or removing the building.
+    // Under buildMutex: a call of build is finishing or removing the building, or ending its
+    // terramorphing.
     bool workEnding = false;
     // Set by the citizens burning the fuel (under buildMutex) and read by the tick and the
     // citizens without it.

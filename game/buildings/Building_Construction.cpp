@@ -52,56 +52,65 @@ bool Building::build(int32_t work) {
         // Whether this call finishes or removes the building; workEnding, which another call
         // may set meanwhile, is read under buildMutex only.
         bool ending = false;
+        // Whether this call shaped the foundation or area to its end.
+        bool shaped = false;
         {
             std::lock_guard<std::mutex> lock(buildMutex);
             if (paused)
                 return;
-            const unsigned int state = getState();
-            // State 2 spends the work on shaping the foundation.
-            if (state == BUILDING_TERRAMORPHING) {
-                result = buildTerramorphing(work);
-                return;
-            }
-            // A call that is finishing or removing the building refuses the others, as the
-            // finished or removed building does.
+            // A call that is finishing or removing the building, or ending its terramorphing,
+            // refuses the others, as the finished or removed building does.
             if (workEnding) {
                 result = true;
                 return;
             }
-            old = buildWork;
-            if (work >= 1) {
-                if (state != BUILDING_CONSTRUCTION || !hasFlag(COMPLETE)) {
-                    result = true;
+            const unsigned int state = getState();
+            // State 2 spends the work on shaping the foundation; its end runs after the lock.
+            if (state == BUILDING_TERRAMORPHING) {
+                if (!shapeTerramorphing(work))
                     return;
-                }
-                max = getBuildTimeMax();
-                const uint64_t sum = static_cast<uint64_t>(buildWork) + static_cast<uint32_t>(work);
-                buildWork = sum <= max ? static_cast<uint32_t>(sum) : max;
+                shaped = true;
+                workEnding = true;
             } else {
-                if (state != BUILDING_DEMOLITION && hasFlag(WORKED)) {
-                    result = true;
-                    return;
+                old = buildWork;
+                if (work >= 1) {
+                    if (state != BUILDING_CONSTRUCTION || !hasFlag(COMPLETE)) {
+                        result = true;
+                        return;
+                    }
+                    max = getBuildTimeMax();
+                    const uint64_t sum = static_cast<uint64_t>(buildWork) + static_cast<uint32_t>(work);
+                    buildWork = sum <= max ? static_cast<uint32_t>(sum) : max;
+                } else {
+                    if (state != BUILDING_DEMOLITION && hasFlag(WORKED)) {
+                        result = true;
+                        return;
+                    }
+                    // |INT32_MIN| fits the unsigned range.
+                    const uint32_t taken = 0u - static_cast<uint32_t>(work);
+                    buildWork = buildWork < taken ? 0 : buildWork - taken;
                 }
-                // |INT32_MIN| fits the unsigned range.
-                const uint32_t taken = 0u - static_cast<uint32_t>(work);
-                buildWork = buildWork < taken ? 0 : buildWork - taken;
+                now = buildWork;
+                max = getBuildTimeMax();
+                ending = work <= 0 ? now == 0 : now == max;
+                workEnding = ending;
             }
-            now = buildWork;
-            max = getBuildTimeMax();
-            ending = work <= 0 ? now == 0 : now == max;
-            workEnding = ending;
         }
-        luaCallEx(BF_ON_BUILD_PROGRESS, funcMask,
-                  max == 0 ? 0.0f : static_cast<float>(now) / static_cast<float>(max));
-        const uint32_t step = getUpgradeLevelTime();
-        if (step != 0 && old / step != now / step)
-            guardedStep(QNL_HERE, "Building - update model/collisions", [&] {
-                updateModel();
-                refreshPrefab();
-            });
-        if (!ending)
-            return;
-        if (work <= 0) {
+        if (!shaped) {
+            luaCallEx(BF_ON_BUILD_PROGRESS, funcMask,
+                      max == 0 ? 0.0f : static_cast<float>(now) / static_cast<float>(max));
+            const uint32_t step = getUpgradeLevelTime();
+            if (step != 0 && old / step != now / step)
+                guardedStep(QNL_HERE, "Building - update model/collisions", [&] {
+                    updateModel();
+                    refreshPrefab();
+                });
+            if (!ending)
+                return;
+        }
+        if (shaped) {
+            completeTerramorphing();
+        } else if (work <= 0) {
             guardedStep(QNL_HERE, "Building - destroyed", [&] {
                 removeAllAnimals();
                 removeAllWorkers();

@@ -149,6 +149,13 @@ bool Building::needsTerramorphing() const {
 }
 
 bool Building::buildTerramorphing(int32_t work) {
+    if (!shapeTerramorphing(work))
+        return false;
+    completeTerramorphing();
+    return true;
+}
+
+bool Building::shapeTerramorphing(int32_t work) {
     if (work <= 0)
         return false;
     const TerramorphingFactors factors = TerramorphingFactors::fromConfig();
@@ -214,6 +221,11 @@ bool Building::buildTerramorphing(int32_t work) {
         updateWorldGeometry();
         return false;
     }
+    return true;
+}
+
+void Building::completeTerramorphing() {
+    GameMap* map = GameMap::getInstance();
     guardedStep(QNL_HERE, "Building - terramorphing complete", [&] {
         buildWork = 0;
         if (getType() == Pavement && hasLuaMethod("getSavedBuildWork")) {
@@ -243,7 +255,6 @@ bool Building::buildTerramorphing(int32_t work) {
         if (removing)
             addEventUID(terramorphingCompletedEvent, "terramorphing", getUID());
     });
-    return true;
 }
 
 } // namespace QNL

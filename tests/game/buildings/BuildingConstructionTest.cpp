@@ -28,7 +28,6 @@
 #include <future>
 #include <memory>
 #include <string>
-#include <thread>
 #include <vector>
 
 using namespace QNL;
@@ -759,26 +758,9 @@ TEST_F(BuildingConstructionTest, workWhoseScriptRunsAndARepairUnderTheStateLockB
         lua_register(L, "rendezvous", test::ScriptRendezvous::call);
     }
     runScript("function ConstructProbe:onBuildProgress(p) rendezvous() end");
-    std::promise<void> inside, tried, workDone, repairDone;
-    std::future<void> insideSeen = inside.get_future(), workFinished = workDone.get_future(),
-                      repairFinished = repairDone.get_future();
-    test::ScriptRendezvous::tried = tried.get_future().share();
-    test::ScriptRendezvous::inside = &inside;
-    std::string repaired;
-    std::thread work([&] {
-        building->build(40);
-        workDone.set_value();
-    });
-    std::thread script([&] {
-        lua_State* own = GameLuaMachine::getInstance()->getCurrentState();
-        insideSeen.wait();
-        // The state lock for the whole call, taken while the progress script runs a native.
-        repaired = test::scriptResultUnderStateLock("site:repair(1) return 'repaired'", own, tried);
-        repairDone.set_value();
-    });
-    test::expectBothFinish(workFinished, repairFinished);
-    work.join();
-    script.join();
+    // The state lock for the whole repair, taken while the progress script runs a native.
+    const std::string repaired =
+        test::workAndChunkUnderStateLock([&] { building->build(40); }, "site:repair(1) return 'repaired'");
     EXPECT_EQ(repaired, "repaired");
     EXPECT_EQ(building->buildWork, 40u);
 }

@@ -7,6 +7,7 @@
 #include "game/config/GameParams.h"
 #include "game/frame/EventSystem.h"
 #include "game/map/GameMap.h"
+#include "game/script/GameLuaMachine.h"
 #include "game/terrain/HeighTransform.h"
 #include "game/terrain/HeightMap.h"
 
@@ -16,9 +17,13 @@
 #include "tests/support/LogMessages.h"
 
 #include <engine/core/Log.h>
+#include <engine/lua/LuaMachine.h>
+#include <engine/lua/LuaStackValue.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
+#include <future>
 #include <memory>
 #include <string>
 #include <vector>
@@ -73,12 +78,24 @@ protected:
     }
 
     // A building in state 2 over the cells (2, 2)..(3, 3), so the vertices (2, 2)..(4, 4).
-    std::shared_ptr<Building> terraSite(const BuildingConfig* config, std::vector<TerramorphingCell> cells) {
-        auto building = std::make_shared<Building>(config, D3DXVECTOR2(3.0f, 3.0f), 0, 2, 2, 0.0f);
+    template <class Site = Building>
+    std::shared_ptr<Site> terraSite(const BuildingConfig* config, std::vector<TerramorphingCell> cells) {
+        auto building = std::make_shared<Site>(config, D3DXVECTOR2(3.0f, 3.0f), 0, 2, 2, 0.0f);
         building->area = BuildingArea::fromCells(2, 2, 3, 3);
         building->terramorphingCells = std::move(cells);
         building->setCurrentState(BUILDING_TERRAMORPHING);
         return building;
+    }
+
+    // A kind of pavement, 2 by 2 cells, with a script class.
+    static BuildingConfig terraPavementKind(const char* luaClass) {
+        BuildingConfig config;
+        config.setType(Pavement);
+        config.luaClass = luaClass;
+        config.width = 2;
+        config.length = 2;
+        config.durability = 1;
+        return config;
     }
 
     GameParams savedParams;
@@ -258,6 +275,17 @@ TEST_F(TerramorphingTest, aUnitBelowOneStillConsumesWork) {
     EXPECT_FLOAT_EQ(terraHeight(3, 3), 2.0f);
 }
 
+// A site whose first type query once test::ScriptRendezvous is armed meets the script thread
+// of a deadlock test: the end of its terramorphing asks for the type first.
+class TerraRendezvousSite : public Building {
+public:
+    using Building::Building;
+    int32_t getType() const override {
+        test::ScriptRendezvous::call(nullptr);
+        return Building::getType();
+    }
+};
+
 // A script session whose pavement classes answer "getSavedBuildWork" with a number, with a
 // text and with a number below 0.
 class TerramorphingPavementTest : public TerramorphingTest {
@@ -270,7 +298,9 @@ protected:
                         "local silent = regMeta('TerraPavementSilent', Building) "
                         "silent.getSavedBuildWork = function(self) return 'none' end "
                         "local below = regMeta('TerraPavementBelowZero', Building) "
-                        "below.getSavedBuildWork = function(self) return -5 end");
+                        "below.getSavedBuildWork = function(self) return -5 end "
+                        "local own = regMeta('TerraPavementOwnWork', Building) "
+                        "own.getSavedBuildWork = function(self) self:repair(1) self:build(1) return 42 end");
         GameLuaMachine::processorCountOverride = 1;
         test::startSession(*GameLuaMachine::getInstance());
         terraSetFactors(5.0f, 10.0f, 2.0f);
@@ -288,16 +318,8 @@ TEST_F(TerramorphingPavementTest, aFinishedPavementFoundationStartsAtTheWorkItsS
                  {"TerraPavementSilent", 0u, false},
                  {"TerraPavementBelowZero", 0u, true}};
     for (const auto& c : cases) {
-        BuildingConfig config;
-        config.setType(Pavement);
-        config.luaClass = c.luaClass;
-        config.width = 2;
-        config.length = 2;
-        config.durability = 1;
-        auto building = std::make_shared<Building>(&config, D3DXVECTOR2(3.0f, 3.0f), 0, 2, 2, 0.0f);
-        building->area = BuildingArea::fromCells(2, 2, 3, 3);
-        building->terramorphingCells = {{2.0f, 1.0f, 1.0f, 3, 3}};
-        building->setCurrentState(BUILDING_TERRAMORPHING);
+        const BuildingConfig config = terraPavementKind(c.luaClass);
+        auto building = terraSite(&config, {{2.0f, 1.0f, 1.0f, 3, 3}});
         EXPECT_TRUE(building->buildTerramorphing(10)) << c.luaClass;
         EXPECT_EQ(building->buildWork, c.work) << c.luaClass;
         EXPECT_EQ(building->getState(), BUILDING_CONSTRUCTION) << c.luaClass;
@@ -307,6 +329,61 @@ TEST_F(TerramorphingPavementTest, aFinishedPavementFoundationStartsAtTheWorkItsS
                   c.logged)
             << c.luaClass;
     }
+}
+
+// The end of a pavement foundation asks its script for the saved work, and the end of an area
+// with listeners tells them of the workers and animals sent away. Run by the map's work while a
+// script thread holds the state lock over a call that repairs that building, both finish.
+TEST_F(TerramorphingPavementTest, theEndOfTerramorphingAndARepairUnderTheStateLockBothFinish) {
+    const BuildingConfig config = terraPavementKind("TerraPavement");
+    const struct {
+        const char* name;
+        const BuildingConfig* config;
+        unsigned int stateAfter;
+        uint32_t workAfter;
+        bool removed;
+    } cases[] = {{"a pavement foundation", &config, BUILDING_CONSTRUCTION, 42u, false},
+                 {"an area with listeners", nullptr, BUILDING_TERRAMORPHING, 0u, true}};
+    // The removal of each site asks the map's script for pavements.
+    testsupport::defineNoPavements();
+    GameMap* map = GameMap::getInstance();
+    lua_State* L = GameLuaMachine::getInstance()->getMainState();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto site = terraSite<TerraRendezvousSite>(c.config, {{2.0f, 1.0f, 1.0f, 3, 3}});
+        site->setEventNotifications(true);
+        map->addBuilding(site);
+        {
+            LuaMutexGuard lock(L);
+            luaPush(L, static_cast<const ILuaClass*>(site.get()));
+            lua_setglobal(L, "site");
+        }
+        bool built = false;
+        const std::string repaired = test::workAndChunkUnderStateLock([&] { built = site->build(10); },
+                                                                      "site:repair(1) return 'repaired'");
+        EXPECT_TRUE(built);
+        EXPECT_EQ(repaired, "repaired");
+        EXPECT_EQ(site->getState(), c.stateAfter);
+        EXPECT_EQ(site->buildWork, c.workAfter);
+        EXPECT_EQ(site->hasFlag(WORKED), c.removed);
+        test::scriptResultText("site = nil");
+        map->removeBuildingOnUpdate(*site);
+        map->realRemoveBuildings();
+    }
+}
+
+// A saved-work script that repairs its own pavement and reports work on it: the work that ends
+// the foundation returns, on a thread of its own so that a hang fails the test.
+TEST_F(TerramorphingPavementTest, aSavedWorkScriptThatRepairsOrBuildsItsOwnPavementReturns) {
+    const BuildingConfig config = terraPavementKind("TerraPavementOwnWork");
+    auto building = terraSite(&config, {{2.0f, 1.0f, 1.0f, 3, 3}});
+    bool built = false;
+    std::future<void> done = std::async(std::launch::async, [&] { built = building->build(10); });
+    test::expectBothFinish(done, done);
+    EXPECT_TRUE(built);
+    EXPECT_EQ(building->getState(), BUILDING_CONSTRUCTION);
+    // The script's own work came while the foundation was ending: it is refused.
+    EXPECT_EQ(building->buildWork, 42u);
 }
 
 } // namespace

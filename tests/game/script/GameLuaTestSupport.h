@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <future>
 #include <string>
 #include <thread>
@@ -193,5 +194,31 @@ struct ScriptRendezvous {
         return 0;
     }
 };
+
+// The two threads of a deadlock test: `work` on one and, once it has met ScriptRendezvous, the
+// chunk `code` on a script thread holding the state lock over the whole call. The chunk's
+// result, once both have finished.
+inline std::string workAndChunkUnderStateLock(const std::function<void()>& work, const std::string& code) {
+    std::promise<void> inside, tried, workDone, chunkDone;
+    std::future<void> insideSeen = inside.get_future(), workFinished = workDone.get_future(),
+                      chunkFinished = chunkDone.get_future();
+    ScriptRendezvous::tried = tried.get_future().share();
+    ScriptRendezvous::inside = &inside;
+    std::string result;
+    std::thread worker([&] {
+        work();
+        workDone.set_value();
+    });
+    std::thread script([&] {
+        lua_State* own = GameLuaMachine::getInstance()->getCurrentState();
+        insideSeen.wait();
+        result = scriptResultUnderStateLock(code, own, tried);
+        chunkDone.set_value();
+    });
+    expectBothFinish(workFinished, chunkFinished);
+    worker.join();
+    script.join();
+    return result;
+}
 
 } // namespace QNL::test
