@@ -37,7 +37,7 @@ bool loadAnimalsConfig(std::map<std::string, AnimalConfig>& animals) {
     LuaTableReader reader("animalsConfig", configLuaState());
     if (!openConfigTable(reader))
         return false;
-    while (reader.nextEntry()) {
+    while (nextConfigEntry(reader)) {
         AnimalConfig c;
         c.name = reader.getKey();
         c.wideName = utf8ToWide(c.name);

@@ -8,7 +8,7 @@ bool loadBuffsConfig(std::map<std::string, BuffConfig>& buffs) {
     LuaTableReader reader("buffsConfig", configLuaState());
     if (!openConfigTable(reader))
         return false;
-    while (reader.nextEntry()) {
+    while (nextConfigEntry(reader)) {
         BuffConfig cfg;
         cfg.name = reader.getKey();
         cfg.interpolate = reader.getField("interpolate").toBool(false);

@@ -22,6 +22,17 @@ bool openConfigTable(const LuaTableReader& reader) {
     return false;
 }
 
+bool nextConfigEntry(LuaTableReader& reader) {
+    if (reader.nextEntry())
+        return true;
+    // A walk at its end stands before the first entry again.
+    if (reader.depth() == 3) {
+        QLOG(0) << "warning: " << reader.name_ << " entry [" << reader.getKey()
+                << "] is no table, it and the entries after it are not loaded";
+    }
+    return false;
+}
+
 void checkFactor(float value, const char* table, const std::string& entry, const char* key) {
     if (!(value >= 0.0f && value <= std::numeric_limits<float>::max()))
         QLOG_STOP << "Error! " << table << " entry [" << entry << "] has " << key << " " << value

@@ -19,6 +19,11 @@ lua_State* configLuaState();
 // the table's name.
 bool openConfigTable(const LuaTableReader& reader);
 
+// The reader's next entry, as `nextEntry`. An entry that is no table ends the walk there: that
+// writes "warning: ", the table's name, " entry [", its key and "] is no table, it and the
+// entries after it are not loaded".
+bool nextConfigEntry(LuaTableReader& reader);
+
 // A factor read from an entry of a table must be a number of 0 or more: any other value (NaN,
 // infinite, negative) writes a line naming the table, the entry and the key, and stops.
 void checkFactor(float value, const char* table, const std::string& entry, const char* key);

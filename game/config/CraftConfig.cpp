@@ -32,7 +32,7 @@ bool loadCraftConfig(std::map<std::string, CraftConfig>& crafts) {
     LuaTableReader reader("craftConfig", configLuaState());
     if (!openConfigTable(reader))
         return false;
-    while (reader.nextEntry()) {
+    while (nextConfigEntry(reader)) {
         const std::string name = reader.getKey();
         if (name.empty())
             QLOG_STOP << "Error! Recipe have empty name!";
@@ -58,7 +58,7 @@ bool loadTechnologiesConfig(std::map<std::string, TechnologyConfig>& technologie
     LuaTableReader reader("technologiesConfig", configLuaState());
     if (!openConfigTable(reader))
         return false;
-    while (reader.nextEntry()) {
+    while (nextConfigEntry(reader)) {
         const std::string name = reader.getKey();
         if (name.empty())
             QLOG_STOP << "Error! Technology have empty name!";

@@ -12,7 +12,7 @@ bool loadDiscoveryConfig(std::vector<DiscoveryConfig>& list) {
     LuaTableReader reader("discoveryConfig", configLuaState());
     if (!openConfigTable(reader))
         return false;
-    while (reader.nextEntry()) {
+    while (nextConfigEntry(reader)) {
         DiscoveryConfig cfg;
         cfg.name = reader.getKey();
         cfg.type = reader.getField("type").toString("");
@@ -26,7 +26,7 @@ bool loadAbilitiesConfig(std::vector<AbilityConfig>& list) {
         LuaTableReader reader("abilitiesConfig", configLuaState());
         if (!openConfigTable(reader))
             return false;
-        while (reader.nextEntry()) {
+        while (nextConfigEntry(reader)) {
             AbilityConfig cfg;
             cfg.name = reader.getKey();
             cfg.sound = reader.getField("sound").toString("");
@@ -45,7 +45,7 @@ bool loadDiseaseDeclining(std::vector<float>& list) {
     LuaTableReader reader("diseaseConfig", configLuaState());
     if (!openConfigTable(reader))
         return false;
-    while (reader.nextEntry())
+    while (nextConfigEntry(reader))
         list.push_back(reader.getField("decliningImmunity").toNumber(0.0f));
     if (list.empty())
         QLOG_STOP << "Error foodDeclining.csv empty";

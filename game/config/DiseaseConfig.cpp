@@ -10,7 +10,7 @@ bool loadDiseaseConfig(std::map<std::string, DiseaseConfig>& diseases) {
     LuaTableReader reader("diseaseConfig", configLuaState());
     if (!openConfigTable(reader))
         return false;
-    while (reader.nextEntry()) {
+    while (nextConfigEntry(reader)) {
         DiseaseConfig c;
         c.name = reader.getKey();
         c.wideName = utf8ToWide(c.name);

@@ -277,7 +277,7 @@ bool GameConfig::loadProfessionQueue() {
     if (!openConfigTable(reader))
         return false;
     professionQueue.clear();
-    while (reader.nextEntry()) {
+    while (nextConfigEntry(reader)) {
         const std::string entry = std::to_string(professionQueue.size() + 1);
         const int32_t queue = configInt(reader.getField("Queue"), 0, "professionQueue", entry, "Queue");
         professionQueue.emplace(reader.getField("Profession").toString(""), queue);
@@ -303,7 +303,7 @@ bool GameConfig::loadSoundtracks() {
     if (!openConfigTable(reader))
         return false;
     std::vector<std::string> loaded;
-    while (reader.nextEntry())
+    while (nextConfigEntry(reader))
         loaded.push_back(reader.getField("soundtrack").toString(""));
     QLOG(0) << "Loaded " << loaded.size() << " soundtracks";
     std::lock_guard<std::mutex> lock(soundtracksMutex_);
@@ -316,7 +316,7 @@ bool GameConfig::loadToolsConfig() {
     if (!openConfigTable(reader))
         return false;
     toolAnimations.clear();
-    while (reader.nextEntry()) {
+    while (nextConfigEntry(reader)) {
         const std::string tool = reader.getField("tool").toString("");
         const std::string animations = reader.getField("animations").toString("");
         for (const std::string& item : splitTokens(animations, ',')) {

@@ -13,7 +13,7 @@ bool loadTornadoConfig(std::vector<TornadoConfig>& list) {
     LuaTableReader reader("tornadoConfig", configLuaState());
     if (!openConfigTable(reader))
         return false;
-    while (reader.nextEntry()) {
+    while (nextConfigEntry(reader)) {
         TornadoConfig cfg;
         cfg.chance = reader.getField("chance").toNumber(0.0f);
         cfg.timeout = configInt(reader.getField("timeout"), 0, "tornadoConfig",
@@ -41,7 +41,7 @@ bool loadVikingRaidConfig(std::vector<VikingRaidConfig>& list) {
     LuaTableReader reader("vikingRaidConfig", configLuaState());
     if (!openConfigTable(reader))
         return false;
-    while (reader.nextEntry()) {
+    while (nextConfigEntry(reader)) {
         for (const char* key : {"chance", "timeout", "minCount", "maxCount"})
             reportMissingRaidField(reader, list.size() + 1, key);
         VikingRaidConfig cfg;
@@ -73,7 +73,7 @@ bool loadResGenConfig(std::vector<ResourceSourceGenerationConfig>& list) {
         LuaTableReader reader("resGenConfig", configLuaState());
         if (!openConfigTable(reader))
             return false;
-        while (reader.nextEntry()) {
+        while (nextConfigEntry(reader)) {
             ResourceSourceGenerationConfig cfg;
             cfg.name = reader.getKey();
             cfg.percent = reader.getField("percent").toNumber(0.0f);

@@ -11,7 +11,7 @@ bool loadHumansConfig(std::map<std::string, HumanConfig>& humans) {
     LuaTableReader reader("humansConfig", configLuaState());
     if (!openConfigTable(reader))
         return false;
-    while (reader.nextEntry()) {
+    while (nextConfigEntry(reader)) {
         HumanConfig c;
         c.name = reader.getKey();
         auto text = [&](const char* key) { return reader.getField(key).toString(""); };

@@ -56,7 +56,7 @@ bool loadPlantsConfig(std::map<std::string, PlantConfig>& plants) {
         LuaTableReader reader("plantsConfig", configLuaState());
         if (!openConfigTable(reader))
             return false;
-        while (reader.nextEntry()) {
+        while (nextConfigEntry(reader)) {
             PlantConfig c;
             c.name = reader.getKey();
             auto text = [&](const char* key) { return reader.getField(key).toString(""); };

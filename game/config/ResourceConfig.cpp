@@ -16,7 +16,7 @@ bool loadResParamsConfig(std::map<std::string, ResourceConfig>& resources) {
     LuaTableReader reader("resParamsConfig", configLuaState());
     if (!openConfigTable(reader))
         return false;
-    while (reader.nextEntry()) {
+    while (nextConfigEntry(reader)) {
         ResourceConfig c;
         c.name = reader.getKey();
         auto text = [&](const char* key) { return reader.getField(key).toString(""); };

@@ -35,7 +35,7 @@ bool loadResSourcesConfig(std::map<std::string, ResourceSourceConfig>& sources) 
     LuaTableReader reader("resSourcesConfig", configLuaState());
     if (!openConfigTable(reader))
         return false;
-    while (reader.nextEntry()) {
+    while (nextConfigEntry(reader)) {
         ResourceSourceConfig c;
         c.name = reader.getKey();
         c.wideName = utf8ToWide(c.name);

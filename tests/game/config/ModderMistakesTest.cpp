@@ -1,0 +1,42 @@
+// What a mod's damaged kind tables give: a line naming the table and the entry.
+#include "ConfigTestSupport.h"
+
+#include <string>
+
+using namespace QNL;
+using namespace configtest;
+
+namespace {
+
+class ModderMistakesTest : public ShippedDataTest {};
+
+bool logMentions(const std::string& part) {
+    for (const std::string& line : testsupport::logMessages())
+        if (line.find(part) != std::string::npos)
+            return true;
+    return false;
+}
+
+} // namespace
+
+// A walk ends at an entry that is no table; the line says which one ended it.
+TEST_F(ModderMistakesTest, AnEntryThatIsNoTableIsNamed) {
+    QNL::openLogFile();
+    startGame();
+    EXPECT_FALSE(logMentions("is no table")) << logDump();
+    releaseGame();
+
+    const std::pair<const char*, const char*> cases[] = {
+        {"buffsConfig.grief = 5", "warning: buffsConfig entry [grief] is no table, it and the entries after it are not loaded"},
+        {"tornadoConfig[2] = 'strong'",
+         "warning: tornadoConfig entry [2] is no table, it and the entries after it are not loaded"},
+        {"craftConfig.planks = 'planks'",
+         "warning: craftConfig entry [planks] is no table, it and the entries after it are not loaded"},
+    };
+    for (const auto& [change, line] : cases) {
+        QNL::openLogFile();
+        startGame(change);
+        EXPECT_TRUE(logHas(line)) << change << "\n" << logDump();
+        releaseGame();
+    }
+}
