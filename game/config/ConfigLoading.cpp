@@ -42,12 +42,20 @@ void checkFactor(float value, const char* table, const std::string& entry, const
 namespace {
 
 // The whole number of a numeric field within [low, high], or the default when the field is
-// no number; any other number stops.
+// missing or no number (a value of another type is named); any other number stops.
 int64_t wholeNumber(const LuaStackValue& value, int64_t def, double low, double high, const char* table,
                     const std::string& entry, const char* key) {
-    if (value.empty() || lua_gettop(value.state()) == 0 || !lua_isnumber(value.state(), -1))
+    if (value.empty() || lua_gettop(value.state()) == 0)
         return def;
-    const double number = lua_tonumber(value.state(), -1);
+    lua_State* L = value.state();
+    if (!lua_isnumber(L, -1)) {
+        if (!lua_isnil(L, -1)) {
+            QLOG(0) << "warning: " << table << " entry [" << entry << "] has " << key << " of type "
+                    << lua_typename(L, lua_type(L, -1)) << ", a number is needed; " << def << " is used";
+        }
+        return def;
+    }
+    const double number = lua_tonumber(L, -1);
     const double whole = std::trunc(number);
     if (!(whole >= low && whole <= high))
         QLOG_STOP << "Error! " << table << " entry [" << entry << "] has " << key << " " << number

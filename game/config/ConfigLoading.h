@@ -29,7 +29,8 @@ bool nextConfigEntry(LuaTableReader& reader);
 void checkFactor(float value, const char* table, const std::string& entry, const char* key);
 
 // An integer field of an entry: a number (or a text Lua reads as one) cut toward zero, the
-// default for anything else. A number that is no 32-bit integer (NaN, infinite, beyond the
+// default for anything else (a value that is neither nil nor a number writes a warning naming
+// the table, the entry, the key and the value's type). A number that is no 32-bit integer (NaN, infinite, beyond the
 // range) writes a line naming the table, the entry and the key, and stops.
 int32_t configInt(const LuaStackValue& value, int32_t def, const char* table, const std::string& entry,
                   const char* key);

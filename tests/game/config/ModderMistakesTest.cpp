@@ -40,3 +40,30 @@ TEST_F(ModderMistakesTest, AnEntryThatIsNoTableIsNamed) {
         releaseGame();
     }
 }
+
+// A whole-number field of another type takes its default; the line names the field and the
+// type. A missing field and a text Lua reads as a number write nothing.
+TEST_F(ModderMistakesTest, AWholeNumberFieldOfAnotherTypeIsNamed) {
+    QNL::openLogFile();
+    GameConfig& shipped = startGame("House.config.maxWorker = '5'");
+    EXPECT_EQ(shipped.getBuildingCfg("House").workersMax, 5u);
+    EXPECT_FALSE(logMentions("a number is needed")) << logDump();
+    releaseGame();
+
+    const std::pair<const char*, const char*> cases[] = {
+        {"House.config.happiness = {}",
+         "warning: building config entry [House] has happiness of type table, a number is needed; 0 is used"},
+        {"House.config.maxWorker = 'five'",
+         "warning: building config entry [House] has maxWorker of type string, a number is needed; 0 is used"},
+        {"House.config.allowAngle = true",
+         "warning: building config entry [House] has allowAngle of type boolean, a number is needed; 5 is used"},
+        {"buffsConfig.grief.timeout = print",
+         "warning: buffsConfig entry [grief] has timeout of type function, a number is needed; 0 is used"},
+    };
+    for (const auto& [change, line] : cases) {
+        QNL::openLogFile();
+        startGame(change);
+        EXPECT_TRUE(logHas(line)) << change << "\n" << logDump();
+        releaseGame();
+    }
+}
