@@ -42,12 +42,12 @@ bool loadAnimalsConfig(std::map<std::string, AnimalConfig>& animals) {
         c.name = reader.getKey();
         c.wideName = utf8ToWide(c.name);
         const std::string& name = c.name;
-        auto text = [&](const char* key) { return reader.getField(key).toString(""); };
+        auto text = [&](const char* key) { return configText(reader, key, ""); };
         auto unsignedInt = [&](const char* key) {
             return configUint(reader.getField(key), 0, "animalsConfig", name, key);
         };
         auto integer = [&](const char* key) { return configInt(reader.getField(key), 0, "animalsConfig", name, key); };
-        auto number = [&](const char* key, float def) { return reader.getField(key).toNumber(def); };
+        auto number = [&](const char* key, float def) { return configNumber(reader, key, def); };
         auto flag = [&](const char* key) { return reader.getField(key).toBool(false); };
         auto list = [&](const char* key, const char* missing) {
             const std::string value = text(key);

@@ -8,6 +8,8 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <sstream>
+#include <string>
 
 namespace QNL {
 
@@ -31,6 +33,42 @@ bool nextConfigEntry(LuaTableReader& reader) {
                 << "] is no table, it and the entries after it are not loaded";
     }
     return false;
+}
+
+namespace {
+
+// Writes the warning when the field holds a value that is neither nil nor accepted; the
+// entry's key was read before the field's value went on the stack.
+template <class Accept>
+void checkFieldType(const LuaTableReader& reader, const std::string& entry, const LuaStackValue& value,
+                    const std::string& key, Accept accept, const char* needed, const std::string& def) {
+    if (value.empty() || lua_gettop(value.state()) == 0)
+        return;
+    lua_State* L = value.state();
+    if (lua_isnil(L, -1) || accept(L))
+        return;
+    QLOG(0) << "warning: " << reader.name_ << " entry [" << entry << "] has " << key << " of type "
+            << lua_typename(L, lua_type(L, -1)) << ", " << needed << " is needed; " << def << " is used";
+}
+
+} // namespace
+
+std::string configText(LuaTableReader& reader, const std::string& key, const std::string& def) {
+    const std::string entry = reader.getKey();
+    const LuaStackValue value = reader.getField(key);
+    checkFieldType(
+        reader, entry, value, key, [](lua_State* L) { return lua_type(L, -1) == LUA_TSTRING || lua_type(L, -1) == LUA_TNUMBER; },
+        "a text", "\"" + def + "\"");
+    return value.toString(def);
+}
+
+float configNumber(LuaTableReader& reader, const std::string& key, float def) {
+    const std::string entry = reader.getKey();
+    const LuaStackValue value = reader.getField(key);
+    std::ostringstream text;
+    text << def;
+    checkFieldType(reader, entry, value, key, [](lua_State* L) { return lua_isnumber(L, -1) != 0; }, "a number", text.str());
+    return value.toNumber(def);
 }
 
 void checkFactor(float value, const char* table, const std::string& entry, const char* key) {

@@ -24,6 +24,12 @@ bool openConfigTable(const LuaTableReader& reader);
 // entries after it are not loaded".
 bool nextConfigEntry(LuaTableReader& reader);
 
+// A text or a number field of the reader's current entry, as `toString` and `toNumber` read
+// it; a value that is neither nil nor of that kind writes a warning naming the table, the
+// entry, the key and the value's type, and the default applies.
+std::string configText(LuaTableReader& reader, const std::string& key, const std::string& def);
+float configNumber(LuaTableReader& reader, const std::string& key, float def);
+
 // A factor read from an entry of a table must be a number of 0 or more: any other value (NaN,
 // infinite, negative) writes a line naming the table, the entry and the key, and stops.
 void checkFactor(float value, const char* table, const std::string& entry, const char* key);

@@ -37,8 +37,8 @@ bool loadCraftConfig(std::map<std::string, CraftConfig>& crafts) {
         if (name.empty())
             QLOG_STOP << "Error! Recipe have empty name!";
         CraftConfig cfg;
-        cfg.visibleName = reader.getField("visibleName").toString("");
-        cfg.resourceOut = reader.getField("resourceOut").toString("");
+        cfg.visibleName = configText(reader, "visibleName", "");
+        cfg.resourceOut = configText(reader, "resourceOut", "");
         if (cfg.resourceOut.empty())
             QLOG_STOP << "Error! Recipe [" << name << "] have empty resource out!";
         cfg.needResources = toAmounts(reader.getField("resources").toIntMap());
@@ -63,11 +63,11 @@ bool loadTechnologiesConfig(std::map<std::string, TechnologyConfig>& technologie
         if (name.empty())
             QLOG_STOP << "Error! Technology have empty name!";
         TechnologyConfig cfg;
-        cfg.visibleName = reader.getField("visibleName").toString("");
-        cfg.visibleDesc = reader.getField("visibleDesc").toString("");
+        cfg.visibleName = configText(reader, "visibleName", "");
+        cfg.visibleDesc = configText(reader, "visibleDesc", "");
         cfg.needResources = toAmounts(reader.getField("resources").toIntMap());
         for (size_t i = 0; i < TECHNOLOGY_BONUS_COUNT; ++i) {
-            cfg.bonuses[i] = reader.getField(bonusKeys[i]).toNumber(0.0f);
+            cfg.bonuses[i] = configNumber(reader, bonusKeys[i], 0.0f);
             checkFactor(cfg.bonuses[i], "technologiesConfig", name, bonusKeys[i]);
         }
         cfg.dependencies = reader.getField("dependencies").toStringArray();

@@ -280,7 +280,7 @@ bool GameConfig::loadProfessionQueue() {
     while (nextConfigEntry(reader)) {
         const std::string entry = std::to_string(professionQueue.size() + 1);
         const int32_t queue = configInt(reader.getField("Queue"), 0, "professionQueue", entry, "Queue");
-        professionQueue.emplace(reader.getField("Profession").toString(""), queue);
+        professionQueue.emplace(configText(reader, "Profession", ""), queue);
     }
     return true;
 }
@@ -304,7 +304,7 @@ bool GameConfig::loadSoundtracks() {
         return false;
     std::vector<std::string> loaded;
     while (nextConfigEntry(reader))
-        loaded.push_back(reader.getField("soundtrack").toString(""));
+        loaded.push_back(configText(reader, "soundtrack", ""));
     QLOG(0) << "Loaded " << loaded.size() << " soundtracks";
     std::lock_guard<std::mutex> lock(soundtracksMutex_);
     soundtracks = std::move(loaded);
@@ -317,8 +317,8 @@ bool GameConfig::loadToolsConfig() {
         return false;
     toolAnimations.clear();
     while (nextConfigEntry(reader)) {
-        const std::string tool = reader.getField("tool").toString("");
-        const std::string animations = reader.getField("animations").toString("");
+        const std::string tool = configText(reader, "tool", "");
+        const std::string animations = configText(reader, "animations", "");
         for (const std::string& item : splitTokens(animations, ',')) {
             std::string key, animation;
             if (!splitInTwo(item, "|", key, animation))

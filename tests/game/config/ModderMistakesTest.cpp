@@ -1,7 +1,9 @@
 // What a mod's damaged kind tables give: a line naming the table and the entry.
 #include "ConfigTestSupport.h"
 
+#include <cstddef>
 #include <string>
+#include <utility>
 
 using namespace QNL;
 using namespace configtest;
@@ -15,6 +17,17 @@ bool logMentions(const std::string& part) {
         if (line.find(part) != std::string::npos)
             return true;
     return false;
+}
+
+// Each change of the shipped tables loads and writes its line.
+template <size_t N>
+void expectLines(const std::pair<const char*, const char*> (&cases)[N]) {
+    for (const auto& [change, line] : cases) {
+        QNL::openLogFile();
+        startGame(change);
+        EXPECT_TRUE(logHas(line)) << change << "\n" << logDump();
+        releaseGame();
+    }
 }
 
 } // namespace
@@ -33,21 +46,19 @@ TEST_F(ModderMistakesTest, AnEntryThatIsNoTableIsNamed) {
         {"craftConfig.planks = 'planks'",
          "warning: craftConfig entry [planks] is no table, it and the entries after it are not loaded"},
     };
-    for (const auto& [change, line] : cases) {
-        QNL::openLogFile();
-        startGame(change);
-        EXPECT_TRUE(logHas(line)) << change << "\n" << logDump();
-        releaseGame();
-    }
+    expectLines(cases);
 }
 
-// A whole-number field of another type takes its default; the line names the field and the
-// type. A missing field and a text Lua reads as a number write nothing.
-TEST_F(ModderMistakesTest, AWholeNumberFieldOfAnotherTypeIsNamed) {
+// A number or text field of another type takes its default; the line names the field and the
+// type. A missing field, a text Lua reads as a number and a number read as text write nothing.
+TEST_F(ModderMistakesTest, AFieldOfAnotherTypeIsNamed) {
     QNL::openLogFile();
-    GameConfig& shipped = startGame("House.config.maxWorker = '5'");
+    GameConfig& shipped =
+        startGame("House.config.maxWorker = '5'; House.config.fireChance = '0.25'; House.config.icon = 7");
     EXPECT_EQ(shipped.getBuildingCfg("House").workersMax, 5u);
-    EXPECT_FALSE(logMentions("a number is needed")) << logDump();
+    EXPECT_FLOAT_EQ(shipped.getBuildingCfg("House").fireChance, 0.25f);
+    EXPECT_EQ(shipped.getBuildingCfg("House").icon, "7");
+    EXPECT_FALSE(logMentions("is needed;")) << logDump();
     releaseGame();
 
     const std::pair<const char*, const char*> cases[] = {
@@ -59,11 +70,16 @@ TEST_F(ModderMistakesTest, AWholeNumberFieldOfAnotherTypeIsNamed) {
          "warning: building config entry [House] has allowAngle of type boolean, a number is needed; 5 is used"},
         {"buffsConfig.grief.timeout = print",
          "warning: buffsConfig entry [grief] has timeout of type function, a number is needed; 0 is used"},
+        {"House.config.sound = { 'bell.wav' }",
+         "warning: House entry [config] has sound of type table, a text is needed; \"\" is used"},
+        {"House.config.radiusColor = true",
+         "warning: House entry [config] has radiusColor of type boolean, a text is needed; \"FFFFFFFF\" is used"},
+        {"House.config.workTimeScale = 'fast'",
+         "warning: House entry [config] has workTimeScale of type string, a number is needed; 1 is used"},
+        {"buffsConfig.grief.moveScale = {}",
+         "warning: buffsConfig entry [grief] has moveScale of type table, a number is needed; 1 is used"},
+        {"craftConfig.planks.visibleName = false",
+         "warning: craftConfig entry [planks] has visibleName of type boolean, a text is needed; \"\" is used"},
     };
-    for (const auto& [change, line] : cases) {
-        QNL::openLogFile();
-        startGame(change);
-        EXPECT_TRUE(logHas(line)) << change << "\n" << logDump();
-        releaseGame();
-    }
+    expectLines(cases);
 }
