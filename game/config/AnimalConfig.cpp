@@ -101,8 +101,8 @@ bool loadAnimalsConfig(std::map<std::string, AnimalConfig>& animals) {
         c.dieAnimations = list("dieAnimations", "not have die animation");
         c.stayAnimation = list("stayAnimation", "not have stay animation");
         c.sleepAnimation = list("sleepAnimation", "not have sleep animation");
-        c.resourceOut = reader.getField("resourceOut").toIntMap();
-        c.production = reader.getField("production").toIntMap();
+        c.resourceOut = configIntMap(reader, "resourceOut");
+        c.production = configIntMap(reader, "production");
         c.dieSound = text("dieSound");
         animals[c.name] = c;
     }

@@ -115,7 +115,7 @@ void readBuilding(LuaTableReader& reader, BuildingConfig& c) {
         QLOG_STOP << "Error size in building: " << c.name << " (widthCells " << c.width << ", lengthCells "
                   << c.length << ", each at most " << maxFootprintSide << ")";
     c.indoorCells.assign(static_cast<size_t>(c.width) * c.length, INDOOR_NORMAL);
-    for (const auto& [resource, amount] : reader.getField("price").toIntMap())
+    for (const auto& [resource, amount] : configIntMap(reader, "price"))
         c.buildResources[resource] = static_cast<uint32_t>(amount);
     LanguageManager::getInstance()->addString(L"price" + utf8ToWide(c.name),
                                               utf8ToWide(priceText(c.buildResources)), false);

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <map>
 #include <sstream>
 #include <string>
 
@@ -69,6 +70,29 @@ float configNumber(LuaTableReader& reader, const std::string& key, float def) {
     text << def;
     checkFieldType(reader, entry, value, key, [](lua_State* L) { return lua_isnumber(L, -1) != 0; }, "a number", text.str());
     return value.toNumber(def);
+}
+
+std::map<std::string, int32_t> configIntMap(LuaTableReader& reader, const std::string& key) {
+    const std::string entry = reader.getKey();
+    const LuaStackValue value = reader.getField(key);
+    checkFieldType(reader, entry, value, key, [](lua_State* L) { return lua_istable(L, -1); }, "a table", "{}");
+    if (value.empty() || lua_gettop(value.state()) == 0 || !lua_istable(value.state(), -1))
+        return value.toIntMap();
+    lua_State* L = value.state();
+    lua_pushnil(L);
+    while (lua_next(L, -2)) {
+        if (lua_type(L, -1) != LUA_TNUMBER) {
+            // A copy of the key: converting the traversal key in place would break the walk.
+            lua_pushvalue(L, -2);
+            const char* name = lua_tostring(L, -1);
+            QLOG(0) << "warning: " << reader.name_ << " entry [" << entry << "] has " << key << " ["
+                    << (name ? name : "") << "] of type " << lua_typename(L, lua_type(L, -2))
+                    << ", a number is needed; 0 is used";
+            lua_pop(L, 1);
+        }
+        lua_pop(L, 1);
+    }
+    return value.toIntMap();
 }
 
 void checkFactor(float value, const char* table, const std::string& entry, const char* key) {

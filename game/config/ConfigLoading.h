@@ -7,6 +7,7 @@
 #include <lua.hpp>
 
 #include <cstdint>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -29,6 +30,9 @@ bool nextConfigEntry(LuaTableReader& reader);
 // entry, the key and the value's type, and the default applies.
 std::string configText(LuaTableReader& reader, const std::string& key, const std::string& def);
 float configNumber(LuaTableReader& reader, const std::string& key, float def);
+// A table of name = count field, as `toIntMap` reads it; a value that is neither nil nor a
+// table, and a count that is no number, write the same kind of warning.
+std::map<std::string, int32_t> configIntMap(LuaTableReader& reader, const std::string& key);
 
 // A factor read from an entry of a table must be a number of 0 or more: any other value (NaN,
 // infinite, negative) writes a line naming the table, the entry and the key, and stops.

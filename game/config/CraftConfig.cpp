@@ -41,7 +41,7 @@ bool loadCraftConfig(std::map<std::string, CraftConfig>& crafts) {
         cfg.resourceOut = configText(reader, "resourceOut", "");
         if (cfg.resourceOut.empty())
             QLOG_STOP << "Error! Recipe [" << name << "] have empty resource out!";
-        cfg.needResources = toAmounts(reader.getField("resources").toIntMap());
+        cfg.needResources = toAmounts(configIntMap(reader, "resources"));
         if (cfg.needResources.size() > maxRecipeResourceTypes)
             QLOG_STOP << "Error! Recipe [" << name << "] can consist of no more than 3 resource types!";
         cfg.count = configInt(reader.getField("craftCount"), 0, "craftConfig", name, "craftCount");
@@ -65,7 +65,7 @@ bool loadTechnologiesConfig(std::map<std::string, TechnologyConfig>& technologie
         TechnologyConfig cfg;
         cfg.visibleName = configText(reader, "visibleName", "");
         cfg.visibleDesc = configText(reader, "visibleDesc", "");
-        cfg.needResources = toAmounts(reader.getField("resources").toIntMap());
+        cfg.needResources = toAmounts(configIntMap(reader, "resources"));
         for (size_t i = 0; i < TECHNOLOGY_BONUS_COUNT; ++i) {
             cfg.bonuses[i] = configNumber(reader, bonusKeys[i], 0.0f);
             checkFactor(cfg.bonuses[i], "technologiesConfig", name, bonusKeys[i]);

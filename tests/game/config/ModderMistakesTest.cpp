@@ -80,6 +80,10 @@ TEST_F(ModderMistakesTest, AFieldOfAnotherTypeIsNamed) {
          "warning: buffsConfig entry [grief] has moveScale of type table, a number is needed; 1 is used"},
         {"craftConfig.planks.visibleName = false",
          "warning: craftConfig entry [planks] has visibleName of type boolean, a text is needed; \"\" is used"},
+        {"House.config.price = { logs = 'ten' }",
+         "warning: House entry [config] has price [logs] of type string, a number is needed; 0 is used"},
+        {"craftConfig.planks.resources = 'logs'",
+         "warning: craftConfig entry [planks] has resources of type string, a table is needed; {} is used"},
     };
     expectLines(cases);
 }
