@@ -37,17 +37,17 @@ bool loadAnimalsConfig(std::map<std::string, AnimalConfig>& animals) {
     LuaTableReader reader("animalsConfig", configLuaState());
     if (!openConfigTable(reader))
         return false;
-    while (reader.nextEntry()) {
+    while (nextConfigEntry(reader)) {
         AnimalConfig c;
         c.name = reader.getKey();
         c.wideName = utf8ToWide(c.name);
         const std::string& name = c.name;
-        auto text = [&](const char* key) { return reader.getField(key).toString(""); };
+        auto text = [&](const char* key) { return configText(reader, key, ""); };
         auto unsignedInt = [&](const char* key) {
             return configUint(reader.getField(key), 0, "animalsConfig", name, key);
         };
         auto integer = [&](const char* key) { return configInt(reader.getField(key), 0, "animalsConfig", name, key); };
-        auto number = [&](const char* key, float def) { return reader.getField(key).toNumber(def); };
+        auto number = [&](const char* key, float def) { return configNumber(reader, key, def); };
         auto flag = [&](const char* key) { return reader.getField(key).toBool(false); };
         auto list = [&](const char* key, const char* missing) {
             const std::string value = text(key);
@@ -101,8 +101,8 @@ bool loadAnimalsConfig(std::map<std::string, AnimalConfig>& animals) {
         c.dieAnimations = list("dieAnimations", "not have die animation");
         c.stayAnimation = list("stayAnimation", "not have stay animation");
         c.sleepAnimation = list("sleepAnimation", "not have sleep animation");
-        c.resourceOut = reader.getField("resourceOut").toIntMap();
-        c.production = reader.getField("production").toIntMap();
+        c.resourceOut = configIntMap(reader, "resourceOut");
+        c.production = configIntMap(reader, "production");
         c.dieSound = text("dieSound");
         animals[c.name] = c;
     }

@@ -8,14 +8,14 @@ bool loadBuffsConfig(std::map<std::string, BuffConfig>& buffs) {
     LuaTableReader reader("buffsConfig", configLuaState());
     if (!openConfigTable(reader))
         return false;
-    while (reader.nextEntry()) {
+    while (nextConfigEntry(reader)) {
         BuffConfig cfg;
         cfg.name = reader.getKey();
         cfg.interpolate = reader.getField("interpolate").toBool(false);
         cfg.timeout = configInt(reader.getField("timeout"), 0, "buffsConfig", cfg.name, "timeout");
         cfg.happy = configInt(reader.getField("happy"), 0, "buffsConfig", cfg.name, "happy");
-        cfg.moveScale = reader.getField("moveScale").toNumber(1.0f);
-        cfg.workScale = reader.getField("workScale").toNumber(1.0f);
+        cfg.moveScale = configNumber(reader, "moveScale", 1.0f);
+        cfg.workScale = configNumber(reader, "workScale", 1.0f);
         checkFactor(cfg.moveScale, "buffsConfig", cfg.name, "moveScale");
         checkFactor(cfg.workScale, "buffsConfig", cfg.name, "workScale");
         buffs[cfg.name] = cfg;

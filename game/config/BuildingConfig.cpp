@@ -84,14 +84,14 @@ std::string priceText(const std::map<std::string, uint32_t>& resources) {
 }
 
 void readBuilding(LuaTableReader& reader, BuildingConfig& c) {
-    auto text = [&](const char* key, const char* def = "") { return reader.getField(key).toString(def); };
+    auto text = [&](const char* key, const char* def = "") { return configText(reader, key, def); };
     auto integer = [&](const char* key) {
         return configInt(reader.getField(key), 0, "building config", c.name, key);
     };
     auto unsignedInt = [&](const char* key, uint32_t def = 0) {
         return configUint(reader.getField(key), def, "building config", c.name, key);
     };
-    auto number = [&](const char* key, float def) { return reader.getField(key).toNumber(def); };
+    auto number = [&](const char* key, float def) { return configNumber(reader, key, def); };
     auto flag = [&](const char* key) { return reader.getField(key).toBool(false); };
 
     c.visibleName = text("visibleName");
@@ -115,7 +115,7 @@ void readBuilding(LuaTableReader& reader, BuildingConfig& c) {
         QLOG_STOP << "Error size in building: " << c.name << " (widthCells " << c.width << ", lengthCells "
                   << c.length << ", each at most " << maxFootprintSide << ")";
     c.indoorCells.assign(static_cast<size_t>(c.width) * c.length, INDOOR_NORMAL);
-    for (const auto& [resource, amount] : reader.getField("price").toIntMap())
+    for (const auto& [resource, amount] : configIntMap(reader, "price"))
         c.buildResources[resource] = static_cast<uint32_t>(amount);
     LanguageManager::getInstance()->addString(L"price" + utf8ToWide(c.name),
                                               utf8ToWide(priceText(c.buildResources)), false);

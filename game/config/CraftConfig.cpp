@@ -32,16 +32,16 @@ bool loadCraftConfig(std::map<std::string, CraftConfig>& crafts) {
     LuaTableReader reader("craftConfig", configLuaState());
     if (!openConfigTable(reader))
         return false;
-    while (reader.nextEntry()) {
+    while (nextConfigEntry(reader)) {
         const std::string name = reader.getKey();
         if (name.empty())
             QLOG_STOP << "Error! Recipe have empty name!";
         CraftConfig cfg;
-        cfg.visibleName = reader.getField("visibleName").toString("");
-        cfg.resourceOut = reader.getField("resourceOut").toString("");
+        cfg.visibleName = configText(reader, "visibleName", "");
+        cfg.resourceOut = configText(reader, "resourceOut", "");
         if (cfg.resourceOut.empty())
             QLOG_STOP << "Error! Recipe [" << name << "] have empty resource out!";
-        cfg.needResources = toAmounts(reader.getField("resources").toIntMap());
+        cfg.needResources = toAmounts(configIntMap(reader, "resources"));
         if (cfg.needResources.size() > maxRecipeResourceTypes)
             QLOG_STOP << "Error! Recipe [" << name << "] can consist of no more than 3 resource types!";
         cfg.count = configInt(reader.getField("craftCount"), 0, "craftConfig", name, "craftCount");
@@ -58,16 +58,16 @@ bool loadTechnologiesConfig(std::map<std::string, TechnologyConfig>& technologie
     LuaTableReader reader("technologiesConfig", configLuaState());
     if (!openConfigTable(reader))
         return false;
-    while (reader.nextEntry()) {
+    while (nextConfigEntry(reader)) {
         const std::string name = reader.getKey();
         if (name.empty())
             QLOG_STOP << "Error! Technology have empty name!";
         TechnologyConfig cfg;
-        cfg.visibleName = reader.getField("visibleName").toString("");
-        cfg.visibleDesc = reader.getField("visibleDesc").toString("");
-        cfg.needResources = toAmounts(reader.getField("resources").toIntMap());
+        cfg.visibleName = configText(reader, "visibleName", "");
+        cfg.visibleDesc = configText(reader, "visibleDesc", "");
+        cfg.needResources = toAmounts(configIntMap(reader, "resources"));
         for (size_t i = 0; i < TECHNOLOGY_BONUS_COUNT; ++i) {
-            cfg.bonuses[i] = reader.getField(bonusKeys[i]).toNumber(0.0f);
+            cfg.bonuses[i] = configNumber(reader, bonusKeys[i], 0.0f);
             checkFactor(cfg.bonuses[i], "technologiesConfig", name, bonusKeys[i]);
         }
         cfg.dependencies = reader.getField("dependencies").toStringArray();

@@ -12,10 +12,10 @@ bool loadDiscoveryConfig(std::vector<DiscoveryConfig>& list) {
     LuaTableReader reader("discoveryConfig", configLuaState());
     if (!openConfigTable(reader))
         return false;
-    while (reader.nextEntry()) {
+    while (nextConfigEntry(reader)) {
         DiscoveryConfig cfg;
         cfg.name = reader.getKey();
-        cfg.type = reader.getField("type").toString("");
+        cfg.type = configText(reader, "type", "");
         list.push_back(cfg);
     }
     return true;
@@ -26,14 +26,14 @@ bool loadAbilitiesConfig(std::vector<AbilityConfig>& list) {
         LuaTableReader reader("abilitiesConfig", configLuaState());
         if (!openConfigTable(reader))
             return false;
-        while (reader.nextEntry()) {
+        while (nextConfigEntry(reader)) {
             AbilityConfig cfg;
             cfg.name = reader.getKey();
-            cfg.sound = reader.getField("sound").toString("");
-            cfg.scriptFuncName = reader.getField("scriptFuncName").toString("");
-            cfg.prepareScriptName = reader.getField("prepareScriptName").toString("");
+            cfg.sound = configText(reader, "sound", "");
+            cfg.scriptFuncName = configText(reader, "scriptFuncName", "");
+            cfg.prepareScriptName = configText(reader, "prepareScriptName", "");
             cfg.timeout = configInt(reader.getField("timeout"), 0, "abilitiesConfig", cfg.name, "timeout");
-            cfg.radius = reader.getField("radius").toNumber(0.0f);
+            cfg.radius = configNumber(reader, "radius", 0.0f);
             list.push_back(std::move(cfg));
         }
     }
@@ -45,8 +45,8 @@ bool loadDiseaseDeclining(std::vector<float>& list) {
     LuaTableReader reader("diseaseConfig", configLuaState());
     if (!openConfigTable(reader))
         return false;
-    while (reader.nextEntry())
-        list.push_back(reader.getField("decliningImmunity").toNumber(0.0f));
+    while (nextConfigEntry(reader))
+        list.push_back(configNumber(reader, "decliningImmunity", 0.0f));
     if (list.empty())
         QLOG_STOP << "Error foodDeclining.csv empty";
     return true;

@@ -10,11 +10,11 @@ bool loadDiseaseConfig(std::map<std::string, DiseaseConfig>& diseases) {
     LuaTableReader reader("diseaseConfig", configLuaState());
     if (!openConfigTable(reader))
         return false;
-    while (reader.nextEntry()) {
+    while (nextConfigEntry(reader)) {
         DiseaseConfig c;
         c.name = reader.getKey();
         c.wideName = utf8ToWide(c.name);
-        auto number = [&](const char* key) { return reader.getField(key).toNumber(0.0f); };
+        auto number = [&](const char* key) { return configNumber(reader, key, 0.0f); };
         auto unsignedInt = [&](const char* key) {
             return configUint(reader.getField(key), 0, "diseaseConfig", c.name, key);
         };

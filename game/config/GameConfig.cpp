@@ -277,10 +277,10 @@ bool GameConfig::loadProfessionQueue() {
     if (!openConfigTable(reader))
         return false;
     professionQueue.clear();
-    while (reader.nextEntry()) {
+    while (nextConfigEntry(reader)) {
         const std::string entry = std::to_string(professionQueue.size() + 1);
         const int32_t queue = configInt(reader.getField("Queue"), 0, "professionQueue", entry, "Queue");
-        professionQueue.emplace(reader.getField("Profession").toString(""), queue);
+        professionQueue.emplace(configText(reader, "Profession", ""), queue);
     }
     return true;
 }
@@ -303,8 +303,8 @@ bool GameConfig::loadSoundtracks() {
     if (!openConfigTable(reader))
         return false;
     std::vector<std::string> loaded;
-    while (reader.nextEntry())
-        loaded.push_back(reader.getField("soundtrack").toString(""));
+    while (nextConfigEntry(reader))
+        loaded.push_back(configText(reader, "soundtrack", ""));
     QLOG(0) << "Loaded " << loaded.size() << " soundtracks";
     std::lock_guard<std::mutex> lock(soundtracksMutex_);
     soundtracks = std::move(loaded);
@@ -316,9 +316,9 @@ bool GameConfig::loadToolsConfig() {
     if (!openConfigTable(reader))
         return false;
     toolAnimations.clear();
-    while (reader.nextEntry()) {
-        const std::string tool = reader.getField("tool").toString("");
-        const std::string animations = reader.getField("animations").toString("");
+    while (nextConfigEntry(reader)) {
+        const std::string tool = configText(reader, "tool", "");
+        const std::string animations = configText(reader, "animations", "");
         for (const std::string& item : splitTokens(animations, ',')) {
             std::string key, animation;
             if (!splitInTwo(item, "|", key, animation))

@@ -13,9 +13,9 @@ bool loadTornadoConfig(std::vector<TornadoConfig>& list) {
     LuaTableReader reader("tornadoConfig", configLuaState());
     if (!openConfigTable(reader))
         return false;
-    while (reader.nextEntry()) {
+    while (nextConfigEntry(reader)) {
         TornadoConfig cfg;
-        cfg.chance = reader.getField("chance").toNumber(0.0f);
+        cfg.chance = configNumber(reader, "chance", 0.0f);
         cfg.timeout = configInt(reader.getField("timeout"), 0, "tornadoConfig",
                                 std::to_string(list.size() + 1), "timeout");
         list.push_back(cfg);
@@ -41,11 +41,11 @@ bool loadVikingRaidConfig(std::vector<VikingRaidConfig>& list) {
     LuaTableReader reader("vikingRaidConfig", configLuaState());
     if (!openConfigTable(reader))
         return false;
-    while (reader.nextEntry()) {
+    while (nextConfigEntry(reader)) {
         for (const char* key : {"chance", "timeout", "minCount", "maxCount"})
             reportMissingRaidField(reader, list.size() + 1, key);
         VikingRaidConfig cfg;
-        cfg.chance = reader.getField("chance").toNumber(0.0f);
+        cfg.chance = configNumber(reader, "chance", 0.0f);
         const std::string entry = std::to_string(list.size() + 1);
         cfg.timeout = configInt(reader.getField("timeout"), 0, "vikingRaidConfig", entry, "timeout");
         cfg.minCount = configInt(reader.getField("minCount"), 0, "vikingRaidConfig", entry, "minCount");
@@ -73,17 +73,17 @@ bool loadResGenConfig(std::vector<ResourceSourceGenerationConfig>& list) {
         LuaTableReader reader("resGenConfig", configLuaState());
         if (!openConfigTable(reader))
             return false;
-        while (reader.nextEntry()) {
+        while (nextConfigEntry(reader)) {
             ResourceSourceGenerationConfig cfg;
             cfg.name = reader.getKey();
-            cfg.percent = reader.getField("percent").toNumber(0.0f);
+            cfg.percent = configNumber(reader, "percent", 0.0f);
             // The share of the map's cells makes the count of objects to place: beyond all of
             // them, or not a number, it would be no count at all.
             if (!(cfg.percent >= 0.0f && cfg.percent <= 100.0f))
                 QLOG_STOP << "Error! resGenConfig entry [" << cfg.name << "] has percent " << cfg.percent
                           << ", a share of 0 to 100 is needed";
-            cfg.hMin = reader.getField("hMin").toNumber(-1000.0f);
-            cfg.hMax = reader.getField("hMax").toNumber(1000.0f);
+            cfg.hMin = configNumber(reader, "hMin", -1000.0f);
+            cfg.hMax = configNumber(reader, "hMax", 1000.0f);
             cfg.tiltMin = static_cast<uint8_t>(
                 configInt(reader.getField("tiltMin"), 0, "resGenConfig", cfg.name, "tiltMin"));
             cfg.tiltMax = static_cast<uint8_t>(

@@ -11,11 +11,11 @@ bool loadHumansConfig(std::map<std::string, HumanConfig>& humans) {
     LuaTableReader reader("humansConfig", configLuaState());
     if (!openConfigTable(reader))
         return false;
-    while (reader.nextEntry()) {
+    while (nextConfigEntry(reader)) {
         HumanConfig c;
         c.name = reader.getKey();
-        auto text = [&](const char* key) { return reader.getField(key).toString(""); };
-        auto number = [&](const char* key) { return reader.getField(key).toNumber(0.0f); };
+        auto text = [&](const char* key) { return configText(reader, key, ""); };
+        auto number = [&](const char* key) { return configNumber(reader, key, 0.0f); };
         auto integer = [&](const char* key) { return configInt(reader.getField(key), 0, "humansConfig", c.name, key); };
         auto unsignedInt = [&](const char* key) {
             return configUint(reader.getField(key), 0, "humansConfig", c.name, key);

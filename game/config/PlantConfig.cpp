@@ -56,17 +56,17 @@ bool loadPlantsConfig(std::map<std::string, PlantConfig>& plants) {
         LuaTableReader reader("plantsConfig", configLuaState());
         if (!openConfigTable(reader))
             return false;
-        while (reader.nextEntry()) {
+        while (nextConfigEntry(reader)) {
             PlantConfig c;
             c.name = reader.getKey();
-            auto text = [&](const char* key) { return reader.getField(key).toString(""); };
+            auto text = [&](const char* key) { return configText(reader, key, ""); };
             auto integer = [&](const char* key) {
                 return configInt(reader.getField(key), 0, "plantsConfig", c.name, key);
             };
             auto unsignedInt = [&](const char* key) {
                 return configUint(reader.getField(key), 0, "plantsConfig", c.name, key);
             };
-            auto number = [&](const char* key) { return reader.getField(key).toNumber(0.0f); };
+            auto number = [&](const char* key) { return configNumber(reader, key, 0.0f); };
             c.visibleName = text("visibleName");
             c.harvestCount = unsignedInt("harvestCount");
             if (c.harvestCount == 0)

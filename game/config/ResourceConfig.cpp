@@ -16,10 +16,10 @@ bool loadResParamsConfig(std::map<std::string, ResourceConfig>& resources) {
     LuaTableReader reader("resParamsConfig", configLuaState());
     if (!openConfigTable(reader))
         return false;
-    while (reader.nextEntry()) {
+    while (nextConfigEntry(reader)) {
         ResourceConfig c;
         c.name = reader.getKey();
-        auto text = [&](const char* key) { return reader.getField(key).toString(""); };
+        auto text = [&](const char* key) { return configText(reader, key, ""); };
         auto unsignedInt = [&](const char* key) {
             return configUint(reader.getField(key), 0, "resParamsConfig", c.name, key);
         };
@@ -38,15 +38,15 @@ bool loadResParamsConfig(std::map<std::string, ResourceConfig>& resources) {
         c.fireTime = unsignedInt("fireTime");
         c.warm = unsignedInt("warm");
         c.equipDuration = unsignedInt("equipDuration");
-        c.coldResist = reader.getField("coldResist").toNumber(1.0f);
-        c.workBonus = reader.getField("workBonus").toNumber(0.0f);
+        c.coldResist = configNumber(reader, "coldResist", 1.0f);
+        c.workBonus = configNumber(reader, "workBonus", 0.0f);
         checkFactor(c.coldResist, "resParamsConfig", c.name, "coldResist");
         checkFactor(c.workBonus, "resParamsConfig", c.name, "workBonus");
         c.coldTemperatureMin = configInt(reader.getField("temperature"), 0, "resParamsConfig", c.name, "temperature");
         c.sequence = configInt(reader.getField("sequence"), 0, "resParamsConfig", c.name, "sequence");
         c.transportAnimation = text("transportAnimation");
-        c.buyingRate = reader.getField("buyingRate").toNumber(0.0f);
-        c.sellingRate = reader.getField("sellingRate").toNumber(0.0f);
+        c.buyingRate = configNumber(reader, "buyingRate", 0.0f);
+        c.sellingRate = configNumber(reader, "sellingRate", 0.0f);
         if (c.weight == 0)
             QLOG_STOP << "ZERO resource weight!";
         resources[c.name] = c;

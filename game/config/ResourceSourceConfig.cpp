@@ -35,11 +35,11 @@ bool loadResSourcesConfig(std::map<std::string, ResourceSourceConfig>& sources) 
     LuaTableReader reader("resSourcesConfig", configLuaState());
     if (!openConfigTable(reader))
         return false;
-    while (reader.nextEntry()) {
+    while (nextConfigEntry(reader)) {
         ResourceSourceConfig c;
         c.name = reader.getKey();
         c.wideName = utf8ToWide(c.name);
-        auto text = [&](const char* key) { return reader.getField(key).toString(""); };
+        auto text = [&](const char* key) { return configText(reader, key, ""); };
         auto unsignedInt = [&](const char* key) {
             return configUint(reader.getField(key), 0, "resSourcesConfig", c.name, key);
         };
@@ -75,11 +75,11 @@ bool loadResSourcesConfig(std::map<std::string, ResourceSourceConfig>& sources) 
         const std::string resourceClass = text("class");
         c.resourceClass = resourceClass.empty() ? 0u : parseResourceClass(resourceClass);
         c.resourceCount = unsignedInt("resourceCount");
-        c.visionRadius = reader.getField("visionRadius").toNumber(10.0f);
-        c.collisionRadius = reader.getField("collisionRadius").toNumber(0.0f);
+        c.visionRadius = configNumber(reader, "visionRadius", 10.0f);
+        c.collisionRadius = configNumber(reader, "collisionRadius", 0.0f);
         c.growTime = unsignedInt("growTime");
         c.destroy = reader.getField("destroy").toBool(false);
-        c.lifeTimeCoef = reader.getField("lifeTimeCoef").toNumber(2.0f);
+        c.lifeTimeCoef = configNumber(reader, "lifeTimeCoef", 2.0f);
         // The life of a source that dies of age lasts growTime x lifeTimeCoef milliseconds,
         // counted in 32 bits.
         if (!(c.lifeTimeCoef >= 0.0f) ||
@@ -88,8 +88,8 @@ bool loadResSourcesConfig(std::map<std::string, ResourceSourceConfig>& sources) 
                       << " (growTime " << c.growTime << " x lifeTimeCoef must be a time of 0 to 4294967295)";
         c.temperatureMin =
             configInt(reader.getField("minTemperature"), -100, "resSourcesConfig", c.name, "minTemperature");
-        c.coldDieChance = reader.getField("coldDieChance").toNumber(50.0f);
-        c.radius = reader.getField("radius").toNumber(0.0f);
+        c.coldDieChance = configNumber(reader, "coldDieChance", 50.0f);
+        c.radius = configNumber(reader, "radius", 0.0f);
         c.autumnColor = reader.getField("autumnColor").toBool(false);
         sources[c.name] = c;
     }

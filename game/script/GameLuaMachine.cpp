@@ -1,5 +1,6 @@
 #include "game/script/GameLuaMachine.h"
 
+#include "game/store/FSUtils.h"
 #include "game/store/ModId.h"
 #include "game/store/ModInfo.h"
 #include "game/store/ModOption.h"
@@ -17,6 +18,7 @@
 #include <engine/gui/GUIManager.h>
 #include <engine/core/Guarded.h>
 #include <engine/core/Log.h>
+#include <engine/core/StringUtils.h>
 #include <engine/lua/LuaObjectBase.h>
 #include <engine/lua/LuaStackValue.h>
 #include <engine/jobs/TaskManager.h>
@@ -317,7 +319,12 @@ void GameLuaMachine::startNewGameSession(std::string scenarioName, std::string s
                 if (text == "ABSENT") {
                     std::vector<ModOption> options;
                     std::string error;
-                    text = loadModOptions(false, error, mod.id, L_, options) ? modOptionsToString(options) : "{}";
+                    const bool loaded = loadModOptions(false, error, mod.id, L_, options);
+                    text = loaded ? modOptionsToString(options) : "{}";
+                    // A mod without an options file has none; any other failure is the modder's.
+                    if (!loaded && FSUtils::isFile(utf8ToWide("mods/" + mod.id + "/options.lua"))) {
+                        QLOG(0) << "Mod options of [" << mod.id << "] not loaded, {} is used: " << error;
+                    }
                     UserSettings::setValue(key, text);
                 }
                 lua_pushstring(L_, text.c_str());

@@ -163,6 +163,23 @@ TEST_F(GameLuaMachineTest, ModsComeFromTheSettingsAndTheExtraList) {
     EXPECT_EQ(global("MOD_OPTIONS.modA"), "{stored}");
 }
 
+// A mod's options file that fails gives "{}" and a line with the cause; a mod without one
+// gives "{}" and no line.
+TEST_F(GameLuaMachineTest, AModsBrokenOptionsFileIsLogged) {
+    openLogFile();
+    UserSettings::setValue("ModList", "broken|odd|plain");
+    writeFile("mods/broken/options.lua", "return {o = {type = 'int', default = }}");
+    writeFile("mods/odd/options.lua", "return 5");
+    test::startSession(machine());
+    EXPECT_EQ(global("MOD_OPTIONS.broken .. MOD_OPTIONS.odd .. MOD_OPTIONS.plain"), "{}{}{}");
+    const std::string log = test::readFile("log.log");
+    for (const char* line :
+         {"Mod options of [broken] not loaded, {} is used: mods/broken/options.lua:1: unexpected symbol near '}'",
+          "Mod options of [odd] not loaded, {} is used: Invalid options file"})
+        EXPECT_NE(log.find(line), std::string::npos) << line << "\n" << log;
+    EXPECT_EQ(log.find("Mod options of [plain]"), std::string::npos);
+}
+
 TEST_F(GameLuaMachineTest, TutorialRunsWithoutModsAndStillConsumesExtraMods) {
     UserSettings::setValue("ModList", "modA");
     GameLuaMachine::setExtraMods({"modB"});
