@@ -232,6 +232,10 @@ public:
     // Index 4 and above stops the program; negative indices are logged and refused.
     void SetEngineParams(int index, D3DXVECTOR4 value);
     const D3DXVECTOR4& getEngineParams(int index) const { return m_engineParams[index]; }
+    // The projection and engine parameter 1 that the camera constants last filled hold (what
+    // the shaders read as g_mProj and g_EngineParam1); identity and zeros before any fill.
+    const D3DXMATRIX& getBoundProjection() const { return m_boundProjection; }
+    const D3DXVECTOR4& getBoundEngineParam1() const { return m_boundEngineParam1; }
     // The texture as the only render target, no depth, a viewport over it.
     void setRenderTarget(const RefPtr<Texture>& texture);
     void unbindRenderTargets();
@@ -278,6 +282,9 @@ private:
     ID3D11DeviceContext* m_pContext;
     ID3DUserDefinedAnnotation* m_pAnnotation = nullptr;
     D3DXVECTOR4 m_engineParams[ENGINE_PARAMS_COUNT] = {};
+    D3DXMATRIX m_boundProjection{1.0f, 0.0f, 0.0f, 0.0f, 0.0f, 1.0f, 0.0f, 0.0f,
+                                 0.0f, 0.0f, 1.0f, 0.0f, 0.0f, 0.0f, 0.0f, 1.0f};
+    D3DXVECTOR4 m_boundEngineParam1{0.0f, 0.0f, 0.0f, 0.0f};
     RefPtr<DataBuffer> m_cameraConstants;
     std::array<RefPtr<DataBuffer>, instancingBufferCount> m_instanceBuffers;
     RefPtr<PixelShader> m_pixelShader;

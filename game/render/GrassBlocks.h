@@ -48,5 +48,30 @@ std::vector<GrassBlock> chooseGrassBlocks(const D3DXVECTOR3& eye, const Frustum&
 // nothing. Without uploaded bytes (an empty window) every block may have grass.
 bool grassBlockHasGrass(const std::vector<uint8_t>& window, int32_t side, int32_t originX, int32_t originZ,
                         const GrassBlock& block);
+// The largest grass byte of the cells grassBlockHasGrass reads: 0 for none, 255 without
+// uploaded bytes.
+uint8_t grassBlockTallestGrass(const std::vector<uint8_t>& window, int32_t side, int32_t originX, int32_t originZ,
+                               const GrassBlock& block);
+
+// One grass renderer's blades as the blade shader fades them for the bound camera: width and
+// height are its blade parameters x and y, pixelScale the screen pixels a world unit covers
+// at unit distance (grassPixelScale).
+struct GrassBladeFade {
+    float width;
+    float height;
+    float pixelScale;
+};
+
+// The blade shader's pixels per unit times the distance for the projection and render-target
+// size it reads: perspective 0.5 x height x the projection's [1][1], orthographic (a shadow
+// cascade) that of a 1080-line view of 43 degrees.
+float grassPixelScale(const D3DXMATRIX& projection, float targetHeight);
+
+// Whether no blade of the block can stand above the geometry shader's cut of 0.01: the
+// shader's fades, worked out at the block's nearest point to the eye (roots: the lowest and
+// highest terrain height a root of the block can take), leave even the tallest grass of the
+// block (a byte) under it. Such a block makes no triangle: drawing it changes nothing.
+bool grassBlockFadedOut(const GrassBlock& block, const GrassHeightRange& roots, const D3DXVECTOR3& eye,
+                        const GrassBladeFade& fade, uint8_t tallestGrass);
 
 } // namespace QNL
