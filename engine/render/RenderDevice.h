@@ -29,6 +29,7 @@
 #include "engine/render/Resource.h"
 #include "engine/render/ResourceLock.h"
 #include "engine/render/Texture.h"
+#include "engine/scene/Frustum.h"
 
 #include <plat/d3d11.h>
 #include <plat/d3dx.h>
@@ -236,6 +237,8 @@ public:
     // the shaders read as g_mProj and g_EngineParam1); identity and zeros before any fill.
     const D3DXMATRIX& getBoundProjection() const { return m_boundProjection; }
     const D3DXVECTOR4& getBoundEngineParam1() const { return m_boundEngineParam1; }
+    // The view volume of the camera whose constants were last filled (no planes before).
+    const Frustum& getBoundFrustum() const { return m_boundFrustum; }
     // The texture as the only render target, no depth, a viewport over it.
     void setRenderTarget(const RefPtr<Texture>& texture);
     void unbindRenderTargets();
@@ -285,6 +288,7 @@ private:
     D3DXMATRIX m_boundProjection{1.0f, 0.0f, 0.0f, 0.0f, 0.0f, 1.0f, 0.0f, 0.0f,
                                  0.0f, 0.0f, 1.0f, 0.0f, 0.0f, 0.0f, 0.0f, 1.0f};
     D3DXVECTOR4 m_boundEngineParam1{0.0f, 0.0f, 0.0f, 0.0f};
+    Frustum m_boundFrustum;
     RefPtr<DataBuffer> m_cameraConstants;
     std::array<RefPtr<DataBuffer>, instancingBufferCount> m_instanceBuffers;
     RefPtr<PixelShader> m_pixelShader;

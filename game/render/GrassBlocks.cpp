@@ -107,4 +107,20 @@ bool grassBlockFadedOut(const GrassBlock& block, const GrassHeightRange& roots, 
     return tallest < 0.0098f;
 }
 
+bool grassBladesReachView(const GrassBlock& block, const GrassHeightRange& roots, const Frustum& view,
+                          float tallestBlade, float lean, float halfWidth) {
+    if (view.planeCount < 4 || view.testInside != 1)
+        return true;
+    // A few centimetres more on each side, against the shader's rounding.
+    constexpr float margin = 0.05f;
+    const float grow = lean + halfWidth + margin;
+    const D3DXVECTOR3 low(float(block.x0) - grow, roots.lowest - margin, float(block.z0) - grow);
+    const D3DXVECTOR3 high(float(block.x0) + float(block.size) + grow, roots.highest + tallestBlade + margin,
+                           float(block.z0) + float(block.size) + grow);
+    Frustum sides;
+    for (int32_t i = 0; i < 4; ++i)
+        sides.addPlane(view.planes[i].a, view.planes[i].b, view.planes[i].c, view.planes[i].d);
+    return Frustum::intersectsBox(sides, low, high);
+}
+
 } // namespace QNL

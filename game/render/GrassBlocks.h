@@ -1,6 +1,7 @@
 // Which grass blocks a frame draws: up to three rings of square blocks (16, 8 and 4 cells)
 // reaching 7 block sizes from the camera, cut at the land's edges, tested against the camera's
-// frustum with the block's height range.
+// frustum with the block's height range; and the blocks that draw nothing: no grass in their
+// cells, blades the shader fades out wholly, or none reaching inside the bound view's sides.
 #pragma once
 
 #include "engine/scene/Frustum.h"
@@ -73,5 +74,12 @@ float grassPixelScale(const D3DXMATRIX& projection, float targetHeight);
 // block (a byte) under it. Such a block makes no triangle: drawing it changes nothing.
 bool grassBlockFadedOut(const GrassBlock& block, const GrassHeightRange& roots, const D3DXVECTOR3& eye,
                         const GrassBladeFade& fade, uint8_t tallestGrass);
+
+// Whether a blade of the block can reach inside the sides of the view volume (its first four
+// planes: left, right, top and bottom; not the near and far ones, which a depth clamp may keep):
+// the box of the roots grown by the tallest blade (tallestBlade high, leaning at most lean and
+// halfWidth across). A view of fewer planes, or of the inverted test, keeps every block.
+bool grassBladesReachView(const GrassBlock& block, const GrassHeightRange& roots, const Frustum& view,
+                          float tallestBlade, float lean, float halfWidth);
 
 } // namespace QNL

@@ -32,6 +32,7 @@
 #include "game/world/GameTime.h"
 
 #include <algorithm>
+#include <cmath>
 #include <utility>
 #include <cstddef>
 #include <cstdint>
@@ -169,7 +170,14 @@ void Landscape::renderGrass(const boost::shared_ptr<RenderDevice>& device, const
                 const uint8_t tallest = grassBlockTallestGrass(grassWindowBytes, grassWindow, originX, originZ, block);
                 const BladeGrassRender& blades = *grassRenders.at(block.size);
                 const GrassBladeFade fade{blades.bladeParams[0], blades.bladeParams[1], pixelScale};
-                if (tallest != 0 && !grassBlockFadedOut(block, grassRootHeights(*this, block, n), eye, fade, tallest))
+                if (tallest == 0)
+                    continue;
+                const GrassHeightRange roots = grassRootHeights(*this, block, n);
+                // The tallest blade: the byte times the height and the noise's most (1.4).
+                const float blade = float(tallest) / 255.0f * blades.bladeParams[1] * 1.4f;
+                if (!grassBlockFadedOut(block, roots, eye, fade, tallest) &&
+                    grassBladesReachView(block, roots, device->getBoundFrustum(), blade,
+                                         std::fabs(blades.bladeParams[2]) * blade, blades.bladeParams[0] * 0.5f))
                     drawn.push_back(block);
             }
         }

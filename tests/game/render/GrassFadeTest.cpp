@@ -1,5 +1,6 @@
-// Which grass blocks the blade shader fades out wholly, so that the frame leaves them undrawn:
-// a block judged faded must hold no root where the shader's fades leave a blade above its cut.
+// Which grass blocks the frame leaves undrawn as making no triangle: a block judged faded must
+// hold no root where the blade shader's fades leave a blade above its cut, and a block judged
+// out of the view no blade that reaches inside the view's sides.
 #include <game/render/GrassBlocks.h>
 
 #include <gtest/gtest.h>
@@ -90,6 +91,43 @@ TEST(GrassFade, theRootsHighestGroundCountsAndNoNumberFadesNothing) {
     EXPECT_GT(tallestBladeOf(block, {0.0f, 27.0f}, eye, fine, 255), 0.01f);
     EXPECT_FALSE(QNL::grassBlockFadedOut(block, {0.0f, 1.0f}, D3DXVECTOR3(NAN, 30.0f, 580.0f), fine, 255));
     EXPECT_FALSE(QNL::grassBlockFadedOut(block, {NAN, NAN}, eye, fine, 255));
+}
+
+TEST(GrassFade, aBlockOutsideTheViewsSidesIsLeftOutUnlessABladeLeansIn) {
+    // Sides at x = 0 and 100, z = 0 and 100; near and far planes that hold only y 40 to 50.
+    QNL::Frustum view;
+    view.addPlane(1.0f, 0.0f, 0.0f, 0.0f);
+    view.addPlane(-1.0f, 0.0f, 0.0f, 100.0f);
+    view.addPlane(0.0f, 0.0f, 1.0f, 0.0f);
+    view.addPlane(0.0f, 0.0f, -1.0f, 100.0f);
+    view.addPlane(0.0f, 1.0f, 0.0f, -40.0f);
+    view.addPlane(0.0f, -1.0f, 0.0f, 50.0f);
+    view.testInside = 1;
+    const QNL::GrassHeightRange ground{0.0f, 1.0f};
+    const struct {
+        const char* name;
+        QNL::GrassBlock block;
+        float lean;
+        bool reaches;
+    } cases[] = {
+        {"inside, below the near and far planes' slab", {10, 10, 16}, 0.5f, true},
+        {"4 m left of the view", {-20, 10, 16}, 0.5f, false},
+        {"1 m left, the blades leaning half a metre", {-17, 10, 16}, 0.5f, false},
+        {"1 m left, the blades leaning a metre", {-17, 10, 16}, 1.0f, true},
+        {"1 m beyond the far side", {60, 101, 16}, 0.5f, false},
+        {"straddling a corner", {95, 95, 16}, 0.5f, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(QNL::grassBladesReachView(c.block, ground, view, 1.4f, c.lean, 0.28f), c.reaches);
+    }
+    // A view of fewer than four planes or of the inverted test keeps every block.
+    QNL::Frustum inverted = view;
+    inverted.testInside = 0;
+    QNL::Frustum few;
+    few.addPlane(1.0f, 0.0f, 0.0f, 0.0f);
+    for (const QNL::Frustum* other : {&inverted, &few})
+        EXPECT_TRUE(QNL::grassBladesReachView({-200, 10, 16}, ground, *other, 1.4f, 0.5f, 0.28f));
 }
 
 } // namespace
