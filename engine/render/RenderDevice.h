@@ -29,6 +29,7 @@
 #include "engine/render/Resource.h"
 #include "engine/render/ResourceLock.h"
 #include "engine/render/Texture.h"
+#include "engine/scene/Frustum.h"
 
 #include <plat/d3d11.h>
 #include <plat/d3dx.h>
@@ -232,6 +233,12 @@ public:
     // Index 4 and above stops the program; negative indices are logged and refused.
     void SetEngineParams(int index, D3DXVECTOR4 value);
     const D3DXVECTOR4& getEngineParams(int index) const { return m_engineParams[index]; }
+    // The projection and engine parameter 1 that the camera constants last filled hold (what
+    // the shaders read as g_mProj and g_EngineParam1); identity and zeros before any fill.
+    const D3DXMATRIX& getBoundProjection() const { return m_boundProjection; }
+    const D3DXVECTOR4& getBoundEngineParam1() const { return m_boundEngineParam1; }
+    // The view volume of the camera whose constants were last filled (no planes before).
+    const Frustum& getBoundFrustum() const { return m_boundFrustum; }
     // The texture as the only render target, no depth, a viewport over it.
     void setRenderTarget(const RefPtr<Texture>& texture);
     void unbindRenderTargets();
@@ -278,6 +285,10 @@ private:
     ID3D11DeviceContext* m_pContext;
     ID3DUserDefinedAnnotation* m_pAnnotation = nullptr;
     D3DXVECTOR4 m_engineParams[ENGINE_PARAMS_COUNT] = {};
+    D3DXMATRIX m_boundProjection{1.0f, 0.0f, 0.0f, 0.0f, 0.0f, 1.0f, 0.0f, 0.0f,
+                                 0.0f, 0.0f, 1.0f, 0.0f, 0.0f, 0.0f, 0.0f, 1.0f};
+    D3DXVECTOR4 m_boundEngineParam1{0.0f, 0.0f, 0.0f, 0.0f};
+    Frustum m_boundFrustum;
     RefPtr<DataBuffer> m_cameraConstants;
     std::array<RefPtr<DataBuffer>, instancingBufferCount> m_instanceBuffers;
     RefPtr<PixelShader> m_pixelShader;

@@ -85,6 +85,9 @@ bool RenderDevice::updateCameraConstants(const Camera* camera) {
     checkThread();
     ID3D11Buffer* buffer = m_cameraConstants->get();
     locked([&](ID3D11DeviceContext* context) { context->Unmap(buffer, 0); });
+    m_boundProjection = camera->getProjection();
+    m_boundEngineParam1 = m_engineParams[1];
+    m_boundFrustum = camera->frustum;
     VSBindConstants(0, m_cameraConstants);
     PSBindConstants(0, m_cameraConstants);
     GSBindConstants(0, m_cameraConstants);

@@ -59,19 +59,68 @@ std::vector<GrassBlock> chooseGrassBlocks(const D3DXVECTOR3& eye, const Frustum&
     return blocks;
 }
 
-bool grassBlockHasGrass(const std::vector<uint8_t>& window, int32_t side, int32_t originX, int32_t originZ,
-                        const GrassBlock& block) {
+uint8_t grassBlockTallestGrass(const std::vector<uint8_t>& window, int32_t side, int32_t originX, int32_t originZ,
+                               const GrassBlock& block) {
     if (window.size() != size_t(side) * size_t(side))
-        return true;
+        return 255;
     // One cell more on each side than the points reach, against rounding in the shader.
     const int32_t reach = int32_t(block.size) + 1;
     const int32_t left = std::max(block.x0 - 1 - originX, 0), right = std::min(block.x0 + reach - originX, side - 1);
     const int32_t top = std::max(block.z0 - 1 - originZ, 0), bottom = std::min(block.z0 + reach - originZ, side - 1);
+    uint8_t tallest = 0;
     for (int32_t row = top; row <= bottom; ++row)
         for (int32_t column = left; column <= right; ++column)
-            if (window[size_t(row) * size_t(side) + size_t(column)] != 0)
-                return true;
-    return false;
+            tallest = std::max(tallest, window[size_t(row) * size_t(side) + size_t(column)]);
+    return tallest;
+}
+
+bool grassBlockHasGrass(const std::vector<uint8_t>& window, int32_t side, int32_t originX, int32_t originZ,
+                        const GrassBlock& block) {
+    return grassBlockTallestGrass(window, side, originX, originZ, block) != 0;
+}
+
+float grassPixelScale(const D3DXMATRIX& projection, float targetHeight) {
+    const bool perspective = projection._44 == 0.0f;
+    return perspective ? 0.5f * targetHeight * projection._22 : 0.5f * 1080.0f * 2.5346f;
+}
+
+bool grassBlockFadedOut(const GrassBlock& block, const GrassHeightRange& roots, const D3DXVECTOR3& eye,
+                        const GrassBladeFade& fade, uint8_t tallestGrass) {
+    if (!(std::isfinite(eye.x) && std::isfinite(eye.y) && std::isfinite(eye.z) && std::isfinite(roots.lowest) &&
+          std::isfinite(roots.highest)) || block.size == 0)
+        return false;
+    // The roots lie on the block's closed square; the nearest gives every fade its largest value.
+    const float size = float(block.size);
+    const float left = float(block.x0), top = float(block.z0);
+    const float dx = std::max({left - eye.x, 0.0f, eye.x - (left + size)});
+    const float dz = std::max({top - eye.z, 0.0f, eye.z - (top + size)});
+    const float dy = std::max({roots.lowest - eye.y, 0.0f, eye.y - roots.highest});
+    const float across = std::sqrt(dx * dx + dz * dz);
+    const float ring = std::clamp((6.5f - across / size) * 0.5f, 0.0f, 1.0f);
+    const float distance = std::max(std::sqrt(across * across + dy * dy), 0.01f);
+    const float thin = std::min(fade.width, fade.height) * fade.pixelScale / distance;
+    const float t = std::clamp(thin - 1.0f, 0.0f, 1.0f);
+    const float smooth = t * t * (3.0f - 2.0f * t);
+    // The shader's height: grass x height x (0.6 + 0.8 noise) x fades; a 2 % margin for its
+    // own rounding.
+    const float tallest = float(tallestGrass) / 255.0f * fade.height * 1.4f * ring * smooth;
+    return tallest < 0.0098f;
+}
+
+bool grassBladesReachView(const GrassBlock& block, const GrassHeightRange& roots, const Frustum& view,
+                          float tallestBlade, float lean, float halfWidth) {
+    if (view.planeCount < 4 || view.testInside != 1)
+        return true;
+    // A few centimetres more on each side, against the shader's rounding.
+    constexpr float margin = 0.05f;
+    const float grow = lean + halfWidth + margin;
+    const D3DXVECTOR3 low(float(block.x0) - grow, roots.lowest - margin, float(block.z0) - grow);
+    const D3DXVECTOR3 high(float(block.x0) + float(block.size) + grow, roots.highest + tallestBlade + margin,
+                           float(block.z0) + float(block.size) + grow);
+    Frustum sides;
+    for (int32_t i = 0; i < 4; ++i)
+        sides.addPlane(view.planes[i].a, view.planes[i].b, view.planes[i].c, view.planes[i].d);
+    return Frustum::intersectsBox(sides, low, high);
 }
 
 } // namespace QNL

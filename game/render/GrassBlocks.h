@@ -1,6 +1,7 @@
 // Which grass blocks a frame draws: up to three rings of square blocks (16, 8 and 4 cells)
 // reaching 7 block sizes from the camera, cut at the land's edges, tested against the camera's
-// frustum with the block's height range.
+// frustum with the block's height range; and the blocks that draw nothing: no grass in their
+// cells, blades the shader fades out wholly, or none reaching inside the bound view's sides.
 #pragma once
 
 #include "engine/scene/Frustum.h"
@@ -48,5 +49,37 @@ std::vector<GrassBlock> chooseGrassBlocks(const D3DXVECTOR3& eye, const Frustum&
 // nothing. Without uploaded bytes (an empty window) every block may have grass.
 bool grassBlockHasGrass(const std::vector<uint8_t>& window, int32_t side, int32_t originX, int32_t originZ,
                         const GrassBlock& block);
+// The largest grass byte of the cells grassBlockHasGrass reads: 0 for none, 255 without
+// uploaded bytes.
+uint8_t grassBlockTallestGrass(const std::vector<uint8_t>& window, int32_t side, int32_t originX, int32_t originZ,
+                               const GrassBlock& block);
+
+// One grass renderer's blades as the blade shader fades them for the bound camera: width and
+// height are its blade parameters x and y, pixelScale the screen pixels a world unit covers
+// at unit distance (grassPixelScale).
+struct GrassBladeFade {
+    float width;
+    float height;
+    float pixelScale;
+};
+
+// The blade shader's pixels per unit times the distance for the projection and render-target
+// size it reads: perspective 0.5 x height x the projection's [1][1], orthographic (a shadow
+// cascade) that of a 1080-line view of 43 degrees.
+float grassPixelScale(const D3DXMATRIX& projection, float targetHeight);
+
+// Whether no blade of the block can stand above the geometry shader's cut of 0.01: the
+// shader's fades, worked out at the block's nearest point to the eye (roots: the lowest and
+// highest terrain height a root of the block can take), leave even the tallest grass of the
+// block (a byte) under it. Such a block makes no triangle: drawing it changes nothing.
+bool grassBlockFadedOut(const GrassBlock& block, const GrassHeightRange& roots, const D3DXVECTOR3& eye,
+                        const GrassBladeFade& fade, uint8_t tallestGrass);
+
+// Whether a blade of the block can reach inside the sides of the view volume (its first four
+// planes: left, right, top and bottom; not the near and far ones, which a depth clamp may keep):
+// the box of the roots grown by the tallest blade (tallestBlade high, leaning at most lean and
+// halfWidth across). A view of fewer planes, or of the inverted test, keeps every block.
+bool grassBladesReachView(const GrassBlock& block, const GrassHeightRange& roots, const Frustum& view,
+                          float tallestBlade, float lean, float halfWidth);
 
 } // namespace QNL

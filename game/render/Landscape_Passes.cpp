@@ -32,12 +32,14 @@
 #include "game/world/GameTime.h"
 
 #include <algorithm>
+#include <cmath>
 #include <utility>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <limits>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 namespace QNL {
@@ -51,6 +53,25 @@ uint32_t radiusRingCount = 0;
 constexpr int32_t grassWindow = 256;
 constexpr uint32_t radiusConstantSlot = 3;
 constexpr float notComputed = std::numeric_limits<float>::max();
+
+namespace {
+
+// The lowest and highest height a blade root of the block can take: the shader's bilinear
+// height of the cells from the block's corner to one past its far side, clamped to the land.
+GrassHeightRange grassRootHeights(const Landscape& landscape, const GrassBlock& block, int32_t landSize) {
+    const int32_t last = std::max(landSize - 1, 0);
+    const int32_t reach = int32_t(block.size) + 1;
+    GrassHeightRange range{std::numeric_limits<float>::max(), -std::numeric_limits<float>::max()};
+    for (int32_t z = std::clamp(block.z0, 0, last); z <= std::clamp(block.z0 + reach, 0, last); ++z)
+        for (int32_t x = std::clamp(block.x0, 0, last); x <= std::clamp(block.x0 + reach, 0, last); ++x) {
+            const float h = landscape.getCellHeight(x, z);
+            range.lowest = std::min(range.lowest, h);
+            range.highest = std::max(range.highest, h);
+        }
+    return range;
+}
+
+} // namespace
 
 void Landscape::renderGrass(const boost::shared_ptr<RenderDevice>& device, const Camera* camera,
                             const std::vector<uint8_t>* grassMap) {
@@ -138,11 +159,32 @@ void Landscape::renderGrass(const boost::shared_ptr<RenderDevice>& device, const
                 updateBlockHeightRange(x0 / 16, z0 / 16);
             return GrassHeightRange{blockHeightRanges[at].minHeight, blockHeightRanges[at].maxHeight};
         };
+        // The fades read the bound camera's projection and target size, as the shader does.
+        const float pixelScale = grassPixelScale(device->getBoundProjection(), device->getBoundEngineParam1().y);
+        std::vector<GrassBlock> drawn;
+        {
+            // The roots' heights as the frame uploaded them: no edit meanwhile.
+            const std::unique_lock<std::mutex> edits = lockEdits();
+            for (const GrassBlock& block :
+                 chooseGrassBlocks(eye, camera->frustum, n, coarsest, finest, hasRenderer, heightRange)) {
+                const uint8_t tallest = grassBlockTallestGrass(grassWindowBytes, grassWindow, originX, originZ, block);
+                const BladeGrassRender& blades = *grassRenders.at(block.size);
+                const GrassBladeFade fade{blades.bladeParams[0], blades.bladeParams[1], pixelScale};
+                if (tallest == 0)
+                    continue;
+                const GrassHeightRange roots = grassRootHeights(*this, block, n);
+                // The tallest blade: the byte times the height and the noise's most (1.4).
+                const float blade = float(tallest) / 255.0f * blades.bladeParams[1] * 1.4f;
+                if (!grassBlockFadedOut(block, roots, eye, fade, tallest) &&
+                    grassBladesReachView(block, roots, device->getBoundFrustum(), blade,
+                                         std::fabs(blades.bladeParams[2]) * blade, blades.bladeParams[0] * 0.5f))
+                    drawn.push_back(block);
+            }
+        }
         device->setPrimitiveTopology(D3D11_PRIMITIVE_TOPOLOGY_POINTLIST);
-        for (const GrassBlock& block : chooseGrassBlocks(eye, camera->frustum, n, coarsest, finest, hasRenderer, heightRange))
-            if (grassBlockHasGrass(grassWindowBytes, grassWindow, originX, originZ, block))
-                grassRenders.at(block.size)->render(*device, eye, originX, originZ, float(block.x0), float(block.z0),
-                                                    float(block.size), float(n));
+        for (const GrassBlock& block : drawn)
+            grassRenders.at(block.size)->render(*device, eye, originX, originZ, float(block.x0), float(block.z0),
+                                                float(block.size), float(n));
         device->setPrimitiveTopology(D3D11_PRIMITIVE_TOPOLOGY_TRIANGLELIST);
     });
 }

@@ -172,9 +172,11 @@ TEST_F(LandShadersTest, grassQualityChoosesTheBlocksAndTheWindowFollowsTheCamera
         QNL::Landscape land(64, 0, 0);
         land.blockCount = 4;
         land.blockHeightRanges.assign(16, {3.4028235e38f, -3.4028235e38f});
+        // Blades broad enough that no fade of the shader hides a whole block here: every block
+        // chosen is drawn.
         for (uint32_t size : {16u, 8u, 4u})
-            land.grassRenders[size] = std::make_unique<QNL::BladeGrassRender>(QNL::RefPtr<QNL::Texture>(), 0.1f,
-                                                                              0.02f, 0.3f, size == 16);
+            land.grassRenders[size] = std::make_unique<QNL::BladeGrassRender>(QNL::RefPtr<QNL::Texture>(), 0.5f,
+                                                                              0.5f, 0.3f, size == 16);
         std::vector<uint8_t> grass(64 * 64);
         for (size_t i = 0; i < grass.size(); ++i)
             grass[i] = static_cast<uint8_t>(1 + i % 251);
