@@ -63,12 +63,14 @@ struct PanelView {
     uint32_t builders = 0;
     int32_t width = 0;
     int32_t length = 0;
+    // The building tool's size: once its cursor was over the map (else no size is shown).
+    bool sized = false;
 
     // What the window shows of the view: its building, costs, builders and size.
     bool showsAs(const PanelView& other) const {
         return config == other.config && work == other.work && (costs != nullptr) == (other.costs != nullptr) &&
-               (!costs || (*costs == *other.costs && time == other.time && builders == other.builders &&
-                           width == other.width && length == other.length));
+               sized == other.sized && width == other.width && length == other.length &&
+               (!costs || (*costs == *other.costs && time == other.time && builders == other.builders));
     }
 };
 
@@ -78,12 +80,17 @@ bool currentPanel(PanelView& view) {
     if (const auto* tool = dynamic_cast<const ActionBuilding*>(action)) {
         const PlacementPanel& panel = tool->panel;
         view = {tool->getConfig(), panel.infoShown, panel.infoText, panel.infoColour, panel.terrainWork, panel.anchor};
+        if (view.config && !panel.sizeText.empty()) {
+            view.sized = true;
+            view.width = static_cast<int32_t>(view.config->width);
+            view.length = static_cast<int32_t>(view.config->length);
+        }
         return panel.shown && view.config;
     }
     if (const auto* tool = dynamic_cast<const ActionSizableBuilding*>(action)) {
         const ToolPanel& panel = tool->panel;
         view = {tool->buildingConfig, panel.infoShown, panel.infoText, panel.infoColour, panel.work, panel.anchor,
-                &tool->costs, tool->costTime, panel.builders, panel.width, panel.length};
+                &tool->costs, tool->costTime, panel.builders, panel.width, panel.length, true};
         return panel.shown && view.config;
     }
     return false;
@@ -142,8 +149,12 @@ void showPlacementPanel(WindowManager& windows) {
             shown.costs = &shownCosts;
             info->setResources(*panel.costs, panel.time, panel.work);
             info->setAmount(static_cast<int>(panel.builders));
-            info->setSize(static_cast<uint32_t>(std::max(panel.width, 0)), static_cast<uint32_t>(std::max(panel.length, 0)));
         }
+        // Every tool shows its own size or none: the panel is shared with the road and area tools.
+        if (panel.sized)
+            info->setSize(static_cast<uint32_t>(std::max(panel.width, 0)), static_cast<uint32_t>(std::max(panel.length, 0)));
+        else
+            info->clearSize();
     }
     if (panel.infoShown)
         info->showInfoFrame(utf8ToWide(panel.infoText), panel.infoColour);

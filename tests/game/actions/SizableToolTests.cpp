@@ -3,6 +3,7 @@
 // rectangle, rotation, and refusals in water, on steep land, on taken cells and at the edge.
 #include "tests/game/world/LiveWorldTestSupport.h"
 
+#include <game/actions/ActionBuilding.h>
 #include <game/actions/ActionManager.h>
 #include <game/actions/ActionSizableBuilding.h>
 #include <game/config/BuildingConfig.h>
@@ -20,6 +21,7 @@
 #include <CEGUI/Window.h>
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -188,7 +190,7 @@ TEST_F(SizableToolTest, AGoodRectangleBecomesTheFieldWithItsPreviewAndCosts) {
 }
 
 // The placement panel over a dragged field: the area's costs and build time, its builders and
-// its size, not the configuration's.
+// its size, not the configuration's; a building tool after it shows its own size.
 TEST_F(SizableToolTest, ThePlacementPanelShowsTheDraggedAreasCostsBuildersAndSize) {
     guitest::startGui();
     WindowManager& windows = *WindowManager::getInstance();
@@ -215,6 +217,22 @@ TEST_F(SizableToolTest, ThePlacementPanelShowsTheDraggedAreasCostsBuildersAndSiz
     ASSERT_NE(tool.costTime, tool.buildingConfig->buildTime) << "the area is larger than one unit";
     expected.push_back(std::to_string(tool.costTime));
     EXPECT_EQ(needs, expected);
+
+    // The building tool that follows shows its kind's size, or none before its cursor was over
+    // the map: never the dragged area's.
+    for (const bool overMap : {true, false}) {
+        SCOPED_TRACE(overMap);
+        showPlacementPanel(windows);
+        auto* building = new ActionBuilding("House");
+        manager().setAction(std::unique_ptr<Action>(building));
+        building->panel.shown = true;
+        if (overMap)
+            building->panel.sizeText = "3 x 3";
+        showPlacementPanel(windows);
+        EXPECT_EQ(std::string(root->getChildRecursive("sizeText")->getText().c_str()), overMap ? "3 x 3" : "");
+        TestSizableTool& again = current("Field");
+        drag(again, 10, 10, 25, 19);
+    }
     manager().resetAction();
     windows.deinit();
     WindowManager::destroyInstance();

@@ -11,6 +11,8 @@
 #include <game/config/AnimalConfig.h>
 #include <game/config/BuildingConfig.h>
 #include <game/config/BuildingType.h>
+#include <game/config/ConfigDifficult.h>
+#include <game/config/GameConfig.h>
 #include <game/config/GameParams.h>
 #include <game/config/HumanConfig.h>
 #include <game/config/ResourceConfig.h>
@@ -234,6 +236,28 @@ protected:
         return L;
     }
 
+    // Each key has a text of its own in each language of the shipped table (its columns after
+    // the keys).
+    void expectTextsInEveryShippedLanguage(const AskedNames& keys) {
+        std::string header = packedText("cfg/localization.csv");
+        header = header.substr(0, header.find_first_of("\r\n"));
+        std::vector<std::string> languages;
+        for (size_t start = 0, comma; start <= header.size(); start = comma + 1) {
+            comma = std::min(header.find(',', start), header.size());
+            languages.push_back(header.substr(start, comma - start));
+        }
+        ASSERT_EQ(languages.front(), "shortCode");
+        languages.erase(languages.begin());
+        ASSERT_GE(languages.size(), 2u) << header;
+
+        for (const auto& [language, table] : languageTables(languages))
+            for (const auto& [key, where] : keys) {
+                const auto text = table.keyTable.find(utf8ToWide("@" + key + "@"));
+                EXPECT_TRUE(text != table.keyTable.end() && !text->second.fallback && !text->second.text.empty())
+                    << "@" << key << "@, asked for at " << where << ", has no " << language << " text";
+            }
+    }
+
     // The script classes of each owner in the loaded configuration, each with the record
     // that names it.
     static std::map<Owner, std::map<std::string, std::string>> ownerClasses(const GameConfig& config) {
@@ -396,24 +420,19 @@ TEST_F(ShippedDataCoverageTest, everyEditBoxLookGivesTheColoursOfItsTextAndSelec
 TEST_F(ShippedDataCoverageTest, everyTextKeyTheCodeShowsHasItsTextInEveryShippedLanguage) {
     const AskedNames keys = askedInSources(std::regex("@([A-Za-z0-9_]+)@"), false);
     ASSERT_GT(keys.size(), 100u) << "the sources under " << BRK_SOURCE_DIR << " were not read";
-    // The languages are the table's columns after the keys.
-    std::string header = packedText("cfg/localization.csv");
-    header = header.substr(0, header.find_first_of("\r\n"));
-    std::vector<std::string> languages;
-    for (size_t start = 0, comma; start <= header.size(); start = comma + 1) {
-        comma = std::min(header.find(',', start), header.size());
-        languages.push_back(header.substr(start, comma - start));
-    }
-    ASSERT_EQ(languages.front(), "shortCode");
-    languages.erase(languages.begin());
-    ASSERT_GE(languages.size(), 2u) << header;
+    expectTextsInEveryShippedLanguage(keys);
+}
 
-    for (const auto& [language, table] : languageTables(languages))
-        for (const auto& [key, where] : keys) {
-            const auto text = table.keyTable.find(utf8ToWide("@" + key + "@"));
-            EXPECT_TRUE(text != table.keyTable.end() && !text->second.fallback && !text->second.text.empty())
-                << "@" << key << "@, asked for at " << where << ", has no " << language << " text";
-        }
+// A sick citizen's icon tells its disease by the key "@<disease>@".
+TEST_F(ShippedDataCoverageTest, everyDiseaseHasItsNameInEveryShippedLanguage) {
+    startShippedSession();
+    const GameConfig& config = *GameConfig::getInstance();
+    ASSERT_NE(config.diseaseCfgs, nullptr);
+    AskedNames keys;
+    for (const auto& [name, disease] : *config.diseaseCfgs)
+        keys.emplace(name, "the disease table");
+    EXPECT_GE(keys.size(), 4u);
+    expectTextsInEveryShippedLanguage(keys);
 }
 
 // The game log shows these texts as whole lines, with nothing before them: each reads on its
