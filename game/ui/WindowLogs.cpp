@@ -364,7 +364,8 @@ void WindowLogs::printUILogs() {
         return;
     CEGUI::ItemListbox* list = panel_->list;
     CEGUI::Scrollbar* bar = list->getVertScrollbar();
-    const bool atEnd = bar->getScrollPosition() == bar->getDocumentSize() - bar->getPageSize();
+    // The newest line stands first: a list left at its top keeps showing the newest lines.
+    const bool atTop = bar->getScrollPosition() == 0.0f;
     const std::vector<std::pair<size_t, Entry>> shown = shownEntries();
     guardedStep(QNL_HERE, "WindowLogs.printUILogs(add/remove items)", [&] {
         while (list->getItemCount() > shown.size())
@@ -425,12 +426,11 @@ void WindowLogs::printUILogs() {
         }
     });
     list->handleUpdatedItemData();
-    const float end = bar->getDocumentSize() - bar->getPageSize();
     if (!scrolledOnce_ && bar->getDocumentSize() > bar->getPageSize()) {
         scrolledOnce_ = true;
-        bar->setScrollPosition(end);
-    } else if (atEnd) {
-        bar->setScrollPosition(end);
+        bar->setScrollPosition(0.0f);
+    } else if (atTop) {
+        bar->setScrollPosition(0.0f);
     }
 }
 

@@ -97,8 +97,8 @@ public:
     void detachPanel();
     CEGUI::Window* panelRoot() const;
     // When something changed: the list shows the newest 100 lines of the shown kinds, newest
-    // first, reusing its items; it stays scrolled to its end when it was there. Main thread,
-    // once a frame.
+    // first, reusing its items; it shows its top, the newest lines, once it first overflows and
+    // while it was there (a player who scrolled down keeps the place). Main thread, once a frame.
     void printUILogs();
     // The filter buttons show the shown kinds.
     void syncFilterButtons();

@@ -1119,6 +1119,25 @@ TEST_F(LogPanelTest, theListIsAWholeNumberOfLinesHighSoItsTopLineIsNeverCut) {
     }
 }
 
+// The newest line stands first and the list shows it: once the list overflows and with every
+// line that comes while it shows them; a player who scrolled down to older lines keeps the place.
+TEST_F(LogPanelTest, theListShowsTheNewestLinesUnlessThePlayerScrolledAway) {
+    CEGUI::Scrollbar* bar = list->getVertScrollbar();
+    for (int n = 0; n < 20; ++n) {
+        logs->addLog(text("line " + std::to_string(n)), QNL::LOG_INFO, QNL::LOG_COLOR_NORMAL);
+        logs->printUILogs();
+        EXPECT_EQ(bar->getScrollPosition(), 0.0f) << "after line " << n;
+    }
+    EXPECT_EQ(itemText(0), "line 19");
+    ASSERT_GT(bar->getDocumentSize(), bar->getPageSize());
+    const float older = bar->getDocumentSize() - bar->getPageSize();
+    bar->setScrollPosition(older);
+    logs->addLog(text("line 20"), QNL::LOG_INFO, QNL::LOG_COLOR_NORMAL);
+    logs->printUILogs();
+    EXPECT_EQ(bar->getScrollPosition(), older);
+    EXPECT_EQ(itemText(0), "line 20");
+}
+
 TEST_F(LogPanelTest, aLinesButtonMovesTheCameraToItsPlaceAndASelectionIsKept) {
     const D3DXVECTOR2 place(300.0f, 200.0f);
     logs->addLog(text("far away"), QNL::LOG_INFO, QNL::LOG_COLOR_NOTIFY, &place);
