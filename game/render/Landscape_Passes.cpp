@@ -52,6 +52,24 @@ constexpr int32_t grassWindow = 256;
 constexpr uint32_t radiusConstantSlot = 3;
 constexpr float notComputed = std::numeric_limits<float>::max();
 
+namespace {
+
+// Screen pixels per world unit at distance 1 in a perspective camera's first target (or its
+// depth target); 0 for an orthographic camera or one without a target. The blades of every
+// pass shrink away by this view's pixels, so that the shadow cascades hold the blades the
+// view draws.
+float viewPixelScale(const Camera& camera) {
+    const D3DXMATRIX& projection = camera.getProjection();
+    const RefPtr<Texture>& target = camera.renderTargets[0] ? camera.renderTargets[0] : camera.depthTarget;
+    if (projection._44 != 0.0f || !target)
+        return 0.0f;
+    D3D11_TEXTURE2D_DESC description{};
+    target->getDesc(&description);
+    return 0.5f * static_cast<float>(description.Height) * projection._22;
+}
+
+} // namespace
+
 void Landscape::renderGrass(const boost::shared_ptr<RenderDevice>& device, const Camera* camera,
                             const std::vector<uint8_t>* grassMap) {
     if (grassQuality == 0)
@@ -65,6 +83,7 @@ void Landscape::renderGrass(const boost::shared_ptr<RenderDevice>& device, const
         stopProgram();
     }
     const D3DXVECTOR3 eye = camera->getPosition();
+    const float pixelScale = viewPixelScale(*camera);
     const int32_t n = getLandSize();
     const int32_t originX = grassWindowOrigin(eye.x), originZ = grassWindowOrigin(eye.z);
 
@@ -141,8 +160,8 @@ void Landscape::renderGrass(const boost::shared_ptr<RenderDevice>& device, const
         device->setPrimitiveTopology(D3D11_PRIMITIVE_TOPOLOGY_POINTLIST);
         for (const GrassBlock& block : chooseGrassBlocks(eye, camera->frustum, n, coarsest, finest, hasRenderer, heightRange))
             if (grassBlockHasGrass(grassWindowBytes, grassWindow, originX, originZ, block))
-                grassRenders.at(block.size)->render(*device, eye, originX, originZ, float(block.x0), float(block.z0),
-                                                    float(block.size), float(n));
+                grassRenders.at(block.size)->render(*device, eye, pixelScale, originX, originZ, float(block.x0),
+                                                    float(block.z0), float(block.size), float(n));
         device->setPrimitiveTopology(D3D11_PRIMITIVE_TOPOLOGY_TRIANGLELIST);
     });
 }
