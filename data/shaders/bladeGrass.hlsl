@@ -1,7 +1,8 @@
 // Grass blades of one square block: 4096 points without vertex data, spread over the block as
 // a jittered 64 x 64 grid. The vertex shader places each point on the terrain and sizes it by
-// the cell's grass height; the geometry shader (GS) makes a bent blade facing the camera; the
-// pixel shader cuts the blade image out (ALPHA: by its alpha channel).
+// the cell's grass height; the geometry shader (GS) makes a bent blade facing the main view's
+// eye (cameraPos, in the shadow cascades too); the pixel shader cuts the blade image out
+// (ALPHA: by its alpha channel).
 // bladeParams: x blade width, y blade height per full grass byte, z wind bend.
 // Blades thinner than about a pixel would alias into stripes and rings, and each would cost a
 // rasteriser its triangles for hardly a pixel: a blade shrinks away as the distance makes its
@@ -32,13 +33,15 @@ Texture2DArray texDiffuse : register(t5);
 
 static const float2 bladeFadePixels = float2(1.0, 2.0);
 
-// Screen pixels per world unit at the distance, for the camera of the pass. An orthographic
-// pass (the shadow cascades) fades the blades as a 1080-line view of 43 degrees does, so that
-// what casts a shadow is what the main view draws.
+// Screen pixels per world unit at the distance: for the main view (cameraPos.w, its pixels
+// per unit at distance 1) in every pass, so that what casts a shadow is what the view draws;
+// without it, for the camera of the pass, an orthographic one as a 1080-line view of 43
+// degrees.
 float pixelsPerUnit(float distance)
 {
     const bool perspective = g_mProj[3][3] == 0.0;
-    const float scale = perspective ? 0.5 * g_EngineParam1.y * g_mProj[1][1] : 0.5 * 1080.0 * 2.5346;
+    const float own = perspective ? 0.5 * g_EngineParam1.y * g_mProj[1][1] : 0.5 * 1080.0 * 2.5346;
+    const float scale = cameraPos.w > 0.0 ? cameraPos.w : own;
     return scale / max(distance, 0.01);
 }
 
@@ -103,7 +106,9 @@ void gs_main(point Blade input[1], inout TriangleStream<BladeVertex> stream)
     Blade b = input[0];
     if (b.base.w <= 0.01)
         return;
-    float3 toCamera = CameraVector - b.base.xyz;
+    // Toward the main view's eye in every pass: a shadow cascade holds the blade the view
+    // draws, which then does not shade itself.
+    float3 toCamera = cameraPos.xyz - b.base.xyz;
     float3 side = normalize(cross(float3(0, 1, 0), toCamera + float3(0.001, 0, 0))) * b.bend.y * 0.5;
     BladeVertex v;
     v.colour = b.colour;

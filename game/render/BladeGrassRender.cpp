@@ -90,8 +90,9 @@ void BladeGrassRender::releaseResources() {
     Graphics::getInstance()->FreeUnusedResources();
 }
 
-BladeGrassConstants BladeGrassRender::constantsFor(const D3DXVECTOR3& cameraPos, int32_t originX, int32_t originZ,
-                                                   float blockX, float blockZ, float blockSize, float landSize) const {
+BladeGrassConstants BladeGrassRender::constantsFor(const D3DXVECTOR3& cameraPos, float viewPixelScale,
+                                                   int32_t originX, int32_t originZ, float blockX, float blockZ,
+                                                   float blockSize, float landSize) const {
     BladeGrassConstants c{};
     c.blockPos[0] = blockX;
     c.blockPos[1] = blockZ;
@@ -99,6 +100,7 @@ BladeGrassConstants BladeGrassRender::constantsFor(const D3DXVECTOR3& cameraPos,
     c.cameraPos[0] = cameraPos.x;
     c.cameraPos[1] = cameraPos.y;
     c.cameraPos[2] = cameraPos.z;
+    c.cameraPos[3] = viewPixelScale;
     c.grassMapOrigin[0] = static_cast<float>(originX);
     c.grassMapOrigin[1] = static_cast<float>(originZ);
     c.landSize[0] = c.landSize[1] = landSize;
@@ -107,8 +109,9 @@ BladeGrassConstants BladeGrassRender::constantsFor(const D3DXVECTOR3& cameraPos,
     return c;
 }
 
-void BladeGrassRender::render(RenderDevice& device, const D3DXVECTOR3& cameraPos, int32_t originX, int32_t originZ,
-                              float blockX, float blockZ, float blockSize, float landSize) {
+void BladeGrassRender::render(RenderDevice& device, const D3DXVECTOR3& cameraPos, float viewPixelScale,
+                              int32_t originX, int32_t originZ, float blockX, float blockZ, float blockSize,
+                              float landSize) {
     device.setVertexShader(vertexShader);
     device.setGeometryShader(geometryShader);
     const RefPtr<PixelShader>& chosen = useAlpha ? alphaPixelShader : pixelShader;
@@ -122,8 +125,12 @@ void BladeGrassRender::render(RenderDevice& device, const D3DXVECTOR3& cameraPos
                 device.bindPSTexture(slot, texture);
         }
     }
-    updateConstantBuffer(device, constants, constantsFor(cameraPos, originX, originZ, blockX, blockZ, blockSize, landSize));
+    const BladeGrassConstants record =
+        constantsFor(cameraPos, viewPixelScale, originX, originZ, blockX, blockZ, blockSize, landSize);
+    updateConstantBuffer(device, constants, record);
     device.VSBindConstants(bladeConstantSlot, constants);
+    // The geometry shader turns each blade toward the eye in the record.
+    device.GSBindConstants(bladeConstantSlot, constants);
     device.bindVertexBuffer(0, RefPtr<DataBuffer>());
     device.bindVertexBuffer(1, RefPtr<DataBuffer>());
     device.bindIndexBuffer(RefPtr<DataBuffer>());

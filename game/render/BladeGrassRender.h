@@ -44,12 +44,15 @@ public:
 
     // Draws the block at (blockX, blockZ) of blockSize cells. The caller has set the point-list
     // topology, the raster state and the vertex-shader textures. In render pass 0 (shadows) no
-    // pixel shader is bound. landSize is N of the map's landscape.
-    void render(RenderDevice& device, const D3DXVECTOR3& cameraPos, int32_t grassMapOriginX,
-                int32_t grassMapOriginZ, float blockX, float blockZ, float blockSize, float landSize);
+    // pixel shader is bound. landSize is N of the map's landscape. cameraPos is the main view's
+    // eye and viewPixelScale its screen pixels per world unit at distance 1 (0: the pass's own).
+    void render(RenderDevice& device, const D3DXVECTOR3& cameraPos, float viewPixelScale,
+                int32_t grassMapOriginX, int32_t grassMapOriginZ, float blockX, float blockZ, float blockSize,
+                float landSize);
     // The record render writes for a block (for its callers and tests).
-    BladeGrassConstants constantsFor(const D3DXVECTOR3& cameraPos, int32_t grassMapOriginX, int32_t grassMapOriginZ,
-                                     float blockX, float blockZ, float blockSize, float landSize) const;
+    BladeGrassConstants constantsFor(const D3DXVECTOR3& cameraPos, float viewPixelScale, int32_t grassMapOriginX,
+                                     int32_t grassMapOriginZ, float blockX, float blockZ, float blockSize,
+                                     float landSize) const;
 
     RefPtr<Texture> texture;
     float bladeParams[3];

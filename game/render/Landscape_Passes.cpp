@@ -71,6 +71,20 @@ GrassHeightRange grassRootHeights(const Landscape& landscape, const GrassBlock& 
     return range;
 }
 
+// Screen pixels per world unit at distance 1 in a perspective camera's first target (or its
+// depth target); 0 for an orthographic camera or one without a target. The blades of every
+// pass shrink away by this view's pixels, so that the shadow cascades hold the blades the
+// view draws.
+float viewPixelScale(const Camera& camera) {
+    const D3DXMATRIX& projection = camera.getProjection();
+    const RefPtr<Texture>& target = camera.renderTargets[0] ? camera.renderTargets[0] : camera.depthTarget;
+    if (projection._44 != 0.0f || !target)
+        return 0.0f;
+    D3D11_TEXTURE2D_DESC description{};
+    target->getDesc(&description);
+    return 0.5f * static_cast<float>(description.Height) * projection._22;
+}
+
 } // namespace
 
 void Landscape::renderGrass(const boost::shared_ptr<RenderDevice>& device, const Camera* camera,
@@ -86,6 +100,7 @@ void Landscape::renderGrass(const boost::shared_ptr<RenderDevice>& device, const
         stopProgram();
     }
     const D3DXVECTOR3 eye = camera->getPosition();
+    const float viewScale = viewPixelScale(*camera);
     const int32_t n = getLandSize();
     const int32_t originX = grassWindowOrigin(eye.x), originZ = grassWindowOrigin(eye.z);
 
@@ -159,8 +174,11 @@ void Landscape::renderGrass(const boost::shared_ptr<RenderDevice>& device, const
                 updateBlockHeightRange(x0 / 16, z0 / 16);
             return GrassHeightRange{blockHeightRanges[at].minHeight, blockHeightRanges[at].maxHeight};
         };
-        // The fades read the bound camera's projection and target size, as the shader does.
-        const float pixelScale = grassPixelScale(device->getBoundProjection(), device->getBoundEngineParam1().y);
+        // The fades read the main view's scale, else the bound camera's projection and target
+        // size, as the shader does.
+        const float pixelScale = viewScale > 0.0f ? viewScale
+                                                  : grassPixelScale(device->getBoundProjection(),
+                                                                    device->getBoundEngineParam1().y);
         std::vector<GrassBlock> drawn;
         {
             // The roots' heights as the frame uploaded them: no edit meanwhile.
@@ -183,8 +201,8 @@ void Landscape::renderGrass(const boost::shared_ptr<RenderDevice>& device, const
         }
         device->setPrimitiveTopology(D3D11_PRIMITIVE_TOPOLOGY_POINTLIST);
         for (const GrassBlock& block : drawn)
-            grassRenders.at(block.size)->render(*device, eye, originX, originZ, float(block.x0), float(block.z0),
-                                                float(block.size), float(n));
+            grassRenders.at(block.size)->render(*device, eye, viewScale, originX, originZ, float(block.x0),
+                                                float(block.z0), float(block.size), float(n));
         device->setPrimitiveTopology(D3D11_PRIMITIVE_TOPOLOGY_TRIANGLELIST);
     });
 }

@@ -328,6 +328,56 @@ protected:
         staging->Release();
         return texels;
     }
+    // The sun light that the pixels of a material (by its specular strength) in rows
+    // [firstRow, endRow) of the view take after the frames, over the light they take with
+    // every cascade cleared, the G-buffer lit again over a white albedo: the mean share, and
+    // the share of the pixels in more shadow than light. Pixels the sun lights hardly at all
+    // are left out.
+    struct SunShare {
+        double mean = 0.0, shadowed = 0.0;
+        size_t pixels = 0;
+    };
+    SunShare sunShare(float specular, UINT firstRow, UINT endRow) {
+        const Texels material = readTexels(QNL::renderTargets.RTGlow, 8);
+        const std::vector<uint16_t> white(size_t(QNL::viewWidth) * size_t(QNL::viewHeight) * 4, 0x3C00);
+        QNL::Graphics::getInstance()->getRenderDevice(0)->getContext()->UpdateSubresource(
+            QNL::renderTargets.RTAlbedo->getResource(), 0, nullptr, white.data(), UINT(QNL::viewWidth) * 8, 0);
+        const auto litBy = [this](float sunLight) {
+            QNL::sunParams.sunColor = D3DXVECTOR4(sunLight, sunLight, sunLight, 1.0f);
+            QNL::sunParams.moonColor = D3DXVECTOR4(0.0f, 0.0f, 0.0f, 0.0f);
+            QNL::uploadSunParams(QNL::Graphics::getInstance()->getRenderDevice(0));
+            QNL::renderSunLight();
+            return readTexels(QNL::renderTargets.RTResult, 8);
+        };
+        const Texels shaded = litBy(1.0f), unlit = litBy(0.0f);
+        clearCascadesToFar();
+        const Texels open = litBy(1.0f);
+        SunShare share;
+        if (shaded.bytes.size() != material.bytes.size())
+            return share;
+        size_t shadowed = 0;
+        const size_t row = size_t(material.width) * 8;
+        for (size_t at = firstRow * row; at < endRow * row && at < material.bytes.size(); at += 8) {
+            const double sunLight = halfAt(open, at + 2) - halfAt(unlit, at + 2);
+            if (std::fabs(halfAt(material, at) - specular) >= 0.01f || sunLight < 0.05)
+                continue;
+            const double taken = (halfAt(shaded, at + 2) - halfAt(unlit, at + 2)) / sunLight;
+            share.mean += taken;
+            ++share.pixels;
+            shadowed += taken < 0.5 ? 1 : 0;
+        }
+        if (share.pixels > 0) {
+            share.mean /= double(share.pixels);
+            share.shadowed = double(shadowed) / double(share.pixels);
+        }
+        return share;
+    }
+    // The half float at a byte offset of read-back texels.
+    static float halfAt(const Texels& texels, size_t offset) {
+        uint16_t h;
+        std::memcpy(&h, &texels.bytes[offset], 2);
+        return capturetest::halfToFloat(h);
+    }
     // The column and row where the view's camera sees a world point in a target of width x
     // height; a failure, and (0, 0), when the point is outside the target.
     std::array<UINT, 2> viewPlace(UINT width, UINT height, const D3DXVECTOR3& world) const {
@@ -851,6 +901,10 @@ TEST_F(GameFrameCapture, theNearAndMiddleCascadesDrawTheGrassOnlyOnMapsLargerTha
     std::vector<uint8_t>* grass = map->createUserMap("grassHeight");
     ASSERT_NE(grass, nullptr);
     std::fill(grass->begin(), grass->end(), uint8_t(200));
+    // Blades broad enough for the test's small view to draw them: the blocks of blades thinner
+    // than its pixels are left out of every pass.
+    for (auto& [size, blades] : map->getLandscape()->grassRenders)
+        blades->bladeParams[0] = blades->bladeParams[1] = 0.5f;
     const boost::shared_ptr<QNL::RenderDevice> device = QNL::Graphics::getInstance()->getRenderDevice(0);
     const int savedQuality = QNL::grassQuality;
     for (const char* shadows : {"High", "Low"}) {
@@ -923,17 +977,12 @@ TEST_F(GameFrameCapture, grassAndTheGroundAmongItTakeTheAmbientLightAsWithoutAmb
         const Texels material = readTexels(QNL::renderTargets.RTGlow, 8);
         ASSERT_EQ(lit.bytes.size(), material.bytes.size());
         ASSERT_EQ(albedo.bytes.size(), material.bytes.size());
-        const auto half = [](const Texels& texels, size_t offset) {
-            uint16_t h;
-            std::memcpy(&h, &texels.bytes[offset], 2);
-            return capturetest::halfToFloat(h);
-        };
         const size_t nearHalf = size_t(lit.width) * (lit.height / 2) * 8;
         for (size_t at = nearHalf; at < lit.bytes.size(); at += 8)
             for (Surface& surface : surfaces)
-                if (std::fabs(half(material, at) - surface.specular) < 0.01f) {
-                    surface.lit[occlusion] += half(lit, at + 2);
-                    surface.albedo[occlusion] += half(albedo, at + 2);
+                if (std::fabs(halfAt(material, at) - surface.specular) < 0.01f) {
+                    surface.lit[occlusion] += halfAt(lit, at + 2);
+                    surface.albedo[occlusion] += halfAt(albedo, at + 2);
                     ++surface.pixels[occlusion];
                 }
     }
@@ -948,6 +997,66 @@ TEST_F(GameFrameCapture, grassAndTheGroundAmongItTakeTheAmbientLightAsWithoutAmb
         EXPECT_GT(without, 0.4);
         EXPECT_NEAR(with, without, 0.15 * without);
     }
+}
+
+// Grass in a midday sun on flat open land, on a 2048 shadow map, whose near and middle
+// cascades hold the blades. Seen from the sun's side along its light through a narrow view,
+// a tuft's blades take the sun but where the view's few degrees of perspective show a blade's
+// side behind another: the cascades hold each blade as the view draws it, turned toward the
+// view's eye (not the cascade camera's, which leaves a blade's own copy in the map standing
+// across it). Seen over a lawn, the ground farther out than the view's blades (which shrink
+// away there as their width falls under two pixels of this small view) lies in full sun: the
+// cascades hold no blade that the view does not draw.
+TEST_F(GameFrameCapture, grassInTheSunCastsTheShadowsOfTheBladesTheViewDraws) {
+    QNL::loadUIShaders();
+    QNL::g_postEffectColorGrading = new QNL::PostEffectColorGrading();
+    QNL::UserSettings::setValue("ShadowType", std::string("High"));
+    QNL::createRenderTargets();
+    ASSERT_GT(QNL::shadowMapSize, 1024);
+    initLand();
+    std::vector<uint8_t>* grass = map->createUserMap("grassHeight");
+    ASSERT_NE(grass, nullptr);
+    const int savedQuality = QNL::grassQuality;
+    QNL::grassQuality = 1;
+    QNL::setGameState(2);
+    D3DXVECTOR3 sun(0.3f, -0.8f, 0.5f);
+    D3DXVec3Normalize(&sun, &sun);
+    const D3DXVECTOR3 tuft(32.5f, frameGround + 0.3f, 32.5f);
+    const struct {
+        const char* what;
+        bool lawn;
+        D3DXVECTOR3 eye, target;
+        float fov;
+        // The surface's specular strength and the rows of the view measured.
+        float specular;
+        UINT firstRow, endRow;
+        double leastShare, mostShadowed;
+    } cases[] = {
+        {"a tuft's blades seen from the sun", false, tuft - sun * 14.0f, tuft, 2.0f, 0.05f, 0, frameHeight, 0.87,
+         0.1},
+        {"the ground beyond a lawn's blades", true, D3DXVECTOR3(32.0f, 3.0f, 29.0f),
+         D3DXVECTOR3(32.0f, frameGround, 32.0f), 60.0f, 0.1f, frameHeight / 8, frameHeight * 3 / 8, 0.95, 0.05},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::fill(grass->begin(), grass->end(), uint8_t(c.lawn ? 255 : 0));
+        grass->at(size_t(32) * frameLand + 32) = 255;
+        QNL::Camera* camera = QNL::renderView->getCamera();
+        camera->lookAt(c.eye, c.target, D3DXVECTOR3(0, 1, 0));
+        camera->setPerspective(c.fov, float(QNL::viewWidth) / float(QNL::viewHeight), 0.5f);
+        QNL::sunParams.sunDir = D3DXVECTOR4(sun.x, sun.y, sun.z, 0.0f);
+        QNL::sunParams.sunColor = D3DXVECTOR4(1.0f, 1.0f, 1.0f, 1.0f);
+        QNL::sunParams.ambientColor = D3DXVECTOR4(0.2f, 0.2f, 0.2f, 1.0f);
+        // The grass heights go up again at once.
+        QNL::grassRefreshTime = 1u << 20;
+        for (int frame = 0; frame < 4; ++frame)
+            QNL::frameUpdate();
+        const SunShare share = sunShare(c.specular, c.firstRow, c.endRow);
+        ASSERT_GT(share.pixels, size_t(frameWidth) * frameHeight / 20);
+        EXPECT_GT(share.mean, c.leastShare);
+        EXPECT_LT(share.shadowed, c.mostShadowed);
+    }
+    QNL::grassQuality = savedQuality;
 }
 
 // A rainy frame draws the map: under the house the depth of its box, outside the land the

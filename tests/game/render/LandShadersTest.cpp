@@ -133,9 +133,11 @@ TEST_F(LandShadersTest, bladeGrassResourcesLiveWhileARendererDoes) {
         near.reset();
         EXPECT_TRUE(QNL::BladeGrassRender::vertexShader);
 
-        // The record: block size and N twice, origins converted also when negative.
-        const QNL::BladeGrassConstants c = far->constantsFor(D3DXVECTOR3(1, 2, 3), -144, 32, 48.0f, 64.0f, 8.0f, 512.0f);
-        const float expected[24] = {48, 64, 0, 0, 8, 8, 0, 0, 1, 2, 3, 0, -144, 32, 0, 0, 512, 512, 0, 0, 0.2f, 0.03f, 0.4f, 0};
+        // The record: block size and N twice, the eye with the view's pixel scale, origins
+        // converted also when negative.
+        const QNL::BladeGrassConstants c =
+            far->constantsFor(D3DXVECTOR3(1, 2, 3), 250.0f, -144, 32, 48.0f, 64.0f, 8.0f, 512.0f);
+        const float expected[24] = {48, 64, 0, 0, 8, 8, 0, 0, 1, 2, 3, 250, -144, 32, 0, 0, 512, 512, 0, 0, 0.2f, 0.03f, 0.4f, 0};
         EXPECT_EQ(std::memcmp(&c, expected, sizeof expected), 0);
     }
     EXPECT_EQ(QNL::BladeGrassRender::userCount, 0);
