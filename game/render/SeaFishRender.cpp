@@ -9,6 +9,7 @@
 #include <engine/render/Graphics.h>
 #include <engine/render/RenderDevice.h>
 #include <engine/scene/Camera.h>
+#include <engine/scene/Frustum.h>
 #include <engine/scene/TriMesh.h>
 
 #include <algorithm>
@@ -152,13 +153,32 @@ void SeaFishRender::render(RenderDevice& device) {
     if (instanceCount > 0)
         loadModel();
     if (instanceCount > 0 && instanceBuffer && mesh) {
-        if (rebuild)
-            device.updateBuffer(instanceBuffer, instances.data(), static_cast<unsigned>(instanceCount));
-        device.bindVertexBuffer(1, instanceBuffer);
-        if (device.setMaterial(material.get()))
-            device.drawSubmeshInstanced(mesh.get(), 0, static_cast<uint32_t>(instanceCount));
+        const uint32_t drawn = cullInstances(device.getBoundFrustum(), meshReach(*mesh));
+        if (drawn > 0) {
+            device.updateBuffer(instanceBuffer, inView.data(), drawn);
+            device.bindVertexBuffer(1, instanceBuffer);
+            if (device.setMaterial(material.get()))
+                device.drawSubmeshInstanced(mesh.get(), 0, drawn);
+        }
     }
     dirty = false;
+}
+
+float SeaFishRender::meshReach(const TriMesh& mesh) {
+    const D3DXVECTOR3& c = mesh.sphereCenter;
+    // A mesh without its sphere yet culls nothing.
+    if (!(mesh.sphereRadius > 0.0f))
+        return -1.0f;
+    // A little over the exact reach: the records' rows are unit vectors in half floats.
+    return (std::sqrt(c.x * c.x + c.y * c.y + c.z * c.z) + mesh.sphereRadius) * 1.01f + 0.01f;
+}
+
+uint32_t SeaFishRender::cullInstances(const Frustum& frustum, float reach) {
+    uint32_t count = 0;
+    for (int32_t i = 0; i < instanceCount; ++i)
+        if (reach < 0.0f || testSphereInFrustum(frustum, instances[static_cast<size_t>(i)].translation, reach))
+            inView[count++] = instances[static_cast<size_t>(i)];
+    return count;
 }
 
 } // namespace QNL

@@ -22,6 +22,7 @@ namespace QNL {
 
 class Camera;
 class DataBuffer;
+struct Frustum;
 class Material;
 class RenderDevice;
 class TriMesh;
@@ -54,8 +55,16 @@ public:
     // Advances every fish (a leg takes 2 seconds) and marks the instances for a rebuild.
     void update(uint32_t elapsedMs);
     // Rebuilds the instances when marked (the window clipped to a map of `size` cells per side,
-    // cells whose fish bit is set) and draws them; the mesh and material load on the first call.
+    // cells whose fish bit is set) and draws those whose model meets the device's bound
+    // frustum; the mesh and material load on the first call.
     void render(RenderDevice& device);
+    // Copies the instances whose sphere of radius reach about their place meets the frustum
+    // (all of them for a negative reach) to the front of inView; returns their count.
+    uint32_t cullInstances(const Frustum& frustum, float reach);
+    // The radius about a record's place that holds the mesh's vertices; -1 while the mesh has
+    // no sphere.
+    static float meshReach(const TriMesh& mesh);
+    const InstanceRecord& getInView(size_t index) const { return inView[index]; }
     // The instance records alone (no buffer), for a map of `size` cells per side.
     void rebuildInstances(uint32_t size);
     // The body of "CullFishes": the window's origin follows the camera's cell minus 64.
@@ -77,6 +86,8 @@ private:
     std::array<SeaFish, fishCount> fishes;
     int32_t instanceCount = 0;
     std::array<InstanceRecord, fishCount> instances;
+    // The instances the last cull kept, in their order.
+    std::array<InstanceRecord, fishCount> inView;
     RefPtr<DataBuffer> instanceBuffer;
     RefPtr<TriMesh> mesh;
     RefPtr<Material> material;

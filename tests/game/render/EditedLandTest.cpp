@@ -1,5 +1,5 @@
-// The terrain patches a view draws after the heights under them were edited. Headless: the
-// landscape's CPU side only.
+// The terrain patches a view draws and the blocks' height ranges after the heights under them
+// were edited. Headless: the landscape's CPU side only.
 #include "tests/game/render/FlatLandFixture.h"
 
 #include <game/map/GameMap.h>
@@ -60,6 +60,34 @@ TEST_F(LandscapeEditedPatches, aPatchWhoseGroundAnEditRaisedIntoTheViewIsDrawn) 
     EXPECT_EQ(land.patches[0]->boxMax[1], 21.0f);
     EXPECT_EQ(land.patches[1]->boxMax[1], 21.0f);
     EXPECT_EQ(land.patches[2]->boxMax[1], 1.0f);
+}
+
+// After each height edit the grass pass finds the block height ranges marked not computed
+// and works the raised block's range out from the new heights.
+TEST_F(LandscapeEditedPatches, aBlockHeightRangeIsWorkedOutAgainAfterEveryHeightEdit) {
+    const struct {
+        const char* edit;
+        std::function<void(Landscape&)> raise;
+        float lowest, highest;
+    } cases[] = {
+        {"setCellHeight", [](Landscape& land) { land.setCellHeight(20, 5, 6.0f); }, 1.0f, 6.0f},
+        {"extrudeRect",
+         [](Landscape& land) { land.extrudeRect(16, 0, 31, 15, 5.0f, -100.0f, 100.0f); }, 6.0f, 6.0f},
+        {"setHeightRect",
+         [](Landscape& land) { land.setHeightRect(14, 3, 17, 3, std::vector<float>(4, -3.0f)); }, -3.0f, 1.0f},
+    };
+    for (const auto& c : cases) {
+        Landscape& land = makeLand();
+        ASSERT_EQ(land.blockCount, 8);
+        land.updateBlockHeightRange(1, 0);
+        ASSERT_EQ(land.blockHeightRanges[1].maxHeight, 1.0f);
+        c.raise(land);
+        EXPECT_EQ(land.blockHeightRanges[1].minHeight, Landscape::largestFloat) << c.edit;
+        land.updateBlockHeightRange(1, 0);
+        EXPECT_EQ(land.blockHeightRanges[1].minHeight, c.lowest) << c.edit;
+        EXPECT_EQ(land.blockHeightRanges[1].maxHeight, c.highest) << c.edit;
+        GameMap::destroyInstance();
+    }
 }
 
 
