@@ -48,7 +48,7 @@ building('House', {
     foundationLength = 3, happiness = 5, buildTime = 60000, durability = 400, price = { logs = 20, stone = 5 },
     type = 'House', capacity = 5, maxWorker = 5, luaClass = 'House', maxBuilder = 3, upgrade = 'Big_house', fireChance = 0.5,
     fireCheckTimer = 60000, fireSpreadTimer = 20000, fireChanceBySpread = 10, fireRadius = 8, extinguishCount = 5,
-    autoWarmIncrease = 2, icon = 'icon_house', iconBig = 'icon_house_big', doorPosition = '1.5 0', conceivingBaby = 1,
+    autoWarmIncrease = 2, icon = 'icon_house', iconBig = 'icon_house_big', doorPosition = '1.5 0', conceivingBaby = 10,
     prefabSteps = { 'models/buildings/house_1.prefab', 'models/buildings/house_2.prefab', 'models/buildings/house.prefab' },
     destroyPrefab = 'models/buildings/house_ruin.prefab', burnedPrefab = 'models/buildings/house_burned.prefab',
     cellsParams = '4|N',
@@ -58,7 +58,7 @@ building('Big_house', {
     allowAngle = 10, visibleName = '@bld_Big_house@', description = '@bld_Big_house_desc@',
     widthCells = 3, lengthCells = 3, happiness = 8, buildTime = 90000, durability = 600,
     price = { logs = 10, stone = 10 }, type = 'House', capacity = 8, maxWorker = 8, luaClass = 'House', maxBuilder = 4,
-    icon = 'icon_house', doorPosition = '1.5 0', prefabSteps = { 'models/buildings/big_house.prefab' },
+    icon = 'icon_house', doorPosition = '1.5 0', conceivingBaby = 12, prefabSteps = { 'models/buildings/big_house.prefab' },
 })
 
 building('Barn', {
