@@ -378,6 +378,7 @@ private:
     static uint8_t slopeByte(double degrees);
     // The index of the cell holding point (x, y), both truncated toward zero; false off the map.
     bool cellAt(float x, float y, size_t& index) const;
+    // Every block's range to be worked out again; under editMutex, as the grass pass reads them.
     void markBlockRangesStale();
     // Adds the corners x0..x1, y0..y1 (inside the map) to those the patches' boxes have not
     // grown over yet. Under editMutex.

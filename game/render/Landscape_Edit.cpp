@@ -77,6 +77,8 @@ void Landscape::setCellHeight(int x, int y, float height) {
             noteEditedHeights(x, y, x, y);
         }
         heightMap->heightsChanged = true;
+        // The grass pass reads and works out the ranges under this lock.
+        markBlockRangesStale();
     }
     // A cell far off the map refreshes nothing; bounded, its neighbours' coordinates do not
     // overflow.
@@ -85,7 +87,6 @@ void Landscape::setCellHeight(int x, int y, float height) {
     y = std::max(-2, std::min(y, n + 1));
     updateSlopeRect(x - 1, y - 1, x + 1, y + 1);
     updateQuadOrientation(x - 1, y - 1, x + 1, y + 1);
-    markBlockRangesStale();
 }
 
 void Landscape::extrudeRect(int32_t x0, int32_t y0, int32_t x1, int32_t y1, float delta, float low, float high) {
@@ -112,11 +113,11 @@ void Landscape::extrudeRect(int32_t x0, int32_t y0, int32_t x1, int32_t y1, floa
             }
         noteEditedHeights(std::max(x0, 0), std::max(y0, 0), std::min(x1, width - 1), std::min(y1, width - 1));
         heightMap->restartDistanceField = true;
+        markBlockRangesStale();
     }
     updateSlopeRect(x0 - 1, y0 - 1, x1 + 1, y1 + 1);
     updateQuadOrientation(x0 - 1, y0 - 1, x1 + 1, y1 + 1);
     refreshLayerZone(x0 - 1, y0 - 1, x1 + 1, y1 + 1);
-    markBlockRangesStale();
 }
 
 void Landscape::setHeightRect(int32_t x0, int32_t y0, int32_t x1, int32_t y1, const std::vector<float>& values) {
@@ -137,6 +138,7 @@ void Landscape::setHeightRect(int32_t x0, int32_t y0, int32_t x1, int32_t y1, co
                 heightMap->heightsChanged = true;
             }
         noteEditedHeights(std::max(x0, 0), std::max(y0, 0), std::min(x1, width - 1), std::min(y1, width - 1));
+        markBlockRangesStale();
     }
     // The derived maps' rectangle reaches one cell beyond the map at most, without overflowing.
     const int32_t n = size;
@@ -147,7 +149,6 @@ void Landscape::setHeightRect(int32_t x0, int32_t y0, int32_t x1, int32_t y1, co
     updateSlopeRect(x0 - 1, y0 - 1, x1 + 1, y1 + 1);
     updateQuadOrientation(x0 - 1, y0 - 1, x1 + 1, y1 + 1);
     refreshLayerZone(x0 - 1, y0 - 1, x1 + 1, y1 + 1);
-    markBlockRangesStale();
 }
 
 void Landscape::updateSlopeRect(int32_t x0, int32_t y0, int32_t x1, int32_t y1) {
