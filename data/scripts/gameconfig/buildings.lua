@@ -138,7 +138,7 @@ building('Smithy', {
     widthCells = 3, lengthCells = 2, buildTime = 70000, durability = 500,
     price = { logs = 12, stone = 15, iron_ore = 4 }, type = 'Work', luaClass = 'Workshop', maxBuilder = 2, maxWorker = 2,
     profession = 'smith',
-    fireChance = 2, fireCheckTimer = 30000, extinguishCount = 5, icon = 'icon_smithy', sound = 'smithy', doorPosition = '1 0',
+    fireChance = 0.5, fireCheckTimer = 60000, extinguishCount = 5, icon = 'icon_smithy', sound = 'smithy', doorPosition = '1 0',
     prefabSteps = { 'models/buildings/smithy.prefab' },
 })
 
@@ -146,7 +146,7 @@ building('Smithy', {
 building('Woodshed', {
     allowAngle = 10, visibleName = '@bld_Woodshed@', description = '@bld_Woodshed_desc@', widthCells = 2, lengthCells = 2,
     buildTime = 40000, durability = 300, price = { logs = 12 }, type = 'Work', luaClass = 'Woodshed', maxBuilder = 2,
-    maxWorker = 2, profession = 'woodchopper', fireChance = 1, fireCheckTimer = 30000, extinguishCount = 5,
+    maxWorker = 2, profession = 'woodchopper', fireChance = 0.5, fireCheckTimer = 60000, extinguishCount = 5,
     icon = 'icon_woodshed',
     prefabSteps = { 'models/buildings/woodshed.prefab' },
 })

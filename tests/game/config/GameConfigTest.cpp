@@ -14,6 +14,7 @@
 
 #include <lua.hpp>
 
+#include <algorithm>
 #include <functional>
 #include <map>
 #include <string>
@@ -419,6 +420,22 @@ TEST_F(GameConfigTest, ShippedBuildingsMeetTheRulesThatReadThem) {
         if (kind.getType() == BuildingType::Pasture)
             EXPECT_EQ(kind.profession, "pasture") << name;
     }
+}
+
+// No kind catches fire more often in a year than a house: each fire calls the settlers out to
+// the well, in the frost too, and a woodshed not put out leaves the settlement without firewood.
+TEST_F(GameConfigTest, NoShippedKindCatchesFireMoreOftenThanAHouse) {
+    GameConfig& c = startGame();
+    const auto firesAYear = [](const BuildingConfig& kind) {
+        return kind.fireChance / 100.0 * (GameTime::yearSecs * 1000.0 / std::max(kind.fireCheckTime, 1u));
+    };
+    const double house = firesAYear(c.buildingCfgs->at("House"));
+    ASSERT_GT(house, 0.0);
+    for (const auto& [name, kind] : *c.buildingCfgs)
+        if (kind.fireChance > 0.0001f) {
+            EXPECT_GT(kind.fireCheckTime, 0u) << name;
+            EXPECT_LE(firesAYear(kind), house) << name;
+        }
 }
 
 // Felling and breaking take work for every unit; a tree stands in the way; a source that the
