@@ -175,9 +175,6 @@ void WindowManager::createWindows() {
     }
     if (!getFixedWindow("WindowBuildingText"))
         addLayoutWindow("WindowBuildingText", std::make_unique<WindowBuildingText>());
-    if (WindowBuildingInfo* info = getBuildingInfoWindow())
-        if (WindowBuildingText* text = getBuildingTextWindow())
-            info->keepClearOf(text->getRoot());
     if (!getFixedWindow("WindowAutosave"))
         addLayoutWindow("WindowAutosave", std::make_unique<WindowAutosave>());
     if (!pickup_) {
@@ -210,6 +207,12 @@ void WindowManager::createWindows() {
     if (!getFixedWindow("WindowLogs")) {
         createFromLayout("WindowLogs", "GUI/layouts/GameLog.layout", "city_hud");
         logs_->attachPanel(getFixedWindow("WindowLogs"));
+    }
+    // The placement card keeps clear of the HUD panels it could lie under.
+    if (WindowBuildingInfo* info = getBuildingInfoWindow()) {
+        const WindowBuildingText* text = getBuildingTextWindow();
+        info->keepClearOf({text ? text->getRoot() : nullptr, city_->getRoot(), getFixedWindow("WindowLogs"),
+                           miniMap_->getRoot()});
     }
     if (!menu_) {
         menu_ = new WindowMenu();
