@@ -59,6 +59,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <engine/core/RandomStream.h>
+#include <utility>
+#include <vector>
 
 namespace QNL {
 
@@ -152,6 +154,18 @@ void WindowManager::addLayoutWindow(const std::string& name, std::unique_ptr<Win
     fixed_.push_back({name, added->getRoot()});
 }
 
+void WindowManager::keepBuildingInfoClear() {
+    WindowBuildingInfo* info = getBuildingInfoWindow();
+    if (!info)
+        return;
+    const WindowBuildingText* text = getBuildingTextWindow();
+    std::vector<const CEGUI::Window*> panels = {text ? text->getRoot() : nullptr, city_ ? city_->getRoot() : nullptr,
+                                                getFixedWindow("WindowLogs"),
+                                                miniMap_ ? miniMap_->getRoot() : nullptr};
+    panels.insert(panels.end(), helpFrames.begin(), helpFrames.end());
+    info->keepClearOf(std::move(panels));
+}
+
 void WindowManager::createWindows() {
     if (!logs_)
         logs_ = std::make_unique<WindowLogs>();
@@ -208,12 +222,7 @@ void WindowManager::createWindows() {
         createFromLayout("WindowLogs", "GUI/layouts/GameLog.layout", "city_hud");
         logs_->attachPanel(getFixedWindow("WindowLogs"));
     }
-    // The placement card keeps clear of the HUD panels it could lie under.
-    if (WindowBuildingInfo* info = getBuildingInfoWindow()) {
-        const WindowBuildingText* text = getBuildingTextWindow();
-        info->keepClearOf({text ? text->getRoot() : nullptr, city_->getRoot(), getFixedWindow("WindowLogs"),
-                           miniMap_->getRoot()});
-    }
+    keepBuildingInfoClear();
     if (!menu_) {
         menu_ = new WindowMenu();
         menu_->init();

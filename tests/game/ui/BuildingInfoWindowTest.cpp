@@ -20,6 +20,7 @@
 #include <CEGUI/falagard/WidgetLookFeel.h>
 #include <CEGUI/falagard/WidgetLookManager.h>
 
+#include <array>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -265,7 +266,8 @@ TEST_F(BuildingInfoWindowTest, thePanelKeepsClearOfEveryPanelSet) {
     QNL::renderView = nullptr;
 }
 
-// The game's card keeps clear of the HUD panels: the city panel, the log and the mini map.
+// The game's card keeps clear of the HUD panels: the city panel, the log, the mini map and the
+// tool's help frames.
 TEST_F(BuildingInfoWindowTest, theGamesPanelKeepsClearOfTheHudPanels) {
     // The manager makes its own card under the same name.
     window.reset();
@@ -273,20 +275,24 @@ TEST_F(BuildingInfoWindowTest, theGamesPanelKeepsClearOfTheHudPanels) {
     QNL::WindowManager* manager = QNL::WindowManager::getInstance();
     manager->createWindows();
     CEGUI::Window* card = manager->getBuildingInfoWindow()->getRoot();
-    const std::vector<CEGUI::Window*> panels = {manager->getFixedWindow("WindowCity"),
+    std::vector<CEGUI::Window*> panels = {manager->getFixedWindow("WindowCity"),
                                                 manager->getFixedWindow("WindowLogs"),
                                                 manager->getFixedWindow("WindowMiniMap")};
+    const std::array<std::string, 3> line = {"@help_place@", "GameSkin1/ButtonHelp_left", ""};
+    manager->showToolHelp({line, line, line});
+    panels.insert(panels.end(), manager->getHelpFrames().begin(), manager->getHelpFrames().end());
     for (CEGUI::Window* panel : panels)
         panel->show();
     const CEGUI::Sizef screen = card->getParentPixelSize();
     for (CEGUI::Window* under : panels) {
         SCOPED_TRACE(under->getName().c_str());
         ASSERT_TRUE(under->isEffectiveVisible());
-        // The card's bottom centre at the panel's centre.
+        // The card's top centre at the panel's centre (the point names its bottom centre).
         const CEGUI::Rectf area = under->getUnclippedOuterRect().get();
         const CEGUI::Vector2f centre = area.getPosition() + CEGUI::Vector2f(area.getWidth(), area.getHeight()) * 0.5f;
+        const float bottom = centre.d_y + card->getPixelSize().d_height;
         manager->getBuildingInfoWindow()->showAt(
-            {centre.d_x / screen.d_width * 2.0f - 1.0f, 1.0f - centre.d_y / screen.d_height * 2.0f, 0.5f});
+            {centre.d_x / screen.d_width * 2.0f - 1.0f, 1.0f - bottom / screen.d_height * 2.0f, 0.5f});
         const CEGUI::Rectf at = card->getUnclippedOuterRect().get();
         EXPECT_GE(at.left(), 0.0f);
         EXPECT_GE(at.top(), 0.0f);
