@@ -12,7 +12,9 @@
 #include <CEGUI/CEGUI.h>
 
 #include <algorithm>
+#include <cmath>
 #include <string>
+#include <vector>
 
 namespace QNL {
 
@@ -148,26 +150,59 @@ void WindowBuildingInfo::keepOnScreen() {
     const CEGUI::Rectf card = root_->getUnclippedOuterRect().get();
     const float w = card.getWidth();
     const float h = card.getHeight();
-    const auto clampX = [&](float x) { return std::clamp(x, 0.0f, std::max(0.0f, screen.d_width - w)); };
-    const auto clampY = [&](float y) { return std::clamp(y, 0.0f, std::max(0.0f, screen.d_height - h)); };
-    float left = clampX(card.left());
-    float top = clampY(card.top());
+    const float maxLeft = std::max(0.0f, screen.d_width - w);
+    const float maxTop = std::max(0.0f, screen.d_height - h);
+    const float startLeft = std::clamp(card.left(), 0.0f, maxLeft);
+    const float startTop = std::clamp(card.top(), 0.0f, maxTop);
+    std::vector<CEGUI::Rectf> panels;
     CEGUI::WindowManager* windows = CEGUI::WindowManager::getSingletonPtr();
-    if (clearOf_ && windows && windows->isAlive(clearOf_) && clearOf_->isEffectiveVisible()) {
-        const CEGUI::Rectf panel = clearOf_->getUnclippedOuterRect().get();
-        const bool under =
-            left < panel.right() && left + w > panel.left() && top < panel.bottom() && top + h > panel.top();
-        if (under) {
-            const float toLeft = panel.left() - w;
-            const float toRight = panel.right();
-            const bool leftFits = toLeft >= 0.0f;
-            const bool rightFits = toRight + w <= screen.d_width;
-            if (leftFits && (!rightFits || left - toLeft <= toRight - left))
-                left = toLeft;
-            else if (rightFits)
-                left = toRight;
-            else
-                top = clampY(panel.bottom());
+    for (const CEGUI::Window* panel : clearOf_)
+        if (panel && windows && windows->isAlive(panel) && panel->isEffectiveVisible())
+            panels.push_back(panel->getUnclippedOuterRect().get());
+    // Touching edges do not count: a place beside a panel is clear of it.
+    constexpr float slack = 0.01f;
+    const auto clear = [&](float left, float top) {
+        for (const CEGUI::Rectf& panel : panels)
+            if (left < panel.right() - slack && left + w > panel.left() + slack && top < panel.bottom() - slack &&
+                top + h > panel.top() + slack)
+                return false;
+        return true;
+    };
+    float left = startLeft;
+    float top = startTop;
+    if (!clear(left, top)) {
+        // The nearest clear place lies against panel edges: sideways first (on a tie to the
+        // left), above or below only when no row place is clear.
+        std::vector<float> lefts{startLeft};
+        std::vector<float> tops{startTop};
+        for (const CEGUI::Rectf& panel : panels) {
+            lefts.push_back(panel.left() - w);
+            lefts.push_back(panel.right());
+            tops.push_back(panel.top() - h);
+            tops.push_back(panel.bottom());
+        }
+        bool found = false;
+        bool foundMovedDown = false;
+        float foundDistance = 0.0f;
+        for (const float y : tops) {
+            if (y < 0.0f || y > maxTop)
+                continue;
+            const bool movedVertically = y != startTop;
+            for (const float x : lefts) {
+                if (x < 0.0f || x > maxLeft || !clear(x, y))
+                    continue;
+                const float distance = std::abs(x - startLeft) + std::abs(y - startTop);
+                const bool better = !found || (!movedVertically && foundMovedDown) ||
+                                    (movedVertically == foundMovedDown &&
+                                     (distance < foundDistance || (distance == foundDistance && x < left)));
+                if (better) {
+                    found = true;
+                    foundMovedDown = movedVertically;
+                    foundDistance = distance;
+                    left = x;
+                    top = y;
+                }
+            }
         }
     }
     if (left == card.left() && top == card.top())

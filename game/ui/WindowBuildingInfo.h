@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace QNL {
@@ -36,11 +37,11 @@ public:
     void showInfoFrame(const std::wstring& text, const std::string& colour);
     void hideInfoFrame();
     // Shows the panel above a world point (the cell under the cursor, the building's place),
-    // then moves it as little as it must to lie wholly on the screen and, when it would lie
-    // under the panel set with keepClearOf, beside that panel (below it when neither side fits).
+    // then moves it as little as it must to lie wholly on the screen and clear of the panels
+    // set with keepClearOf: sideways first, above or below them when no place beside fits.
     void showAt(const D3DXVECTOR3& point);
-    // The panel drawn above this one that must not hide it; null for none.
-    void keepClearOf(const CEGUI::Window* panel) { clearOf_ = panel; }
+    // The panels drawn above this one that must not hide it (the hidden ones are ignored).
+    void keepClearOf(std::vector<const CEGUI::Window*> panels) { clearOf_ = std::move(panels); }
 
     // Rewrites the stock figures and colours of the resource items, hidden ones included.
     void refresh() override;
@@ -51,7 +52,7 @@ private:
     void keepOnScreen();
 
     std::vector<CEGUI::Window*> items_;
-    const CEGUI::Window* clearOf_ = nullptr;
+    std::vector<const CEGUI::Window*> clearOf_;
 };
 
 // The stock colour of a needed amount.

@@ -59,6 +59,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <engine/core/RandomStream.h>
+#include <utility>
+#include <vector>
 
 namespace QNL {
 
@@ -152,6 +154,18 @@ void WindowManager::addLayoutWindow(const std::string& name, std::unique_ptr<Win
     fixed_.push_back({name, added->getRoot()});
 }
 
+void WindowManager::keepBuildingInfoClear() {
+    WindowBuildingInfo* info = getBuildingInfoWindow();
+    if (!info)
+        return;
+    const WindowBuildingText* text = getBuildingTextWindow();
+    std::vector<const CEGUI::Window*> panels = {text ? text->getRoot() : nullptr, city_ ? city_->getRoot() : nullptr,
+                                                getFixedWindow("WindowLogs"),
+                                                miniMap_ ? miniMap_->getRoot() : nullptr};
+    panels.insert(panels.end(), helpFrames.begin(), helpFrames.end());
+    info->keepClearOf(std::move(panels));
+}
+
 void WindowManager::createWindows() {
     if (!logs_)
         logs_ = std::make_unique<WindowLogs>();
@@ -175,9 +189,6 @@ void WindowManager::createWindows() {
     }
     if (!getFixedWindow("WindowBuildingText"))
         addLayoutWindow("WindowBuildingText", std::make_unique<WindowBuildingText>());
-    if (WindowBuildingInfo* info = getBuildingInfoWindow())
-        if (WindowBuildingText* text = getBuildingTextWindow())
-            info->keepClearOf(text->getRoot());
     if (!getFixedWindow("WindowAutosave"))
         addLayoutWindow("WindowAutosave", std::make_unique<WindowAutosave>());
     if (!pickup_) {
@@ -211,6 +222,7 @@ void WindowManager::createWindows() {
         createFromLayout("WindowLogs", "GUI/layouts/GameLog.layout", "city_hud");
         logs_->attachPanel(getFixedWindow("WindowLogs"));
     }
+    keepBuildingInfoClear();
     if (!menu_) {
         menu_ = new WindowMenu();
         menu_->init();

@@ -375,6 +375,9 @@ private:
     void drawPreviewLocked(const HeightMap* heightMap, int startX, int startY);
     void setPixel(int x, int y, uint32_t pixel);
 
+    // The placement card keeps clear of the HUD panels it could lie under, the tool's help
+    // frames among them.
+    void keepBuildingInfoClear();
     void createFrames(std::vector<CEGUI::Window*>& frames, unsigned count, bool big);
     // Destroys both kinds of frames (only forgets them once the GUI library is gone).
     void destroyHelpFrames();

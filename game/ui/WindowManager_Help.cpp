@@ -110,6 +110,7 @@ void WindowManager::fillFrame(const std::vector<CEGUI::Window*>& frames, unsigne
 
 void WindowManager::createHelpFrame(unsigned count) {
     createFrames(helpFrames, count, false);
+    keepBuildingInfoClear();
 }
 
 void WindowManager::setHelpFrame(unsigned index, const std::string& leftKey, const std::string& imageName,

@@ -13,16 +13,19 @@
 #include <game/config/ResourceConfig.h>
 #include <game/ui/WindowBuildingInfo.h>
 #include <game/ui/WindowBuildingText.h>
+#include <game/ui/WindowManager.h>
 #include <game/world/Game.h>
 
 #include <CEGUI/falagard/ImagerySection.h>
 #include <CEGUI/falagard/WidgetLookFeel.h>
 #include <CEGUI/falagard/WidgetLookManager.h>
 
+#include <array>
 #include <filesystem>
 #include <memory>
 #include <string>
 #include <utility>
+#include <vector>
 
 using namespace guitest;
 
@@ -182,7 +185,7 @@ TEST_F(BuildingInfoWindowTest, thePanelKeepsOnTheScreenAndClearOfTheTextPanel) {
     QNL::WindowBuildingText text;
     text.init();
     text.getRoot()->show();
-    window->keepClearOf(text.getRoot());
+    window->keepClearOf({text.getRoot()});
     const CEGUI::Rectf panel = text.getRoot()->getUnclippedOuterRect().get();
     CEGUI::Window* root = window->getRoot();
     const struct {
@@ -214,6 +217,95 @@ TEST_F(BuildingInfoWindowTest, thePanelKeepsOnTheScreenAndClearOfTheTextPanel) {
     window->showAt({0.0f, 0.5f, 0.5f});
     EXPECT_NEAR(root->getUnclippedOuterRect().get().top(), text.getRoot()->getUnclippedOuterRect().get().bottom(),
                 0.01f);
+    QNL::renderView = nullptr;
+}
+
+// Beside one panel the card may lie under the next: it goes on to the nearest place clear of
+// all of them, and above or below them when no place in its row is clear.
+TEST_F(BuildingInfoWindowTest, thePanelKeepsClearOfEveryPanelSet) {
+    identityView();
+    CEGUI::Window* parent = window->getRoot()->getParent();
+    const auto panelAt = [&](float left, float top, float width, float height) {
+        CEGUI::Window* panel = CEGUI::WindowManager::getSingleton().createWindow("DefaultWindow");
+        panel->setArea(CEGUI::URect(CEGUI::UDim(0.0f, left), CEGUI::UDim(0.0f, top), CEGUI::UDim(0.0f, left + width),
+                                    CEGUI::UDim(0.0f, top + height)));
+        parent->addChild(panel);
+        return panel;
+    };
+    // Cards 182 x 160: a point at device (x, y) puts the card's bottom centre at pixel
+    // (640 + 640x, 360 - 360y).
+    CEGUI::Window* a = panelAt(400.0f, 200.0f, 200.0f, 300.0f);
+    CEGUI::Window* b = panelAt(600.0f, 300.0f, 150.0f, 100.0f);
+    CEGUI::Window* wide = panelAt(0.0f, 560.0f, 1280.0f, 60.0f);
+    window->keepClearOf({a, b, wide});
+    CEGUI::Window* root = window->getRoot();
+    const struct {
+        const char* where;
+        D3DXVECTOR3 point;
+        float left, top;
+    } cases[] = {
+        // From 559: the right of a (600) lies under b, the right of b is 750, the left of a 218.
+        {"under a, right of its middle", {0.0f, -0.1f, 0.5f}, 750.0f, 236.0f},
+        {"under a, left of its middle", {-0.2f, -0.1f, 0.5f}, 218.0f, 236.0f},
+        // No place in the wide panel's row: above it, where nothing else lies.
+        {"under the wide panel", {0.9f, -0.9f, 0.5f}, 1098.0f, 400.0f},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.where);
+        window->showAt(c.point);
+        const CEGUI::Rectf card = root->getUnclippedOuterRect().get();
+        EXPECT_NEAR(card.left(), c.left, 0.01f);
+        EXPECT_NEAR(card.top(), c.top, 0.01f);
+    }
+    // A hidden panel is not kept clear of.
+    b->hide();
+    window->showAt({0.0f, -0.1f, 0.5f});
+    EXPECT_NEAR(root->getUnclippedOuterRect().get().left(), 600.0f, 0.01f);
+    for (CEGUI::Window* panel : {a, b, wide})
+        CEGUI::WindowManager::getSingleton().destroyWindow(panel);
+    QNL::renderView = nullptr;
+}
+
+// The game's card keeps clear of the HUD panels: the city panel, the log, the mini map and the
+// tool's help frames.
+TEST_F(BuildingInfoWindowTest, theGamesPanelKeepsClearOfTheHudPanels) {
+    // The manager makes its own card under the same name.
+    window.reset();
+    identityView();
+    QNL::WindowManager* manager = QNL::WindowManager::getInstance();
+    manager->createWindows();
+    CEGUI::Window* card = manager->getBuildingInfoWindow()->getRoot();
+    std::vector<CEGUI::Window*> panels = {manager->getFixedWindow("WindowCity"),
+                                                manager->getFixedWindow("WindowLogs"),
+                                                manager->getFixedWindow("WindowMiniMap")};
+    const std::array<std::string, 3> line = {"@help_place@", "GameSkin1/ButtonHelp_left", ""};
+    manager->showToolHelp({line, line, line});
+    panels.insert(panels.end(), manager->getHelpFrames().begin(), manager->getHelpFrames().end());
+    for (CEGUI::Window* panel : panels)
+        panel->show();
+    const CEGUI::Sizef screen = card->getParentPixelSize();
+    for (CEGUI::Window* under : panels) {
+        SCOPED_TRACE(under->getName().c_str());
+        ASSERT_TRUE(under->isEffectiveVisible());
+        // The card's top centre at the panel's centre (the point names its bottom centre).
+        const CEGUI::Rectf area = under->getUnclippedOuterRect().get();
+        const CEGUI::Vector2f centre = area.getPosition() + CEGUI::Vector2f(area.getWidth(), area.getHeight()) * 0.5f;
+        const float bottom = centre.d_y + card->getPixelSize().d_height;
+        manager->getBuildingInfoWindow()->showAt(
+            {centre.d_x / screen.d_width * 2.0f - 1.0f, 1.0f - bottom / screen.d_height * 2.0f, 0.5f});
+        const CEGUI::Rectf at = card->getUnclippedOuterRect().get();
+        EXPECT_GE(at.left(), 0.0f);
+        EXPECT_GE(at.top(), 0.0f);
+        EXPECT_LE(at.right(), screen.d_width + 0.01f);
+        EXPECT_LE(at.bottom(), screen.d_height + 0.01f);
+        for (CEGUI::Window* panel : panels) {
+            const CEGUI::Rectf p = panel->getUnclippedOuterRect().get();
+            const bool overlaps = at.left() < p.right() - 0.01f && at.right() > p.left() + 0.01f &&
+                                  at.top() < p.bottom() - 0.01f && at.bottom() > p.top() + 0.01f;
+            EXPECT_FALSE(overlaps) << "under " << panel->getName().c_str();
+        }
+    }
+    manager->deinit();
     QNL::renderView = nullptr;
 }
 
