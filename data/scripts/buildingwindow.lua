@@ -67,7 +67,9 @@ function onBuildingWindowMore(args)
     return true
 end
 
+-- The close button ends the selection too: the building's outline goes with its window.
 function onBuildingWindowClose(args)
+    getGame():selectObject(0)
     hideBuildingWindow()
     return true
 end

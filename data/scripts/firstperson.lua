@@ -33,7 +33,9 @@ function onCitizenWindowControl(args)
     return true
 end
 
+-- The close button ends the selection too: the citizen's outline goes with its window.
 function onCitizenWindowClose(args)
+    getGame():selectObject(0)
     hideCitizenWindow()
     return true
 end

@@ -35,6 +35,7 @@
 #include <game/ui/WindowManager.h>
 #include <game/ui/WindowMiniMap.h>
 #include <game/world/Ability.h>
+#include <game/world/Game.h>
 
 #include <plat/testing/window.h>
 #include <plat/win.h>
@@ -477,6 +478,23 @@ TEST_F(BuildingWindowTest, aSelectedBuildingShowsItsWorkerPlacesWhichItsButtonsL
     GameMap::getInstance()->removeBuilding(lodge.get());
     runScript("refreshBuildingWindow()");
     EXPECT_FALSE(window()->isVisible());
+}
+
+// The window's close button ends the selection: the building's outline went on showing after
+// its window was closed.
+TEST_F(BuildingWindowTest, closingTheWindowDeselectsTheBuilding) {
+    BuildingConfig kind;
+    kind.name = "Woodcutter";
+    kind.workersMax = 2;
+    auto lodge = makeHouse(10.0f, 10.0f, &kind);
+    runScript("getGame():selectObject(" + std::to_string(lodge->getUID()) + ")");
+    ASSERT_EQ(Game::instance().getSelectedObject(), lodge->getUID());
+    runScript("getGameMap():getBuilding(" + std::to_string(lodge->getUID()) + "):showWindow(true)");
+    ASSERT_TRUE(window()->isEffectiveVisible());
+    runScript("onBuildingWindowClose({})");
+    EXPECT_FALSE(window()->isVisible());
+    EXPECT_EQ(Game::instance().getSelectedObject(), ObjectUID(0));
+    GameMap::getInstance()->removeBuilding(lodge.get());
 }
 
 // A house counts the people living in it and a site its builders: both read "Workers" before.
