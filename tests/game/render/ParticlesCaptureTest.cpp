@@ -27,7 +27,9 @@
 #include <array>
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <thread>
+#include <utility>
 
 using namespace QNL;
 
@@ -101,6 +103,18 @@ protected:
         ASSERT_TRUE(sky);
         bindSky(skyRecord(true));
     }
+    // A burning building at (burnX, 20) and a heated one at (heatX, 20), their emitters on.
+    std::pair<std::shared_ptr<Building>, std::shared_ptr<Building>> burningAndHeated(float burnX, float heatX) {
+        std::shared_ptr<Building> burning = placeBuilt(&config, burnX, 20.0f);
+        std::shared_ptr<Building> heated = placeBuilt(&config, heatX, 20.0f);
+        burning->updateModel();
+        heated->updateModel();
+        burning->startFire();
+        heated->heatingTimer = 5000;
+        burning->updateEmitters();
+        heated->updateEmitters();
+        return {burning, heated};
+    }
     // The sky record at slot 4 of the pixel stage, as the frame binds it.
     void bindSky(const SunParams& record) {
         device()->updateBuffer(sky, &record, 1);
@@ -158,14 +172,7 @@ TEST_F(ParticlesCapture, flamesSmokeAndDustShowWhereTheyRise) {
         for (int i = 0; i < 6; ++i)
             std::rand();
     }).join();
-    std::shared_ptr<Building> burning = placeBuilt(&config, 20.0f, 20.0f);
-    std::shared_ptr<Building> heated = placeBuilt(&config, 30.0f, 20.0f);
-    burning->updateModel();
-    heated->updateModel();
-    burning->startFire();
-    heated->heatingTimer = 5000;
-    burning->updateEmitters();
-    heated->updateEmitters();
+    const auto [burning, heated] = burningAndHeated(20.0f, 30.0f);
     GameMap& map = *GameMap::getInstance();
     map.updateEmitter(6000);
     map.emitBuildDust(3.0f, 3.0f, 0.0f, 25.0f, 12.0f);
@@ -220,14 +227,7 @@ TEST_F(ParticlesCapture, smokeFollowsTheSkyLightWhileFlamesGlow) {
     RandomStream draws(2);
     const RandomScope scope(draws);
     // Far apart, so that each emitter's screen rectangle holds only its own particles.
-    std::shared_ptr<Building> burning = placeBuilt(&config, 12.0f, 20.0f);
-    std::shared_ptr<Building> heated = placeBuilt(&config, 38.0f, 20.0f);
-    burning->updateModel();
-    heated->updateModel();
-    burning->startFire();
-    heated->heatingTimer = 5000;
-    burning->updateEmitters();
-    heated->updateEmitters();
+    const auto [burning, heated] = burningAndHeated(12.0f, 38.0f);
     // Born in the first step, the particles grow and show in the second.
     GameMap::getInstance()->updateEmitter(6000);
     GameMap::getInstance()->updateEmitter(1500);
