@@ -1,10 +1,12 @@
 // The particles of the emitters, one point each, drawn as camera-facing quads.
-// Vertex: POSITION (x, y, z, size), TEXCOORD0 (age, 0, angle, 0), COLOR0 (r, g, b, a).
+// Vertex: POSITION (x, y, z, size), TEXCOORD0 (age, 0, angle, lit), COLOR0 (r, g, b, a).
 // vs_main passes the point on, gs_main turns it into a quad of its size turned by its
 // angle, ps_mainNoZ shades it with texColor; ps_main also fades it where it comes
-// close to the scene's depth in texDepth.
+// close to the scene's depth in texDepth. A lit particle (smoke, dust: lit 1) takes the
+// scene's light of the sky record; an unlit one (flames, icons: lit 0) glows as it is.
 
 #include "engineConstants.hlsli"
+#include "sunParams.hlsli"
 
 SamplerState samplerLinearClamp : register(s3);
 Texture2D texColor : register(t0);
@@ -29,8 +31,22 @@ struct FIn
     float4 position : SV_Position;
     float2 uv : TEXCOORD0;
     float viewDepth : TEXCOORD1;
+    float lit : TEXCOORD2;
     float4 colour : COLOR0;
 };
+
+// The share of the main light that a sprite without a normal takes; by day the ambient
+// plus this share of the sun is about 1, so smoke keeps its day colour.
+static const float spriteLightShare = 0.35;
+
+// The colour of a particle: texColor times its own colour, lit by the ambient light and a
+// share of the main light as far as the particle is lit.
+float4 particleColour(FIn input)
+{
+    const float4 colour = texColor.Sample(samplerLinearClamp, input.uv) * input.colour;
+    const float3 light = max(ambientColor.rgb + mainLight().colour * spriteLightShare, 0.0);
+    return float4(colour.rgb * lerp(float3(1.0, 1.0, 1.0), light, saturate(input.lit)), colour.a);
+}
 
 GIn vs_main(PIn input)
 {
@@ -62,6 +78,7 @@ void gs_main(point GIn input[1], inout TriangleStream<FIn> stream)
         output.position = mul(float4(world, 1.0), g_mViewProj);
         output.uv = float2(corners[i].x * 0.5 + 0.5, 0.5 - corners[i].y * 0.5);
         output.viewDepth = mul(float4(world, 1.0), g_mView).z;
+        output.lit = input[0].params.w;
         output.colour = input[0].colour;
         stream.Append(output);
     }
@@ -70,12 +87,12 @@ void gs_main(point GIn input[1], inout TriangleStream<FIn> stream)
 
 float4 ps_mainNoZ(FIn input) : SV_Target
 {
-    return texColor.Sample(samplerLinearClamp, input.uv) * input.colour;
+    return particleColour(input);
 }
 
 float4 ps_main(FIn input) : SV_Target
 {
-    float4 colour = texColor.Sample(samplerLinearClamp, input.uv) * input.colour;
+    float4 colour = particleColour(input);
     const float depth = texDepth.Load(int3(input.position.xy, 0)).r;
     // The scene's view distance from its depth: zNear zFar / (zFar - depth (zFar - zNear)).
     const float zNear = g_projParams.x, zFar = g_projParams.y;

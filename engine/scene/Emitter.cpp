@@ -204,7 +204,7 @@ void Emitter::render(RenderDevice& device, int32_t slot) {
         const Particle& p = *sortKeys[i].second;
         const D3DXVECTOR4 colour = lifetimeColor.getColor(p.age);
         out[i] = ParticleVertex{p.position.x, p.position.y, p.position.z, p.size * lifetimeSize.value(p.age),
-                                p.age,        0.0f,         p.angle,      0.0f,
+                                p.age,        0.0f,         p.angle,      lit ? 1.0f : 0.0f,
                                 colour.x,     colour.y,     colour.z,     colour.w};
     }
     device.Unmap(vertexBuffer, 0);

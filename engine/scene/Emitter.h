@@ -48,14 +48,15 @@ struct Particle {
     float one;
 };
 
-// One particle as the particle shaders receive it, drawn as a point.
+// One particle as the particle shaders receive it, drawn as a point; lit is the emitter's.
 struct ParticleVertex {
     float x, y, z;
     float size;
     float age;
     float zero0;
     float angle;
-    float zero1;
+    // 1 for a particle the scene's light shades, 0 for one that glows.
+    float lit;
     float r, g, b, a;
 };
 static_assert(sizeof(ParticleVertex) == 48, "the particle vertex layout of the shaders");
@@ -121,6 +122,8 @@ public:
     Gradient lifetimeColor;
     ParamCurve lifetimeSize;
     float bornRate = 100.0f;
+    // The particles take the scene's light (smoke, dust); false for those that glow (flames).
+    bool lit = false;
     float emitAccumulator = 0.0f;
     RefPtr<Texture> texture;
     std::vector<Particle> particles;

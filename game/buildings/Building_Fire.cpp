@@ -236,8 +236,9 @@ void fireSwitchOff(Emitter* emitter, int32_t& mode) {
     }
 }
 
+// Smoke takes the scene's light (lit); flames glow.
 void fireShowAt(Emitter& emitter, const Pivot& pivot, float bornRate, const std::vector<EmitterParam>& colours,
-                const D3DXVECTOR3& speed, const D3DXVECTOR3& speedVariation) {
+                const D3DXVECTOR3& speed, const D3DXVECTOR3& speedVariation, bool lit) {
     std::shared_ptr<EmitVolume> volume = std::make_shared<EmitVolumeCube>(pivot.size.x, pivot.size.y, pivot.size.z);
     Gradient colour = fireGradientOf(colours);
     // The particle pass reads and draws the emitter beside the step, under its lock.
@@ -251,6 +252,7 @@ void fireShowAt(Emitter& emitter, const Pivot& pivot, float bornRate, const std:
     emitter.lifetimeColor = std::move(colour);
     emitter.speed = speed;
     emitter.speedVariation = speedVariation;
+    emitter.lit = lit;
 }
 
 } // namespace
@@ -270,7 +272,7 @@ void Building::enableSmoke(bool on) {
     }
     ensureEmiterLoaded();
     fireShowAt(*emitter, pivot, 10.0f / 3.0f, smokeEmitterParams, D3DXVECTOR3(0.0f, 1.5f, 0.0f),
-               D3DXVECTOR3(0.1f, 0.2f, 0.1f));
+               D3DXVECTOR3(0.1f, 0.2f, 0.1f), true);
 }
 
 void Building::enableFire(bool on) {
@@ -299,7 +301,7 @@ void Building::enableFire(bool on) {
     }
     ensureEmiterLoaded();
     fireShowAt(*emitter, pivot, bornRate, fireEmitterParams,
-               D3DXVECTOR3(0.0f, 2.2f, 0.0f), D3DXVECTOR3(0.1f, 0.5f, 0.1f));
+               D3DXVECTOR3(0.0f, 2.2f, 0.0f), D3DXVECTOR3(0.1f, 0.5f, 0.1f), false);
 }
 
 void Building::ensureEmiterLoaded() {

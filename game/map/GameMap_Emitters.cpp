@@ -106,6 +106,8 @@ void GameMap::initBuildEmitter() {
         QLOG_STOP << "ERROR! Can't create build smoke volume";
     emitter->volume = dustVolume_;
     emitter->enabled = false;
+    // Dust takes the scene's light.
+    emitter->lit = true;
     dustEmitter_ = std::move(emitter);
 }
 
