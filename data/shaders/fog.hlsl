@@ -46,11 +46,16 @@ float4 ps_fog(FogVertex input) : SV_Target0
     float4 world = mul(float4(input.ndc, depth, 1.0), g_mViewProjInv);
     world /= world.w;
     float3 view = normalize(world.xyz - CameraVector);
+    // No ground wrote the depth past the land's edge: a view down from above meets the open sea
+    // (the water plane at height 0), fogged as the sea inside the edge.
+    bool openSea = depth >= 1.0 && view.y < 0.0 && CameraVector.y > 0.0;
+    if (openSea)
+        world.xyz = CameraVector + view * (CameraVector.y / -view.y);
     float dist = distance(world.xyz, CameraVector);
     float heightFactor = exp(-max(world.y, 0.0) / max(params.y, 1e-3));
     float amount = 1.0 - exp(-dist * params.x * (0.35 + heightFactor));
     // The sky (far plane) takes the fog's colour only near the horizon.
-    if (depth >= 1.0)
+    if (depth >= 1.0 && !openSea)
         amount = saturate(0.6 - view.y * 3.0) * params.z;
     return float4(fogColourAlong(view), saturate(amount));
 }

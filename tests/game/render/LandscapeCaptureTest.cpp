@@ -339,6 +339,23 @@ TEST_F(LandscapeCapture, theSeaAndItsFoamDimWithTheLightAtNight) {
     EXPECT_LT(nightDarkest, dayDarkest / 2) << "the night's open sea";
 }
 
+// The open sea past the land's edge, where no ground wrote the depth, is fogged by its
+// distance as the sea inside the edge: no step of fog at the edge. A red fog shows its share.
+TEST_F(LandscapeCapture, theSeaPastTheLandsEdgeTakesTheFogOfTheSeaInside) {
+    sky.fogParams = D3DXVECTOR4(0.0011f, 28.0f, 0.7f, 0.0f);
+    sky.fogColorSun = sky.fogColorOppositeSun = D3DXVECTOR4(1.0f, 0.0f, 0.0f, 1.0f);
+    device()->updateBuffer(sun, &sky, 1);
+    lookFrom(D3DXVECTOR3(64.0f, 40.0f, -40.0f), D3DXVECTOR3(64.0f, 0.0f, 0.0f));
+    const std::vector<uint32_t> pixels = frame(0);
+    ASSERT_EQ(pixels.size(), size_t(viewWidth) * viewHeight);
+    // The seabed at the edge shows through the water to about 4 past it.
+    for (float x : {44.0f, 64.0f, 84.0f}) {
+        const Rgb inside = at(pixels, x, 2.0f), beyond = at(pixels, x, -8.0f);
+        EXPECT_LT(inside.r, 110) << "a thin fog over the sea at " << x;
+        EXPECT_NEAR(beyond.r, inside.r, 12) << "the sea past the edge at " << x;
+    }
+}
+
 // The terrain's pixel shader samples each distinct corner layer of a cell once; the picture
 // is the one of sampling all four corners apart and blending them, on cells of every mix.
 TEST_F(LandscapeCapture, cellsOfMixedLayersLookAsTheirFourCornersBlendedApart) {
