@@ -95,7 +95,6 @@ public:
     void releaseTextures() override;
     // The next apply (or applyFolded) settles the exposure on its frame first.
     void restartAdaptation() { restartPending_ = true; }
-    bool restartPending() const { return restartPending_; }
     // Compiles the four shaders unless made; also on a level thread while no frame draws.
     void prepareShaders();
 

@@ -440,11 +440,8 @@ public:
     bool isTerramorphingOnly() const;
     // Cells and a configuration: a foundation to shape.
     bool needsTerramorphing() const;
-    // The terramorphing step of build in state 2: turns work into height steps; true when the
-    // foundation is done (state 3) or the area is queued for removal.
-    bool buildTerramorphing(int32_t work);
-    // The height steps of buildTerramorphing, which build runs under buildMutex; true when the
-    // shape is reached and completeTerramorphing is due.
+    // The height steps of build in state 2, run under buildMutex: turn work into height steps;
+    // true when the shape is reached and completeTerramorphing is due.
     bool shapeTerramorphing(int32_t work);
     // The end of a shaped foundation or area; it calls scripts, so build runs it after
     // releasing buildMutex.

@@ -148,13 +148,6 @@ bool Building::needsTerramorphing() const {
     return !terramorphingCells.empty() && config != nullptr;
 }
 
-bool Building::buildTerramorphing(int32_t work) {
-    if (!shapeTerramorphing(work))
-        return false;
-    completeTerramorphing();
-    return true;
-}
-
 bool Building::shapeTerramorphing(int32_t work) {
     if (work <= 0)
         return false;

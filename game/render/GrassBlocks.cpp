@@ -74,11 +74,6 @@ uint8_t grassBlockTallestGrass(const std::vector<uint8_t>& window, int32_t side,
     return tallest;
 }
 
-bool grassBlockHasGrass(const std::vector<uint8_t>& window, int32_t side, int32_t originX, int32_t originZ,
-                        const GrassBlock& block) {
-    return grassBlockTallestGrass(window, side, originX, originZ, block) != 0;
-}
-
 float grassPixelScale(const D3DXMATRIX& projection, float targetHeight) {
     const bool perspective = projection._44 == 0.0f;
     return perspective ? 0.5f * targetHeight * projection._22 : 0.5f * 1080.0f * 2.5346f;

@@ -42,15 +42,11 @@ std::vector<GrassBlock> chooseGrassBlocks(const D3DXVECTOR3& eye, const Frustum&
                                           const std::function<bool(uint32_t)>& hasRenderer,
                                           const std::function<GrassHeightRange(int32_t, int32_t)>& heightRange);
 
-// Whether any blade of the block can find grass in the height window the blade shader reads:
-// window holds the bytes last uploaded (side x side cells from originX, originZ, the origin the
-// shader is given), and a point of the block reads a cell from x0 to x0 + size on each axis.
-// A block whose cells are all 0 or outside the window makes no blade: drawing it changes
-// nothing. Without uploaded bytes (an empty window) every block may have grass.
-bool grassBlockHasGrass(const std::vector<uint8_t>& window, int32_t side, int32_t originX, int32_t originZ,
-                        const GrassBlock& block);
-// The largest grass byte of the cells grassBlockHasGrass reads: 0 for none, 255 without
-// uploaded bytes.
+// The largest grass byte in the height window the blade shader reads that a blade of the
+// block can find: window holds the bytes last uploaded (side x side cells from originX,
+// originZ, the origin the shader is given), and a point of the block reads a cell from x0 to
+// x0 + size on each axis. 0 (all cells 0 or outside the window) makes no blade: drawing the
+// block changes nothing. Without uploaded bytes (an empty window) 255: it may have grass.
 uint8_t grassBlockTallestGrass(const std::vector<uint8_t>& window, int32_t side, int32_t originX, int32_t originZ,
                                const GrassBlock& block);
 

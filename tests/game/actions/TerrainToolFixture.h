@@ -134,8 +134,11 @@ protected:
     // leaves the map.
     static bool levelSite(const std::shared_ptr<Building>& site) {
         bool done = false;
+        // The steps of the map's construction work on an area: its height steps, then its end.
         for (int i = 0; i < 200 && !done; ++i)
-            done = site->buildTerramorphing(1000000);
+            done = site->shapeTerramorphing(1000000);
+        if (done)
+            site->completeTerramorphing();
         map().realRemoveBuildings();
         const auto& all = map().getBuildings();
         return done && std::find(all.begin(), all.end(), site) == all.end();

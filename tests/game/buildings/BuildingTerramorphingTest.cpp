@@ -173,14 +173,14 @@ TEST_F(TerramorphingTest, theEstimatesListChangedVerticesAndCountSharedOnesByThe
 
 TEST_F(TerramorphingTest, workIsUsedInWholeUnitsAndTheRestWaits) {
     auto site = terraSite(nullptr, {{11.0f, 1.0f, 1.0f, 3, 3}});
-    EXPECT_FALSE(site->buildTerramorphing(0));
+    EXPECT_FALSE(site->build(0));
     EXPECT_EQ(site->buildWork, 0u);
     // 25 = two units of 10: height 2 x 2 = 4 toward the target.
-    EXPECT_FALSE(site->buildTerramorphing(25));
+    EXPECT_FALSE(site->build(25));
     EXPECT_EQ(site->buildWork, 5u);
     EXPECT_FLOAT_EQ(terraHeight(3, 3), 5.0f);
     // 5 + 4 is still below a unit: no step.
-    EXPECT_FALSE(site->buildTerramorphing(4));
+    EXPECT_FALSE(site->build(4));
     EXPECT_EQ(site->buildWork, 9u);
     EXPECT_FLOAT_EQ(terraHeight(3, 3), 5.0f);
     // Vertices without a cell keep their height.
@@ -197,7 +197,7 @@ TEST_F(TerramorphingTest, theMaterialPilesOnTheGroundFollowTheShapedTerrain) {
     site->materialsGroup = new ResourceGroup(0.0f, D3DXVECTOR3(3.0f, 1.0f, 3.0f), 1, 1, 1, 5, true, 0.0f, 0.0f);
     site->outputGroup = new ResourceGroup(0.0f, D3DXVECTOR3(3.0f, 7.0f, 3.0f), 1, 1, 1, 5, false, 0.0f, 0.0f);
     ASSERT_FLOAT_EQ(site->materialsGroup->getPack(0)->getPos().y, 1.0f);
-    EXPECT_FALSE(site->buildTerramorphing(20));
+    EXPECT_FALSE(site->build(20));
     EXPECT_FLOAT_EQ(terraHeight(3, 3), 5.0f);
     EXPECT_FLOAT_EQ(site->materialsGroup->getPack(0)->getPos().y, 5.0f);
     EXPECT_FLOAT_EQ(site->outputGroup->getPack(0)->getPos().y, 7.0f);
@@ -213,7 +213,7 @@ TEST_F(TerramorphingTest, aFinishedFoundationGoesToConstructionWithoutCells) {
     auto site = terraSite(&config, {{3.0f, 1.0f, 1.0f, 3, 3}, {9.0f, 1.0f, 1e-5f, 2, 3}, {1.00005f, 1.0f, 0.0f, 4, 4}});
     EXPECT_TRUE(site->needsTerramorphing());
     EXPECT_FALSE(site->isTerramorphingOnly());
-    EXPECT_TRUE(site->buildTerramorphing(13));
+    EXPECT_TRUE(site->build(13));
     EXPECT_FLOAT_EQ(terraHeight(3, 3), 3.0f);
     EXPECT_EQ(site->getState(), BUILDING_CONSTRUCTION);
     EXPECT_TRUE(site->terramorphingCells.empty());
@@ -230,7 +230,7 @@ TEST_F(TerramorphingTest, aFinishedAreaIsRemovedAnnouncedAndFreesThePilesWaiting
     site->addWaitingStorage(77);
     map->freeResourceOuts.clear();
     EXPECT_TRUE(site->isTerramorphingOnly());
-    EXPECT_TRUE(site->buildTerramorphing(10));
+    EXPECT_TRUE(site->build(10));
     EXPECT_TRUE(site->hasFlag(WORKED));
     EXPECT_EQ(map->freeResourceOuts, std::vector<ObjectUID>{77});
     EXPECT_TRUE(site->getWaitingStorages().empty());
@@ -253,16 +253,16 @@ TEST_F(TerramorphingTest, aVertexUnderWaterIsFishedAndRisesAtTheUnderwaterRate) 
     heights.restartDistanceField = false;
     // Under water a step is scaled by P / U = 0.5: one unit moves it by 1, not 2.
     auto site = terraSite(nullptr, {{5.0f, -1.0f, 1.0f, 3, 3}});
-    EXPECT_FALSE(site->buildTerramorphing(10));
+    EXPECT_FALSE(site->build(10));
     EXPECT_FLOAT_EQ(terraHeight(3, 3), 0.0f);
     EXPECT_TRUE(heights.restartDistanceField);
     EXPECT_FALSE(map->hasFish(3, 3));
     // Height 0 still counts as under water.
-    EXPECT_FALSE(site->buildTerramorphing(10));
+    EXPECT_FALSE(site->build(10));
     EXPECT_FLOAT_EQ(terraHeight(3, 3), 1.0f);
     // Above water the full step applies and the water is not touched.
     heights.restartDistanceField = false;
-    EXPECT_FALSE(site->buildTerramorphing(10));
+    EXPECT_FALSE(site->build(10));
     EXPECT_FLOAT_EQ(terraHeight(3, 3), 3.0f);
     EXPECT_FALSE(heights.restartDistanceField);
 }
@@ -270,7 +270,7 @@ TEST_F(TerramorphingTest, aVertexUnderWaterIsFishedAndRisesAtTheUnderwaterRate) 
 TEST_F(TerramorphingTest, aUnitBelowOneStillConsumesWork) {
     terraSetFactors(0.5f, 0.0f, 0.5f);
     auto site = terraSite(nullptr, {{3.0f, 1.0f, 1.0f, 3, 3}});
-    EXPECT_FALSE(site->buildTerramorphing(2));
+    EXPECT_FALSE(site->build(2));
     EXPECT_EQ(site->buildWork, 0u);
     EXPECT_FLOAT_EQ(terraHeight(3, 3), 2.0f);
 }
@@ -320,7 +320,7 @@ TEST_F(TerramorphingPavementTest, aFinishedPavementFoundationStartsAtTheWorkItsS
     for (const auto& c : cases) {
         const BuildingConfig config = terraPavementKind(c.luaClass);
         auto building = terraSite(&config, {{2.0f, 1.0f, 1.0f, 3, 3}});
-        EXPECT_TRUE(building->buildTerramorphing(10)) << c.luaClass;
+        EXPECT_TRUE(building->build(10)) << c.luaClass;
         EXPECT_EQ(building->buildWork, c.work) << c.luaClass;
         EXPECT_EQ(building->getState(), BUILDING_CONSTRUCTION) << c.luaClass;
         EXPECT_EQ(testsupport::logHas("Error! Building.getSavedBuildWork: [-5] for building [] u [" +

@@ -33,17 +33,17 @@ TEST(GrassWindow, aBlockIsDrawnOnlyWhereItsPointsCanReadGrass) {
         std::vector<uint8_t> window(size_t(side) * side, 0);
         if (c.column >= 0)
             window[size_t(c.row) * side + size_t(c.column)] = 1;
-        EXPECT_EQ(QNL::grassBlockHasGrass(window, side, 100, 200, block), c.drawn);
+        EXPECT_EQ(QNL::grassBlockTallestGrass(window, side, 100, 200, block), c.drawn ? 1 : 0);
     }
 }
 
 TEST(GrassWindow, cellsOutsideTheWindowHoldNoGrassAndAWindowNotYetFilledHidesNothing) {
     std::vector<uint8_t> full(size_t(side) * side, 255);
     // Wholly left of and below the window, then straddling its far corner.
-    EXPECT_FALSE(QNL::grassBlockHasGrass(full, side, 100, 200, QNL::GrassBlock{80, 250, 16}));
-    EXPECT_FALSE(QNL::grassBlockHasGrass(full, side, 100, 200, QNL::GrassBlock{150, 460, 4}));
-    EXPECT_TRUE(QNL::grassBlockHasGrass(full, side, 100, 200, QNL::GrassBlock{352, 452, 16}));
-    EXPECT_TRUE(QNL::grassBlockHasGrass({}, side, 100, 200, QNL::GrassBlock{140, 260, 8}));
+    EXPECT_EQ(QNL::grassBlockTallestGrass(full, side, 100, 200, QNL::GrassBlock{80, 250, 16}), 0);
+    EXPECT_EQ(QNL::grassBlockTallestGrass(full, side, 100, 200, QNL::GrassBlock{150, 460, 4}), 0);
+    EXPECT_EQ(QNL::grassBlockTallestGrass(full, side, 100, 200, QNL::GrassBlock{352, 452, 16}), 255);
+    EXPECT_EQ(QNL::grassBlockTallestGrass({}, side, 100, 200, QNL::GrassBlock{140, 260, 8}), 255);
 }
 
 } // namespace

@@ -287,7 +287,7 @@ TEST_F(PavementSaveLoadTest, APavementSiteKeepsItsBuildWorkThroughASave) {
     const auto recut = [](Building& pavement) {
         shapeGround(pavement);
         pavement.setCurrentState(BUILDING_TERRAMORPHING);
-        EXPECT_TRUE(pavement.buildTerramorphing(100000));
+        EXPECT_TRUE(pavement.build(100000));
         EXPECT_EQ(pavement.getState(), BUILDING_CONSTRUCTION);
     };
     const std::shared_ptr<Building> site = lay(0, 9.5f, 9.5f, 6);
