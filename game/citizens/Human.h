@@ -141,6 +141,8 @@ public:
     // The idle planning: the script's "noworkUpdate", else a short walk now and then and a
     // stand for one clock step.
     void noworkUpdate();
+    // The built-in idle planning; a script's "noworkUpdate" may fall back to it.
+    void planIdle();
     bool getTaskExecuted() const { return taskExecuted; }
     uint32_t getLuaFuncMask() const { return luaFuncMask; }
     void setIgnoreNextSurviveUpdate(bool on) { ignoreNextSurviveUpdate = on; }
@@ -380,8 +382,6 @@ private:
     std::string workRole;  // workMutex
     // The built-in need behaviours that run when the script class has no "surviveUpdate".
     void runNativeNeeds();
-    // The built-in idle planning.
-    void planIdle();
     bool satietyConfigured() const;
     bool heatConfigured() const;
     // The base point of the window and body positions.

@@ -1,5 +1,5 @@
--- The settlement's citizen: the native behaviours plan its day; the map's jobs and the
--- first-person player hand it work through the methods below.
+-- The settlement's citizen: the native behaviours plan its day, a homeless one's meals aside;
+-- the map's jobs and the first-person player hand it work through the methods below.
 Citizen = citizenClass('Citizen')
 
 -- Tool models by category, as "models/objects/<name>.prefab"; a category without an entry
@@ -132,6 +132,58 @@ function Citizen:fireFight(building)
     self:addTaskWalkTo(wellDoor, 'forward', 1.5, 6.0)
     self:addTaskResetHint()
     return true
+end
+
+-- A hungry citizen without a house eats from the nearest store with food, as much as a
+-- resident takes from its house's stock; strangers and everybody else plan their idle time the
+-- native way.
+local function homelessMealUnits(self, store, food, need)
+    local config = getResourceCfg(food)
+    local perUnit = config.food * self:getSatietyCoefficient()
+    local available = store:getResourceCount(food) + store:getPickReservation(food)
+    if available <= 0 or perUnit <= 0 or config.weight <= 0 or getGame():getGameInfo():isResourceBlocked(food) then
+        return 0, 0
+    end
+    local wanted = math.min(math.floor(available * perUnit), need)
+    local units = math.min(math.max(1, math.floor(wanted / perUnit)), available)
+    local free = math.max(0, self:getCarryingCapacity() - self:getResourcesWeight())
+    return math.min(units, math.floor(free / config.weight)), perUnit
+end
+
+local function planHomelessMeal(self)
+    if not self:isCitizen() or self:getHouse() ~= nil or not self:isHungry() then
+        return false
+    end
+    local store = getGameMap():findFood(self, configRadius('findResourcesRadius', 100))
+    if store == nil then
+        return false
+    end
+    local need = math.max(0, self:getSatietyMax() - self:getSatiety())
+    for _, food in ipairs(getFoodPriority(self)) do
+        local units, perUnit = homelessMealUnits(self, store, food, need)
+        if units > 0 then
+            self:addTaskSetHint('@hint_eat@')
+            if not self:isInsideBuilding(store) then
+                self:addTaskWalkTo(store:getDoorPosition(self), 'forward', 0.5, configRadius('pathDefaultLenMax', 1))
+                if store:needEnter() then
+                    self:addTaskEnter(store)
+                end
+            end
+            self:addTaskPlayAnimation('stay', true)
+            self:addTaskRemoveResourceFromBuilding(store, food, units)
+            self:addTaskEat(math.floor(units * perUnit), food)
+            self:addTaskWait(2000)
+            self:addTaskResetHint()
+            return true
+        end
+    end
+    return false
+end
+
+function Citizen:noworkUpdate()
+    if not planHomelessMeal(self) then
+        self:planIdle()
+    end
 end
 
 -- The first-person player's actions.

@@ -1,3 +1,4 @@
--- Strangers: travellers and raiders live by the same native planning as citizens.
+-- Strangers: travellers and raiders plan as citizens do; being no citizens, they never eat at
+-- the settlement's stores.
 Nomad = citizenClass('Nomad', Citizen)
 Raider = citizenClass('Raider', Citizen)

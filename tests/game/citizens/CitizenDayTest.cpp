@@ -7,7 +7,6 @@
 #include "tests/game/citizens/NeedsTestSupport.h"
 #include "tests/support/DisastersMode.h"
 
-#include <game/frame/FrameJobs.h>
 #include <game/world/StatusIcons.h>
 
 #include <algorithm>
@@ -81,14 +80,8 @@ protected:
         runScript("require 'scripts/buildings' require 'scripts/citizens'");
         runScript(dayWorkshopScript);
         // A grown citizen of the shipped class whose needs last minutes, not seconds.
-        dayKind = citizenKind("Citizen");
-        dayKind.baseSpeed = 2.0f;
-        dayKind.maxSatiety = 300000;
-        dayKind.criticalSatiety = 60000;
+        dayKind = minutesKind("Citizen");
         dayKind.criticalHeat = 30000;
-        dayKind.childSatietyCoef = 1.0f;
-        dayKind.teenSatietyCoef = 1.0f;
-        dayKind.adultSatietyCoef = 1.0f;
 
         // Bread fills a fifth of the stomach; a log heats 10 units a millisecond for 8 s; the
         // plain dress keeps little cold out. Nobody falls ill today.
@@ -145,15 +138,10 @@ protected:
         releaseWorld();
     }
 
-    // One frame as the frame driver runs it: the clock and the weather, the agents' grid and
-    // way searches, then the simulation step in one slice.
+    // One frame in the weather of the day or the night.
     void dayFrame(bool night) {
-        GameTime* clock = GameTime::getInstance();
-        clock->time += dayFrameMs;
-        clock->scriptTemperature = night ? dayNightCold : dayWarm;
-        GameMap::getInstance()->getPathAgentManager()->updateGrid();
-        jobPathfinderUpdate(0);
-        gameUpdate(dayFrameMs, 16);
+        GameTime::getInstance()->scriptTemperature = night ? dayNightCold : dayWarm;
+        simulationFrame(dayFrameMs);
     }
 
     DayRecord liveOneDay() {

@@ -31,9 +31,11 @@ protected:
     HumanConfig raiderKind = walkerKind("Raider");
 };
 
-TEST_F(CitizenScriptsTest, theShippedClassesLeaveThePlanningToTheNativeBehaviours) {
-    runScript("assert(Citizen:getFuncBitMask() == 0) assert(Nomad:getFuncBitMask() == 0) "
-              "assert(Raider:getFuncBitMask() == 0) "
+// The shipped classes plan idle time in script (a homeless citizen's meal, else the native
+// idling) and leave the needs to the native behaviours.
+TEST_F(CitizenScriptsTest, theShippedClassesLeaveTheNeedsToTheNativeBehaviours) {
+    runScript("assert(Citizen:getFuncBitMask() == 2) assert(Nomad:getFuncBitMask() == 2) "
+              "assert(Raider:getFuncBitMask() == 2) "
               "Planner = citizenClass('Planner', Citizen) function Planner:noworkUpdate() end "
               "assert(Planner:getFuncBitMask() == 2, Planner:getFuncBitMask()) "
               "Both = citizenClass('Both', Planner) function Both:surviveUpdate() end "

@@ -1,16 +1,20 @@
 // The need and home-care tests' world: the citizens' world with barns, hospitals, schools and
 // houses whose reach, visitor places and workers the test sets, the resources and diseases the
-// behaviours name, and the queued task types read from the queue's description.
+// behaviours name, the queued task types read from the queue's description, and the frame that
+// drives a whole map.
 #pragma once
 
 #include "tests/game/citizens/CitizenTestSupport.h"
 
 #include <game/config/DiseaseConfig.h>
+#include <game/frame/FrameJobs.h>
 #include <game/map/BarnsList.h>
 #include <game/map/BarnsNavigation.h>
 #include <game/map/HouseDataCache.h>
 #include <game/map/HouseWaysInfo.h>
+#include <game/world/GameTime.h>
 
+#include <cstdint>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -122,6 +126,28 @@ protected:
     // The settlement's stock as the barns report it.
     static void stored(const std::string& name, int32_t amount) {
         Game::instance().getGameInfo().storedAmounts[name] = amount;
+    }
+
+    // A grown citizen kind of the script class whose needs last minutes, not seconds: hungry
+    // at a fifth of its stomach, eating at full value at any age.
+    static HumanConfig minutesKind(const std::string& luaClass) {
+        HumanConfig made = citizenKind(luaClass);
+        made.baseSpeed = 2.0f;
+        made.maxSatiety = 300000;
+        made.criticalSatiety = 60000;
+        made.childSatietyCoef = 1.0f;
+        made.teenSatietyCoef = 1.0f;
+        made.adultSatietyCoef = 1.0f;
+        return made;
+    }
+
+    // One frame of ms as the frame driver runs it: the clock, the agents' grid and way searches,
+    // then the simulation step in one slice.
+    static void simulationFrame(uint64_t ms) {
+        GameTime::getInstance()->time += ms;
+        GameMap::getInstance()->getPathAgentManager()->updateGrid();
+        jobPathfinderUpdate(0);
+        gameUpdate(ms, 16);
     }
 
     // The type names of the queued tasks, front first.
