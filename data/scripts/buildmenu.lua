@@ -48,6 +48,7 @@ buildMenuBuildings = {
     { id = 'Woodcutter', icon = 'bm_woodcutter' },
     { id = 'Quarry', icon = 'bm_quarry' },
     { id = 'Gatherer', icon = 'bm_gatherer' },
+    { id = 'Herbalist', icon = 'bm_herbalist' },
     { id = 'Fisher', icon = 'bm_fisher' },
     { id = 'Hunter', icon = 'bm_hunter' },
     { id = 'Smithy', icon = 'bm_smithy' },

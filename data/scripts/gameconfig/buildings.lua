@@ -35,7 +35,7 @@ local function building(name, config)
     holder.config = config
 end
 
-local buildingNames = { 'House', 'Big_house', 'Barn', 'Granary', 'Woodcutter', 'Quarry', 'Gatherer', 'Fisher', 'Hunter', 'Field',
+local buildingNames = { 'House', 'Big_house', 'Barn', 'Granary', 'Woodcutter', 'Quarry', 'Gatherer', 'Herbalist', 'Fisher', 'Hunter', 'Field',
                         'Pasture', 'Smithy', 'Woodshed', 'Well', 'Road', 'Stone_road', 'Harbor', 'Traveler', 'TravelerShip', 'Pavement' }
 
 function getBuildingNames()
@@ -100,6 +100,16 @@ building('Gatherer', {
     price = { logs = 10 }, type = 'Work', luaClass = 'Gatherer', maxBuilder = 2, maxWorker = 3,
     profession = 'gatherer', actionRadius = 20, radiusColor = 'FF406080', icon = 'icon_gatherer',
     prefabSteps = { 'models/buildings/gatherer.prefab' },
+})
+
+-- The herbalists keep a herb garden around their hut and bring the herbs, the citizens'
+-- medicine, to a barn.
+building('Herbalist', {
+    allowAngle = 10, visibleName = '@bld_Herbalist@', description = '@bld_Herbalist_desc@',
+    widthCells = 2, lengthCells = 2, buildTime = 30000, durability = 250,
+    price = { logs = 10 }, type = 'Work', luaClass = 'Herbalist', maxBuilder = 2, maxWorker = 2,
+    profession = 'herbalist', actionRadius = 20, radiusColor = '40C06080', icon = 'icon_herbalist',
+    prefabSteps = { 'models/buildings/herbalist.prefab' },
 })
 
 -- The fisher's hut by the water: its fishers cast from the shore within its reach.

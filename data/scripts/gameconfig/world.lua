@@ -95,6 +95,7 @@ professionQueue = {
     { Profession = 'woodchopper', Queue = 9 },
     { Profession = 'fisher', Queue = 10 },
     { Profession = 'hunter', Queue = 11 },
+    { Profession = 'herbalist', Queue = 12 },
 }
 
 soundtracksConfig = {

@@ -292,4 +292,24 @@ TEST_F(BuildingOrdersTest, aGathererPicksTheBushesItCanCarryReplantsThemAndBring
     EXPECT_FALSE(waiting->haveTasks());
 }
 
+// A herbalist picks the herb patches of its reach, not the berry bushes nearer to it, and
+// plants a herb patch where each stood.
+TEST_F(BuildingOrdersTest, aHerbalistPicksTheHerbPatchesAndReplantsThem) {
+    auto hut = ordersBuilt("Herbalist", 30.0f, 30.0f);
+    ASSERT_TRUE(hut);
+    const std::vector<std::shared_ptr<Human>> workers = ordersWorkers(*hut);
+    const ObjectUID bush = addGrownSource("berry_bush", 33.0f, 30.0f);
+    const ObjectUID herbs = addGrownSource("herb_patch", 38.0f, 30.0f);
+    GameMap& map = *GameMap::getInstance();
+
+    EXPECT_TRUE(hut->luaCall("updateWorker", workers[0].get()).toBool(false));
+    EXPECT_EQ(queuedTaskTypes(*workers[0]),
+              (std::vector<std::string>{"TaskSetHint", "TaskWalkTo", "TaskPickResource", "TaskDoWork",
+                                        "TaskCreateResource", "TaskResetHint"}));
+    EXPECT_NE(workers[0]->getTasksDescription().find("TaskCreateResource (herb_patch)"), std::string::npos)
+        << workers[0]->getTasksDescription();
+    EXPECT_TRUE(map.isResourceRemoving(herbs));
+    EXPECT_FALSE(map.isResourceRemoving(bush));
+}
+
 } // namespace
