@@ -498,7 +498,7 @@ bool paintPictogram(Canvas& canvas, const ImageRect& image) {
         {"icon_storage", "bm_barn"},     {"icon_granary", "bm_granary"},
         {"icon_field", "bm_field"},      {"icon_pasture", "bm_pasture"},
         {"icon_well", "bm_well"},        {"icon_woodcutter", "bm_woodcutter"},
-        {"icon_quarry", "bm_quarry"},    {"icon_gatherer", "bm_gatherer"}, {"icon_herbalist", "bm_herbalist"},
+        {"icon_quarry", "bm_quarry"},    {"icon_gatherer", "bm_gatherer"}, {"icon_herbalist", "bm_herbalist"}, {"icon_hospital", "bm_hospital"},
         {"icon_fisher", "bm_fisher"},    {"icon_hunter", "bm_hunter"},
         {"icon_smithy", "bm_smithy"},    {"icon_woodshed", "bm_woodshed"},
         {"icon_harbor", "bm_harbor"},    {"icon_work", "bm_traveler"},
@@ -523,7 +523,7 @@ bool paintPictogram(Canvas& canvas, const ImageRect& image) {
     static const std::set<std::string> professionIcons = {
         "iconbuilder", "iconcarrier",  "iconfarmer",      "iconwoodcutter", "iconminer",  "iconpasture",
         "iconsmith",   "icongatherer", "iconwoodchopper", "iconfisher",     "iconhunter", "iconProf6",
-        "iconherbalist"};
+        "iconherbalist", "iconhospital"};
     const bool profession = professionIcons.count(n) != 0;
     // The first-person ability buttons of the bow and of tree planting.
     const bool ability = n == "iconBow" || n == "iconPlantTree";
@@ -676,6 +676,10 @@ bool paintPictogram(Canvas& canvas, const ImageRect& image) {
                 p.disc(16 + x, 8, 3.5f, green);
             }
             p.rect(12, 21, 20, 23, wood);
+        } else if (n == "iconhospital") {
+            // A healer's cross.
+            p.rect(13, 5, 19, 27, red);
+            p.rect(5, 13, 27, 19, red);
         } else if (n == "iconfisher") {
             // A fish on a rod's line.
             p.band(4, 29, 22, 4, 2, wood);
@@ -786,6 +790,13 @@ bool paintPictogram(Canvas& canvas, const ImageRect& image) {
         p.rect(20, 25, 30, 29, wood);
         for (const float x : {22.0f, 25.0f, 28.0f})
             p.roof(x - 2.0f, x + 2.0f, 25, x, 19, green);
+    } else if (n == "bm_hospital") {
+        // A stone house with a healer's cross over its door.
+        p.rect(4, 15, 28, 28, grey);
+        p.roof(2, 30, 15, 16, 6, yellow);
+        p.rect(14, 21, 18, 28, wood);
+        p.rect(15, 9, 17, 15, red);
+        p.rect(13, 11, 19, 13, red);
     } else if (n == "bm_fisher") {
         // A hut on the shore with a fish drying on a rack beside it.
         p.rect(0, 24, 32, 32, blue);

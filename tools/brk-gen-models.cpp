@@ -620,6 +620,14 @@ const std::map<std::string, Maker>& catalogue() {
              m.box(Metal, {0.72f, 0.47f, -1.35f}, {0.09f, 0.05f, 0.02f});
              m.cylinder(Wood, {-0.9f, 0.13f, -1.4f}, {0.958f, 0, 0.287f}, 0.13f, 0.7f, 7);
          }},
+        {"buildings/hospital",
+         [](Model& m) {
+             house(m, 3.0f, 3.0f, 2.2f, 1.4f, Stone);
+             // A cloth banner over the door and benches for the sick on either side of it.
+             m.box(Cloth, {0, 1.55f, -1.53f}, {0.3f, 0.3f, 0.02f});
+             for (float x : {-1.0f, 1.0f})
+                 m.box(Wood, {x, 0.25f, -1.9f}, {0.4f, 0.05f, 0.15f});
+         }},
         {"buildings/well",
          [](Model& m) {
              m.cylinder(Stone, {0, 0, 0}, {0, 1, 0}, 0.8f, 0.8f, 14);

@@ -53,6 +53,7 @@ buildMenuBuildings = {
     { id = 'Hunter', icon = 'bm_hunter' },
     { id = 'Smithy', icon = 'bm_smithy' },
     { id = 'Woodshed', icon = 'bm_woodshed' },
+    { id = 'Hospital', icon = 'bm_hospital' },
     { id = 'Well', icon = 'bm_well' },
     { id = 'Harbor', icon = 'bm_harbor' },
     { id = 'Pasture', icon = 'bm_pasture', start = function() startSizableBuildingTool('Pasture') end },

@@ -36,7 +36,7 @@ local function building(name, config)
 end
 
 local buildingNames = { 'House', 'Big_house', 'Barn', 'Granary', 'Woodcutter', 'Quarry', 'Gatherer', 'Herbalist', 'Fisher', 'Hunter', 'Field',
-                        'Pasture', 'Smithy', 'Woodshed', 'Well', 'Road', 'Stone_road', 'Harbor', 'Traveler', 'TravelerShip', 'Pavement' }
+                        'Pasture', 'Smithy', 'Woodshed', 'Hospital', 'Well', 'Road', 'Stone_road', 'Harbor', 'Traveler', 'TravelerShip', 'Pavement' }
 
 function getBuildingNames()
     return buildingNames
@@ -159,6 +159,16 @@ building('Woodshed', {
     maxWorker = 2, profession = 'woodchopper', fireChance = 0.5, fireCheckTimer = 60000, extinguishCount = 5,
     icon = 'icon_woodshed',
     prefabSteps = { 'models/buildings/woodshed.prefab' },
+})
+
+-- The hospital: its healers keep herbs from the barns in stock and treat the sick who come to
+-- its visitors' places (the heavy diseases heal nowhere else).
+building('Hospital', {
+    allowAngle = 10, visibleName = '@bld_Hospital@', description = '@bld_Hospital_desc@',
+    widthCells = 3, lengthCells = 3, buildTime = 60000, durability = 400,
+    price = { logs = 20, stone = 10 }, type = 'Work', luaClass = 'Hospital', maxBuilder = 3, maxWorker = 2,
+    maxVisitors = 4, profession = 'hospital', icon = 'icon_hospital',
+    prefabSteps = { 'models/buildings/hospital.prefab' },
 })
 
 -- The well holds the water that the citizens carry to fires; it fills up again by itself.

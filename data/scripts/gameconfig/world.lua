@@ -96,6 +96,7 @@ professionQueue = {
     { Profession = 'fisher', Queue = 10 },
     { Profession = 'hunter', Queue = 11 },
     { Profession = 'herbalist', Queue = 12 },
+    { Profession = 'hospital', Queue = 13 },
 }
 
 soundtracksConfig = {

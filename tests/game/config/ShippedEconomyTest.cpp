@@ -7,6 +7,7 @@
 #include <game/config/BuildingConfig.h>
 #include <game/config/BuildingType.h>
 #include <game/config/CraftConfig.h>
+#include <game/config/DiseaseConfig.h>
 #include <game/config/PlantConfig.h>
 #include <game/config/ResourceSourceConfig.h>
 #include <game/map/GameMap.h>
@@ -196,4 +197,20 @@ TEST_F(ShippedEconomyTest, EveryGoodTheRulesUseIsMadeByWorkers) {
     const std::set<std::string> made = madeByWorkers(c);
     for (const std::string& good : used)
         EXPECT_EQ(made.count(good), 1u) << good << " is used by the rules, but no workers make it";
+}
+
+// A heavy disease heals only in a hospital, a kind of the profession "hospital" that serves with
+// a worker and takes the sick as visitors; without one a citizen who caught it stays sick.
+TEST_F(ShippedEconomyTest, EveryHeavyDiseaseHasAHospitalToHealIn) {
+    const GameConfig& c = *GameConfig::getInstance();
+    ASSERT_TRUE(c.configsLoaded);
+    bool heavy = false;
+    for (const auto& [name, disease] : *c.diseaseCfgs)
+        heavy = heavy || disease.heavy;
+    ASSERT_TRUE(heavy);
+    std::vector<std::string> hospitals;
+    for (const auto& [name, kind] : *c.buildingCfgs)
+        if (kind.profession == "hospital" && kind.workersMax > 0 && kind.visitorsMax > 0)
+            hospitals.push_back(name);
+    EXPECT_FALSE(hospitals.empty());
 }
