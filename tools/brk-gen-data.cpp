@@ -498,7 +498,7 @@ bool paintPictogram(Canvas& canvas, const ImageRect& image) {
         {"icon_storage", "bm_barn"},     {"icon_granary", "bm_granary"},
         {"icon_field", "bm_field"},      {"icon_pasture", "bm_pasture"},
         {"icon_well", "bm_well"},        {"icon_woodcutter", "bm_woodcutter"},
-        {"icon_quarry", "bm_quarry"},    {"icon_gatherer", "bm_gatherer"},
+        {"icon_quarry", "bm_quarry"},    {"icon_gatherer", "bm_gatherer"}, {"icon_herbalist", "bm_herbalist"}, {"icon_hospital", "bm_hospital"},
         {"icon_fisher", "bm_fisher"},    {"icon_hunter", "bm_hunter"},
         {"icon_smithy", "bm_smithy"},    {"icon_woodshed", "bm_woodshed"},
         {"icon_harbor", "bm_harbor"},    {"icon_work", "bm_traveler"},
@@ -522,7 +522,8 @@ bool paintPictogram(Canvas& canvas, const ImageRect& image) {
     // The professions window's row pictures ("icon<profession>") and its title picture.
     static const std::set<std::string> professionIcons = {
         "iconbuilder", "iconcarrier",  "iconfarmer",      "iconwoodcutter", "iconminer",  "iconpasture",
-        "iconsmith",   "icongatherer", "iconwoodchopper", "iconfisher",     "iconhunter", "iconProf6"};
+        "iconsmith",   "icongatherer", "iconwoodchopper", "iconfisher",     "iconhunter", "iconProf6",
+        "iconherbalist", "iconhospital"};
     const bool profession = professionIcons.count(n) != 0;
     // The first-person ability buttons of the bow and of tree planting.
     const bool ability = n == "iconBow" || n == "iconPlantTree";
@@ -668,6 +669,17 @@ bool paintPictogram(Canvas& canvas, const ImageRect& image) {
             p.rect(5, 15, 28, 27, wood);
             p.rect(5, 18, 28, 19, light);
             p.rect(5, 22, 28, 23, light);
+        } else if (n == "iconherbalist") {
+            // A bundle of herbs tied at its stalks.
+            for (float x : {-6.0f, 0.0f, 6.0f}) {
+                p.band(16, 28, 16 + x, 9, 2, green);
+                p.disc(16 + x, 8, 3.5f, green);
+            }
+            p.rect(12, 21, 20, 23, wood);
+        } else if (n == "iconhospital") {
+            // A healer's cross.
+            p.rect(13, 5, 19, 27, red);
+            p.rect(5, 13, 27, 19, red);
         } else if (n == "iconfisher") {
             // A fish on a rod's line.
             p.band(4, 29, 22, 4, 2, wood);
@@ -770,6 +782,21 @@ bool paintPictogram(Canvas& canvas, const ImageRect& image) {
         for (const auto& [x, y] :
              {std::pair{22.5f, 21.0f}, std::pair{27.0f, 21.0f}, std::pair{24.75f, 18.0f}})
             p.disc(x, y, 2.2f, red);
+    } else if (n == "bm_herbalist") {
+        // A small hut with a bed of green herbs at its side.
+        p.rect(5, 15, 19, 28, wall);
+        p.roof(3, 21, 15, 12, 6, yellow);
+        p.rect(10, 21, 14, 28, wood);
+        p.rect(20, 25, 30, 29, wood);
+        for (const float x : {22.0f, 25.0f, 28.0f})
+            p.roof(x - 2.0f, x + 2.0f, 25, x, 19, green);
+    } else if (n == "bm_hospital") {
+        // A stone house with a healer's cross over its door.
+        p.rect(4, 15, 28, 28, grey);
+        p.roof(2, 30, 15, 16, 6, yellow);
+        p.rect(14, 21, 18, 28, wood);
+        p.rect(15, 9, 17, 15, red);
+        p.rect(13, 11, 19, 13, red);
     } else if (n == "bm_fisher") {
         // A hut on the shore with a fish drying on a rack beside it.
         p.rect(0, 24, 32, 32, blue);

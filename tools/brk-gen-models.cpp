@@ -541,6 +541,19 @@ const std::map<std::string, Maker>& catalogue() {
              for (float z : {0.35f, 0.85f})
                  m.cone(Food, {-1.95f, 0.45f, z}, 0.07f, 0.1f, 6);
          }},
+        {"buildings/herbalist",
+         [](Model& m) {
+             house(m, 2.2f, 2.0f, 1.5f, 1.1f);
+             // A rack of drying herb bundles by the door and a herb bed beside the hut.
+             for (float x : {0.45f, 1.05f})
+                 m.box(Wood, {x, 0.45f, -1.45f}, {0.04f, 0.45f, 0.04f});
+             m.box(Wood, {0.75f, 0.88f, -1.45f}, {0.36f, 0.03f, 0.03f});
+             for (int i = 0; i < 4; ++i)
+                 m.cone(Leaves, {0.5f + 0.17f * static_cast<float>(i), 0.55f, -1.45f}, 0.07f, 0.3f, 6);
+             m.box(Dark, {-1.5f, 0.05f, 0.6f}, {0.4f, 0.05f, 0.7f});
+             for (float z : {0.1f, 0.6f, 1.1f})
+                 m.cone(Leaves, {-1.5f, 0.1f, z}, 0.2f, 0.3f, 7);
+         }},
         {"buildings/fisher",
          [](Model& m) {
              house(m, 2.2f, 2.0f, 1.5f, 1.0f);
@@ -606,6 +619,14 @@ const std::map<std::string, Maker>& catalogue() {
              m.box(Wood, {0.72f, 0.75f, -1.35f}, {0.025f, 0.32f, 0.025f}, 0.0f);
              m.box(Metal, {0.72f, 0.47f, -1.35f}, {0.09f, 0.05f, 0.02f});
              m.cylinder(Wood, {-0.9f, 0.13f, -1.4f}, {0.958f, 0, 0.287f}, 0.13f, 0.7f, 7);
+         }},
+        {"buildings/hospital",
+         [](Model& m) {
+             house(m, 3.0f, 3.0f, 2.2f, 1.4f, Stone);
+             // A cloth banner over the door and benches for the sick on either side of it.
+             m.box(Cloth, {0, 1.55f, -1.53f}, {0.3f, 0.3f, 0.02f});
+             for (float x : {-1.0f, 1.0f})
+                 m.box(Wood, {x, 0.25f, -1.9f}, {0.4f, 0.05f, 0.15f});
          }},
         {"buildings/well",
          [](Model& m) {
@@ -707,6 +728,12 @@ const std::map<std::string, Maker>& catalogue() {
              m.box(Stone, {0, 0.7f, 0}, {1.4f, 0.7f, 1.1f}, 0.3f);
              for (int i = 0; i < 5; ++i)
                  m.box(Metal, turnY({1.0f, 0.4f + 0.2f * i, 0.3f}, 1.2f * i), {0.2f, 0.15f, 0.2f}, 0.5f * i);
+         }},
+        {"rocks/coal",
+         [](Model& m) {
+             m.box(Stone, {0, 0.6f, 0}, {1.2f, 0.6f, 0.9f}, 0.6f);
+             for (int i = 0; i < 4; ++i)
+                 m.box(Dark, turnY({0.9f, 0.3f + 0.25f * i, 0.2f}, 1.5f * i), {0.35f, 0.2f, 0.3f}, 0.4f * i);
          }},
         {"rocks/clay",
          [](Model& m) {

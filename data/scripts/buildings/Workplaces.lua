@@ -87,7 +87,8 @@ end
 -- ingredients of a batch in stock it crafts as many batches as one load takes, else it fetches
 -- a load of a missing ingredient. True while there is work.
 Workshop = buildingClass('Workshop', WorkBuilding)
-Workshop.recipes = { 'iron', 'tools' }
+-- The smith also sews the furs from the barns into fur coats and clothes, the citizens' dress.
+Workshop.recipes = { 'fur_coat', 'clothes', 'iron', 'tools' }
 Workshop.craftAnimation = 'craft'
 Workshop.craftSound = 'sounds/hammer-2.ogg'
 
@@ -212,25 +213,28 @@ Woodshed.craftAnimation = 'chop'
 -- carries to the nearest store that takes it; otherwise it picks the nearest bushes nobody
 -- works yet (as many as it can carry) and plants a new bush where each one stood; with empty
 -- hands and no bush to pick it plants one near the hut. True while there is work.
+-- The class's "plant" is the source it plants, of the source class "sourceClass", whose
+-- "product" it picks under the hint "pickHint".
 Gatherer = buildingClass('Gatherer', WorkBuilding)
 Gatherer.plant = 'berry_bush'
+Gatherer.sourceClass = 8
 Gatherer.product = 'berries'
+Gatherer.pickHint = '@hint_gather@'
 
-local plantsClass = 8
 local pickWork = 2000
 local plantWork = 3000
 -- How far from the hut's centre a new bush goes when there is none to pick.
 local plantNear, plantFar = 4, 10
 
 -- The worker walks to the spot, picks the bush standing there (when one is given), works and
--- plants a new bush where it stands.
-local function tendSpot(worker, position, work, bush)
+-- plants a new one of the hut's plant where it stands.
+function Gatherer:tendSpot(worker, position, work, bush)
     worker:addTaskWalkTo(groundPoint(position), 'forward', 0.8, 3.0)
     if bush ~= nil then
         worker:addTaskPickResource(bush)
     end
     worker:addTaskWork(work, 'harvest', '')
-    worker:addTaskCreateResource(Gatherer.plant, position)
+    worker:addTaskCreateResource(self.plant, position)
 end
 
 -- Carries the worker's product to the nearest store that takes it.
@@ -245,15 +249,15 @@ function Gatherer:pickBushes(worker)
     local weight = math.max(getResourceCfg(self.product).weight, 1)
     local picks = 0
     while true do
-        local source = map:findNearestResource(worker, plantsClass, self:sourcesRadius(), false)
+        local source = map:findNearestResource(worker, self.sourceClass, self:sourcesRadius(), false)
         if source == nil or source:getResourceCount() * weight > free then
             break
         end
         if picks == 0 then
-            worker:addTaskSetHint('@hint_gather@')
+            worker:addTaskSetHint(self.pickHint)
         end
         free = free - source:getResourceCount() * weight
-        tendSpot(worker, source:getPos(), pickWork, source)
+        self:tendSpot(worker, source:getPos(), pickWork, source)
         picks = picks + 1
     end
     if picks > 0 then
@@ -269,7 +273,7 @@ function Gatherer:updateWorker(worker)
     if self:deliver(worker) or self:pickBushes(worker) then
         return true
     end
-    -- Berries in hand that no store has room for: the gatherer waits.
+    -- A product in hand that no store has room for: the gatherer waits.
     if worker:getResourceCount(self.product) > 0 then
         return false
     end
@@ -281,7 +285,15 @@ function Gatherer:updateWorker(worker)
         return false
     end
     worker:addTaskSetHint('@hint_plant@')
-    tendSpot(worker, position, plantWork, nil)
+    self:tendSpot(worker, position, plantWork, nil)
     worker:addTaskResetHint()
     return true
 end
+
+-- The herbalist's hut keeps a herb garden as the gatherer's hut keeps its berry patch: its
+-- herbs heal the sick from the barns and in a hospital.
+Herbalist = buildingClass('Herbalist', Gatherer)
+Herbalist.plant = 'herb_patch'
+Herbalist.sourceClass = 32
+Herbalist.product = 'herbs'
+Herbalist.pickHint = '@hint_gather_herbs@'

@@ -35,8 +35,8 @@ local function building(name, config)
     holder.config = config
 end
 
-local buildingNames = { 'House', 'Big_house', 'Barn', 'Granary', 'Woodcutter', 'Quarry', 'Gatherer', 'Fisher', 'Hunter', 'Field',
-                        'Pasture', 'Smithy', 'Woodshed', 'Well', 'Road', 'Stone_road', 'Harbor', 'Traveler', 'TravelerShip', 'Pavement' }
+local buildingNames = { 'House', 'Big_house', 'Barn', 'Granary', 'Woodcutter', 'Quarry', 'Gatherer', 'Herbalist', 'Fisher', 'Hunter', 'Field',
+                        'Pasture', 'Smithy', 'Woodshed', 'Hospital', 'Well', 'Road', 'Stone_road', 'Harbor', 'Traveler', 'TravelerShip', 'Pavement' }
 
 function getBuildingNames()
     return buildingNames
@@ -102,6 +102,16 @@ building('Gatherer', {
     prefabSteps = { 'models/buildings/gatherer.prefab' },
 })
 
+-- The herbalists keep a herb garden around their hut and bring the herbs, the citizens'
+-- medicine, to a barn.
+building('Herbalist', {
+    allowAngle = 10, visibleName = '@bld_Herbalist@', description = '@bld_Herbalist_desc@',
+    widthCells = 2, lengthCells = 2, buildTime = 30000, durability = 250,
+    price = { logs = 10 }, type = 'Work', luaClass = 'Herbalist', maxBuilder = 2, maxWorker = 2,
+    profession = 'herbalist', actionRadius = 20, radiusColor = '40C06080', icon = 'icon_herbalist',
+    prefabSteps = { 'models/buildings/herbalist.prefab' },
+})
+
 -- The fisher's hut by the water: its fishers cast from the shore within its reach.
 building('Fisher', {
     allowAngle = 10, visibleName = '@bld_Fisher@', description = '@bld_Fisher_desc@', widthCells = 2, lengthCells = 2,
@@ -149,6 +159,16 @@ building('Woodshed', {
     maxWorker = 2, profession = 'woodchopper', fireChance = 0.5, fireCheckTimer = 60000, extinguishCount = 5,
     icon = 'icon_woodshed',
     prefabSteps = { 'models/buildings/woodshed.prefab' },
+})
+
+-- The hospital: its healers keep herbs from the barns in stock and treat the sick who come to
+-- its visitors' places (the heavy diseases heal nowhere else).
+building('Hospital', {
+    allowAngle = 10, visibleName = '@bld_Hospital@', description = '@bld_Hospital_desc@',
+    widthCells = 3, lengthCells = 3, buildTime = 60000, durability = 400,
+    price = { logs = 20, stone = 10 }, type = 'Work', luaClass = 'Hospital', maxBuilder = 3, maxWorker = 2,
+    maxVisitors = 4, profession = 'hospital', icon = 'icon_hospital',
+    prefabSteps = { 'models/buildings/hospital.prefab' },
 })
 
 -- The well holds the water that the citizens carry to fires; it fills up again by itself.

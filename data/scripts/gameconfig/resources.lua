@@ -8,7 +8,7 @@ resParamsConfig = {
                  limitCategory = 'materials', weight = 2, fireTime = 60000, warm = 1200000, sequence = 10,
                  transportAnimation = 'carry_shoulder' },
     coal = { visibleName = '@res_coal@', icon = 'res_coal', prefab = 'models/res/coal.prefab', storageClass = 'RESOURCE',
-             limitCategory = 'materials', weight = 3, fireTime = 90000, warm = 2700000, sequence = 11,
+             limitCategory = 'materials', weight = 3, mine = 4000, fireTime = 90000, warm = 2700000, sequence = 11,
              transportAnimation = 'carry' },
     planks = { visibleName = '@res_planks@', icon = 'res_planks', prefab = 'models/res/planks.prefab', storageClass = 'RESOURCE',
                limitCategory = 'materials', weight = 2, sequence = 2, buyingRate = 2.0, sellingRate = 1.0,

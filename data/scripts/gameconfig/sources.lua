@@ -11,13 +11,17 @@ resSourcesConfig = {
                    autumnColor = true },
     stone_rock = { prefabs = 'models/rocks/rock_a.prefab', class = 'stone', resourceOut = 'stone', resourceCount = 60, radius = 2.0,
                    collisionRadius = 1.5, destroyAnimation = 'fall down', soundMine = 'sounds/pick.ogg' },
-    iron_deposit = { prefabs = 'models/rocks/ore.prefab', class = 'ore', resourceOut = 'iron_ore', resourceCount = 80, radius = 2.5,
+    -- The quarry's miners break every rock of the class "stone": the stone, the iron ore and the
+    -- coal seams, whichever stands nearest.
+    iron_deposit = { prefabs = 'models/rocks/ore.prefab', class = 'stone', resourceOut = 'iron_ore', resourceCount = 80, radius = 2.5,
                      collisionRadius = 1.5, soundMine = 'sounds/pick.ogg' },
+    coal_seam = { prefabs = 'models/rocks/coal.prefab', class = 'stone', resourceOut = 'coal', resourceCount = 60, radius = 2.0,
+                  collisionRadius = 1.5, soundMine = 'sounds/pick.ogg' },
     clay_pit = { prefabs = 'models/rocks/clay.prefab', class = 'clay', resourceOut = 'clay', resourceCount = 50, radius = 2.0 },
     berry_bush = { prefabs = 'models/plants/berry_bush.prefab 0.5 1.0', class = 'plants', resourceOut = 'berries', resourceCount = 5,
                    radius = 0.6, growTime = 300000, destroy = true },
-    herb_patch = { prefabs = 'models/plants/herbs.prefab', class = 'herbs', resourceOut = 'herbs', resourceCount = 3, radius = 0.4,
-                   destroy = true },
+    herb_patch = { prefabs = 'models/plants/herbs.prefab 0.5 1.0', class = 'herbs', resourceOut = 'herbs', resourceCount = 3, radius = 0.4,
+                   growTime = 300000, destroy = true },
     grass = { prefabs = 'models/plants/grass.prefab', class = 'hay', resourceOut = 'hay', resourceCount = 4, radius = 0.5, destroy = true },
 }
 
@@ -27,6 +31,8 @@ resGenConfig = {
     apple_tree = { percent = 0.05, hMin = 2, hMax = 25, tiltMax = 15 },
     stone_rock = { percent = 0.15, hMin = 5, tiltMin = 5, maskByStone = true },
     iron_deposit = { percent = 0.05, hMin = 10, maskByOre = true },
+    -- Coal lies in the hills, as the iron ore does, where the rock comes to light on the steep.
+    coal_seam = { percent = 0.05, hMin = 10, tiltMin = 10, maskByStone = true },
     clay_pit = { percent = 0.05, hMin = 1, hMax = 10, tiltMax = 10 },
     berry_bush = { percent = 0.4, hMin = 2, hMax = 30, tiltMax = 25 },
     herb_patch = { percent = 0.3, hMin = 2, hMax = 30, tiltMax = 25 },

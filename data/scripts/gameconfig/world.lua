@@ -95,6 +95,8 @@ professionQueue = {
     { Profession = 'woodchopper', Queue = 9 },
     { Profession = 'fisher', Queue = 10 },
     { Profession = 'hunter', Queue = 11 },
+    { Profession = 'herbalist', Queue = 12 },
+    { Profession = 'hospital', Queue = 13 },
 }
 
 soundtracksConfig = {

@@ -292,4 +292,49 @@ TEST_F(BuildingOrdersTest, aGathererPicksTheBushesItCanCarryReplantsThemAndBring
     EXPECT_FALSE(waiting->haveTasks());
 }
 
+// A herbalist picks the herb patches of its reach, not the berry bushes nearer to it, and
+// plants a herb patch where each stood.
+TEST_F(BuildingOrdersTest, aHerbalistPicksTheHerbPatchesAndReplantsThem) {
+    auto hut = ordersBuilt("Herbalist", 30.0f, 30.0f);
+    ASSERT_TRUE(hut);
+    const std::vector<std::shared_ptr<Human>> workers = ordersWorkers(*hut);
+    const ObjectUID bush = addGrownSource("berry_bush", 33.0f, 30.0f);
+    const ObjectUID herbs = addGrownSource("herb_patch", 38.0f, 30.0f);
+    GameMap& map = *GameMap::getInstance();
+
+    EXPECT_TRUE(hut->luaCall("updateWorker", workers[0].get()).toBool(false));
+    EXPECT_EQ(queuedTaskTypes(*workers[0]),
+              (std::vector<std::string>{"TaskSetHint", "TaskWalkTo", "TaskPickResource", "TaskDoWork",
+                                        "TaskCreateResource", "TaskResetHint"}));
+    EXPECT_NE(workers[0]->getTasksDescription().find("TaskCreateResource (herb_patch)"), std::string::npos)
+        << workers[0]->getTasksDescription();
+    EXPECT_TRUE(map.isResourceRemoving(herbs));
+    EXPECT_FALSE(map.isResourceRemoving(bush));
+}
+
+// A hospital's healer tops its herbs up from the nearest barn to the stock it keeps, counting
+// the herbs already on their way; with the stock full, or no herbs in the barns, there is no work.
+TEST_F(BuildingOrdersTest, aHealerFetchesHerbsFromABarnUpToTheHospitalsStock) {
+    auto hospital = ordersBuilt("Hospital", 30.0f, 30.0f);
+    auto barn = ordersBuilt("Barn", 18.0f, 30.0f);
+    ASSERT_TRUE(hospital && barn);
+    const std::vector<std::shared_ptr<Human>> workers = ordersWorkers(*hospital);
+    const auto orders = [&](Human& worker) { return hospital->luaCall("updateWorker", &worker).toBool(false); };
+    hospital->setResourceCount("herbs", 5);
+
+    EXPECT_FALSE(orders(*workers[0]));
+    EXPECT_FALSE(workers[0]->haveTasks());
+
+    barn->setResourceCount("herbs", 30);
+    EXPECT_TRUE(orders(*workers[0]));
+    EXPECT_EQ(queuedTaskTypes(*workers[0]),
+              (std::vector<std::string>{"TaskSetHint", "TaskWalkTo", "TaskRetrieveFromStorage", "TaskWalkTo",
+                                        "TaskDepositInventory", "TaskResetHint"}));
+    // The hospital keeps 12: the 7 it misses come in one load.
+    EXPECT_EQ(hospital->getPutReservation("herbs"), 7);
+    EXPECT_EQ(barn->getPickReservation("herbs"), -7);
+    EXPECT_FALSE(orders(*workers[1]));
+    EXPECT_FALSE(workers[1]->haveTasks());
+}
+
 } // namespace

@@ -157,7 +157,7 @@ TEST_F(BuildingScriptsTest, theClassesSetUpTheirWork) {
     EXPECT_NE(field->GetPlantCell(0)->getPlantCfg(), nullptr);
     ASSERT_NE(pasture->animalCfg, nullptr);
     EXPECT_EQ(pasture->animalCfg->name, "sheep");
-    EXPECT_EQ(smithy->getCraftRecipes(), (std::vector<std::string>{"iron", "tools"}));
+    EXPECT_EQ(smithy->getCraftRecipes(), (std::vector<std::string>{"fur_coat", "clothes", "iron", "tools"}));
     EXPECT_EQ(woodshed->getCraftRecipes(), (std::vector<std::string>{"firewood"}));
     EXPECT_EQ(harbor->getWorkMode("expedition_type"), "0");
 

@@ -137,8 +137,9 @@ TEST_F(GameConfigTest, GameStartDerivesItsLists) {
     GameConfig& c = startGame();
     EXPECT_EQ(c.peasantCarryingCapacity, 20);
     EXPECT_EQ(c.wildAnimals, (std::vector<std::string>{"deer", "wolf"}));
-    EXPECT_EQ(c.professions, (std::set<std::string>{"builder", "carrier", "farmer", "fisher", "gatherer", "hunter",
-                                                    "miner", "pasture", "smith", "woodchopper", "woodcutter"}));
+    EXPECT_EQ(c.professions, (std::set<std::string>{"builder", "carrier", "farmer", "fisher", "gatherer", "herbalist",
+                                                    "hospital", "hunter", "miner", "pasture", "smith",
+                                                    "woodchopper", "woodcutter"}));
     EXPECT_EQ(c.foods, (std::vector<std::string>{"apples", "berries", "bread", "fish", "meat", "milk", "vegetables"}));
     // Tools by falling work bonus, dresses by their rising factor of the heat lost in the cold:
     // the best of each first, and every made tool or dress better than the default one.

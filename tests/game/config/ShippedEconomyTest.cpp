@@ -5,7 +5,9 @@
 
 #include <game/config/AnimalConfig.h>
 #include <game/config/BuildingConfig.h>
+#include <game/config/BuildingType.h>
 #include <game/config/CraftConfig.h>
+#include <game/config/DiseaseConfig.h>
 #include <game/config/PlantConfig.h>
 #include <game/config/ResourceSourceConfig.h>
 #include <game/map/GameMap.h>
@@ -21,6 +23,13 @@ using namespace configtest;
 
 namespace {
 
+bool withinReach(const std::map<std::string, uint32_t>& goods, const std::set<std::string>& had) {
+    for (const auto& [name, amount] : goods)
+        if (amount > 0 && had.count(name) == 0)
+            return false;
+    return true;
+}
+
 class ShippedEconomyTest : public ::testing::Test {
 protected:
     // A game session over the shipped building classes and tables: the classes need the
@@ -30,11 +39,21 @@ protected:
         test::useShippedBuildingScripts();
         test::startSession(*GameLuaMachine::getInstance());
         runScript(R"(
-            function shippedRecipes(name)
+            -- A field of the class or its nearest base that has it, as a list: a list's
+            -- values, a set's keys, or the value itself.
+            function shippedClassField(name, field)
                 local holder = rawget(_G, name)
                 while type(holder) == 'table' do
-                    local recipes = rawget(holder, 'recipes')
-                    if type(recipes) == 'table' then return table.concat(recipes, ',') end
+                    local value = rawget(holder, field)
+                    if type(value) == 'table' then
+                        local out = {}
+                        for key, item in pairs(value) do
+                            out[#out + 1] = tostring(type(key) == 'number' and item or key)
+                        end
+                        return table.concat(out, ',')
+                    elseif value ~= nil then
+                        return tostring(value)
+                    end
                     holder = getmetatable(holder)
                 end
                 return ''
@@ -48,12 +67,16 @@ protected:
     }
 
     // The recipes that buildings of the script class craft ("recipes" of the class or a base).
-    static std::vector<std::string> recipesOf(const std::string& luaClass) {
+    static std::vector<std::string> recipesOf(const std::string& luaClass) { return classField(luaClass, "recipes"); }
+
+    // A field of the script class or a base, as a list (see shippedClassField).
+    static std::vector<std::string> classField(const std::string& luaClass, const char* field) {
         lua_State* L = scriptState();
-        lua_getglobal(L, "shippedRecipes");
+        lua_getglobal(L, "shippedClassField");
         lua_pushstring(L, luaClass.c_str());
+        lua_pushstring(L, field);
         std::vector<std::string> out;
-        if (lua_pcall(L, 1, 1, 0) == 0 && lua_isstring(L, -1)) {
+        if (lua_pcall(L, 2, 1, 0) == 0 && lua_isstring(L, -1)) {
             std::istringstream list(lua_tostring(L, -1));
             for (std::string name; std::getline(list, name, ',');)
                 out.push_back(name);
@@ -61,14 +84,53 @@ protected:
         lua_settop(L, 0);
         return out;
     }
-};
 
-bool withinReach(const std::map<std::string, uint32_t>& goods, const std::set<std::string>& had) {
-    for (const auto& [name, amount] : goods)
-        if (amount > 0 && had.count(name) == 0)
-            return false;
-    return true;
-}
+    // What the workers of the shipped kinds bring in: the output of the sources of their class
+    // ("sourceClass"), their "product", the yield of their "prey", the crops a field may grow,
+    // what a pasture's animals give, and what the workshops craft from all that. A good that
+    // only the player's own tools or the start's stock give is not among them.
+    static std::set<std::string> madeByWorkers(const GameConfig& c) {
+        std::set<std::string> made;
+        std::map<std::string, std::vector<std::string>> recipes;
+        for (const auto& [name, kind] : *c.buildingCfgs) {
+            for (const std::string& sourceClass : classField(kind.luaClass, "sourceClass"))
+                for (const auto& [sourceName, source] : *c.resourceSourceCfgs)
+                    if (std::to_string(source.resourceClass) == sourceClass)
+                        for (const std::string& out : {source.resourceOut, source.additionalResourceOut})
+                            if (!out.empty())
+                                made.insert(out);
+            for (const std::string& product : classField(kind.luaClass, "product"))
+                made.insert(product);
+            for (const std::string& prey : classField(kind.luaClass, "prey"))
+                if (c.animalCfgs->count(prey) == 1)
+                    for (const auto& [out, amount] : c.animalCfgs->at(prey).resourceOut)
+                        made.insert(out);
+            if (kind.type == Planting)
+                for (const auto& [plantName, plant] : *c.plantCfgs)
+                    if (plant.field)
+                        made.insert(plant.resourceOut);
+            if (kind.type == Pasture || kind.type == FixedPasture)
+                for (const auto& [animalName, animal] : *c.animalCfgs)
+                    if (!animal.wild)
+                        for (const auto* goods : {&animal.resourceOut, &animal.production})
+                            for (const auto& [out, amount] : *goods)
+                                made.insert(out);
+            for (const std::string& recipe : recipesOf(kind.luaClass))
+                if (c.craftCfgs->count(recipe) == 1)
+                    recipes[name].push_back(recipe);
+        }
+        for (bool grew = true; grew;) {
+            grew = false;
+            for (const auto& [name, list] : recipes)
+                for (const std::string& recipe : list) {
+                    const CraftConfig& craft = c.craftCfgs->at(recipe);
+                    if (withinReach(craft.needResources, made) && made.insert(craft.resourceOut).second)
+                        grew = true;
+                }
+        }
+        return made;
+    }
+};
 
 } // namespace
 
@@ -117,4 +179,38 @@ TEST_F(ShippedEconomyTest, EveryCostAndEveryCraftedInputIsWithinTheVillagesReach
                     EXPECT_TRUE(amount == 0 || had.count(resource) == 1)
                         << name << " crafts " << recipe << " from " << resource;
     }
+}
+
+// The game's own rules use these goods: the citizens heal their diseases with herbs, heat their
+// houses with coal before firewood, and take the best tool and the warmest dress the barns hold.
+// Each of them needs workers who make it, or the rule never applies once the start's stock is
+// gone (a sick citizen stays sick, the dress and the coal are never seen).
+TEST_F(ShippedEconomyTest, EveryGoodTheRulesUseIsMadeByWorkers) {
+    const GameConfig& c = *GameConfig::getInstance();
+    ASSERT_TRUE(c.configsLoaded);
+    std::vector<std::string> used = {"herbs", "coal", "firewood"};
+    for (const auto* equipment : {&c.tools, &c.dresses})
+        for (const EquipmentEntry& entry : *equipment)
+            if (entry.name != "default_tool" && entry.name != "default_dress")
+                used.push_back(entry.name);
+    ASSERT_GT(used.size(), 5u);
+    const std::set<std::string> made = madeByWorkers(c);
+    for (const std::string& good : used)
+        EXPECT_EQ(made.count(good), 1u) << good << " is used by the rules, but no workers make it";
+}
+
+// A heavy disease heals only in a hospital, a kind of the profession "hospital" that serves with
+// a worker and takes the sick as visitors; without one a citizen who caught it stays sick.
+TEST_F(ShippedEconomyTest, EveryHeavyDiseaseHasAHospitalToHealIn) {
+    const GameConfig& c = *GameConfig::getInstance();
+    ASSERT_TRUE(c.configsLoaded);
+    bool heavy = false;
+    for (const auto& [name, disease] : *c.diseaseCfgs)
+        heavy = heavy || disease.heavy;
+    ASSERT_TRUE(heavy);
+    std::vector<std::string> hospitals;
+    for (const auto& [name, kind] : *c.buildingCfgs)
+        if (kind.profession == "hospital" && kind.workersMax > 0 && kind.visitorsMax > 0)
+            hospitals.push_back(name);
+    EXPECT_FALSE(hospitals.empty());
 }
