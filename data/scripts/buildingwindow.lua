@@ -46,6 +46,8 @@ local shownUid = nil
 local chartUid = nil
 local chosenPeriod = 2
 local chartDay = nil
+-- Whether the zone's image is in the window.
+local chartShown = false
 -- The legend entries ("legend1", ...) that the window has, made as series come.
 local legendsMade = 0
 
@@ -98,7 +100,7 @@ local function resizeWindow(frame, width, height)
 end
 
 local function setChartVisible(frame, visible)
-    for _, name in ipairs({ 'chartBox', 'chart' }) do frame:getChild(name):setVisible(visible) end
+    frame:getChild('chart'):setVisible(visible)
     for i, _ in ipairs(chartPeriods) do frame:getChild('period' .. i):setVisible(visible) end
     if not visible then
         for i = 1, axisLabelCount do frame:getChild('axis' .. i):setVisible(false) end
@@ -116,6 +118,7 @@ local function closeChart()
     if building ~= nil then deinitBuildingStatistic(building) end
     chartUid = nil
     chartDay = nil
+    chartShown = false
 end
 
 local function hideBuildingWindow()
@@ -175,19 +178,22 @@ local function drawChart(frame, building)
 end
 
 -- Reserves the building's chart zone and shows it (after giving back another building's).
+-- A zone without its image (no chart texture, or no zone left in a full atlas) is not drawn.
 local function openChart(frame, building)
     if chartUid ~= building:getUID() then
         closeChart()
         initBuildingStatistic(building)
         chartUid = building:getUID()
         local image = 'TextureCharts/' .. tostring(chartUid)
-        -- Without the GUI's chart texture (no render device) the zone has no image to show.
-        if CEGUI.ImageManager:getSingleton():isDefined(image) then
-            frame:getChild('chart'):setProperty('Image', image)
-        end
+        chartShown = CEGUI.ImageManager:getSingleton():isDefined(image)
+        if chartShown then frame:getChild('chart'):setProperty('Image', image) end
     end
-    setChartVisible(frame, true)
-    drawChart(frame, building)
+    setChartVisible(frame, chartShown)
+    if chartShown then
+        drawChart(frame, building)
+    else
+        resizeWindow(frame, plainWidth, plainHeight)
+    end
 end
 
 -- Writes the shown building's workers and open worker places, and draws its chart again on a
@@ -203,7 +209,9 @@ function refreshBuildingWindow()
     end
     frame:getChild('workers'):setText(localize(placesLabel(building)) .. '  ' .. building:getWorkerCount() .. ' / ' ..
                                       building:getMaxWorkerCount())
-    if chartUid == shownUid and chartDay ~= getGameTime():getCurrentDay() then drawChart(frame, building) end
+    if chartShown and chartUid == shownUid and chartDay ~= getGameTime():getCurrentDay() then
+        drawChart(frame, building)
+    end
 end
 
 -- One place fewer or more, within 0 and the most the building may have.
@@ -232,7 +240,7 @@ function onBuildingWindowPeriod(args)
     chosenPeriod = tonumber(string.sub(name, string.len('period') + 1)) or chosenPeriod
     local frame = findBuildingWindow()
     local building = shownBuilding()
-    if frame ~= nil and building ~= nil and chartUid == shownUid then drawChart(frame, building) end
+    if frame ~= nil and building ~= nil and chartShown and chartUid == shownUid then drawChart(frame, building) end
     return true
 end
 
@@ -276,7 +284,6 @@ local function getBuildingWindow()
     for i, period in ipairs(chartPeriods) do
         addButton(gui, frame, 'period' .. i, localize(period.key), 106 + (i - 1) * 66, 62, 'onBuildingWindowPeriod')
     end
-    addText(gui, frame, 'chartBox', chartLeft - 2, chartTop - 2, chartWidth + 4, chartHeight + 4)
     local chart = gui:createWindow('Generic/Image', 'chart')
     chart:setArea(CEGUI.UDim(0, chartLeft), CEGUI.UDim(0, chartTop), CEGUI.UDim(0, chartWidth),
                   CEGUI.UDim(0, chartHeight))

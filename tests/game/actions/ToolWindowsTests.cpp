@@ -629,6 +629,15 @@ TEST_F(BuildingWindowTest, aProducersWindowChartsItsStocksOverTheChosenPeriodAnd
     runScript("onBuildingWindowClose({})");
     EXPECT_EQ(charts->findZone(std::to_string(other->getUID())), -1);
     EXPECT_EQ(chart->getProperty("Image"), "");
+
+    // An atlas whose zones are all taken: the window shows no chart, and the game goes on.
+    for (int i = 0; i < ChartsTexture::zoneCount; ++i)
+        charts->createZone("taken" + std::to_string(i));
+    runScript("getGameMap():getBuilding(" + zoneName + "):showWindow(true)");
+    EXPECT_TRUE(window()->isEffectiveVisible());
+    EXPECT_FALSE(chart->isVisible());
+    EXPECT_FALSE(window()->getChild("period1")->isVisible());
+    runScript("onBuildingWindowClose({})");
     GameMap::getInstance()->removeBuilding(lodge.get());
     GameMap::getInstance()->removeBuilding(other.get());
     GameStatistics::destroyInstance();
