@@ -576,11 +576,13 @@ TEST_F(BuildingWindowTest, aProducersWindowChartsItsStocksOverTheChosenPeriodAnd
     auto other = makeHouse(20.0f, 20.0f, &kind);
     GameStatistics::destroyInstance();
     GameStatistics* stats = GameStatistics::getInstance();
-    // Stocks of logs from 0 to 27 over the game's first 31 days.
+    // Over the game's first 31 days: stocks of logs from 0 to 27, of firewood 10 to 13.
     GameTime::getInstance()->time = 30 * GameTime::dayMs;
-    for (int32_t day = 0; day <= 30; ++day)
+    for (int32_t day = 0; day <= 30; ++day) {
         stats->addRecord(lodge->getUID(), stats->getResourceId("logs"), day, day % 10 * 3, day % 10 ? 3 : 0,
                          day % 10 ? 0 : 27);
+        stats->addRecord(lodge->getUID(), stats->getResourceId("firewood"), day, 10 + day % 4, 1, 0);
+    }
     const std::string zoneName = std::to_string(lodge->getUID());
     ChartsTexture* charts = ChartsTexture::getInstance();
     runScript("getGameMap():getBuilding(" + zoneName + "):showWindow(true)");
@@ -591,28 +593,39 @@ TEST_F(BuildingWindowTest, aProducersWindowChartsItsStocksOverTheChosenPeriodAnd
     EXPECT_TRUE(chart->isEffectiveVisible());
     EXPECT_EQ(chart->getProperty("Image"), "TextureCharts/" + zoneName);
 
-    // Five years: the series in the legend's colour (the one series: red), beside the grid
-    // values 0 to 24 in steps of 6.
+    // Five years: each series in its legend entry's colour, in the order of their names, beside
+    // the grid values 0 to 24 in steps of 6.
     CEGUI::Window* period = window()->getChild("period3");
     press(period);
     EXPECT_TRUE(period->isDisabled()) << "the chosen period";
     const std::vector<uint32_t> fiveYears = chartCell(zone);
-    size_t red = 0;
-    for (const uint32_t p : fiveYears)
-        red += (p >> 24) != 0 && (p & 0xFFFFFF) == 0x0000FF;
-    EXPECT_GT(red, size_t(ChartsTexture::width)) << "the series drawn across the chart";
-    EXPECT_EQ(window()->getChild("legend1")->getText(),
-              toGuiString(LanguageManager::getInstance()->localize(L"@res_logs@")));
-    EXPECT_EQ(window()->getChild("legend1")->getProperty("TextColours"),
-              "tl:FFFF0000 tr:FFFF0000 bl:FFFF0000 br:FFFF0000");
-    EXPECT_FALSE(window()->isChild("legend2") && window()->getChild("legend2")->isVisible());
+    const struct {
+        const char* legend;
+        const wchar_t* name;
+        const char* colours;
+        uint32_t pixel;
+    } series[] = {
+        {"legend1", L"@res_firewood@", "tl:FFFF0000 tr:FFFF0000 bl:FFFF0000 br:FFFF0000", 0x0000FF},
+        {"legend2", L"@res_logs@", "tl:FF00FFFF tr:FF00FFFF bl:FF00FFFF br:FF00FFFF", 0xFFFF00},
+    };
+    for (const auto& entry : series) {
+        SCOPED_TRACE(entry.legend);
+        CEGUI::Window* legend = window()->getChild(entry.legend);
+        EXPECT_TRUE(legend->isVisible());
+        EXPECT_EQ(legend->getText(), toGuiString(LanguageManager::getInstance()->localize(entry.name)));
+        EXPECT_EQ(legend->getProperty("TextColours"), entry.colours);
+        size_t drawn = 0;
+        for (const uint32_t p : fiveYears)
+            drawn += (p >> 24) != 0 && (p & 0xFFFFFF) == entry.pixel;
+        EXPECT_GT(drawn, 50u);
+    }
     for (const auto& [label, text] : {std::make_pair("axis1", "0"), std::make_pair("axis5", "24")}) {
         EXPECT_TRUE(window()->getChild(label)->isVisible()) << label;
         EXPECT_EQ(window()->getChild(label)->getText(), text) << label;
     }
     EXPECT_FALSE(window()->getChild("axis6")->isVisible());
     const CEGUI::Rectf frame = window()->getUnclippedOuterRect().get();
-    const CEGUI::Rectf legend = window()->getChild("legend1")->getUnclippedOuterRect().get();
+    const CEGUI::Rectf legend = window()->getChild("legend2")->getUnclippedOuterRect().get();
     EXPECT_LE(legend.bottom(), frame.bottom()) << "the window holds its legend";
     EXPECT_LE(frame.right(), 1280.0f);
     writeShot("building-window-chart");
