@@ -633,6 +633,12 @@ TEST_F(BuildingWindowTest, aProducersWindowChartsItsStocksOverTheChosenPeriodAnd
     press(window()->getChild("period1"));
     EXPECT_NE(chartCell(zone), fiveYears);
     EXPECT_FALSE(period->isDisabled());
+    EXPECT_EQ(window()->getChild("axis2")->getText(), "6");
+    // A new day is drawn with its stock: 60 logs, with grid lines 20 apart.
+    stats->addRecord(lodge->getUID(), stats->getResourceId("logs"), 31, 60, 60, 0);
+    GameTime::getInstance()->time = 31 * GameTime::dayMs;
+    runScript("refreshBuildingWindow()");
+    EXPECT_EQ(window()->getChild("axis2")->getText(), "20");
 
     // Another producer's window: its own zone, the first one's given back.
     runScript("getGameMap():getBuilding(" + std::to_string(other->getUID()) + "):showWindow(true)");
