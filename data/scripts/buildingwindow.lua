@@ -196,8 +196,20 @@ local function openChart(frame, building)
     end
 end
 
+-- The chart for a building that has one; none, and the zone given back, for another.
+local function showChart(frame, building)
+    if hasChart(building) then
+        openChart(frame, building)
+    else
+        closeChart()
+        setChartVisible(frame, false)
+        resizeWindow(frame, plainWidth, plainHeight)
+    end
+end
+
 -- Writes the shown building's workers and open worker places, and draws its chart again on a
--- new day; a building gone since hides the window.
+-- new day; a building gone since hides the window. A building pulled down gives its zone back
+-- while it is still there, a finished one gets its chart.
 function refreshBuildingWindow()
     -- Every frame: no window looked up while none is shown.
     if shownUid == nil then return end
@@ -209,7 +221,9 @@ function refreshBuildingWindow()
     end
     frame:getChild('workers'):setText(localize(placesLabel(building)) .. '  ' .. building:getWorkerCount() .. ' / ' ..
                                       building:getMaxWorkerCount())
-    if chartShown and chartUid == shownUid and chartDay ~= getGameTime():getCurrentDay() then
+    if hasChart(building) ~= (chartUid == shownUid) then
+        showChart(frame, building)
+    elseif chartShown and chartDay ~= getGameTime():getCurrentDay() then
         drawChart(frame, building)
     end
 end
@@ -304,13 +318,7 @@ function Building:showWindow(changed)
     hideCornerWindows(windowName)
     shownUid = self:getUID()
     frame:setText(localize('@bld_' .. self:getName() .. '@'))
-    if hasChart(self) then
-        openChart(frame, self)
-    else
-        closeChart()
-        setChartVisible(frame, false)
-        resizeWindow(frame, plainWidth, plainHeight)
-    end
+    showChart(frame, self)
     frame:setVisible(true)
     refreshBuildingWindow()
     frame:activate()

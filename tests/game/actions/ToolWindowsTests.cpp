@@ -640,6 +640,17 @@ TEST_F(BuildingWindowTest, aProducersWindowChartsItsStocksOverTheChosenPeriodAnd
     runScript("refreshBuildingWindow()");
     EXPECT_EQ(window()->getChild("axis2")->getText(), "20");
 
+    // Pulled down: the zone goes back while the building is still there; built again: a chart.
+    lodge->setCurrentState(BUILDING_DEMOLITION);
+    runScript("refreshBuildingWindow()");
+    EXPECT_EQ(charts->findZone(zoneName), -1);
+    EXPECT_FALSE(chart->isVisible());
+    EXPECT_EQ(chart->getProperty("Image"), "");
+    lodge->setCurrentState(BUILDING_BUILT);
+    runScript("refreshBuildingWindow()");
+    EXPECT_GE(charts->findZone(zoneName), 0);
+    EXPECT_TRUE(chart->isVisible());
+
     // Another producer's window: its own zone, the first one's given back.
     runScript("getGameMap():getBuilding(" + std::to_string(other->getUID()) + "):showWindow(true)");
     EXPECT_EQ(charts->findZone(zoneName), -1);
