@@ -9,6 +9,9 @@
 #include "tests/support/GuiTestSupport.h"
 
 #include <engine/gui/GUIManager.h>
+#include <engine/render/Graphics.h>
+#include <engine/render/RenderDevice.h>
+#include <engine/render/Texture.h>
 #include <game/actions/ActionBuilding.h>
 #include <game/actions/ActionCitizenBow.h>
 #include <game/actions/ActionCitizenGame.h>
@@ -29,6 +32,7 @@
 #include <game/config/LanguageManager.h>
 #include <game/map/GameMap.h>
 #include <game/render/Landscape.h>
+#include <game/ui/ChartsTexture.h>
 #include <game/ui/WindowBuildingInfo.h>
 #include <game/ui/WindowFunctions.h>
 #include <game/ui/WindowGame.h>
@@ -36,6 +40,8 @@
 #include <game/ui/WindowMiniMap.h>
 #include <game/world/Ability.h>
 #include <game/world/Game.h>
+#include <game/world/GameStatistics.h>
+#include <game/world/GameTime.h>
 
 #include <plat/testing/window.h>
 #include <plat/win.h>
@@ -44,12 +50,14 @@
 #include <tolua++.h>
 
 #include <cstdint>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <iterator>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 using namespace QNL;
@@ -521,6 +529,149 @@ TEST_F(BuildingWindowTest, theCountIsNamedByWhatTheBuildingHolds) {
             << row.type << " in state " << row.state;
         GameMap::getInstance()->removeBuilding(building.get());
     }
+}
+
+// The pixels (RGBA, red lowest) of the chart atlas's cell of a zone, row by row.
+std::vector<uint32_t> chartCell(int zone) {
+    unsigned width = 0;
+    const std::vector<uint32_t> atlas = guitest::readPixels(Graphics::getInstance()->getRenderDevice(0).get(),
+                                                            ChartsTexture::getInstance()->getAtlas()->getResource(),
+                                                            &width);
+    std::vector<uint32_t> cell;
+    for (int y = 0; y < ChartsTexture::height; ++y)
+        for (int x = 0; x < ChartsTexture::width; ++x)
+            cell.push_back(atlas[size_t(ChartsTexture::zoneTop(zone) + y) * width +
+                                 size_t(ChartsTexture::zoneLeft(zone) + x)]);
+    return cell;
+}
+
+// With BRK_SHOTS_DIR set, the GUI drawn on a 1280 x 720 view is written there as a PPM picture.
+void writeShot(const char* name) {
+    const char* folder = std::getenv("BRK_SHOTS_DIR");
+    if (!folder)
+        return;
+    RenderDevice* device = Graphics::getInstance()->getRenderDevice(0).get();
+    guitest::bindViewTarget(1280, 720);
+    device->setRenderTarget(guitest::viewTarget());
+    device->clearTexture(guitest::viewTarget(), D3DXVECTOR4(0.2f, 0.3f, 0.2f, 1));
+    GUI::Manager::getInstance()->render();
+    unsigned width = 0;
+    const std::vector<uint32_t> pixels = guitest::readPixels(device, guitest::viewTarget()->getResource(), &width);
+    std::ofstream file(std::string(folder) + "/" + name + ".ppm", std::ios::binary);
+    file << "P6\n" << width << " " << pixels.size() / width << "\n255\n";
+    for (const uint32_t p : pixels)
+        file << char(p & 0xFF) << char((p >> 8) & 0xFF) << char((p >> 16) & 0xFF);
+}
+
+// A producer's window charts its stocks: the period the player chooses is drawn into the
+// building's zone of the chart atlas, which the window shows, in the colour its legend gives
+// the series, with the grid values beside it; another building's window or the close button
+// gives the zone back. No shipped window drew a chart before.
+TEST_F(BuildingWindowTest, aProducersWindowChartsItsStocksOverTheChosenPeriodAndGivesTheZoneBack) {
+    BuildingConfig kind;
+    kind.name = "Woodcutter";
+    kind.type = Work;
+    kind.workersMax = 2;
+    auto lodge = makeHouse(10.0f, 10.0f, &kind);
+    auto other = makeHouse(20.0f, 20.0f, &kind);
+    GameStatistics::destroyInstance();
+    GameStatistics* stats = GameStatistics::getInstance();
+    // Over the game's first 31 days: stocks of logs from 0 to 27, of firewood 10 to 13.
+    GameTime::getInstance()->time = 30 * GameTime::dayMs;
+    for (int32_t day = 0; day <= 30; ++day) {
+        stats->addRecord(lodge->getUID(), stats->getResourceId("logs"), day, day % 10 * 3, day % 10 ? 3 : 0,
+                         day % 10 ? 0 : 27);
+        stats->addRecord(lodge->getUID(), stats->getResourceId("firewood"), day, 10 + day % 4, 1, 0);
+    }
+    const std::string zoneName = std::to_string(lodge->getUID());
+    ChartsTexture* charts = ChartsTexture::getInstance();
+    runScript("getGameMap():getBuilding(" + zoneName + "):showWindow(true)");
+    ASSERT_TRUE(window()->isChild("chart"));
+    const int zone = charts->findZone(zoneName);
+    ASSERT_GE(zone, 0);
+    CEGUI::Window* chart = window()->getChild("chart");
+    EXPECT_TRUE(chart->isEffectiveVisible());
+    EXPECT_EQ(chart->getProperty("Image"), "TextureCharts/" + zoneName);
+
+    // Five years: each series in its legend entry's colour, in the order of their names, beside
+    // the grid values 0 to 24 in steps of 6.
+    CEGUI::Window* period = window()->getChild("period3");
+    press(period);
+    EXPECT_TRUE(period->isDisabled()) << "the chosen period";
+    const std::vector<uint32_t> fiveYears = chartCell(zone);
+    const struct {
+        const char* legend;
+        const wchar_t* name;
+        const char* colours;
+        uint32_t pixel;
+    } series[] = {
+        {"legend1", L"@res_firewood@", "tl:FFFF0000 tr:FFFF0000 bl:FFFF0000 br:FFFF0000", 0x0000FF},
+        {"legend2", L"@res_logs@", "tl:FF00FFFF tr:FF00FFFF bl:FF00FFFF br:FF00FFFF", 0xFFFF00},
+    };
+    for (const auto& entry : series) {
+        SCOPED_TRACE(entry.legend);
+        CEGUI::Window* legend = window()->getChild(entry.legend);
+        EXPECT_TRUE(legend->isVisible());
+        EXPECT_EQ(legend->getText(), toGuiString(LanguageManager::getInstance()->localize(entry.name)));
+        EXPECT_EQ(legend->getProperty("TextColours"), entry.colours);
+        size_t drawn = 0;
+        for (const uint32_t p : fiveYears)
+            drawn += (p >> 24) != 0 && (p & 0xFFFFFF) == entry.pixel;
+        EXPECT_GT(drawn, 50u);
+    }
+    for (const auto& [label, text] : {std::make_pair("axis1", "0"), std::make_pair("axis5", "24")}) {
+        EXPECT_TRUE(window()->getChild(label)->isVisible()) << label;
+        EXPECT_EQ(window()->getChild(label)->getText(), text) << label;
+    }
+    EXPECT_FALSE(window()->getChild("axis6")->isVisible());
+    const CEGUI::Rectf frame = window()->getUnclippedOuterRect().get();
+    const CEGUI::Rectf legend = window()->getChild("legend2")->getUnclippedOuterRect().get();
+    EXPECT_LE(legend.bottom(), frame.bottom()) << "the window holds its legend";
+    EXPECT_LE(frame.right(), 1280.0f);
+    writeShot("building-window-chart");
+    // A season draws another chart into the same zone.
+    press(window()->getChild("period1"));
+    EXPECT_NE(chartCell(zone), fiveYears);
+    EXPECT_FALSE(period->isDisabled());
+    EXPECT_EQ(window()->getChild("axis2")->getText(), "6");
+    // A new day is drawn with its stock: 60 logs, with grid lines 20 apart.
+    stats->addRecord(lodge->getUID(), stats->getResourceId("logs"), 31, 60, 60, 0);
+    GameTime::getInstance()->time = 31 * GameTime::dayMs;
+    runScript("refreshBuildingWindow()");
+    EXPECT_EQ(window()->getChild("axis2")->getText(), "20");
+
+    // Pulled down: the zone goes back while the building is still there; built again: a chart.
+    lodge->setCurrentState(BUILDING_DEMOLITION);
+    runScript("refreshBuildingWindow()");
+    EXPECT_EQ(charts->findZone(zoneName), -1);
+    EXPECT_FALSE(chart->isVisible());
+    EXPECT_EQ(chart->getProperty("Image"), "");
+    lodge->setCurrentState(BUILDING_BUILT);
+    runScript("refreshBuildingWindow()");
+    EXPECT_GE(charts->findZone(zoneName), 0);
+    EXPECT_TRUE(chart->isVisible());
+
+    // Another producer's window: its own zone, the first one's given back.
+    runScript("getGameMap():getBuilding(" + std::to_string(other->getUID()) + "):showWindow(true)");
+    EXPECT_EQ(charts->findZone(zoneName), -1);
+    EXPECT_FALSE(CEGUI::ImageManager::getSingleton().isDefined("TextureCharts/" + zoneName));
+    EXPECT_GE(charts->findZone(std::to_string(other->getUID())), 0);
+    runScript("onBuildingWindowClose({})");
+    EXPECT_EQ(charts->findZone(std::to_string(other->getUID())), -1);
+    EXPECT_EQ(chart->getProperty("Image"), "");
+
+    // An atlas whose zones are all taken: the window shows no chart, and the game goes on.
+    for (int i = 0; i < ChartsTexture::zoneCount; ++i)
+        charts->createZone("taken" + std::to_string(i));
+    runScript("getGameMap():getBuilding(" + zoneName + "):showWindow(true)");
+    EXPECT_TRUE(window()->isEffectiveVisible());
+    EXPECT_FALSE(chart->isVisible());
+    EXPECT_FALSE(window()->getChild("period1")->isVisible());
+    runScript("onBuildingWindowClose({})");
+    GameMap::getInstance()->removeBuilding(lodge.get());
+    GameMap::getInstance()->removeBuilding(other.get());
+    GameStatistics::destroyInstance();
+    ChartsTexture::destroyInstance();
 }
 
 } // namespace toolwindowstests
