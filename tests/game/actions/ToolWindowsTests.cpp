@@ -393,7 +393,7 @@ TEST_F(BuildMenuTest, everyButtonIsReachableBesideTheHudPanelsOnEveryScreenTheOp
             EXPECT_EQ(hit, button) << button->getName() << " under "
                                    << (hit ? hit->getNamePath() : CEGUI::String("nothing"));
         }
-        EXPECT_EQ(buttons, 33u);
+        EXPECT_EQ(buttons, 35u);
         runScript("toggleBuildMenu()");
         EXPECT_FALSE(menu->isVisible());
     }
