@@ -16,10 +16,12 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <random>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -174,22 +176,35 @@ public:
     }
 };
 
+// Pointers to the bodies, as the game's batches hand over their objects.
+std::vector<Body*> pointersTo(std::vector<Body>& bodies) {
+    std::vector<Body*> items;
+    for (auto& b : bodies)
+        items.push_back(&b);
+    return items;
+}
+
+// Posts one job per worker over the items, sharing the index.
+std::vector<std::shared_ptr<QNL::AsyncJob>> postBodiesBatch(QNL::TaskManager* tm, std::vector<Body*>& items,
+                                                            std::atomic<int32_t>& index) {
+    index = 0;
+    std::vector<std::shared_ptr<QNL::AsyncJob>> batch;
+    for (unsigned j = 0; j < tm->workerCount; ++j)
+        batch.push_back(std::make_shared<MoveBodiesJob<Body*>>(&index, unsigned(items.size()), items.data(), 0, 0,
+                                                               L"bodies move"));
+    tm->addTasks(batch);
+    return batch;
+}
+
 // The poster either only waits for the batch or, as the map's step posts its batches, runs
 // jobs of it too (oneTBB's posting thread always takes part).
 void taskManagerObjectBatch(benchmark::State& state, bool posterRuns) {
     QNL::TaskManager* tm = QNL::TaskManager::getInstance();
     std::vector<Body> bodies = makeBodies(state.range(0));
-    std::vector<Body*> items;
-    for (auto& b : bodies)
-        items.push_back(&b);
+    std::vector<Body*> items = pointersTo(bodies);
     std::atomic<int32_t> index{0};
     for (auto _ : state) {
-        index = 0;
-        std::vector<std::shared_ptr<QNL::AsyncJob>> batch;
-        for (unsigned j = 0; j < tm->workerCount; ++j)
-            batch.push_back(std::make_shared<MoveBodiesJob<Body*>>(&index, unsigned(items.size()),
-                                                                   items.data(), 0, 0, L"bodies move"));
-        tm->addTasks(batch);
+        const auto batch = postBodiesBatch(tm, items, index);
         if (posterRuns)
             tm->runTasksAndWait(batch);
         else
@@ -208,6 +223,30 @@ void BM_TaskManager_ObjectBatchPosterRuns(benchmark::State& state) {
     taskManagerObjectBatch(state, true);
 }
 BENCHMARK(BM_TaskManager_ObjectBatchPosterRuns)->Arg(10000)->Arg(1000000)->Unit(benchmark::kMicrosecond)->UseRealTime();
+
+// The waiting poster's batch once every worker has gone to sleep, as after a pause in a
+// frame, or as on a machine with more workers than spin between batches (all but two sleep
+// at once): only the post and the wait are timed, so that the workers' wake-ups count.
+void BM_TaskManager_ObjectBatchFromSleep(benchmark::State& state) {
+    QNL::TaskManager* tm = QNL::TaskManager::getInstance();
+    std::vector<Body> bodies = makeBodies(state.range(0));
+    std::vector<Body*> items = pointersTo(bodies);
+    std::atomic<int32_t> index{0};
+    for (auto _ : state) {
+        while (tm->idleWorkers() < tm->activeWorkers())
+            std::this_thread::sleep_for(std::chrono::microseconds(100));
+        const auto start = std::chrono::steady_clock::now();
+        QNL::waitJobsReverse(postBodiesBatch(tm, items, index));
+        state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+    }
+    benchmark::DoNotOptimize(bodies.data());
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(BM_TaskManager_ObjectBatchFromSleep)
+    ->Arg(10000)
+    ->Arg(1000000)
+    ->Unit(benchmark::kMicrosecond)
+    ->UseManualTime();
 
 #if BRK_HAVE_TBB
 // oneTBB runs on as many threads as the task manager has workers (or on the given limit, as
@@ -312,9 +351,7 @@ BENCHMARK(BM_TBB_ObjectBatch)->Arg(10000)->Arg(1000000)->Unit(benchmark::kMicros
 // scheduling alone.
 void BM_TBB_ObjectBatchOfPointers(benchmark::State& state) {
     std::vector<Body> bodies = makeBodies(state.range(0));
-    std::vector<Body*> items;
-    for (auto& b : bodies)
-        items.push_back(&b);
+    std::vector<Body*> items = pointersTo(bodies);
     onSameThreadsAsTheTaskManager(0, [&] {
         for (auto _ : state) {
             tbb::parallel_for(tbb::blocked_range<std::size_t>(0, items.size()),
