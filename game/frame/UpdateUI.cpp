@@ -3,11 +3,13 @@
 #include "game/actions/Action.h"
 #include "game/actions/ActionBuilding.h"
 #include "game/actions/ActionManager.h"
+#include "game/actions/ActionPavement.h"
 #include "game/actions/ActionSizableBuilding.h"
 #include "game/app/Brackenmoor.h"
 #include "game/app/RenderDetails.h"
 #include "game/buildings/Building.h"
 #include "game/citizens/Human.h"
+#include "game/config/BuildingConfig.h"
 #include "game/config/GameConfig.h"
 #include "game/map/GameMap.h"
 #include "game/ui/WindowBuildingInfo.h"
@@ -34,6 +36,8 @@ namespace updateui {
 
 // A building's row lies this many pixels below a citizen's over the same point.
 constexpr float buildingIconsLift = -40.0f;
+// The placement panel floats this far over the previewed pavement.
+constexpr float pavementPanelLift = 3.0f;
 
 } // namespace updateui
 
@@ -74,7 +78,7 @@ struct PanelView {
     }
 };
 
-// The panel of a building tool or a sizable building tool; false when none is shown.
+// The panel of a building, sizable building or pavement tool; false when none is shown.
 bool currentPanel(PanelView& view) {
     const Action* action = Game::instance().getActionManager().getAction();
     if (const auto* tool = dynamic_cast<const ActionBuilding*>(action)) {
@@ -92,6 +96,18 @@ bool currentPanel(PanelView& view) {
         view = {tool->buildingConfig, panel.infoShown, panel.infoText, panel.infoColour, panel.work, panel.anchor,
                 &tool->costs, tool->costTime, panel.builders, panel.width, panel.length, true};
         return panel.shown && view.config;
+    }
+    // The pavement's block while it is previewed: its configuration, its size, no terrain work.
+    if (const auto* tool = dynamic_cast<const ActionPavement*>(action)) {
+        Building* preview = tool->previewBuilding.get();
+        if (!preview || !tool->config)
+            return false;
+        const D3DXVECTOR3 at = preview->getPos3D();
+        view = {tool->config, false, {}, {}, 0, D3DXVECTOR3(at.x, at.y + pavementPanelLift, at.z)};
+        view.sized = true;
+        view.width = static_cast<int32_t>(tool->config->width);
+        view.length = static_cast<int32_t>(tool->config->length);
+        return true;
     }
     return false;
 }

@@ -81,7 +81,8 @@ config = {
     iconRadiusAlphaEnd = 200.0,
     cameraHeightSpeedCoeficient = 1.0,
     cameraHeightOffset = 1.0,
-    cameraSpeed = 40.0,
+    -- A held camera key pans (dist^2 / 100 + dist + 1.7) times this many metres a second.
+    cameraSpeed = 1.0,
     cameraOffsetScroll = 1.0,
     cameraDistanceMin = 10.0,
     cameraDistanceMax = 250.0,

@@ -1,5 +1,5 @@
-// The tools over the game's windows and the GUI's input: the road tool's cost panel floats
-// over the drag without taking the press that starts it, and the first-person tools and the
+// The tools over the game's windows and the GUI's input: the road and pavement tools' panels
+// float over the drag without taking the press that starts it, and the first-person tools and the
 // script mode's resting tool hide the GUI cursor while they are current; scripts reach a
 // window's widgets and the help panel through their script faces; the shipped build menu
 // stays clear of the HUD panels and opens the city panel again.
@@ -30,6 +30,7 @@
 #include <game/config/BuildingType.h>
 #include <game/config/GameConfig.h>
 #include <game/config/LanguageManager.h>
+#include <game/frame/UpdateUI.h>
 #include <game/map/GameMap.h>
 #include <game/render/Landscape.h>
 #include <game/ui/ChartsTexture.h>
@@ -184,6 +185,46 @@ TEST_F(ToolWindowsTest, ACursorToolShowsItsFirstPreviewUnderTheSystemCursor) {
             EXPECT_NEAR(building->lastZ, 20.5f, 0.6f);
         }
     }
+}
+
+// The pavement tool's placement panel, as the frame shows it: the pavement, its size and no
+// terrain work over the previewed block, while the block is raised; gone with the tool.
+TEST_F(ToolWindowsTest, ThePavementPanelFloatsOverThePreviewedBlockUntilTheToolEnds) {
+    test::useShippedBuildingScripts();
+    runScript("require 'scripts/buildings' require 'scripts/citizens' best = nil "
+              "function GameMap:calcPavementBestHeightAndAngle(kind, x, y) return best end "
+              "function GameMap:getNeigborEdgeRange(x, y, dx, dy) return {0, 100} end "
+              "function GameMap:hasPavement(x, y) return false end "
+              "function GameMap:getPavementEdgeStatus(x, y, dx, dy) return 0 end "
+              "function GameMap:getPavementCornerHeight(x, y, dx, dy) return 0 end "
+              "function GameMap:getPavementHeight(x, y) return self:getTerrainHeight(x, y) end "
+              "function GameMap:getPavementOrTerrainHeightForCenter(x, y) return self:getTerrainHeight(x, y) end");
+    testsupport::setLandHeights(64, std::vector<float>(64 * 64, toolview::ground));
+    testsupport::buildOpenNavigation();
+    TopDownView view;
+    WindowManager& windows = *WindowManager::getInstance();
+    WindowBuildingInfo* panel = windows.getBuildingInfoWindow();
+    ASSERT_NE(panel, nullptr);
+    auto* tool = new ActionPavement(0);
+    manager().setAction(std::unique_ptr<Action>(tool));
+    moveTo(*tool, TopDownView::px(21), TopDownView::py(30));
+    ASSERT_NE(tool->previewBuilding, nullptr);
+    ASSERT_NE(tool->config, nullptr);
+    showPlacementPanel(windows);
+    ASSERT_TRUE(panel->getRoot()->isVisible());
+    EXPECT_EQ(std::string(panel->get("sizeText")->getText().c_str()),
+              std::to_string(tool->config->width) + " x " + std::to_string(tool->config->length));
+
+    // The first click fixes the block; raising it keeps the panel.
+    tool->getController()->onGuiMouseUp(nullptr, TopDownView::px(21), TopDownView::py(30), 0);
+    manager().processAction();
+    moveTo(*tool, TopDownView::px(21), TopDownView::py(10));
+    showPlacementPanel(windows);
+    EXPECT_TRUE(panel->getRoot()->isVisible());
+
+    manager().resetAction();
+    showPlacementPanel(windows);
+    EXPECT_FALSE(panel->getRoot()->isVisible());
 }
 
 TEST_F(ToolWindowsTest, TheBuildingToolTintsTheMinimapWithItsUserMapUntilItTurnsOrEnds) {

@@ -7,6 +7,7 @@
 #include <game/config/LanguageManager.h>
 #include <game/config/ResourceConfig.h>
 #include <game/config/ResourceSourceConfig.h>
+#include <game/input/CameraCity.h>
 #include <game/script/ShareToScripts.h>
 #include <game/world/GameTime.h>
 
@@ -390,6 +391,23 @@ TEST_F(GameConfigTest, ShippedIconsShowWhereTheCameraLooksAndFadeBeyond) {
     const GameParams& params = startGame().params;
     EXPECT_GE(params.getFloat("iconRadiusAlphaStart"), params.getFloat("cameraDistanceMin"));
     EXPECT_GT(params.getFloat("iconRadiusAlphaEnd"), params.getFloat("iconRadiusAlphaStart"));
+}
+
+// A camera key tapped for one frame of 100 ms pans the city camera by less than its distance,
+// at every distance the zoom allows: what it looked at stays in the view.
+TEST_F(GameConfigTest, ShippedCameraKeyTapKeepsWhatTheCameraLookedAtInView) {
+    const GameParams& params = startGame().params;
+    const float nearest = params.getFloat("cameraDistanceMin");
+    const float farthest = params.getFloat("cameraDistanceMax");
+    for (const float dist : {nearest, (nearest + farthest) * 0.5f, farthest}) {
+        SCOPED_TRACE(dist);
+        CameraCity camera;
+        camera.posX = camera.posZ = 256.0f;
+        camera.dist = dist;
+        camera.move(D3DXVECTOR3(1.0f, 0.0f, 0.0f), 100);
+        EXPECT_GT(camera.posX, 256.0f);
+        EXPECT_LT(camera.posX - 256.0f, dist);
+    }
 }
 
 // The stores and the recipes show each good under a name of its own, and a recipe under its
