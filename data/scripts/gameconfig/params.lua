@@ -83,7 +83,8 @@ config = {
     cameraHeightOffset = 1.0,
     -- A held camera key pans (dist^2 / 100 + dist + 1.7) times this many metres a second.
     cameraSpeed = 1.0,
-    cameraOffsetScroll = 1.0,
+    -- The band along the screen border, in GUI pixels, where the cursor pans the camera.
+    cameraOffsetScroll = 20.0,
     cameraDistanceMin = 10.0,
     cameraDistanceMax = 250.0,
     cameraBtnRotateSpeed = 1.0,

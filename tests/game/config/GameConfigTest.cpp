@@ -8,6 +8,7 @@
 #include <game/config/ResourceConfig.h>
 #include <game/config/ResourceSourceConfig.h>
 #include <game/input/CameraCity.h>
+#include <game/input/DoInput.h>
 #include <game/script/ShareToScripts.h>
 #include <game/world/GameTime.h>
 
@@ -408,6 +409,32 @@ TEST_F(GameConfigTest, ShippedCameraKeyTapKeepsWhatTheCameraLookedAtInView) {
         EXPECT_GT(camera.posX, 256.0f);
         EXPECT_LT(camera.posX - 256.0f, dist);
     }
+}
+
+// The cursor at a border of the screen pans the camera toward it, and more strongly the nearer
+// it stands; over a window only at the band's outer tenth.
+TEST_F(GameConfigTest, ShippedEdgeBandPullsTheCameraTowardTheBorder) {
+    const float band = startGame().params.getFloat("cameraOffsetScroll");
+    const D3DXVECTOR3 right(1.0f, 0.0f, 0.0f), forward(0.0f, 0.0f, 1.0f);
+    const auto pull = [&](float fromRight, bool overGui) {
+        EdgeScrollInput in;
+        in.right = 1280.0f;
+        in.bottom = 720.0f;
+        in.mouseX = in.right - fromRight;
+        in.mouseY = 360.0f;
+        in.overGui = overGui;
+        D3DXVECTOR3 dir(0.0f, 0.0f, 0.0f);
+        float factor = 0.0f;
+        addEdgeScroll(in, band, right, forward, dir, factor);
+        EXPECT_GE(dir.x, 0.0f);
+        return factor;
+    };
+    EXPECT_GT(pull(0.0f, false), 0.9f);
+    EXPECT_GT(pull(0.0f, true), 0.9f);
+    EXPECT_GT(pull(band * 0.5f, false), 0.3f);
+    EXPECT_GT(pull(band * 0.5f, false), pull(band * 0.75f, false));
+    EXPECT_EQ(pull(band * 0.5f, true), 0.0f);
+    EXPECT_EQ(pull(band + 1.0f, false), 0.0f);
 }
 
 // The stores and the recipes show each good under a name of its own, and a recipe under its
