@@ -18,8 +18,9 @@ function Harbor:onStateChange()
     if self:getState() ~= stateBuilt or self:getWorkMode('expedition_sent') ~= '' then
         return
     end
+    -- A build tool's preview stands built but on no list of the map: it sends nothing.
     local map = getGameMap()
-    if map == nil then
+    if map == nil or map:getBuilding(self:getUID()) == nil then
         return
     end
     self:setWorkMode('expedition_sent', '1')

@@ -192,6 +192,17 @@ TEST_F(BuildingScriptsTest, aBuiltHarbourSendsOneExpeditionOfItsGoal) {
     EXPECT_EQ(map.getExpeditions().size(), 1u);
 }
 
+// The build tool's preview stands built but off the map: moving the tool sends nothing.
+TEST_F(BuildingScriptsTest, aHarbourPreviewSendsNoExpedition) {
+    GameMap& map = *GameMap::getInstance();
+    auto preview = map.newBuilding("Harbor", D3DXVECTOR2(40.0f, 10.0f), 0.0f, 1, 1, 0);
+    ASSERT_TRUE(preview);
+    preview->setCurrentState(BUILDING_BUILT);
+    preview->initBuilding();
+    EXPECT_TRUE(map.getExpeditions().empty());
+    EXPECT_EQ(preview->getWorkMode("expedition_sent"), "");
+}
+
 TEST_F(BuildingScriptsTest, aHouseUpgradedWithItsMaterialsBecomesABigHouseSite) {
     GameMap& map = *GameMap::getInstance();
     auto house = map.createBuilding("House", D3DXVECTOR2(20.0f, 20.0f), 0.0f, 1, 1);
