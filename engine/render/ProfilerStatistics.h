@@ -12,7 +12,8 @@
 // stages drive their time profilers: begin() and end() also begin and end the profiler,
 // and resetFrame() collects the span into this frame's time and stores the frame's record
 // as history record 0 after moving the history on. A span whose data is not there yet at
-// the reset (a device latency above one present) leaves that frame's time at 0.
+// the reset (a device latency above one present) leaves that frame's time at 0. The spans'
+// processor time of the calling thread and wall time are added up in the record as well.
 //
 // Main thread only; no lock.
 #pragma once
@@ -34,6 +35,10 @@ class RenderDevice;
 
 struct ProfilerFrameRecord {
     float time = 0.0f;
+    // With timing on: the calling thread's processor time and the wall time inside the
+    // frame's spans (milliseconds), the submission's share of the stage and its waits.
+    float submitTime = 0.0f;
+    float wallTime = 0.0f;
     D3D11_QUERY_DATA_PIPELINE_STATISTICS statistics{};
 };
 
@@ -94,6 +99,9 @@ private:
     bool measured_ = false;
     // The open span started the time profiler (timing was on at its begin).
     bool timedSpan_ = false;
+    // Where the timed span began: the calling thread's processor clock and the wall clock (ms).
+    double spanCpuStart_ = 0.0;
+    double spanWallStart_ = 0.0;
     ProfilerFrameRecord current_;
     std::vector<ProfilerFrameRecord> history_;
     boost::shared_ptr<RenderDevice> device_;
