@@ -12,7 +12,7 @@
 // profiled passes (milliseconds) averaged over all frames, and how many frames drew each pass
 // (the shadow cascades redraw on a schedule); the table adds the submitting thread's processor
 // and wall time inside each pass's brackets (the wall beyond the processor time is where it
-// waited, mostly for the rasteriser). The deferred sun light is timed through the spare stage.
+// waited, mostly for the rasteriser) and the device's draw calls there. The deferred sun light is timed through the spare stage.
 #include "bench/BenchRasterTime.h"
 #include "bench/BenchWorkFolder.h"
 #include "bench/BenchWorldSupport.h"
@@ -176,6 +176,7 @@ struct PassFigures {
     double gpuMs = 0.0;
     double submitMs = 0.0;
     double wallMs = 0.0;
+    double draws = 0.0;
     int frames = 0;
 };
 std::vector<PassFigures> passFigures;
@@ -237,6 +238,7 @@ void BM_InGameFramePasses(benchmark::State& state) {
         double total = 0.0;
         double submit = 0.0;
         double wall = 0.0;
+        double draws = 0.0;
         int drawn = 0;
     };
     Stage stages[] = {{"gpu_frame", &QNL::profilerFrame},
@@ -263,6 +265,7 @@ void BM_InGameFramePasses(benchmark::State& state) {
             s.total += time;
             s.submit += record.submitTime;
             s.wall += record.wallTime;
+            s.draws += record.draws;
             s.drawn += time > 0.0f ? 1 : 0;
         }
     }
@@ -274,7 +277,7 @@ void BM_InGameFramePasses(benchmark::State& state) {
         state.counters[std::string(s.name) + "_frames"] = s.drawn;
         state.counters[std::string(s.name).substr(4) + "_submit_ms"] = s.submit / frames;
         passFigures.push_back({std::string(s.name).substr(4), s.total / frames, s.submit / frames, s.wall / frames,
-                               s.drawn});
+                               s.draws / frames, s.drawn});
     }
 }
 
@@ -292,11 +295,12 @@ int main(int argc, char** argv) {
         std::printf("\nframe: %.1f ms wall, %.1f ms main thread, %.1f ms process, %.1f ms rasteriser (CPU a frame)\n",
                     frameFigures[0], frameFigures[1], frameFigures[2], frameFigures[3]);
     if (!passFigures.empty()) {
-        std::printf("%-18s %8s %14s %14s %14s\n", "pass", "frames", "gpu ms/frame", "main cpu ms", "main wall ms");
+        std::printf("%-18s %8s %14s %14s %14s %10s\n", "pass", "frames", "gpu ms/frame", "main cpu ms", "main wall ms",
+                    "draws");
         for (const PassFigures& pass : passFigures)
-            std::printf("%-18s %8d %14.2f %14.2f %14.2f\n", pass.name.c_str(), pass.frames, pass.gpuMs, pass.submitMs,
-                        pass.wallMs);
-        std::printf("(timing on; main cpu and wall: the submitting thread inside the pass's brackets)\n");
+            std::printf("%-18s %8d %14.2f %14.2f %14.2f %10.0f\n", pass.name.c_str(), pass.frames, pass.gpuMs,
+                        pass.submitMs, pass.wallMs, pass.draws);
+        std::printf("(timing on; main cpu, wall and draws a frame: the submitting thread inside the pass's brackets)\n");
     }
     if (QNL::renderView)
         QNL::shutdownGame(MSG{});

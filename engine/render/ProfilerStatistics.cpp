@@ -4,6 +4,7 @@
 #include "engine/render/Graphics.h"
 #include "engine/render/RenderDevice.h"
 
+#include <algorithm>
 #include <atomic>
 #include <ctime>
 
@@ -67,6 +68,7 @@ void ProfilerStatistics::begin(const boost::shared_ptr<RenderDevice>& device) {
         timedSpan_ = true;
         spanCpuStart_ = clockMs(CLOCK_THREAD_CPUTIME_ID);
         spanWallStart_ = clockMs(CLOCK_MONOTONIC);
+        spanDrawStart_ = device->getDrawCalls();
     }
     open_ = true;
 }
@@ -80,6 +82,8 @@ bool ProfilerStatistics::end(const boost::shared_ptr<RenderDevice>& device) {
         timeProfiler_->end();
         current_.submitTime += float(clockMs(CLOCK_THREAD_CPUTIME_ID) - spanCpuStart_);
         current_.wallTime += float(clockMs(CLOCK_MONOTONIC) - spanWallStart_);
+        // The frame's reset of the device's counts between a begin and its end counts none.
+        current_.draws += std::max(0, device->getDrawCalls() - spanDrawStart_);
     }
     timedSpan_ = false;
     measured_ = true;

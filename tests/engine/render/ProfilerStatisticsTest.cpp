@@ -253,10 +253,10 @@ TEST_F(ProfilerTimingTest, WithTimingOnAStageAroundADrawGetsItsGpuTimeAtTheReset
     EXPECT_TRUE(plat::testing::gfx::journal().empty()) << plat::testing::gfx::journal().front();
 }
 
-// The spans' processor time of the calling thread and their wall time add up over the
-// frame's spans; a sleep inside a span counts in the wall time only, and time outside the
-// spans in neither.
-TEST_F(ProfilerTimingTest, AStageAddsUpItsSpansProcessorAndWallTime) {
+// The spans' processor time of the calling thread, their wall time and the device's draws
+// add up over the frame's spans; a sleep inside a span counts in the wall time only, and
+// what happens outside the spans in none.
+TEST_F(ProfilerTimingTest, AStageAddsUpItsSpansProcessorAndWallTimeAndDraws) {
     openWindow();
     QNL::RefPtr<QNL::RenderView> view = graphics().createView(window, 64, 48);
     ASSERT_TRUE(view);
@@ -273,11 +273,15 @@ TEST_F(ProfilerTimingTest, AStageAddsUpItsSpansProcessorAndWallTime) {
         while (threadCpuMs() < until) {
         }
     };
+    drawSomeWork(); // the shaders for the device's draws below
     for (int span = 0; span < 2; ++span) {
         stage.begin(device());
         spin(15.0);
+        device()->draw(3);
+        device()->draw(3);
         stage.end(device());
         spin(40.0); // between the spans
+        device()->draw(3);
     }
     stage.begin(device());
     std::this_thread::sleep_for(std::chrono::milliseconds(60));
@@ -289,8 +293,10 @@ TEST_F(ProfilerTimingTest, AStageAddsUpItsSpansProcessorAndWallTime) {
     EXPECT_GE(record.submitTime, 30.0f);
     EXPECT_LT(record.submitTime, 60.0f); // not the spin between the spans, nor the sleep
     EXPECT_GE(record.wallTime, 90.0f);   // both spins and the sleep
+    EXPECT_EQ(record.draws, 4);
     EXPECT_EQ(idle.history()[0].submitTime, 0.0f);
     EXPECT_EQ(idle.history()[0].wallTime, 0.0f);
+    EXPECT_EQ(idle.history()[0].draws, 0);
     EXPECT_EQ(stage.history()[1].submitTime, 0.0f); // the record before: none
 }
 
