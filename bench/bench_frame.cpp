@@ -10,7 +10,9 @@
 // BM_InGameFramePasses then runs the same frames with the timing on (its timestamps are read
 // back a frame later, which waits for the frame before): the counters give the GPU time of the
 // profiled passes (milliseconds) averaged over all frames, and how many frames drew each pass
-// (the shadow cascades redraw on a schedule).
+// (the shadow cascades redraw on a schedule); the table adds the submitting thread's processor
+// and wall time inside each pass's brackets (the wall beyond the processor time is where it
+// waited, mostly for the rasteriser) and the device's draw calls there. The deferred sun light is timed through the spare stage.
 #include "bench/BenchRasterTime.h"
 #include "bench/BenchWorkFolder.h"
 #include "bench/BenchWorldSupport.h"
@@ -172,6 +174,9 @@ using benchraster::rasterCpuMs;
 struct PassFigures {
     std::string name;
     double gpuMs = 0.0;
+    double submitMs = 0.0;
+    double wallMs = 0.0;
+    double draws = 0.0;
     int frames = 0;
 };
 std::vector<PassFigures> passFigures;
@@ -231,6 +236,9 @@ void BM_InGameFramePasses(benchmark::State& state) {
         const char* name;
         QNL::ProfilerStatistics** stage;
         double total = 0.0;
+        double submit = 0.0;
+        double wall = 0.0;
+        double draws = 0.0;
         int drawn = 0;
     };
     Stage stages[] = {{"gpu_frame", &QNL::profilerFrame},
@@ -241,6 +249,7 @@ void BM_InGameFramePasses(benchmark::State& state) {
                       {"gpu_faraway_shadows", &QNL::profilerFarawayShadows},
                       {"gpu_scene", &QNL::profilerScene},
                       {"gpu_ssao", &QNL::profilerSSAO},
+                      {"gpu_sun_light", &QNL::profilerSpare},
                       {"gpu_water", &QNL::profilerWater},
                       {"gpu_fog", &QNL::profilerFog},
                       {"gpu_bloom", &QNL::profilerBloom}};
@@ -251,8 +260,12 @@ void BM_InGameFramePasses(benchmark::State& state) {
         for (Stage& s : stages) {
             if (!*s.stage || (*s.stage)->history().empty())
                 continue;
-            const float time = (*s.stage)->history().front().time;
+            const QNL::ProfilerFrameRecord& record = (*s.stage)->history().front();
+            const float time = record.time;
             s.total += time;
+            s.submit += record.submitTime;
+            s.wall += record.wallTime;
+            s.draws += record.draws;
             s.drawn += time > 0.0f ? 1 : 0;
         }
     }
@@ -262,7 +275,9 @@ void BM_InGameFramePasses(benchmark::State& state) {
     for (const Stage& s : stages) {
         state.counters[std::string(s.name) + "_ms"] = s.total / frames;
         state.counters[std::string(s.name) + "_frames"] = s.drawn;
-        passFigures.push_back({std::string(s.name).substr(4), s.total / frames, s.drawn});
+        state.counters[std::string(s.name).substr(4) + "_submit_ms"] = s.submit / frames;
+        passFigures.push_back({std::string(s.name).substr(4), s.total / frames, s.submit / frames, s.wall / frames,
+                               s.draws / frames, s.drawn});
     }
 }
 
@@ -280,9 +295,12 @@ int main(int argc, char** argv) {
         std::printf("\nframe: %.1f ms wall, %.1f ms main thread, %.1f ms process, %.1f ms rasteriser (CPU a frame)\n",
                     frameFigures[0], frameFigures[1], frameFigures[2], frameFigures[3]);
     if (!passFigures.empty()) {
-        std::printf("%-18s %8s %14s\n", "pass", "frames", "gpu ms/frame (timing on)");
+        std::printf("%-18s %8s %14s %14s %14s %10s\n", "pass", "frames", "gpu ms/frame", "main cpu ms", "main wall ms",
+                    "draws");
         for (const PassFigures& pass : passFigures)
-            std::printf("%-18s %8d %14.2f\n", pass.name.c_str(), pass.frames, pass.gpuMs);
+            std::printf("%-18s %8d %14.2f %14.2f %14.2f %10.0f\n", pass.name.c_str(), pass.frames, pass.gpuMs,
+                        pass.submitMs, pass.wallMs, pass.draws);
+        std::printf("(timing on; main cpu, wall and draws a frame: the submitting thread inside the pass's brackets)\n");
     }
     if (QNL::renderView)
         QNL::shutdownGame(MSG{});

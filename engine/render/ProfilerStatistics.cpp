@@ -4,14 +4,24 @@
 #include "engine/render/Graphics.h"
 #include "engine/render/RenderDevice.h"
 
+#include <algorithm>
 #include <atomic>
+#include <ctime>
+
+#include <time.h>
 
 namespace QNL {
 
 namespace {
 std::atomic<int> liveStages{0};
 std::atomic<bool> timing{false};
+
+double clockMs(clockid_t clock) {
+    timespec now{};
+    clock_gettime(clock, &now);
+    return double(now.tv_sec) * 1e3 + double(now.tv_nsec) * 1e-6;
 }
+} // namespace
 
 ProfilerStatistics::ProfilerStatistics() {
     ++liveStages;
@@ -56,6 +66,9 @@ void ProfilerStatistics::begin(const boost::shared_ptr<RenderDevice>& device) {
     if (!open_ && timingEnabled() && timeProfiler_) {
         timeProfiler_->begin();
         timedSpan_ = true;
+        spanCpuStart_ = clockMs(CLOCK_THREAD_CPUTIME_ID);
+        spanWallStart_ = clockMs(CLOCK_MONOTONIC);
+        spanDrawStart_ = device->getDrawCalls();
     }
     open_ = true;
 }
@@ -65,8 +78,13 @@ bool ProfilerStatistics::end(const boost::shared_ptr<RenderDevice>& device) {
     if (!open_)
         return false;
     // Also when timing was switched off during the span: the profiler closes what it opened.
-    if (timedSpan_ && timeProfiler_)
+    if (timedSpan_ && timeProfiler_) {
         timeProfiler_->end();
+        current_.submitTime += float(clockMs(CLOCK_THREAD_CPUTIME_ID) - spanCpuStart_);
+        current_.wallTime += float(clockMs(CLOCK_MONOTONIC) - spanWallStart_);
+        // The frame's reset of the device's counts between a begin and its end counts none.
+        current_.draws += std::max(0, device->getDrawCalls() - spanDrawStart_);
+    }
     timedSpan_ = false;
     measured_ = true;
     open_ = false;

@@ -12,7 +12,9 @@
 // stages drive their time profilers: begin() and end() also begin and end the profiler,
 // and resetFrame() collects the span into this frame's time and stores the frame's record
 // as history record 0 after moving the history on. A span whose data is not there yet at
-// the reset (a device latency above one present) leaves that frame's time at 0.
+// the reset (a device latency above one present) leaves that frame's time at 0. The spans'
+// processor time of the calling thread, their wall time and the device's draw calls in them
+// are added up in the record as well.
 //
 // Main thread only; no lock.
 #pragma once
@@ -26,6 +28,7 @@
 #include <boost/shared_ptr.hpp>
 
 #include <cstddef>
+#include <cstdint>
 #include <vector>
 
 namespace QNL {
@@ -34,6 +37,12 @@ class RenderDevice;
 
 struct ProfilerFrameRecord {
     float time = 0.0f;
+    // With timing on: the calling thread's processor time and the wall time inside the
+    // frame's spans (milliseconds), the submission's share of the stage and its waits, and
+    // the device's draw calls in them.
+    float submitTime = 0.0f;
+    float wallTime = 0.0f;
+    int32_t draws = 0;
     D3D11_QUERY_DATA_PIPELINE_STATISTICS statistics{};
 };
 
@@ -94,6 +103,10 @@ private:
     bool measured_ = false;
     // The open span started the time profiler (timing was on at its begin).
     bool timedSpan_ = false;
+    // Where the timed span began: the calling thread's processor clock and the wall clock (ms).
+    double spanCpuStart_ = 0.0;
+    double spanWallStart_ = 0.0;
+    int32_t spanDrawStart_ = 0;
     ProfilerFrameRecord current_;
     std::vector<ProfilerFrameRecord> history_;
     boost::shared_ptr<RenderDevice> device_;

@@ -2,6 +2,7 @@
 // pass and the deferred sun and point lighting. (The full-screen triangle is drawn by
 // game/frame/LoadingBackground.)
 #include "game/app/Brackenmoor.h"
+#include "game/app/RenderDetails.h"
 #include "game/render/AmbientOcclusionPass.h"
 #include "game/render/RenderStates.h"
 #include "game/render/RenderTargets.h"
@@ -12,6 +13,7 @@
 #include <engine/core/Guarded.h>
 #include <engine/core/Log.h>
 #include <engine/render/Graphics.h>
+#include <engine/render/ProfilerStatistics.h>
 #include <engine/render/RenderDevice.h>
 #include <engine/render/RenderView.h>
 #include <engine/render/ResourceLock.h>
@@ -156,8 +158,13 @@ void renderSunLight() {
     device->updateBuffer(shadowsConstID, shadowMatrices, shadowCascadeCount);
     const RendererResources& r = rendererResources;
     const Sky* sky = Sky::getInstance();
+    // The spare profiler stage times the deferred lighting.
+    if (profilerSpare)
+        profilerSpare->begin(device);
     drawSunLight({r.sunLightVS, sunLightVariant(), noiseTexture, r.waterCausticsTexture, sky->m_skyCube,
                   sky->m_skyCubeBlurred, shadowsConstID, r.sunParamsConstID, ssaoEnabled != 0, true});
+    if (profilerSpare)
+        profilerSpare->end(device);
 }
 
 } // namespace QNL

@@ -6,9 +6,14 @@
 #include <engine/material/VertexShader.h>
 #include <engine/render/ProfilerStatistics.h>
 
+#include <chrono>
 #include <csignal>
 #include <cstring>
+#include <ctime>
 #include <functional>
+#include <thread>
+
+#include <time.h>
 
 namespace {
 
@@ -246,6 +251,53 @@ TEST_F(ProfilerTimingTest, WithTimingOnAStageAroundADrawGetsItsGpuTimeAtTheReset
     EXPECT_EQ(pass.history()[0].time, 0.0f);
     EXPECT_EQ(pass.history()[2].time, first);
     EXPECT_TRUE(plat::testing::gfx::journal().empty()) << plat::testing::gfx::journal().front();
+}
+
+// The spans' processor time of the calling thread, their wall time and the device's draws
+// add up over the frame's spans; a sleep inside a span counts in the wall time only, and
+// what happens outside the spans in none.
+TEST_F(ProfilerTimingTest, AStageAddsUpItsSpansProcessorAndWallTimeAndDraws) {
+    openWindow();
+    QNL::RefPtr<QNL::RenderView> view = graphics().createView(window, 64, 48);
+    ASSERT_TRUE(view);
+    QNL::ProfilerStatistics stage, idle;
+    stage.init(device());
+    idle.init(device());
+    const auto threadCpuMs = [] {
+        timespec now{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+        return double(now.tv_sec) * 1e3 + double(now.tv_nsec) * 1e-6;
+    };
+    const auto spin = [&threadCpuMs](double ms) {
+        const double until = threadCpuMs() + ms;
+        while (threadCpuMs() < until) {
+        }
+    };
+    drawSomeWork(); // the shaders for the device's draws below
+    for (int span = 0; span < 2; ++span) {
+        stage.begin(device());
+        spin(15.0);
+        device()->draw(3);
+        device()->draw(3);
+        stage.end(device());
+        spin(40.0); // between the spans
+        device()->draw(3);
+    }
+    stage.begin(device());
+    std::this_thread::sleep_for(std::chrono::milliseconds(60));
+    stage.end(device());
+    view->present(0);
+    stage.resetFrame(device());
+    idle.resetFrame(device());
+    const QNL::ProfilerFrameRecord& record = stage.history()[0];
+    EXPECT_GE(record.submitTime, 30.0f);
+    EXPECT_LT(record.submitTime, 60.0f); // not the spin between the spans, nor the sleep
+    EXPECT_GE(record.wallTime, 90.0f);   // both spins and the sleep
+    EXPECT_EQ(record.draws, 4);
+    EXPECT_EQ(idle.history()[0].submitTime, 0.0f);
+    EXPECT_EQ(idle.history()[0].wallTime, 0.0f);
+    EXPECT_EQ(idle.history()[0].draws, 0);
+    EXPECT_EQ(stage.history()[1].submitTime, 0.0f); // the record before: none
 }
 
 // A span switched off while open is still closed; data not there yet at the reset gives
