@@ -29,6 +29,7 @@ TextureCube texSky : register(t6);
 TextureCube texSkyAmbent : register(t7);
 Texture2D texCaustics : register(t8);
 SamplerState samplerLinearWrap : register(s0);
+SamplerState samplerPointWrap : register(s2);
 SamplerState samplerLinearClamp : register(s3);
 
 // The blurred cube's level of a wide cone around the normal (2 x 2 texels a face), and its share
@@ -68,15 +69,23 @@ LightVertex vs_main(uint id : SV_VertexID)
     return output;
 }
 
+// The pixel's texel of a screen-sized target. A point sample at level 0 costs software
+// rasterisers less than a load, which finds the level for each pixel; the interpolated uv lies
+// far less than half a texel from the pixel's centre.
+float4 screenTexel(Texture2D target, float2 uv)
+{
+    return target.SampleLevel(samplerPointWrap, uv, 0);
+}
+
 float4 ps_main(LightVertex input) : SV_Target
 {
     int3 pixel = int3(input.position.xy, 0);
-    float4 albedo = texAlbedo.Load(pixel);
-    float depth = texDepth.Load(pixel);
+    float4 albedo = screenTexel(texAlbedo, input.uv);
+    float depth = texDepth.SampleLevel(samplerPointWrap, input.uv, 0);
     if (depth >= 1.0)
         return float4(albedo.rgb, 1.0);
-    float3 normal = normalize(texNormals.Load(pixel).xyz * 2.0 - 1.0);
-    float4 material = texSpecular.Load(pixel);
+    float3 normal = normalize(screenTexel(texNormals, input.uv).xyz * 2.0 - 1.0);
+    float4 material = screenTexel(texSpecular, input.uv);
     const MainLight source = mainLight();
     float lightSide = saturate(dot(normal, source.toLight));
     // The pixel's world point, for the direction to the eye.
@@ -89,14 +98,14 @@ float4 ps_main(LightVertex input) : SV_Target
     float3 specular = source.colour * (material.x * highlight * (lightSide > 0.0 ? shadow : 0.0));
     float occlusion = 1.0;
 #ifdef ENABLED_SSAO
-    occlusion = texSSAO.Load(pixel);
+    occlusion = texSSAO.SampleLevel(samplerPointWrap, input.uv, 0);
 #endif
     float3 sky = texSkyAmbent.SampleLevel(samplerLinearClamp, normal, skyAmbentLevel).rgb;
     float3 ambient = ambientColor.rgb + sky * skyAmbentShare;
     float3 direct = source.colour * (lightSide * shadow) * (1.0 + caustics(worldPoint));
     float3 light = ambient * occlusion + direct + material.z;
 #ifdef ENABLED_OMNI
-    light += texLights.Load(pixel).rgb;
+    light += screenTexel(texLights, input.uv).rgb;
 #endif
     return float4(albedo.rgb * light + specular, 1.0);
 }
