@@ -214,12 +214,13 @@ Woodshed.craftAnimation = 'chop'
 -- works yet (as many as it can carry) and plants a new bush where each one stood; with empty
 -- hands and no bush to pick it plants one near the hut. True while there is work.
 -- The class's "plant" is the source it plants, of the source class "sourceClass", whose
--- "product" it picks under the hint "pickHint".
+-- "product" it picks under the hint "pickHint"; it plants under the hint "plantHint".
 Gatherer = buildingClass('Gatherer', WorkBuilding)
 Gatherer.plant = 'berry_bush'
 Gatherer.sourceClass = 8
 Gatherer.product = 'berries'
 Gatherer.pickHint = '@hint_gather@'
+Gatherer.plantHint = '@hint_plant@'
 
 local pickWork = 2000
 local plantWork = 3000
@@ -284,7 +285,7 @@ function Gatherer:updateWorker(worker)
     if not worker:canWalk(groundPoint(position), 0) then
         return false
     end
-    worker:addTaskSetHint('@hint_plant@')
+    worker:addTaskSetHint(self.plantHint)
     self:tendSpot(worker, position, plantWork, nil)
     worker:addTaskResetHint()
     return true
@@ -297,3 +298,4 @@ Herbalist.plant = 'herb_patch'
 Herbalist.sourceClass = 32
 Herbalist.product = 'herbs'
 Herbalist.pickHint = '@hint_gather_herbs@'
+Herbalist.plantHint = '@hint_plant_herbs@'

@@ -293,7 +293,8 @@ TEST_F(BuildingOrdersTest, aGathererPicksTheBushesItCanCarryReplantsThemAndBring
 }
 
 // A herbalist picks the herb patches of its reach, not the berry bushes nearer to it, and
-// plants a herb patch where each stood.
+// plants a herb patch where each stood; with no patch left to pick it plants one near the hut,
+// and its hint tells herbs, not berry bushes.
 TEST_F(BuildingOrdersTest, aHerbalistPicksTheHerbPatchesAndReplantsThem) {
     auto hut = ordersBuilt("Herbalist", 30.0f, 30.0f);
     ASSERT_TRUE(hut);
@@ -309,6 +310,12 @@ TEST_F(BuildingOrdersTest, aHerbalistPicksTheHerbPatchesAndReplantsThem) {
     EXPECT_NE(workers[0]->getTasksDescription().find("TaskCreateResource (herb_patch)"), std::string::npos)
         << workers[0]->getTasksDescription();
     EXPECT_TRUE(map.isResourceRemoving(herbs));
+    EXPECT_FALSE(map.isResourceRemoving(bush));
+
+    EXPECT_TRUE(hut->luaCall("updateWorker", workers[1].get()).toBool(false));
+    const std::string planting = workers[1]->getTasksDescription();
+    EXPECT_NE(planting.find("TaskSetHint (@hint_plant_herbs@)"), std::string::npos) << planting;
+    EXPECT_NE(planting.find("TaskCreateResource (herb_patch)"), std::string::npos) << planting;
     EXPECT_FALSE(map.isResourceRemoving(bush));
 }
 
