@@ -389,6 +389,28 @@ TEST_F(HudTest, theLimitsWindowShowsEveryRowWhole) {
 }
 
 // Each close button lies in its title bar, over which it must take the click.
+// Every count's name fits before its number in each shipped language.
+TEST_F(HudTest, theCityPanelsCountNamesFitBeforeTheirNumbersInEveryLanguage) {
+    const std::pair<const char*, const wchar_t*> labels[] = {
+        {"childrens_label", L"@city_children@"}, {"students_label", L"@city_students@"},
+        {"adults_label", L"@city_adults@"},      {"bed_label", L"@city_beds@"},
+        {"work_label", L"@city_jobs@"},          {"lazy_label", L"@city_idle@"},
+        {"hunger_label", L"@city_hungry@"}};
+    for (const char* locale : {"en", "de"}) {
+        QNL::LanguageManager* language = QNL::LanguageManager::getInstance();
+        language->locale = locale;
+        language->loadAll();
+        for (const auto& [name, key] : labels) {
+            CEGUI::Window* label = cityChild(name);
+            ASSERT_TRUE(label && label->getFont()) << name;
+            const std::wstring text = language->localize(key);
+            ASSERT_NE(text, key) << locale << " " << name;
+            EXPECT_LE(label->getFont()->getTextExtent(QNL::toGuiString(text)), label->getPixelSize().d_width)
+                << locale << " " << name << " " << QNL::toGuiString(text).c_str();
+        }
+    }
+}
+
 TEST_F(HudTest, theCloseButtonsOfTheCityPanelAndOfTheWindowsItOpensHideThem) {
     for (const char* name : {"WindowCity", "WindowProfessions", "WindowLimits", "WindowMiniMap"}) {
         SCOPED_TRACE(name);
