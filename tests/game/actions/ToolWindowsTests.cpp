@@ -7,6 +7,7 @@
 #include "tests/game/world/LiveWorldTestSupport.h"
 #include "tests/support/BuiltCharacters.h"
 #include "tests/support/GuiTestSupport.h"
+#include "plat/testing/copies.h"
 
 #include <engine/gui/GUIManager.h>
 #include <engine/render/Graphics.h>
@@ -314,7 +315,7 @@ protected:
         GameLuaMachine::getInstance()->initGuiScriptingModule();
         std::error_code ignored;
         std::filesystem::remove("scripts/buildmenu.lua", ignored);
-        std::filesystem::create_symlink(std::filesystem::path(BRK_SOURCE_DIR) / "data/scripts/buildmenu.lua",
+        plat::testing::linkToCopy(std::filesystem::path(BRK_SOURCE_DIR) / "data/scripts/buildmenu.lua",
                                         "scripts/buildmenu.lua");
         runScript("require 'scripts/buildmenu'");
         for (const char* name : {"script", "city_hud", "game_hud"})
@@ -439,7 +440,7 @@ protected:
         for (const char* file : {"scripts/cornerwindow.lua", "scripts/buildingwindow.lua"}) {
             std::error_code ignored;
             std::filesystem::remove(file, ignored);
-            std::filesystem::create_symlink(std::filesystem::path(BRK_SOURCE_DIR) / "data" / file, file);
+            plat::testing::linkToCopy(std::filesystem::path(BRK_SOURCE_DIR) / "data" / file, file);
         }
         runScript("require 'scripts/cornerwindow' require 'scripts/buildingwindow'");
     }

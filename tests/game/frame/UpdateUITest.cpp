@@ -3,6 +3,7 @@
 #include "tests/support/BuildingTestSupport.h"
 #include "tests/support/GuiTestSupport.h"
 #include "tests/support/InGameFrameSupport.h"
+#include "plat/testing/copies.h"
 
 #include <game/app/Brackenmoor.h>
 #include <game/buildings/Building.h>
@@ -38,7 +39,7 @@ protected:
     void SetUp() override {
         guitest::GuiTest::SetUp();
         // The game parameters (the icons' fade radii) from the shipped tables.
-        std::filesystem::create_directory_symlink(std::string(BRK_SOURCE_DIR) + "/data/cfg", "cfg");
+        plat::testing::linkToCopy(std::string(BRK_SOURCE_DIR) + "/data/cfg", "cfg");
         QNL::GameConfig::getInstance();
         QNL::initBuildingStatusIcons();
         // The map's script object answers the step's "updateGUI".

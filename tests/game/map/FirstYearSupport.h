@@ -6,6 +6,7 @@
 
 #include "tests/support/BuiltCharacters.h"
 #include "tests/support/MapStepSupport.h"
+#include "plat/testing/copies.h"
 
 #include <game/buildings/Building.h>
 #include <game/citizens/Human.h>
@@ -40,9 +41,9 @@ inline void useShippedGameFolder() {
     namespace fs = std::filesystem;
     const fs::path data = fs::path(BRK_SOURCE_DIR) / "data";
     fs::create_directories("models");
-    fs::create_directory_symlink(data / "cfg", "cfg");
+    plat::testing::linkToCopy(data / "cfg", "cfg");
     fs::copy(data / "scripts", "scripts", fs::copy_options::recursive);
-    fs::create_directory_symlink(data / "models" / "buildings", "models/buildings");
+    plat::testing::linkToCopy(data / "models" / "buildings", "models/buildings");
     for (const char* skeleton : {"man", "woman", "viking"})
         copyBuiltCharacter(skeleton);
     // The level helper empties the start settlement only where this line is missing.

@@ -10,6 +10,7 @@
 #include "tests/support/GuiTestSupport.h"
 #include "tests/support/InGameFrameSupport.h"
 #include "tests/support/SceneDoubles.h"
+#include "plat/testing/copies.h"
 
 #include <game/app/BloomConfig.h>
 #include <game/app/RenderDetails.h>
@@ -109,7 +110,7 @@ protected:
         graphics->getDevice(0)->endFrameQuery();
         QNL::createRenderStates();
         for (const char* folder : {"cfg", "shaders"})
-            std::filesystem::create_directory_symlink(std::string(BRK_SOURCE_DIR) + "/data/" + folder,
+            plat::testing::linkToCopy(std::string(BRK_SOURCE_DIR) + "/data/" + folder,
                                                       folder);
         // The land's layer arrays and grass blades, beside the fixture's own loose textures.
         guitest::mountTextures();

@@ -7,6 +7,7 @@
 #include "tests/game/render/TargetsViewTest.h"
 #include "tests/support/GuiTestSupport.h"
 #include "tests/support/LogMessages.h"
+#include "plat/testing/copies.h"
 
 #include <game/app/BloomConfig.h>
 #include <game/app/Brackenmoor.h>
@@ -44,7 +45,7 @@ protected:
         guitest::mountTextures();
         // The occlusion and shadow settings a level thread's start reads.
         std::error_code linked;
-        std::filesystem::create_directory_symlink(std::string(BRK_SOURCE_DIR) + "/data/cfg", "cfg", linked);
+        plat::testing::linkToCopy(std::string(BRK_SOURCE_DIR) + "/data/cfg", "cfg", linked);
         openTargetsView(viewWidth, viewHeight);
         QNL::loadUIShaders();
     }

@@ -10,6 +10,7 @@
 // reaches every class table's constructors and static functions and the other classes' objects.
 #include "tests/game/map/ShippedWorldTestSupport.h"
 #include "tests/game/script/GameLuaTestSupport.h"
+#include "plat/testing/copies.h"
 
 #include <game/buildings/Building.h>
 #include <game/citizens/Human.h>
@@ -254,7 +255,7 @@ protected:
         namespace fs = std::filesystem;
         std::error_code ignored;
         fs::remove("scripts/shippedmain.lua", ignored);
-        fs::create_symlink(fs::path(BRK_SOURCE_DIR) / "data/scripts/main.lua", "scripts/shippedmain.lua");
+        plat::testing::linkToCopy(fs::path(BRK_SOURCE_DIR) / "data/scripts/main.lua", "scripts/shippedmain.lua");
         runScript("require 'scripts/shippedmain'");
     }
 

@@ -9,6 +9,7 @@
 #include "game/store/StoreStatistics.h"
 #include "game/ui/WindowManager.h"
 #include "game/world/Game.h"
+#include "plat/testing/copies.h"
 
 #include <engine/core/Log.h>
 
@@ -39,7 +40,7 @@ protected:
     void SetUp() override {
         openLogFile();
         // A level start resets the game object, which reads the shipped configuration.
-        std::filesystem::create_directory_symlink(std::string(BRK_SOURCE_DIR) + "/data/cfg", "cfg");
+        plat::testing::linkToCopy(std::string(BRK_SOURCE_DIR) + "/data/cfg", "cfg");
         EventSystem::destroyInstance();
         EventSystem::getInstance()->addListener([this](const GameEvent& event) {
             receivedOn.push_back(std::this_thread::get_id());

@@ -11,6 +11,7 @@
 
 #include "tests/support/GuiTestSupport.h"
 #include "tests/support/LogMessages.h"
+#include "plat/testing/copies.h"
 
 #include <engine/core/Log.h>
 #include <engine/post/PostEffectBloom.h>
@@ -36,7 +37,7 @@ protected:
         QNL::openLogFile();
         guitest::mountShaders();
         guitest::mountTextures();
-        std::filesystem::create_directory_symlink(std::string(BRK_SOURCE_DIR) + "/data/cfg", "cfg");
+        plat::testing::linkToCopy(std::string(BRK_SOURCE_DIR) + "/data/cfg", "cfg");
         ASSERT_TRUE(QNL::Graphics::getInstance()->hasDevice());
         // As at the program's first level: nothing of it made yet.
         QNL::releaseRender();
