@@ -3,11 +3,11 @@
 // script mode's resting tool hide the GUI cursor while they are current; scripts reach a
 // window's widgets and the help panel through their script faces; the shipped build menu
 // stays clear of the HUD panels and opens the city panel again.
+#include "plat/testing/copies.h"
 #include "tests/game/actions/ToolWindowsFixture.h"
 #include "tests/game/world/LiveWorldTestSupport.h"
 #include "tests/support/BuiltCharacters.h"
 #include "tests/support/GuiTestSupport.h"
-#include "plat/testing/copies.h"
 
 #include <engine/gui/GUIManager.h>
 #include <engine/render/Graphics.h>
@@ -316,7 +316,7 @@ protected:
         std::error_code ignored;
         std::filesystem::remove("scripts/buildmenu.lua", ignored);
         plat::testing::linkToCopy(std::filesystem::path(BRK_SOURCE_DIR) / "data/scripts/buildmenu.lua",
-                                        "scripts/buildmenu.lua");
+                                  "scripts/buildmenu.lua");
         runScript("require 'scripts/buildmenu'");
         for (const char* name : {"script", "city_hud", "game_hud"})
             GUI::Manager::getInstance()->getLayer(name)->show();

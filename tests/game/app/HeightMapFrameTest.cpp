@@ -14,10 +14,10 @@
 #include "game/world/GameTime.h"
 
 #include "WindowTestSupport.h"
+#include "plat/testing/copies.h"
 #include "tests/support/GuiTestSupport.h"
 #include "tests/support/InGameFrameSupport.h"
 #include "tests/support/NavigationTestSupport.h"
-#include "plat/testing/copies.h"
 
 #include <Navigation/MapQuadTree.h>
 #include <engine/material/ComputeShader.h>

@@ -27,11 +27,11 @@
 
 #include "GameSessionSupport.h"
 #include "WindowTestSupport.h"
+#include "plat/testing/copies.h"
 #include "tests/support/CapturedFrames.h"
 #include "tests/support/GuiTestSupport.h"
 #include "tests/support/InGameFrameSupport.h"
 #include "tests/support/ViewPixels.h"
-#include "plat/testing/copies.h"
 
 #include <engine/gui/GUIManager.h>
 #include <engine/post/PostEffectBloom.h>

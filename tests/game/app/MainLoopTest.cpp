@@ -12,9 +12,9 @@
 #include "game/ui/WindowOptions.h"
 
 #include "WindowTestSupport.h"
+#include "plat/testing/copies.h"
 #include "tests/support/GuiTestSupport.h"
 #include "tests/support/LogMessages.h"
-#include "plat/testing/copies.h"
 
 #include <engine/gui/GUIManager.h>
 #include <engine/jobs/AsyncJob.h>

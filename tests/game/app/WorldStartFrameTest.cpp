@@ -30,12 +30,12 @@
 
 #include "GameSessionSupport.h"
 #include "WindowTestSupport.h"
+#include "plat/testing/copies.h"
 #include "tests/support/GuiTestSupport.h"
 #include "tests/support/InGameFrameSupport.h"
 #include "tests/support/LandscapeTestSupport.h"
 #include "tests/support/MenuScreen.h"
 #include "tests/support/TestFiles.h"
-#include "plat/testing/copies.h"
 
 #include <engine/gui/GUIManager.h>
 #include <engine/post/PostEffectBloom.h>

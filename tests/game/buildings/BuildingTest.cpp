@@ -5,9 +5,9 @@
 #include "game/citizens/Human.h"
 #include "game/world/StatusIcons.h"
 
+#include "plat/testing/copies.h"
 #include "tests/support/FreshProcess.h"
 #include "tests/support/LogMessages.h"
-#include "plat/testing/copies.h"
 
 #include <engine/core/Log.h>
 

@@ -10,10 +10,10 @@
 #include "game/ui/WindowManager.h"
 #include "game/world/Game.h"
 
+#include "plat/testing/copies.h"
 #include "tests/support/GuiTestSupport.h"
 #include "tests/support/InGameFrameSupport.h"
 #include "tests/support/LogMessages.h"
-#include "plat/testing/copies.h"
 
 #include <engine/core/Log.h>
 #include <engine/gui/GUIManager.h>

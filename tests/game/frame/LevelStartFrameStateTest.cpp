@@ -8,8 +8,8 @@
 #include "game/ui/WindowManager.h"
 #include "game/world/Game.h"
 
-#include "tests/support/LogMessages.h"
 #include "plat/testing/copies.h"
+#include "tests/support/LogMessages.h"
 
 #include <engine/core/Log.h>
 

@@ -1,9 +1,9 @@
 // The frame's interface step over the shipped GUI: the rows of icons over the map's buildings
 // are placed at the building's top, in the icon mode of the settings.
+#include "plat/testing/copies.h"
 #include "tests/support/BuildingTestSupport.h"
 #include "tests/support/GuiTestSupport.h"
 #include "tests/support/InGameFrameSupport.h"
-#include "plat/testing/copies.h"
 
 #include <game/app/Brackenmoor.h>
 #include <game/buildings/Building.h>

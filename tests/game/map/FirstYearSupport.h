@@ -4,9 +4,9 @@
 // read as the script sees it.
 #pragma once
 
+#include "plat/testing/copies.h"
 #include "tests/support/BuiltCharacters.h"
 #include "tests/support/MapStepSupport.h"
-#include "plat/testing/copies.h"
 
 #include <game/buildings/Building.h>
 #include <game/citizens/Human.h>

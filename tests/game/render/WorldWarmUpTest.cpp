@@ -3,11 +3,11 @@
 // a slice until every pass is drawn; the image pair, the selection target and the back buffer keep
 // every byte, so neither the loading screen nor the world's first frame shows a trace; the
 // renderer's set-up then finds the lighting shaders made instead of compiling them again.
+#include "plat/testing/copies.h"
 #include "tests/engine/render/RenderTestSupport.h"
 #include "tests/game/render/TargetsViewTest.h"
 #include "tests/support/GuiTestSupport.h"
 #include "tests/support/LogMessages.h"
-#include "plat/testing/copies.h"
 
 #include <game/app/BloomConfig.h>
 #include <game/app/Brackenmoor.h>

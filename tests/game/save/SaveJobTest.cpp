@@ -18,8 +18,8 @@
 #include "game/world/Game.h"
 #include "game/world/GameTime.h"
 
-#include "tests/support/LogMessages.h"
 #include "plat/testing/copies.h"
+#include "tests/support/LogMessages.h"
 
 #include <engine/core/Log.h>
 #include <plat/testing/Isolation.h>

@@ -18,9 +18,9 @@
 #include <string>
 #include <thread>
 
+#include "plat/testing/copies.h"
 #include "tests/support/BuiltCharacters.h"
 #include "tests/support/TestFiles.h"
-#include "plat/testing/copies.h"
 
 namespace QNL::test {
 

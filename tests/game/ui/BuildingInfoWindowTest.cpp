@@ -1,8 +1,8 @@
 // The building information panel: one item per needed resource in name order, then the
 // terrain work and the build time, each with its icon from the skin; the panel's width follows
 // the items; the stock colours follow each recount; surplus items are hidden and kept.
-#include "tests/support/GuiTestSupport.h"
 #include "plat/testing/copies.h"
+#include "tests/support/GuiTestSupport.h"
 
 #include <engine/render/RenderView.h>
 #include <engine/scene/Camera.h>

@@ -122,10 +122,14 @@ TEST_F(ShippedDataCopies, theGuardNamesEachChangeOnce) {
         std::vector<std::string> named;
     };
     const Case cases[] = {
-        {"rewritten, same size", [](const fs::path& root) { std::ofstream(root / "cfg/params.csv") << "name,VALUE\n"; },
+        {"rewritten, same size",
+         [](const fs::path& root) { std::ofstream(root / "cfg/params.csv") << "name,VALUE\n"; },
          {"changed: cfg/params.csv"}},
-        {"removed", [](const fs::path& root) { fs::remove(root / "scripts/main.lua"); }, {"removed: scripts/main.lua"}},
-        {"added", [](const fs::path& root) { std::ofstream(root / "cfg/options.cfg") << "x"; },
+        {"removed",
+         [](const fs::path& root) { fs::remove(root / "scripts/main.lua"); },
+         {"removed: scripts/main.lua"}},
+        {"added",
+         [](const fs::path& root) { std::ofstream(root / "cfg/options.cfg") << "x"; },
          {"added: cfg/options.cfg"}},
         {"renamed",
          [](const fs::path& root) { fs::rename(root / "cfg/grad/fire.xml", root / "cfg/grad/smoke.xml"); },

@@ -1,8 +1,8 @@
 // The game event queue under threads: events posted from worker threads reach the listeners
 // on the updating thread, each thread's events in their posting order, and a level start
 // drops what the old level left pending.
-#include "game/frame/EventSystem.h"
 #include "game/config/GameConfig.h"
+#include "game/frame/EventSystem.h"
 #include "game/frame/GameFlow.h"
 #include "game/map/GameMap.h"
 #include "game/script/GameLuaMachine.h"

@@ -9,9 +9,9 @@
 #include "game/map/GameMap.h"
 #include "game/render/WorldRenderer.h"
 
+#include "plat/testing/copies.h"
 #include "tests/support/GuiTestSupport.h"
 #include "tests/support/LogMessages.h"
-#include "plat/testing/copies.h"
 
 #include <engine/core/Log.h>
 #include <engine/post/PostEffectBloom.h>
