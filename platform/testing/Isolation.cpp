@@ -1,11 +1,16 @@
 #include "plat/testing/Isolation.h"
 
+#include "plat/testing/DataGuard.h"
+#include "plat/testing/copies.h"
+#include "plat/testing/workfolder.h"
+
 #include <gtest/gtest.h>
 #include <stdlib.h>
 #include <unistd.h>
 
 #include <filesystem>
 #include <map>
+#include <memory>
 #include <stdexcept>
 #include <string>
 
@@ -30,32 +35,30 @@ std::map<std::string, std::string> environment() {
     return variables;
 }
 
-// Empties the working folder and makes its layer folders again. It stays the same folder:
-// the virtual file system keeps the root it first saw. Links are removed, never followed.
-void emptyFolder() {
-    namespace fs = std::filesystem;
-    std::error_code ignored;
-    fs::current_path(folder, ignored);
-    for (const fs::directory_entry& entry : fs::directory_iterator(folder, ignored))
-        if (entry.path().filename() != shaderCache)
-            fs::remove_all(entry.path(), ignored);
-    for (const char* sub : {"/config", "/data", "/ipc"})
-        fs::create_directories(folder + sub);
-}
-
 // Gives every test an empty working folder and its own IPC namespace, as a process of its
-// own would have, and puts back the environment the test found.
+// own would have, and puts back the environment the test found. A test that changed the
+// source tree's data fails.
 class PerTestIsolation : public ::testing::EmptyTestEventListener {
 public:
+    PerTestIsolation() {
+#ifdef BRK_SOURCE_DATA_DIR
+        guard_ = std::make_unique<DataGuard>(BRK_SOURCE_DATA_DIR);
+#endif
+    }
+
     void OnTestStart(const ::testing::TestInfo&) override {
         saved_ = environment();
         ++testNumber;
         if (testNumber > 1)
-            emptyFolder();
+            emptyWorkFolder();
         setenv("BRK_IPC_NAMESPACE", ("t" + std::to_string(getpid()) + "n" + std::to_string(testNumber)).c_str(), 1);
     }
 
     void OnTestEnd(const ::testing::TestInfo&) override {
+        if (guard_)
+            for (const std::string& change : guard_->changes())
+                ADD_FAILURE() << "The source tree's data changed during the test (" << change << " under "
+                              << guard_->root() << ")";
         for (const auto& [name, value] : environment())
             if (!saved_.count(name))
                 unsetenv(name.c_str());
@@ -65,8 +68,22 @@ public:
 
 private:
     std::map<std::string, std::string> saved_;
+    std::unique_ptr<DataGuard> guard_;
 };
 } // namespace
+
+// It stays the same folder: the virtual file system keeps the root it first saw.
+void emptyWorkFolder() {
+    namespace fs = std::filesystem;
+    std::error_code ignored;
+    fs::current_path(folder, ignored);
+    for (const fs::directory_entry& entry : fs::directory_iterator(folder, ignored))
+        if (entry.path().filename() != shaderCache)
+            fs::remove_all(entry.path(), ignored);
+    for (const char* sub : {"/config", "/data", "/ipc"})
+        fs::create_directories(folder + sub);
+    removeCopies();
+}
 
 const std::string& workFolder() { return folder; }
 
@@ -106,8 +123,10 @@ void leaveIsolatedFolder() {
     namespace fs = std::filesystem;
     std::error_code ignored;
     fs::current_path(startFolder, ignored);
-    if (!folder.empty() && !getenv("BRK_KEEP_TEST_FOLDER"))
+    if (!folder.empty() && !getenv("BRK_KEEP_TEST_FOLDER")) {
         fs::remove_all(folder, ignored);
+        removeCopies();
+    }
 }
 
 std::string executableFolder() {

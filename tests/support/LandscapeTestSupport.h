@@ -12,6 +12,7 @@
 #include "game/save/MapInfo.h"
 #include "game/script/GameLuaMachine.h"
 #include "game/terrain/HeightMap.h"
+#include "plat/testing/copies.h"
 
 #include <algorithm>
 #include <atomic>
@@ -85,10 +86,10 @@ inline void useShippedLevelScripts() {
         if (fs::is_symlink(fs::symlink_status(item)))
             fs::remove(item);
     if (!fs::exists("scripts/level"))
-        fs::create_directory_symlink(data / "level", "scripts/level");
+        plat::testing::linkToCopy(data / "level", "scripts/level");
     for (const char* file : {"level.lua", "animals.lua"})
         if (!fs::exists(fs::path("scripts") / file))
-            fs::create_symlink(data / file, fs::path("scripts") / file);
+            plat::testing::linkToCopy(data / file, fs::path("scripts") / file);
     std::ifstream in("scripts/main.lua", std::ios::binary);
     const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     for (const std::string module : {"scripts/animals", "scripts/level"})

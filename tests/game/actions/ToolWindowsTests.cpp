@@ -3,6 +3,7 @@
 // script mode's resting tool hide the GUI cursor while they are current; scripts reach a
 // window's widgets and the help panel through their script faces; the shipped build menu
 // stays clear of the HUD panels and opens the city panel again.
+#include "plat/testing/copies.h"
 #include "tests/game/actions/ToolWindowsFixture.h"
 #include "tests/game/world/LiveWorldTestSupport.h"
 #include "tests/support/BuiltCharacters.h"
@@ -355,8 +356,8 @@ protected:
         GameLuaMachine::getInstance()->initGuiScriptingModule();
         std::error_code ignored;
         std::filesystem::remove("scripts/buildmenu.lua", ignored);
-        std::filesystem::create_symlink(std::filesystem::path(BRK_SOURCE_DIR) / "data/scripts/buildmenu.lua",
-                                        "scripts/buildmenu.lua");
+        plat::testing::linkToCopy(std::filesystem::path(BRK_SOURCE_DIR) / "data/scripts/buildmenu.lua",
+                                  "scripts/buildmenu.lua");
         runScript("require 'scripts/buildmenu'");
         for (const char* name : {"script", "city_hud", "game_hud"})
             GUI::Manager::getInstance()->getLayer(name)->show();
@@ -480,7 +481,7 @@ protected:
         for (const char* file : {"scripts/cornerwindow.lua", "scripts/buildingwindow.lua"}) {
             std::error_code ignored;
             std::filesystem::remove(file, ignored);
-            std::filesystem::create_symlink(std::filesystem::path(BRK_SOURCE_DIR) / "data" / file, file);
+            plat::testing::linkToCopy(std::filesystem::path(BRK_SOURCE_DIR) / "data" / file, file);
         }
         runScript("require 'scripts/cornerwindow' require 'scripts/buildingwindow'");
     }

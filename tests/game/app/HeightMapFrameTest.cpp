@@ -14,6 +14,7 @@
 #include "game/world/GameTime.h"
 
 #include "WindowTestSupport.h"
+#include "plat/testing/copies.h"
 #include "tests/support/GuiTestSupport.h"
 #include "tests/support/InGameFrameSupport.h"
 #include "tests/support/NavigationTestSupport.h"
@@ -82,7 +83,7 @@ TEST_F(HeightMapFrameTest, aWaitingGenerationIsRunByTheNextFrameOfTheMenu) {
 }
 
 TEST_F(HeightMapFrameTest, theInGameFrameUploadsTheHeightsAndRunsTheDistancePasses) {
-    std::filesystem::create_directory_symlink(std::string(BRK_SOURCE_DIR) + "/data/cfg", "cfg");
+    plat::testing::linkToCopy(std::string(BRK_SOURCE_DIR) + "/data/cfg", "cfg");
     // Made before any worker reads it, as the game does at start-up.
     QNL::GameConfig::getInstance();
     QNL::g_postEffectBloom = new QNL::PostEffectBloom();
@@ -108,7 +109,7 @@ TEST_F(HeightMapFrameTest, theInGameFrameUploadsTheHeightsAndRunsTheDistancePass
 }
 
 TEST_F(HeightMapFrameTest, theInGameFrameTakesInTheNavigationChangesBeforeTheWorldUpdate) {
-    std::filesystem::create_directory_symlink(std::string(BRK_SOURCE_DIR) + "/data/cfg", "cfg");
+    plat::testing::linkToCopy(std::string(BRK_SOURCE_DIR) + "/data/cfg", "cfg");
     QNL::GameConfig::getInstance();
     QNL::g_postEffectBloom = new QNL::PostEffectBloom();
     QNL::GameTime::getInstance()->scriptWeather = true;

@@ -27,6 +27,7 @@
 
 #include "GameSessionSupport.h"
 #include "WindowTestSupport.h"
+#include "plat/testing/copies.h"
 #include "tests/support/CapturedFrames.h"
 #include "tests/support/GuiTestSupport.h"
 #include "tests/support/InGameFrameSupport.h"
@@ -75,7 +76,7 @@ protected:
         QNL::createRenderStates();
         QNL::loadUIShaders();
         for (const char* folder : {"cfg", "scripts", "materials"})
-            std::filesystem::create_directory_symlink(std::string(BRK_SOURCE_DIR) + "/data/" + folder, folder);
+            plat::testing::linkToCopy(std::string(BRK_SOURCE_DIR) + "/data/" + folder, folder);
         testsupport::mountPackCopies(BRK_PACKS_DIR, {"models", "textures", "anim", "msm"});
         if (HasFatalFailure())
             return;

@@ -12,6 +12,7 @@
 #include "game/ui/WindowOptions.h"
 
 #include "WindowTestSupport.h"
+#include "plat/testing/copies.h"
 #include "tests/support/GuiTestSupport.h"
 #include "tests/support/LogMessages.h"
 
@@ -123,7 +124,7 @@ TEST_F(MainLoopTest, withInputLagCompensationAFrameWaitsForTheGpu) {
 }
 
 TEST_F(MainLoopTest, anInGameFrameSetsUpTheRenderDetailsOnceAndZeroesTheCounters) {
-    std::filesystem::create_directory_symlink(std::string(BRK_SOURCE_DIR) + "/data/cfg", "cfg");
+    plat::testing::linkToCopy(std::string(BRK_SOURCE_DIR) + "/data/cfg", "cfg");
     // The render details compile the world's shaders.
     guitest::mountShaders();
     g_postEffectBloom = new PostEffectBloom();
@@ -168,7 +169,7 @@ public:
 TEST_F(MainLoopTest, theShutdownWaitsForTheSaveAndEndsInItsOrder) {
     // Resetting the game reads the configuration.
     for (const char* folder : {"cfg", "scripts"})
-        std::filesystem::create_directory_symlink(std::string(BRK_SOURCE_DIR) + "/data/" + folder, folder);
+        plat::testing::linkToCopy(std::string(BRK_SOURCE_DIR) + "/data/" + folder, folder);
     g_postEffectBloom = new PostEffectBloom();
     EventSystem::getInstance();
     auto job = std::make_shared<SlowSave>();

@@ -30,6 +30,7 @@
 
 #include "GameSessionSupport.h"
 #include "WindowTestSupport.h"
+#include "plat/testing/copies.h"
 #include "tests/support/GuiTestSupport.h"
 #include "tests/support/InGameFrameSupport.h"
 #include "tests/support/LandscapeTestSupport.h"
@@ -94,11 +95,11 @@ protected:
         // The screen shaders, made at start-up as the program does.
         QNL::loadUIShaders();
         ASSERT_TRUE(QNL::texturePixelShader());
-        std::filesystem::create_directory_symlink(std::string(BRK_SOURCE_DIR) + "/data/cfg", "cfg");
+        plat::testing::linkToCopy(std::string(BRK_SOURCE_DIR) + "/data/cfg", "cfg");
         // The creation's script session runs the shipped scripts; the level gets the models of
         // what it scatters and the birds their characters; the loading screen draws one of the
         // shipped backgrounds.
-        std::filesystem::create_directory_symlink(std::string(BRK_SOURCE_DIR) + "/data/scripts", "scripts");
+        plat::testing::linkToCopy(std::string(BRK_SOURCE_DIR) + "/data/scripts", "scripts");
         testsupport::mountPackCopies(BRK_PACKS_DIR, {"models", "textures", "anim"});
         if (HasFatalFailure())
             return;

@@ -5,6 +5,7 @@
 #include "game/citizens/Human.h"
 #include "game/world/StatusIcons.h"
 
+#include "plat/testing/copies.h"
 #include "tests/support/FreshProcess.h"
 #include "tests/support/LogMessages.h"
 
@@ -116,7 +117,7 @@ TEST_F(BuildingEmitters, theShippedGradientsLoad) {
         std::filesystem::remove("cfg/grad");
     else
         std::filesystem::remove_all("cfg/grad");
-    std::filesystem::create_directory_symlink(data / "cfg/grad", "cfg/grad");
+    plat::testing::linkToCopy(data / "cfg/grad", "cfg/grad");
     smokeEmitterParams.clear();
     fireEmitterParams.clear();
     Building building;

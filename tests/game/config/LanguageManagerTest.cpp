@@ -1,4 +1,5 @@
 #include "TestFiles.h"
+#include "plat/testing/copies.h"
 
 #include <engine/core/Log.h>
 #include <engine/core/StringUtils.h>
@@ -49,7 +50,7 @@ TEST(LanguageManager, ChoosesTheLanguageFromTheSettingOrTheStore) {
 }
 
 TEST(LanguageManager, ShippedTablesHaveTwoLanguagesAndSwitchingChangesTheTexts) {
-    std::filesystem::create_directory_symlink(configtest::shippedData() / "cfg", "cfg");
+    plat::testing::linkToCopy(configtest::shippedData() / "cfg", "cfg");
     UserSettings::clear();
     UserSettings::setValue("Lang", "en");
     LanguageManager en;

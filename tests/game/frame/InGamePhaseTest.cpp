@@ -10,6 +10,7 @@
 #include "game/ui/WindowManager.h"
 #include "game/world/Game.h"
 
+#include "plat/testing/copies.h"
 #include "tests/support/GuiTestSupport.h"
 #include "tests/support/InGameFrameSupport.h"
 #include "tests/support/LogMessages.h"
@@ -70,7 +71,7 @@ TEST_F(InGamePhaseTest, aLevelHandedBackAfterThePreparationLookedIsDrawnOnlyOnce
 // frame, as a new level when it was created, before any world frame draws it.
 TEST_F(InGamePhaseTest, aLevelHandedBackWithinTheFrameThatStartedItIsPreparedInThatFrame) {
     // A level start resets the game object, which reads the shipped configuration.
-    std::filesystem::create_directory_symlink(std::string(BRK_SOURCE_DIR) + "/data/cfg", "cfg");
+    plat::testing::linkToCopy(std::string(BRK_SOURCE_DIR) + "/data/cfg", "cfg");
     const std::function<void()> previousLoad = startLevelLoadThread;
     const std::function<void()> previousCreate = startLevelCreateThread;
     startLevelLoadThread = [] { Game::instance().fsm.signal(GAME_SIGNAL_LOADED); };

@@ -8,6 +8,7 @@
 #include "game/ui/WindowManager.h"
 #include "game/world/Game.h"
 
+#include "plat/testing/copies.h"
 #include "tests/support/LogMessages.h"
 
 #include <engine/core/Log.h>
@@ -28,7 +29,7 @@ protected:
     void SetUp() override {
         openLogFile();
         // A level start resets the game object, which reads the shipped configuration.
-        std::filesystem::create_directory_symlink(std::string(BRK_SOURCE_DIR) + "/data/cfg", "cfg");
+        plat::testing::linkToCopy(std::string(BRK_SOURCE_DIR) + "/data/cfg", "cfg");
         previousLoad = startLevelLoadThread;
         previousCreate = startLevelCreateThread;
         // The level threads are not started: the state stays loading or creating.

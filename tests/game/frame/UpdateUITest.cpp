@@ -1,5 +1,6 @@
 // The frame's interface step over the shipped GUI: the rows of icons over the map's buildings
 // are placed at the building's top, in the icon mode of the settings.
+#include "plat/testing/copies.h"
 #include "tests/support/BuildingTestSupport.h"
 #include "tests/support/GuiTestSupport.h"
 #include "tests/support/InGameFrameSupport.h"
@@ -38,7 +39,7 @@ protected:
     void SetUp() override {
         guitest::GuiTest::SetUp();
         // The game parameters (the icons' fade radii) from the shipped tables.
-        std::filesystem::create_directory_symlink(std::string(BRK_SOURCE_DIR) + "/data/cfg", "cfg");
+        plat::testing::linkToCopy(std::string(BRK_SOURCE_DIR) + "/data/cfg", "cfg");
         QNL::GameConfig::getInstance();
         QNL::initBuildingStatusIcons();
         // The map's script object answers the step's "updateGUI".

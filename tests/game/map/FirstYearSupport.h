@@ -4,6 +4,7 @@
 // read as the script sees it.
 #pragma once
 
+#include "plat/testing/copies.h"
 #include "tests/support/BuiltCharacters.h"
 #include "tests/support/MapStepSupport.h"
 
@@ -40,9 +41,9 @@ inline void useShippedGameFolder() {
     namespace fs = std::filesystem;
     const fs::path data = fs::path(BRK_SOURCE_DIR) / "data";
     fs::create_directories("models");
-    fs::create_directory_symlink(data / "cfg", "cfg");
+    plat::testing::linkToCopy(data / "cfg", "cfg");
     fs::copy(data / "scripts", "scripts", fs::copy_options::recursive);
-    fs::create_directory_symlink(data / "models" / "buildings", "models/buildings");
+    plat::testing::linkToCopy(data / "models" / "buildings", "models/buildings");
     for (const char* skeleton : {"man", "woman", "viking"})
         copyBuiltCharacter(skeleton);
     // The level helper empties the start settlement only where this line is missing.

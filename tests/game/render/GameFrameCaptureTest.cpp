@@ -3,6 +3,7 @@
 // per worker, sorted four ways, drawn as instanced runs) over their ground patches, which lie
 // on the terrain by the height texture; the selected object marks the stencil; while it rains
 // the occlusion map is drawn from above. Read back headless.
+#include "plat/testing/copies.h"
 #include "tests/engine/render/TexelBoxReadBack.h"
 #include "tests/game/app/WindowTestSupport.h"
 #include "tests/support/CaptureTestSupport.h"
@@ -109,8 +110,7 @@ protected:
         graphics->getDevice(0)->endFrameQuery();
         QNL::createRenderStates();
         for (const char* folder : {"cfg", "shaders"})
-            std::filesystem::create_directory_symlink(std::string(BRK_SOURCE_DIR) + "/data/" + folder,
-                                                      folder);
+            plat::testing::linkToCopy(std::string(BRK_SOURCE_DIR) + "/data/" + folder, folder);
         // The land's layer arrays and grass blades, beside the fixture's own loose textures.
         guitest::mountTextures();
         std::filesystem::create_directories("textures");

@@ -3,6 +3,7 @@
 // a slice until every pass is drawn; the image pair, the selection target and the back buffer keep
 // every byte, so neither the loading screen nor the world's first frame shows a trace; the
 // renderer's set-up then finds the lighting shaders made instead of compiling them again.
+#include "plat/testing/copies.h"
 #include "tests/engine/render/RenderTestSupport.h"
 #include "tests/game/render/TargetsViewTest.h"
 #include "tests/support/GuiTestSupport.h"
@@ -44,7 +45,7 @@ protected:
         guitest::mountTextures();
         // The occlusion and shadow settings a level thread's start reads.
         std::error_code linked;
-        std::filesystem::create_directory_symlink(std::string(BRK_SOURCE_DIR) + "/data/cfg", "cfg", linked);
+        plat::testing::linkToCopy(std::string(BRK_SOURCE_DIR) + "/data/cfg", "cfg", linked);
         openTargetsView(viewWidth, viewHeight);
         QNL::loadUIShaders();
     }

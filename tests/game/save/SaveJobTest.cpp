@@ -18,6 +18,7 @@
 #include "game/world/Game.h"
 #include "game/world/GameTime.h"
 
+#include "plat/testing/copies.h"
 #include "tests/support/LogMessages.h"
 
 #include <engine/core/Log.h>
@@ -327,7 +328,7 @@ TEST_F(SaveJobTest, aWriterThatCannotPutTheFileInPlaceFailsTheSave) {
 
 TEST_F(SaveJobTest, theLevelListReadsTheGameAndItsPeopleCountedByTheirOwnKindsAges) {
     // A citizen is named from the shipped name lists.
-    fs::create_directory_symlink(fs::path(BRK_SOURCE_DIR) / "data" / "cfg", "cfg");
+    plat::testing::linkToCopy(fs::path(BRK_SOURCE_DIR) / "data" / "cfg", "cfg");
     // Two kinds of citizen with their own age limits, and strangers, who never count.
     HumanConfig early;
     early.isCitizen = true;

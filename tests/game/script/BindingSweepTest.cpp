@@ -8,6 +8,7 @@
 // in a result or a script error, never in a stop of the program or a sanitizer report. The wider
 // sweep puts each bad value alone among good ones, adds the other values and objects, and
 // reaches every class table's constructors and static functions and the other classes' objects.
+#include "plat/testing/copies.h"
 #include "tests/game/map/ShippedWorldTestSupport.h"
 #include "tests/game/script/GameLuaTestSupport.h"
 
@@ -254,7 +255,8 @@ protected:
         namespace fs = std::filesystem;
         std::error_code ignored;
         fs::remove("scripts/shippedmain.lua", ignored);
-        fs::create_symlink(fs::path(BRK_SOURCE_DIR) / "data/scripts/main.lua", "scripts/shippedmain.lua");
+        plat::testing::linkToCopy(fs::path(BRK_SOURCE_DIR) / "data/scripts/main.lua",
+                                  "scripts/shippedmain.lua");
         runScript("require 'scripts/shippedmain'");
     }
 

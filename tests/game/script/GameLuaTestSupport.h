@@ -18,6 +18,7 @@
 #include <string>
 #include <thread>
 
+#include "plat/testing/copies.h"
 #include "tests/support/BuiltCharacters.h"
 #include "tests/support/TestFiles.h"
 
@@ -54,9 +55,9 @@ inline void useShippedConfig() {
             fs::remove(item);
     for (const char* item : {"cfg", "scripts/gameconfig"})
         if (!fs::exists(item))
-            fs::create_directory_symlink(data / item, item);
+            plat::testing::linkToCopy(data / item, item);
     if (!fs::exists("scripts/gameconfig.lua"))
-        fs::create_symlink(data / "scripts/gameconfig.lua", "scripts/gameconfig.lua");
+        plat::testing::linkToCopy(data / "scripts/gameconfig.lua", "scripts/gameconfig.lua");
 }
 
 // The shipped building, citizen and animal script classes, the level scripts and the
@@ -74,22 +75,22 @@ inline void useShippedBuildingScripts() {
                              "scripts/cornerwindow.lua", "scripts/buildingwindow.lua", "scripts/savemanager.lua"})
         if (fs::is_symlink(fs::symlink_status(item)))
             fs::remove(item);
-    fs::create_directory_symlink(data / "scripts/buildings", "scripts/buildings");
-    fs::create_directory_symlink(data / "models/buildings", "models/buildings");
-    fs::create_symlink(data / "scripts/buildings.lua", "scripts/buildings.lua");
-    fs::create_directory_symlink(data / "scripts/citizens", "scripts/citizens");
-    fs::create_symlink(data / "scripts/citizens.lua", "scripts/citizens.lua");
-    fs::create_symlink(data / "scripts/classmask.lua", "scripts/classmask.lua");
+    plat::testing::linkToCopy(data / "scripts/buildings", "scripts/buildings");
+    plat::testing::linkToCopy(data / "models/buildings", "models/buildings");
+    plat::testing::linkToCopy(data / "scripts/buildings.lua", "scripts/buildings.lua");
+    plat::testing::linkToCopy(data / "scripts/citizens", "scripts/citizens");
+    plat::testing::linkToCopy(data / "scripts/citizens.lua", "scripts/citizens.lua");
+    plat::testing::linkToCopy(data / "scripts/classmask.lua", "scripts/classmask.lua");
     // The rest of what the shipped main script requires: the scripts' save parts, the animal
     // classes, the level scripts, the build menu, the citizen and building windows.
-    fs::create_symlink(data / "scripts/savemanager.lua", "scripts/savemanager.lua");
-    fs::create_symlink(data / "scripts/animals.lua", "scripts/animals.lua");
-    fs::create_symlink(data / "scripts/buildmenu.lua", "scripts/buildmenu.lua");
-    fs::create_symlink(data / "scripts/firstperson.lua", "scripts/firstperson.lua");
-    fs::create_symlink(data / "scripts/cornerwindow.lua", "scripts/cornerwindow.lua");
-    fs::create_symlink(data / "scripts/buildingwindow.lua", "scripts/buildingwindow.lua");
-    fs::create_directory_symlink(data / "scripts/level", "scripts/level");
-    fs::create_symlink(data / "scripts/level.lua", "scripts/level.lua");
+    plat::testing::linkToCopy(data / "scripts/savemanager.lua", "scripts/savemanager.lua");
+    plat::testing::linkToCopy(data / "scripts/animals.lua", "scripts/animals.lua");
+    plat::testing::linkToCopy(data / "scripts/buildmenu.lua", "scripts/buildmenu.lua");
+    plat::testing::linkToCopy(data / "scripts/firstperson.lua", "scripts/firstperson.lua");
+    plat::testing::linkToCopy(data / "scripts/cornerwindow.lua", "scripts/cornerwindow.lua");
+    plat::testing::linkToCopy(data / "scripts/buildingwindow.lua", "scripts/buildingwindow.lua");
+    plat::testing::linkToCopy(data / "scripts/level", "scripts/level");
+    plat::testing::linkToCopy(data / "scripts/level.lua", "scripts/level.lua");
     for (const char* skeleton : {"man", "woman", "viking"})
         testsupport::copyBuiltCharacter(skeleton);
 }

@@ -1,6 +1,7 @@
 // The building information panel: one item per needed resource in name order, then the
 // terrain work and the build time, each with its icon from the skin; the panel's width follows
 // the items; the stock colours follow each recount; surplus items are hidden and kept.
+#include "plat/testing/copies.h"
 #include "tests/support/GuiTestSupport.h"
 
 #include <engine/render/RenderView.h>
@@ -39,7 +40,7 @@ protected:
         // The configuration reads the shipped tables from "cfg" here.
         std::error_code ignored;
         if (!hadConfig && !std::filesystem::exists("cfg", ignored)) {
-            std::filesystem::create_directory_symlink(std::filesystem::path(BRK_SOURCE_DIR) / "data" / "cfg", "cfg");
+            plat::testing::linkToCopy(std::filesystem::path(BRK_SOURCE_DIR) / "data" / "cfg", "cfg");
             linkedConfig = true;
         }
         QNL::GameConfig* config = QNL::GameConfig::getInstance();

@@ -14,6 +14,8 @@
 
 #include <engine/core/Log.h>
 
+#include <plat/testing/copies.h>
+
 #include <lua.hpp>
 #include <pugixml.hpp>
 
@@ -75,7 +77,7 @@ inline std::string scriptGlobal(const std::string& expression) {
 inline GameConfig& useTestConfig() {
     namespace fs = std::filesystem;
     if (!fs::exists("cfg"))
-        fs::create_directory_symlink(fs::path(BRK_SOURCE_DIR) / "data" / "cfg", "cfg");
+        plat::testing::linkToCopy(fs::path(BRK_SOURCE_DIR) / "data" / "cfg", "cfg");
     openLogFile();
     GameConfig& config = *GameConfig::getInstance();
     static ResourceCfgs resources;

@@ -1,14 +1,15 @@
 // The game event queue under threads: events posted from worker threads reach the listeners
 // on the updating thread, each thread's events in their posting order, and a level start
 // drops what the old level left pending.
-#include "game/frame/EventSystem.h"
 #include "game/config/GameConfig.h"
+#include "game/frame/EventSystem.h"
 #include "game/frame/GameFlow.h"
 #include "game/map/GameMap.h"
 #include "game/script/GameLuaMachine.h"
 #include "game/store/StoreStatistics.h"
 #include "game/ui/WindowManager.h"
 #include "game/world/Game.h"
+#include "plat/testing/copies.h"
 
 #include <engine/core/Log.h>
 
@@ -39,7 +40,7 @@ protected:
     void SetUp() override {
         openLogFile();
         // A level start resets the game object, which reads the shipped configuration.
-        std::filesystem::create_directory_symlink(std::string(BRK_SOURCE_DIR) + "/data/cfg", "cfg");
+        plat::testing::linkToCopy(std::string(BRK_SOURCE_DIR) + "/data/cfg", "cfg");
         EventSystem::destroyInstance();
         EventSystem::getInstance()->addListener([this](const GameEvent& event) {
             receivedOn.push_back(std::this_thread::get_id());

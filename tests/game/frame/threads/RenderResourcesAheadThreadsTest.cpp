@@ -9,6 +9,7 @@
 #include "game/map/GameMap.h"
 #include "game/render/WorldRenderer.h"
 
+#include "plat/testing/copies.h"
 #include "tests/support/GuiTestSupport.h"
 #include "tests/support/LogMessages.h"
 
@@ -36,7 +37,7 @@ protected:
         QNL::openLogFile();
         guitest::mountShaders();
         guitest::mountTextures();
-        std::filesystem::create_directory_symlink(std::string(BRK_SOURCE_DIR) + "/data/cfg", "cfg");
+        plat::testing::linkToCopy(std::string(BRK_SOURCE_DIR) + "/data/cfg", "cfg");
         ASSERT_TRUE(QNL::Graphics::getInstance()->hasDevice());
         // As at the program's first level: nothing of it made yet.
         QNL::releaseRender();
