@@ -212,7 +212,9 @@ Woodshed.craftAnimation = 'chop'
 -- The gatherer's hut keeps a berry patch in its reach. A free gatherer first brings what it
 -- carries to the nearest store that takes it; otherwise it picks the nearest bushes nobody
 -- works yet (as many as it can carry) and plants a new bush where each one stood; with empty
--- hands and no bush to pick it plants one near the hut. True while there is work.
+-- hands and no bush to pick it plants one near the hut while its garden, the bushes in its reach
+-- and the seedlings its workers set out, is smaller than "gardenSize", and else waits for them
+-- to grow. True while there is work.
 -- The class's "plant" is the source it plants, of the source class "sourceClass", whose
 -- "product" it picks under the hint "pickHint"; it plants under the hint "plantHint".
 Gatherer = buildingClass('Gatherer', WorkBuilding)
@@ -221,11 +223,53 @@ Gatherer.sourceClass = 8
 Gatherer.product = 'berries'
 Gatherer.pickHint = '@hint_gather@'
 Gatherer.plantHint = '@hint_plant@'
+-- Bushes and seedlings the hut keeps in its reach: enough for its three gatherers' picking.
+Gatherer.gardenSize = 72
 
 local pickWork = 2000
 local plantWork = 3000
 -- How far from the hut's centre a new bush goes when there is none to pick.
 local plantNear, plantFar = 4, 10
+-- How long after its order a planting stays counted as a seedling of the hut beyond the growing
+-- time of the game's tuning values: the walk to the spot and the work come first.
+local seedlingMargin = 60000
+
+-- The game times of the plantings ordered by each hut, by its UID: a seedling grows apart from
+-- the map's sources, which the queries find only once it has grown.
+local plantings = {}
+
+local function seedlingTime()
+    return config ~= nil and config.plantGrowTime or 0
+end
+
+-- The plantings of the hut whose seedlings still grow; forgets those grown.
+local function growingPlantings(uid)
+    local now = getGameTime():getTotalGameTime()
+    local growing = seedlingTime() + seedlingMargin
+    local kept = {}
+    for _, ordered in ipairs(plantings[uid] or {}) do
+        if now - ordered < growing then
+            kept[#kept + 1] = ordered
+        end
+    end
+    plantings[uid] = kept
+    return kept
+end
+
+-- The hut's seedlings still growing.
+function Gatherer:seedlingCount()
+    local count = #growingPlantings(self:getUID())
+    if count == 0 then
+        plantings[self:getUID()] = nil
+    end
+    return count
+end
+
+-- The bushes in the hut's reach that nobody works yet and the hut's seedlings.
+function Gatherer:gardenCount(worker)
+    local standing = getGameMap():findResourceSources(self:getPos(), worker, self.sourceClass, self:sourcesRadius())
+    return #standing + self:seedlingCount()
+end
 
 -- The worker walks to the spot, picks the bush standing there (when one is given), works and
 -- plants a new one of the hut's plant where it stands.
@@ -236,6 +280,7 @@ function Gatherer:tendSpot(worker, position, work, bush)
     end
     worker:addTaskWork(work, 'harvest', '')
     worker:addTaskCreateResource(self.plant, position)
+    table.insert(growingPlantings(self:getUID()), getGameTime():getTotalGameTime())
 end
 
 -- Carries the worker's product to the nearest store that takes it.
@@ -274,8 +319,8 @@ function Gatherer:updateWorker(worker)
     if self:deliver(worker) or self:pickBushes(worker) then
         return true
     end
-    -- A product in hand that no store has room for: the gatherer waits.
-    if worker:getResourceCount(self.product) > 0 then
+    -- A product in hand that no store has room for, or a full garden: the gatherer waits.
+    if worker:getResourceCount(self.product) > 0 or self:gardenCount(worker) >= self.gardenSize then
         return false
     end
     local centre = self:getPos()
@@ -299,3 +344,5 @@ Herbalist.sourceClass = 32
 Herbalist.product = 'herbs'
 Herbalist.pickHint = '@hint_gather_herbs@'
 Herbalist.plantHint = '@hint_plant_herbs@'
+-- Herb patches and seedlings the hut keeps in its reach, for its two herbalists.
+Herbalist.gardenSize = 48

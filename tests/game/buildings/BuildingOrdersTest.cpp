@@ -9,8 +9,10 @@
 #include <game/config/ResourceSourceConfig.h>
 #include <game/terrain/ResourceGridBase.h>
 #include <game/world/GameResource.h>
+#include <game/world/GameTime.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <map>
 #include <mutex>
 #include <sstream>
@@ -317,6 +319,61 @@ TEST_F(BuildingOrdersTest, aHerbalistPicksTheHerbPatchesAndReplantsThem) {
     EXPECT_NE(planting.find("TaskSetHint (@hint_plant_herbs@)"), std::string::npos) << planting;
     EXPECT_NE(planting.find("TaskCreateResource (herb_patch)"), std::string::npos) << planting;
     EXPECT_FALSE(map.isResourceRemoving(bush));
+}
+
+// A hut plants only while its garden, the plants of its kind in its reach that nobody works and
+// the seedlings its workers set out (the map's queries find a seedling only once it has grown),
+// is smaller than its garden size: the seedling planted where a picked plant stood counts, a
+// plant beyond the reach does not. With the garden full its workers wait until the seedlings
+// have grown.
+TEST_F(BuildingOrdersTest, aHutWithItsGardenFullPlantsNoMoreUntilItsSeedlingsHaveGrown) {
+    struct Case {
+        const char* hut;
+        const char* plant;
+        float x;
+    };
+    constexpr int gardenSize = 5;
+    GameTime& clock = *GameTime::getInstance();
+    const uint64_t start = clock.time;
+    for (const Case& c : {Case{"Gatherer", "berry_bush", 20.0f}, Case{"Herbalist", "herb_patch", 44.0f}}) {
+        SCOPED_TRACE(c.hut);
+        runScript(std::string(c.hut) + ".gardenSize = " + std::to_string(gardenSize));
+        auto hut = ordersBuilt(c.hut, c.x, 30.0f);
+        ASSERT_TRUE(hut);
+        const float reach = hut->getConfig()->actionRadius;
+        for (float dx : {4.0f, 6.0f})
+            addGrownSource(c.plant, c.x + dx, 30.0f);
+        addGrownSource(c.plant, c.x, 30.0f + reach + 2.0f);
+        const auto orders = [&](Human& worker) { return hut->luaCall("updateWorker", &worker).toBool(false); };
+        const auto count = [](const std::vector<std::string>& tasks, const std::string& type) {
+            return std::count(tasks.begin(), tasks.end(), type);
+        };
+        auto picker = ordersCitizen(c.x, 33.0f);
+        auto planter = ordersCitizen(c.x, 34.0f);
+        for (Human* worker : {picker.get(), planter.get()}) {
+            worker->setWorkRole(hut->getProfession());
+            worker->setWorkHouse(hut.get());
+        }
+
+        ASSERT_TRUE(orders(*picker));
+        EXPECT_EQ(count(queuedTaskTypes(*picker), "TaskPickResource"), 2);
+        int plantings = 0;
+        while (plantings < 3 * gardenSize && orders(*planter)) {
+            const std::vector<std::string> tasks = queuedTaskTypes(*planter);
+            EXPECT_EQ(count(tasks, "TaskPickResource"), 0);
+            EXPECT_EQ(count(tasks, "TaskCreateResource"), 1);
+            planter->clearAllTasks();
+            ++plantings;
+        }
+        EXPECT_EQ(plantings, gardenSize - 2);
+        EXPECT_FALSE(planter->haveTasks());
+
+        clock.time += 2 * GameTime::dayMs;
+        EXPECT_TRUE(orders(*planter));
+        EXPECT_EQ(count(queuedTaskTypes(*planter), "TaskCreateResource"), 1);
+        planter->clearAllTasks();
+    }
+    clock.time = start;
 }
 
 // A hospital's healer tops its herbs up from the nearest barn to the stock it keeps, counting
