@@ -219,6 +219,9 @@ function refreshBuildingWindow()
         hideBuildingWindow()
         return
     end
+    -- A building without places (and no one in them) has no row to show or buttons to press.
+    local hasPlaces = building:getGlobalMaxWorkerCount() > 0 or building:getWorkerCount() > 0
+    for _, name in ipairs({ 'workers', 'fewer', 'more' }) do frame:getChild(name):setVisible(hasPlaces) end
     frame:getChild('workers'):setText(localize(placesLabel(building)) .. '  ' .. building:getWorkerCount() .. ' / ' ..
                                       building:getMaxWorkerCount())
     if hasChart(building) ~= (chartUid == shownUid) then

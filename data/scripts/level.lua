@@ -10,8 +10,9 @@ function GameMap:onCreateLevel(isNew)
     if forgetArrows ~= nil then
         forgetArrows()
     end
-    -- A shower of the rain ability ends with its level.
-    if forgetShower ~= nil then
+    -- A shower of the rain ability ends with its level; a loaded level keeps the one its save
+    -- brought back.
+    if isNew and forgetShower ~= nil then
         forgetShower()
     end
     if levelDirectorLastSettlement ~= nil then

@@ -8,6 +8,7 @@
 
 #include <engine/core/CheckedCast.h>
 #include <engine/core/StringUtils.h>
+#include <engine/gui/GUIManager.h>
 
 #include <CEGUI/CEGUI.h>
 
@@ -156,9 +157,17 @@ void WindowBuildingInfo::keepOnScreen() {
     const float startTop = std::clamp(card.top(), 0.0f, maxTop);
     std::vector<CEGUI::Rectf> panels;
     CEGUI::WindowManager* windows = CEGUI::WindowManager::getSingletonPtr();
-    for (const CEGUI::Window* panel : clearOf_)
-        if (panel && windows && windows->isAlive(panel) && panel->isEffectiveVisible())
+    const auto keepClearOfPanel = [&panels](const CEGUI::Window* panel) {
+        if (panel->isEffectiveVisible())
             panels.push_back(panel->getUnclippedOuterRect().get());
+    };
+    for (const CEGUI::Window* panel : clearOf_)
+        if (panel && windows && windows->isAlive(panel))
+            keepClearOfPanel(panel);
+    CEGUI::Window* scriptLayer = clearOfScript_.empty() ? nullptr : GUI::Manager::getInstance()->getLayer("script");
+    for (const std::string& name : clearOfScript_)
+        if (scriptLayer && scriptLayer->isChild(name))
+            keepClearOfPanel(scriptLayer->getChild(name));
     // Touching edges do not count: a place beside a panel is clear of it.
     constexpr float slack = 0.01f;
     const auto clear = [&](float left, float top) {

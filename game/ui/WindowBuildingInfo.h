@@ -42,6 +42,9 @@ public:
     void showAt(const D3DXVECTOR3& point);
     // The panels drawn above this one that must not hide it (the hidden ones are ignored).
     void keepClearOf(std::vector<const CEGUI::Window*> panels) { clearOf_ = std::move(panels); }
+    // Windows of the GUI layer "script" kept clear of the same way (the build menu): looked up
+    // by name at each placement, as the scripts make them and a new level destroys them.
+    void keepClearOfScriptWindows(std::vector<std::string> names) { clearOfScript_ = std::move(names); }
 
     // Rewrites the stock figures and colours of the resource items, hidden ones included.
     void refresh() override;
@@ -53,6 +56,7 @@ private:
 
     std::vector<CEGUI::Window*> items_;
     std::vector<const CEGUI::Window*> clearOf_;
+    std::vector<std::string> clearOfScript_;
 };
 
 // The stock colour of a needed amount.

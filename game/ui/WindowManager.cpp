@@ -164,6 +164,7 @@ void WindowManager::keepBuildingInfoClear() {
                                                 miniMap_ ? miniMap_->getRoot() : nullptr};
     panels.insert(panels.end(), helpFrames.begin(), helpFrames.end());
     info->keepClearOf(std::move(panels));
+    info->keepClearOfScriptWindows({"BuildMenu"});
 }
 
 void WindowManager::createWindows() {

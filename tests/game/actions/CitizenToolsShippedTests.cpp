@@ -453,6 +453,12 @@ TEST_F(ShippedCitizenToolsTest, TheRainKeyMakesAShowerAndPutsOutTheFiresAround) 
     machine->callLoad(saved);
     GameTime::emptyCaches();
     EXPECT_GT(clock->getRainFallPositive(), 0) << "loaded";
+    // The loaded level's preparation for play keeps it: it rained before the save and was dry
+    // after the load.
+    runScript(toolview::shippedFunction("GameMap:onCreateLevel", "level.lua"));
+    map().onCreateLevel(false);
+    GameTime::emptyCaches();
+    EXPECT_GT(clock->getRainFallPositive(), 0) << "forgotten by the loaded level's preparation";
 
     btnAbility2();
     EXPECT_TRUE(abilityEvents().empty()) << "cooling down";

@@ -82,9 +82,10 @@ inline std::string shippedToolStarters() {
     return out.str();
 }
 
-// One function of the shipped main script, from "function <name>(" to its closing "end".
-inline std::string shippedFunction(const std::string& name) {
-    std::ifstream in(std::string(BRK_SOURCE_DIR) + "/data/scripts/main.lua");
+// One function of a shipped script (the main script by default), from "function <name>(" to
+// its closing "end".
+inline std::string shippedFunction(const std::string& name, const std::string& script = "main.lua") {
+    std::ifstream in(std::string(BRK_SOURCE_DIR) + "/data/scripts/" + script);
     std::ostringstream out;
     std::string line;
     bool inside = false;

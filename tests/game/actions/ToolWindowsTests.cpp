@@ -573,6 +573,26 @@ TEST_F(BuildingWindowTest, theCountIsNamedByWhatTheBuildingHolds) {
     }
 }
 
+// A building without worker places (the travellers' camp) shows no count and no buttons that
+// could do nothing; the next building with places shows them again in the same window.
+TEST_F(BuildingWindowTest, theWorkerRowIsShownOnlyForABuildingWithPlaces) {
+    BuildingConfig camp;
+    camp.name = "Traveler";
+    BuildingConfig lodgeKind;
+    lodgeKind.name = "Woodcutter";
+    lodgeKind.workersMax = 2;
+    auto travellers = makeHouse(10.0f, 10.0f, &camp);
+    auto lodge = makeHouse(20.0f, 20.0f, &lodgeKind);
+    for (const auto& [building, shown] : {std::make_pair(travellers, false), std::make_pair(lodge, true)}) {
+        runScript("getGameMap():getBuilding(" + std::to_string(building->getUID()) + "):showWindow(true)");
+        ASSERT_TRUE(window()->isEffectiveVisible());
+        for (const char* name : {"workers", "fewer", "more"})
+            EXPECT_EQ(window()->getChild(name)->isVisible(), shown) << building->getConfig()->name << " " << name;
+    }
+    for (const auto& building : {travellers, lodge})
+        GameMap::getInstance()->removeBuilding(building.get());
+}
+
 // The pixels (RGBA, red lowest) of the chart atlas's cell of a zone, row by row.
 std::vector<uint32_t> chartCell(int zone) {
     unsigned width = 0;

@@ -4,6 +4,7 @@
 #include "plat/testing/copies.h"
 #include "tests/support/GuiTestSupport.h"
 
+#include <engine/gui/GUIManager.h>
 #include <engine/render/RenderView.h>
 #include <engine/scene/Camera.h>
 #include <game/app/Brackenmoor.h>
@@ -267,8 +268,8 @@ TEST_F(BuildingInfoWindowTest, thePanelKeepsClearOfEveryPanelSet) {
     QNL::renderView = nullptr;
 }
 
-// The game's card keeps clear of the HUD panels: the city panel, the log, the mini map and the
-// tool's help frames.
+// The game's card keeps clear of the HUD panels: the city panel, the log, the mini map, the
+// tool's help frames and the build menu the script makes (the card drew over the open menu).
 TEST_F(BuildingInfoWindowTest, theGamesPanelKeepsClearOfTheHudPanels) {
     // The manager makes its own card under the same name.
     window.reset();
@@ -282,9 +283,16 @@ TEST_F(BuildingInfoWindowTest, theGamesPanelKeepsClearOfTheHudPanels) {
     const std::array<std::string, 3> line = {"@help_place@", "GameSkin1/ButtonHelp_left", ""};
     manager->showToolHelp({line, line, line});
     panels.insert(panels.end(), manager->getHelpFrames().begin(), manager->getHelpFrames().end());
+    // As the build menu's script lays it out: at the right, above the mini map.
+    CEGUI::Window* buildMenu = CEGUI::WindowManager::getSingleton().createWindow("DefaultWindow", "BuildMenu");
+    GUI::Manager::getInstance()->getLayer("script")->addChild(buildMenu);
+    const CEGUI::Rectf miniMap = manager->getFixedWindow("WindowMiniMap")->getUnclippedOuterRect().get();
+    const CEGUI::Sizef screen = card->getParentPixelSize();
+    buildMenu->setArea(CEGUI::UDim(0, screen.d_width - 8.0f - 460.0f), CEGUI::UDim(0, miniMap.top() - 8.0f - 160.0f),
+                       CEGUI::UDim(0, 460.0f), CEGUI::UDim(0, 160.0f));
+    panels.push_back(buildMenu);
     for (CEGUI::Window* panel : panels)
         panel->show();
-    const CEGUI::Sizef screen = card->getParentPixelSize();
     for (CEGUI::Window* under : panels) {
         SCOPED_TRACE(under->getName().c_str());
         ASSERT_TRUE(under->isEffectiveVisible());
@@ -306,6 +314,7 @@ TEST_F(BuildingInfoWindowTest, theGamesPanelKeepsClearOfTheHudPanels) {
             EXPECT_FALSE(overlaps) << "under " << panel->getName().c_str();
         }
     }
+    CEGUI::WindowManager::getSingleton().destroyWindow(buildMenu);
     manager->deinit();
     QNL::renderView = nullptr;
 }
