@@ -274,6 +274,12 @@ TEST_F(ProfilerTimingTest, AStageAddsUpItsSpansProcessorAndWallTimeAndDraws) {
         }
     };
     drawSomeWork(); // the shaders for the device's draws below
+    // Rasterised now, and the counted draws cover one pixel: a rasteriser working on the
+    // calling thread (no worker threads) adds nothing to the spans' processor time.
+    ID3D11DeviceContext* context = device()->getContext();
+    context->Flush();
+    const D3D11_VIEWPORT onePixel{0.0f, 0.0f, 1.0f, 1.0f, 0.0f, 1.0f};
+    context->RSSetViewports(1, &onePixel);
     for (int span = 0; span < 2; ++span) {
         stage.begin(device());
         spin(15.0);
