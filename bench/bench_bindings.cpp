@@ -22,6 +22,8 @@
 extern "C" void luamutex_lock_ex(lua_State*) {}
 extern "C" void luamutex_unlock_ex(lua_State*) {}
 extern "C" int luamutex_trylock_ex(lua_State*) { return 1; }
+extern "C" unsigned luamutex_release_ex(lua_State*) { return 0; }
+extern "C" void luamutex_restore_ex(lua_State*, unsigned) {}
 #endif
 
 namespace {

@@ -3,13 +3,26 @@
 #include "plat/testing/Isolation.h"
 
 #include <stdlib.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstdlib>
+#include <string>
 
 namespace plat::testing {
 
 namespace fs = std::filesystem;
+
+namespace {
+// Outside the test harness (a benchmark): a folder of this process under the temporary folder,
+// removed at exit. Never freed, so that the exit handler still finds it.
+const std::string* ownCopies = nullptr;
+
+void removeOwnCopies() {
+    std::error_code ignored;
+    fs::remove_all(*ownCopies, ignored);
+}
+} // namespace
 
 std::string copiesFolder() {
     // A death-test child works in its parent's folder and shares its copies folder.
@@ -17,9 +30,17 @@ std::string copiesFolder() {
     if (base.empty())
         if (const char* parent = std::getenv("BRK_TEST_FOLDER"))
             base = parent;
-    if (base.empty())
-        base = fs::current_path().string();
-    return base + "-copies";
+    if (!base.empty())
+        return base + "-copies";
+    if (!ownCopies) {
+        std::error_code error;
+        fs::path temporary = fs::temp_directory_path(error);
+        if (error)
+            temporary = "/tmp";
+        ownCopies = new std::string((temporary / ("brk-copies." + std::to_string(getpid()))).string());
+        std::atexit(removeOwnCopies);
+    }
+    return *ownCopies;
 }
 
 void removeCopies() {
