@@ -131,7 +131,9 @@ Texture2D texBloom0 : register(t4);
 Texture2D texBloom1 : register(t5);
 Texture2D texBloom2 : register(t6);
 Texture2D texBloom3 : register(t7);
+#ifndef FOLD_IDENTITY_TABLE
 Texture3D texLUT : register(t8);
+#endif
 SamplerState samplerLinearClamp : register(s3);
 
 // The frame with the weighted levels added, as bloom's combine draws it into half floats.
@@ -147,11 +149,15 @@ float4 bloomedPixel(uint2 pixel)
 }
 
 // The tone-mapped pixel (as half floats hold it) looked up in the colour table, as the
-// grading draws it.
+// grading draws it; the identity table gives it back (without the table's 8-bit rounding).
 float3 gradedPixel(float3 toned)
 {
+#ifdef FOLD_IDENTITY_TABLE
+    return saturate(toned);
+#else
     const float3 at = saturate(toned) * (15.0 / 16.0) + (0.5 / 16.0);
     return texLUT.SampleLevel(samplerLinearClamp, at, 0).rgb;
+#endif
 }
 #endif
 

@@ -175,9 +175,25 @@ void resampleLUT(const std::vector<float>& rows, int n, PostEffectColorGrading::
             }
 }
 
+bool identityRows(const std::vector<float>& rows, int n) {
+    if (n < 2)
+        return false;
+    const float step = 1.0f / float(n - 1);
+    size_t at = 0;
+    for (int b = 0; b < n; ++b)
+        for (int g = 0; g < n; ++g)
+            for (int r = 0; r < n; ++r) {
+                const float expected[3] = {float(r) * step, float(g) * step, float(b) * step};
+                for (const float e : expected)
+                    if (!(std::fabs(rows[at++] - e) <= 1e-5f))
+                        return false;
+            }
+    return true;
+}
+
 } // namespace
 
-bool readCubeTable(const std::wstring& path, PostEffectColorGrading::Table& table) {
+bool readCubeTable(const std::wstring& path, PostEffectColorGrading::Table& table, bool* identity) {
     const FileData file = FS::readFile(path);
     const std::string shown = narrowPath(path);
     if (file.size < smallestLutFile) {
@@ -201,6 +217,8 @@ bool readCubeTable(const std::wstring& path, PostEffectColorGrading::Table& tabl
         return false;
     }
     resampleLUT(cube.rows, cube.size, table);
+    if (identity)
+        *identity = identityRows(cube.rows, cube.size);
     return true;
 }
 

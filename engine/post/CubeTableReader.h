@@ -10,7 +10,8 @@ namespace QNL {
 
 // Reads the file into the table; true when it was replaced. A file too small, not named
 // ".cube", holding a bad number or a row count other than N^3 is logged (level 2 for the
-// failures) and leaves the table as it was.
-bool readCubeTable(const std::wstring& path, PostEffectColorGrading::Table& table);
+// failures) and leaves the table as it was. identity, when given, is set on success: whether
+// every row is the identity's (r, g, b) / (N - 1), to the file's six decimals (N of 2 or more).
+bool readCubeTable(const std::wstring& path, PostEffectColorGrading::Table& table, bool* identity = nullptr);
 
 } // namespace QNL

@@ -24,6 +24,12 @@ PostEffectColorGrading::Table& staging() {
     return table;
 }
 
+// Whether the staging table is the identity's (the start, or a file of identity rows).
+bool& stagingIsIdentity() {
+    static bool identity = true;
+    return identity;
+}
+
 } // namespace
 
 PostEffectColorGrading::PostEffectColorGrading() : table_(identityTable()) {
@@ -56,10 +62,15 @@ const PostEffectColorGrading::Table& PostEffectColorGrading::stagingTable() {
 }
 
 bool PostEffectColorGrading::loadLUT(const std::wstring& path) {
-    return readCubeTable(path, staging());
+    bool identity = false;
+    if (!readCubeTable(path, staging(), &identity))
+        return false;
+    stagingIsIdentity() = identity;
+    return true;
 }
 
 void PostEffectColorGrading::commitLUT() {
+    tableIsIdentity_ = stagingIsIdentity();
     if (std::memcmp(staging().data(), table_.data(), lutBytes) == 0)
         return;
     table_ = staging();

@@ -54,6 +54,9 @@ public:
     void releaseTextures() override;
 
     const Table& table() const { return table_; }
+    // Whether the effect's table is the identity: a new effect's, or one read from a file of
+    // identity rows. Grading by it gives a pixel back but for the table's 8-bit truncation.
+    bool tableIsIdentity() const { return tableIsIdentity_; }
     bool lutDirty() const { return lutDirty_; }
     const RefPtr<Texture>& lutTexture() const { return lutTexture_; }
     static const Table& stagingTable();
@@ -65,6 +68,7 @@ public:
 
 private:
     bool lutDirty_ = true;
+    bool tableIsIdentity_ = true;
     Table table_;
     RefPtr<Texture> lutTexture_;
     RefPtr<PixelShader> pixelShader_;

@@ -122,22 +122,23 @@ void PostEffectHDR::createShaders() {
         failHdr("Creation CS Exposure adoptation FAILED!");
 }
 
-bool PostEffectHDR::prepareFolded(const std::string& bloomDefines) {
+bool PostEffectHDR::prepareFolded(const std::string& bloomDefines, bool identityTable) {
     // One try for each define text: a pass that does not compile leaves the frames to the
     // passes apart, without compiling again each frame.
-    if (!foldedTried_ || foldedDefines_ != bloomDefines) {
+    const std::string defines = bloomDefines + (identityTable ? "#define FOLD_IDENTITY_TABLE\n" : "");
+    if (!foldedTried_ || foldedDefines_ != defines) {
         foldedTried_ = true;
         foldedCS_ = Graphics::getInstance()->CreateComputeShader(
-            histogramSource(bloomDefines + "#define FOLD_BLOOM_GRADE\n"), "CS Bloom HDR Grade", "cs_bloom_hdr_grade",
+            histogramSource(defines + "#define FOLD_BLOOM_GRADE\n"), "CS Bloom HDR Grade", "cs_bloom_hdr_grade",
             "cs_5_0");
-        foldedDefines_ = bloomDefines;
+        foldedDefines_ = defines;
     }
     return bool(foldedCS_);
 }
 
 bool PostEffectHDR::applyFolded(const boost::shared_ptr<RenderDevice>& device, const RefPtr<Texture>& frame,
                                 const Folded& folded, const RefPtr<Texture>& destination) {
-    if (!prepareFolded(folded.bloomDefines) || !folded.colourTable)
+    if (!prepareFolded(folded.bloomDefines, folded.identityTable) || !folded.colourTable)
         return false;
     for (const RefPtr<Texture>& level : folded.bloomLevels)
         if (!level)
@@ -176,9 +177,12 @@ void PostEffectHDR::foldedToneMap(const boost::shared_ptr<RenderDevice>& device,
         if (levelSlots[i] != unboundSlot)
             device->BindCSTexture(levelSlots[i], folded.bloomLevels[i]);
     }
-    device->BindCSTexture(tableSlot, folded.colourTable);
+    // The identity table is compiled out and has no slot.
+    if (tableSlot != unboundSlot)
+        device->BindCSTexture(tableSlot, folded.colourTable);
     device->dispatch(shader, constants.tilesX, constants.tilesY);
-    device->unbindCSTexture(tableSlot);
+    if (tableSlot != unboundSlot)
+        device->unbindCSTexture(tableSlot);
     for (int i = 3; i >= 0; --i)
         if (levelSlots[i] != unboundSlot)
             device->unbindCSTexture(levelSlots[i]);

@@ -78,14 +78,17 @@ public:
     void runPass(const boost::shared_ptr<RenderDevice>& device, Pass pass, const RefPtr<Texture>& source,
                  const RefPtr<Texture>& destination);
     // What the folded pass takes beside the frame: bloom's four blurred levels with its define
-    // text (the weights), and the colour table of the grading.
+    // text (the weights), and the colour table of the grading; a table that is the identity
+    // is not looked up (the pixel stays as toned, without the table's 8-bit rounding).
     struct Folded {
         std::array<RefPtr<Texture>, 4> bloomLevels;
         std::string bloomDefines;
         RefPtr<Texture> colourTable;
+        bool identityTable = false;
     };
-    // Compiles the folded pass for these bloom defines unless made for them; whether it exists.
-    bool prepareFolded(const std::string& bloomDefines);
+    // Compiles the folded pass for these bloom defines (and the identity table or not) unless
+    // made for them; whether it exists.
+    bool prepareFolded(const std::string& bloomDefines, bool identityTable = false);
     // Bloom's combine, the tone map with its tile histograms and the colour grading in one pass
     // from frame into destination (half floats), then the adaptation and the merge as apply
     // runs them: the graded image of combine, apply and the grading in turn. False, with

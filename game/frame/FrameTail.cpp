@@ -27,6 +27,9 @@
 #include <engine/core/Guarded.h>
 #include <engine/gui/GUIManager.h>
 #include <engine/jobs/JobTemplates.h>
+#include <engine/material/GeometryShader.h>
+#include <engine/material/PixelShader.h>
+#include <engine/material/VertexShader.h>
 #include <engine/jobs/TaskManager.h>
 #include <engine/render/ProfilerStatistics.h>
 #include <engine/render/RenderDevice.h>
@@ -96,6 +99,17 @@ void waitBirdsUpdate() {
         return;
     birdsUpdateJob->wait();
     birdsUpdateJob.reset();
+}
+
+void renderFrameSSAO(const boost::shared_ptr<RenderDevice>& device) {
+    guardedStep(QNL_HERE, [&device] {
+        if (profilerSSAO)
+            profilerSSAO->begin(device);
+        if (frameLightingReady() && ssaoEnabled)
+            renderSSAO(renderTargets.RTAO);
+        if (profilerSSAO)
+            profilerSSAO->end(device);
+    });
 }
 
 void renderFrameGrass(const boost::shared_ptr<RenderDevice>& device, const Camera& cameraResult) {
@@ -185,13 +199,16 @@ void renderFrameLighting(const boost::shared_ptr<RenderDevice>& device, Camera& 
                          const std::function<void()>& releaseQueues) {
     const bool lit = frameLightingReady();
     guardedStep(QNL_HERE, [&device, &releaseQueues, lit] {
-        if (profilerSSAO)
-            profilerSSAO->begin(device);
         device->setDepthStencilState(DepthDisabled, 0);
-        if (lit && ssaoEnabled)
-            renderSSAO(renderTargets.RTAO);
-        if (profilerSSAO)
-            profilerSSAO->end(device);
+        // The lighting starts from the bindings the frame had after the ambient occlusion.
+        if (lit && ssaoEnabled) {
+            device->unbindAll();
+            device->setPixelShader(RefPtr<PixelShader>());
+            device->setVertexShader(RefPtr<VertexShader>());
+            device->setGeometryShader(RefPtr<GeometryShader>());
+            device->unbindRenderTargets();
+            device->setDefaultSamplers();
+        }
         releaseQueues();
     });
     if (lit) {

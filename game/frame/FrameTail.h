@@ -29,6 +29,10 @@ void postBirdsUpdate(const Camera& view);
 // change may delete the flocks.
 void waitBirdsUpdate();
 
+// The ambient occlusion of the frame's depth (when the lighting is ready and it is on), timed
+// as "ssao"; run before the grass, whose blades it must not see, and the bindings kept.
+void renderFrameSSAO(const boost::shared_ptr<RenderDevice>& device);
+
 // Guarded: the grass over the bound G-buffer of cameraResult against the map's
 // "grassHeight" (none without that map), then no geometry shader.
 void renderFrameGrass(const boost::shared_ptr<RenderDevice>& device, const Camera& cameraResult);
@@ -63,9 +67,9 @@ FrameHeatMap chooseFrameHeatMap(const Action* tool, bool consumptionEnabled);
 // G-buffer and runs the post effects; without them the frame shows the scene as drawn.
 bool frameLightingReady();
 
-// The lighting half (ambient occlusion, the lights, the heat map, the post effects into the
+// The lighting half (the lights, the heat map, the post effects into the
 // back buffer), the screen overlays, the save preview and the sky's ambient, each guarded
-// as its step; releaseQueues runs after the ambient occlusion, once nothing draws them.
+// as its step; releaseQueues runs first, once nothing draws them.
 void renderFrameLighting(const boost::shared_ptr<RenderDevice>& device, Camera& view,
                          const std::function<void()>& releaseQueues);
 

@@ -225,6 +225,8 @@ void gameFrame() {
     // The opaque world into the G-buffer through "cameraResult", which stays bound.
     renderOpaqueScene(device, cameras.cameraResult, mainView, selection);
     renderSmallObjectsPass(device, cameras.cameraResult, viewJobs);
+    // The ambient occlusion waits for the opaque scene only, not for the grass as well.
+    renderFrameSSAO(device);
     renderFrameGrass(device, cameras.cameraResult);
     if (profilerScene)
         profilerScene->end(device);

@@ -157,9 +157,6 @@ void Landscape::renderGrass(const boost::shared_ptr<RenderDevice>& device, const
     });
 
     guardedStep(QNL_HERE, [&] {
-        // The main view's depth before the blades, for the ambient occlusion.
-        if (renderView && camera->depthTarget && camera->depthTarget.get() == renderView->getDepthStencil().get())
-            takeGrassFreeDepth(*device, camera->depthTarget);
         uint32_t coarsest = 0, finest = 0;
         grassBlockSizes(grassQuality, device->getRenderPass(), coarsest, finest);
         auto hasRenderer = [&](uint32_t size) { return grassRenders.count(size) != 0; };

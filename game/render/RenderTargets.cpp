@@ -33,10 +33,8 @@ D3DXVECTOR3 lightDirection(0.0f, -1.0f, 0.0f);
 namespace {
 
 int createCalls = 0;
-// The depth the ambient-occlusion pass was last handed, and whether this frame's grass pass
-// copied the depth before its blades.
+// The depth the ambient-occlusion pass was last handed.
 ID3D11Resource* aoDepthSource = nullptr;
-bool grassFreeDepthTaken = false;
 
 void handAODepth(ID3D11Resource* depth) {
     AmbientOcclusionPass::setDepthTexture(Graphics::getInstance()->getD3DDevice(), static_cast<ID3D11Texture2D*>(depth));
@@ -100,9 +98,9 @@ const ScreenTarget screenTargets[] = {
 void dropScreenSized() {
     RenderTargetSet& t = renderTargets;
     for (RefPtr<Texture>* texture : {&t.RTAO, &t.RTSelection, &t.RTResult, &t.RTGlow, &t.RTNormals, &t.RTAlbedo,
-                                     &t.LightsResult, &t.TexLightsCount, &t.DepthMinMax, &t.GrassFreeDepth})
+                                     &t.LightsResult, &t.TexLightsCount, &t.DepthMinMax})
         texture->reset();
-    // A new copy may take the old one's address: the pass is handed its depth again.
+    // A new depth may take the old one's address: the pass is handed its depth again.
     aoDepthSource = nullptr;
 }
 
@@ -243,42 +241,15 @@ void createRenderTargets() {
 void releaseRenderTargets() {
     renderTargets = RenderTargetSet{};
     aoDepthSource = nullptr;
-    grassFreeDepthTaken = false;
     for (RefPtr<Texture>* shadow : {&shadowCascadeArray, &shadowsFaraway, &shadowsFar, &shadowsMiddle, &shadowsNear})
         shadow->reset();
     shadowMapSize = 0;
 }
 
-void takeGrassFreeDepth(RenderDevice& device, const RefPtr<Texture>& depth) {
-    if (!ssaoEnabled || !depth || !depth->getResource())
-        return;
-    D3D11_TEXTURE2D_DESC description{}, held{};
-    depth->getDesc(&description);
-    RefPtr<Texture>& copy = renderTargets.GrassFreeDepth;
-    if (copy)
-        copy->getDesc(&held);
-    if (!copy || held.Width != description.Width || held.Height != description.Height ||
-        held.Format != description.Format) {
-        if (copy && aoDepthSource == copy->getResource())
-            aoDepthSource = nullptr;
-        copy = makeTexture(description, "GrassFreeDepth");
-        if (!copy)
-            return;
-        waitUntilReady(copy);
-    }
-    device.checkThread();
-    ResourceLock lock(&device);
-    device.getContext()->CopyResource(copy->getResource(), depth->getResource());
-    grassFreeDepthTaken = true;
-}
-
 void chooseAODepth() {
     ID3D11Resource* wanted = nullptr;
-    if (grassFreeDepthTaken && renderTargets.GrassFreeDepth)
-        wanted = renderTargets.GrassFreeDepth->getResource();
-    else if (renderView && renderView->getDepthStencil())
+    if (renderView && renderView->getDepthStencil())
         wanted = renderView->getDepthStencil()->getResource();
-    grassFreeDepthTaken = false;
     if (wanted && wanted != aoDepthSource)
         handAODepth(wanted);
 }

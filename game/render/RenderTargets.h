@@ -27,8 +27,6 @@ struct RenderTargetSet {
     RefPtr<Texture> DepthMinMax, TexLightsCount, TexLightsPos, LightsResult;
     RefPtr<Texture> RainOccludeTex;
     RefPtr<DataBuffer> OccludeMaskParams;
-    // The view's depth as it was before the grass blades went in (takeGrassFreeDepth).
-    RefPtr<Texture> GrassFreeDepth;
 };
 extern RenderTargetSet renderTargets;
 
@@ -52,11 +50,9 @@ void releaseRenderTargets();
 
 class RenderDevice;
 
-// Grass blades are too thin for the screen's depth to tell what they occlude: the ambient
-// occlusion reads the depth as it was before them. The main view's grass pass copies its
-// depth into GrassFreeDepth before drawing (only while ambient occlusion is on);
-// chooseAODepth hands the pass that copy when this frame took one, else the view's depth.
-void takeGrassFreeDepth(RenderDevice& device, const RefPtr<Texture>& depth);
+// Hands the ambient-occlusion pass the view's depth when it is not the one it holds. Grass
+// blades are too thin for the screen's depth to tell what they occlude: the frame runs the
+// pass before the grass draws.
 void chooseAODepth();
 
 // "cfg/ao.cfg" into the ambient-occlusion parameters, then the "SSAOType" setting applied.

@@ -160,7 +160,8 @@ void loadSunLightShaders();
 std::vector<ShaderRequest> sunLightShaders();
 // Clears the main view's back buffer to the dusk colour and its depth to 1.
 void clearView();
-// The ambient-occlusion pass into target (RTAO), then the device's cached bindings reset.
+// The ambient-occlusion pass into target (RTAO); the context's state and the device's
+// bindings are as before it.
 void renderSSAO(RefPtr<Texture> target);
 // The deferred lighting: one full-screen quad reading the G-buffer and the shadow cascades
 // (shadowMatrices, uploaded here into "shadowsConstID") into RTResult.

@@ -75,23 +75,15 @@ void renderSSAO(RefPtr<Texture> target) {
     Graphics* graphics = Graphics::getInstance();
     const boost::shared_ptr<RenderDevice> device = graphics->getRenderDevice(0);
     chooseAODepth();
-    {
-        ResourceLock lock(device.get());
-        while (target->getState() == TextureLoading)
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        ID3D11View* view = target->getRenderTargetView();
-        if (!view)
-            view = target->getDepthStencilView();
-        AmbientOcclusionPass::render(graphics->getD3DDevice(), device->getContext(),
-                                     static_cast<ID3D11RenderTargetView*>(view));
-    }
-    // The pass drove the context itself: the device's record of bindings no longer holds.
-    device->unbindAll();
-    device->setPixelShader(RefPtr<PixelShader>());
-    device->setVertexShader(RefPtr<VertexShader>());
-    device->setGeometryShader(RefPtr<GeometryShader>());
-    device->unbindRenderTargets();
-    device->setDefaultSamplers();
+    ResourceLock lock(device.get());
+    while (target->getState() == TextureLoading)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ID3D11View* view = target->getRenderTargetView();
+    if (!view)
+        view = target->getDepthStencilView();
+    // The pass writes back the context's state it changes: the device's bindings still hold.
+    AmbientOcclusionPass::render(graphics->getD3DDevice(), device->getContext(),
+                                 static_cast<ID3D11RenderTargetView*>(view));
 }
 
 namespace {

@@ -425,6 +425,7 @@ void renderPostEfects(const Camera& sceneCamera) {
             foldedInputs.bloomDefines = PostEffectBloom::defineText(g_postEffectBloom->params);
             g_postEffectColorGrading->updateLUTTexture(device);
             foldedInputs.colourTable = g_postEffectColorGrading->lutTexture();
+            foldedInputs.identityTable = g_postEffectColorGrading->tableIsIdentity();
             folded = g_postEffectHDR->prepareFolded(foldedInputs.bloomDefines) && foldedInputs.colourTable;
         }
         if (!folded)

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <iomanip>
 #include <sstream>
 #include <string>
 
@@ -191,6 +192,40 @@ TEST_F(ColorGradingTable, MalformedNumbersRefuseTheFileAndKeepTheTableInForce) {
         EXPECT_TRUE(testsupport::logContains("Loading LUT failed (file[" + lutFolder + "/" + b.name + "] " +
                                              b.reason + ")"));
     }
+}
+
+// Only a file whose rows are the identity's, as the shipped default writes them (six decimals),
+// marks the effect's table as the identity; a file that fails to load changes nothing.
+TEST_F(ColorGradingTable, OnlyAFileOfIdentityRowsMarksTheTableAsTheIdentity) {
+    PostEffectColorGrading effect;
+    EXPECT_TRUE(effect.tableIsIdentity());
+    const auto sixDecimals = [](int n, int r, int g, int b, float redOffset) {
+        std::ostringstream row;
+        row << std::fixed << std::setprecision(6) << float(r) / float(n - 1) + redOffset << " "
+            << float(g) / float(n - 1) << " " << float(b) / float(n - 1);
+        return row.str();
+    };
+    struct Case {
+        const char* what;
+        int n;
+        float redOffset; // added to the red of every row whose red index is 1
+        bool identity;
+    } cases[] = {{"identity of 16", 16, 0.0f, true}, {"a red a thousandth high", 16, 0.001f, false},
+                 {"identity of 2", 2, 0.0f, true},   {"a red below", 5, -0.01f, false},
+                 {"identity of 33", 33, 0.0f, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        write("table.cube", cubeText(c.n, [&](int r, int g, int b) {
+                  return sixDecimals(c.n, r, g, b, r == 1 ? c.redOffset : 0.0f);
+              }));
+        ASSERT_TRUE(PostEffectColorGrading::loadLUT(path("table.cube")));
+        effect.commitLUT();
+        EXPECT_EQ(effect.tableIsIdentity(), c.identity);
+    }
+    write("short.cube", cubeText(4, [](int, int, int) { return "0 0 0"; }).substr(0, 300));
+    EXPECT_FALSE(PostEffectColorGrading::loadLUT(path("short.cube")));
+    effect.commitLUT();
+    EXPECT_TRUE(effect.tableIsIdentity());
 }
 
 } // namespace

@@ -1392,6 +1392,57 @@ TEST_F(PostChain, TheFoldedPassGradesTheImageAndCountsItAsCombineToneMapAndGradi
     EXPECT_FALSE(testsupport::logContains("FAILED (max slot"));
 }
 
+// The folded pass told that its table is the identity skips the lookup: the image of the
+// lookup in the identity table within its 8-bit truncation, with the same counts and
+// exposures, and no table bound.
+TEST_F(PostChain, TheFoldedPassOfAnIdentityTableGivesTheLookedUpImageWithoutTheTable) {
+    QNL::PostEffectColorGrading grading;
+    ASSERT_TRUE(grading.tableIsIdentity());
+    device()->setDefaultSamplers();
+    auto target = [&] {
+        return graphics().CreateRenderTarget(viewWidth, viewHeight, DXGI_FORMAT_R16G16B16A16_FLOAT);
+    };
+    QNL::RefPtr<QNL::Texture> frameImage = target(), lookedUp = target(), skipped = target();
+    ASSERT_TRUE(frameImage && lookedUp && skipped);
+    fill(frameImage, [](int x, int y) {
+        return Rgba{float(x) / viewWidth * 3.0f, 0.05f + float((x * 7 + y * 13) % 31) / 10.0f, float(y) / viewHeight,
+                    1.0f};
+    });
+    QNL::PostEffectBloom bloom;
+    bloom.params = {0.3f, 1.7f, 0.6f, 0.45f, 0.8f};
+    device()->unbindTextures();
+    bloom.downsample(device(), frameImage);
+    device()->unbindTextures();
+    grading.updateLUTTexture(device());
+    QNL::PostEffectHDR::Folded inputs;
+    for (int i = 0; i < QNL::PostEffectBloom::levelCount; ++i)
+        inputs.bloomLevels[size_t(i)] = bloom.level(i);
+    inputs.bloomDefines = QNL::PostEffectBloom::defineText(bloom.params);
+    inputs.colourTable = grading.lutTexture();
+    QNL::PostEffectHDR withTable, withoutTable;
+    for (int frame = 0; frame < 3; ++frame) {
+        SCOPED_TRACE(testing::Message() << "frame " << frame);
+        inputs.identityTable = false;
+        ASSERT_TRUE(withTable.applyFolded(device(), frameImage, inputs, lookedUp));
+        inputs.identityTable = true;
+        ASSERT_TRUE(withoutTable.applyFolded(device(), frameImage, inputs, skipped));
+        const std::vector<Rgba> expected = read(lookedUp), image = read(skipped);
+        ASSERT_EQ(image.size(), expected.size());
+        float largest = 0.0f;
+        for (size_t i = 0; i < image.size(); ++i)
+            for (int c = 0; c < 4; ++c)
+                largest = std::max(largest, std::fabs(image[i][c] - expected[i][c]));
+        EXPECT_GT(largest, 0.0f);
+        EXPECT_LE(largest, 1.5f / 255.0f);
+        EXPECT_EQ(testsupport::readBufferFloats(withoutTable.mergedHistogram()),
+                  testsupport::readBufferFloats(withTable.mergedHistogram()));
+        for (int i = 0; i < 2; ++i)
+            EXPECT_EQ(testsupport::readBufferFloats(withoutTable.exposure(i)),
+                      testsupport::readBufferFloats(withTable.exposure(i)));
+    }
+    EXPECT_FALSE(testsupport::logContains("FAILED (max slot"));
+}
+
 TEST_F(PostChain, AmbientOcclusionOfAFlatViewLeavesTheTargetUnoccludedAndTheContextAsItWas) {
     QNL::AmbientOcclusionPass::shutdown();
     EXPECT_EQ(QNL::AmbientOcclusionPass::render(graphics().getD3DDevice(), context(),
