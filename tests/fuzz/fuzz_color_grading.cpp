@@ -11,6 +11,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         return 0;
     fuzzfile::serve(data, size);
     QNL::PostEffectColorGrading::Table table{};
-    QNL::readCubeTable(L"cfg/LUT/fuzz.cube", table);
+    // With the identity check, which reads every row again.
+    bool identity = false;
+    QNL::readCubeTable(L"cfg/LUT/fuzz.cube", table, &identity);
     return 0;
 }
