@@ -182,7 +182,11 @@ else
 fi
 if [ "$tsan_ok" = 1 ]; then
   stage "ThreadSanitizer tests"
+  # The rasteriser draws on each program's own thread here too: Mesa's worker threads, not
+  # built for the sanitizer, free a fence that the thread which signalled it still holds.
+  export LP_NUM_THREADS=0
   run_ctest "$top/build-tsan" -L jobs
+  export LP_NUM_THREADS=$lp_threads
 else
   echo "run-tests: sanitizer build failed"; status=1; failed=$(( failed + 1 ))
 fi

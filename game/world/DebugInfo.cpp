@@ -18,7 +18,7 @@ void DebugInfo::printGeneralInfo() {
     for (int i = 0; i < PATH_TASK_COUNT; ++i) {
         text += "\n\tpaths task " + std::to_string(i) +
                 ": start status: " + (pathsTaskRecords[i].started ? "1" : "0") +
-                " path count: " + std::to_string(pathsTaskRecords[i].pathCount);
+                " path count: " + std::to_string(pathsTaskRecords[i].pathCount.load());
     }
     QLOG(0) << text;
 }

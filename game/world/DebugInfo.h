@@ -2,14 +2,25 @@
 // that the crash report and the map release write from it.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 
 namespace QNL {
 
-// One map task's record: the path queries it queued and whether its start ran.
+// One map task's record: the path queries it queued and whether its start ran. Atomic: the
+// tasks write it on the workers while the frame driver clears it and a level thread's map
+// release prints it.
 struct PathTaskInfo {
-    uint32_t pathCount = 0;
-    bool started = false;
+    std::atomic<uint32_t> pathCount{0};
+    std::atomic<bool> started{false};
+
+    PathTaskInfo() = default;
+    PathTaskInfo(uint32_t count, bool start) : pathCount(count), started(start) {}
+    PathTaskInfo& operator=(const PathTaskInfo& other) {
+        pathCount = other.pathCount.load();
+        started = other.started.load();
+        return *this;
+    }
 };
 
 // The map tasks, in the order of their records.
