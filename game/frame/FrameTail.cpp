@@ -200,8 +200,9 @@ void renderFrameLighting(const boost::shared_ptr<RenderDevice>& device, Camera& 
     const bool lit = frameLightingReady();
     guardedStep(QNL_HERE, [&device, &releaseQueues, lit] {
         device->setDepthStencilState(DepthDisabled, 0);
-        // The lighting starts from the bindings the frame had after the ambient occlusion.
-        if (lit && ssaoEnabled) {
+        // The lighting starts from a clean device: no shader, resource or G-buffer target of the
+        // scene passes still bound where it reads them.
+        if (lit) {
             device->unbindAll();
             device->setPixelShader(RefPtr<PixelShader>());
             device->setVertexShader(RefPtr<VertexShader>());
