@@ -498,6 +498,14 @@ protected:
         return layer->isChild(name) ? layer->getChild(name) : nullptr;
     }
     static CEGUI::String workersText() { return window()->getChild("workers")->getText(); }
+    // A producer with two worker places: its window has a chart.
+    static BuildingConfig producerKind() {
+        BuildingConfig kind;
+        kind.name = "Woodcutter";
+        kind.type = Work;
+        kind.workersMax = 2;
+        return kind;
+    }
 };
 
 // A click on a building selects it and calls its script's "showWindow": without one the
@@ -632,10 +640,7 @@ void writeShot(const char* name) {
 // the series, with the grid values beside it; another building's window or the close button
 // gives the zone back. No shipped window drew a chart before.
 TEST_F(BuildingWindowTest, aProducersWindowChartsItsStocksOverTheChosenPeriodAndGivesTheZoneBack) {
-    BuildingConfig kind;
-    kind.name = "Woodcutter";
-    kind.type = Work;
-    kind.workersMax = 2;
+    const BuildingConfig kind = producerKind();
     auto lodge = makeHouse(10.0f, 10.0f, &kind);
     auto other = makeHouse(20.0f, 20.0f, &kind);
     GameStatistics::destroyInstance();
@@ -742,10 +747,7 @@ TEST_F(BuildingWindowTest, aProducersWindowChartsItsStocksOverTheChosenPeriodAnd
 // and so does a session ended with the chart open: a full atlas gives those back when the next
 // chart opens, and keeps the zones of the buildings still there and of other names.
 TEST_F(BuildingWindowTest, aFullAtlasGivesBackTheZonesOfBuildingsGoneWhenAChartOpens) {
-    BuildingConfig kind;
-    kind.name = "Woodcutter";
-    kind.type = Work;
-    kind.workersMax = 2;
+    const BuildingConfig kind = producerKind();
     auto lodge = makeHouse(10.0f, 10.0f, &kind);
     auto standing = makeHouse(20.0f, 20.0f, &kind);
     auto mill = makeHouse(30.0f, 30.0f, &kind);
