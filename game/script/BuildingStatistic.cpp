@@ -1,8 +1,9 @@
 #include "game/script/BuildingStatistic.h"
 
-#include "game/ui/ChartsTexture.h"
+#include "game/map/GameMap.h"
 #include "game/script/CheckedCalls.h"
 #include "game/script/GameLuaObject.h"
+#include "game/ui/ChartsTexture.h"
 #include "game/world/GameStatistics.h"
 #include "game/world/GameTime.h"
 
@@ -12,6 +13,7 @@
 #include <cfloat>
 #include <cmath>
 #include <cstdint>
+#include <map>
 #include <stdexcept>
 
 namespace QNL {
@@ -87,11 +89,35 @@ float chartGridSpacing(float range) {
     }
 }
 
-// A nil building (a script's stale or missing object) has no chart to make or free.
+namespace {
+
+// A zone named after a building that the map no longer has: it went other than by
+// demolition while its chart was open, or with a session that ended with the chart open.
+bool isZoneOfGoneBuilding(const std::string& name) {
+    if (name.empty() || name.size() > 10 || name.find_first_not_of("0123456789") != std::string::npos)
+        return false;
+    const unsigned long long uid = std::stoull(name);
+    return uid <= UINT32_MAX && !GameMap::getInstance()->findBuildingLocked(static_cast<uint32_t>(uid));
+}
+
+} // namespace
+
+// A nil building (a script's stale or missing object) has no chart to make or free. A full
+// atlas first gives back the zones of the buildings gone: the scripts open charts on the GUI
+// thread, the one that draws their images, while the map's thread takes buildings out.
 void initBuildingStatistic(GameLuaObject* building) {
     if (!building)
         return;
-    ChartsTexture::getInstance()->createZone(zoneName(building));
+    ChartsTexture* atlas = ChartsTexture::getInstance();
+    const std::string name = zoneName(building);
+    if (atlas->findZone(name) < 0 && GameMap::hasInstance()) {
+        const std::map<int, std::string> zones = atlas->getZoneNames();
+        if (zones.size() >= static_cast<size_t>(ChartsTexture::zoneCount))
+            for (const auto& [index, zone] : zones)
+                if (isZoneOfGoneBuilding(zone))
+                    atlas->freeZone(index);
+    }
+    atlas->createZone(name);
 }
 
 void deinitBuildingStatistic(GameLuaObject* building) {

@@ -240,6 +240,11 @@ int ChartsTexture::findZone(const std::string& name) {
     return -1;
 }
 
+std::map<int, std::string> ChartsTexture::getZoneNames() {
+    std::lock_guard<std::mutex> lock(zoneMutex_);
+    return zoneNames_;
+}
+
 void ChartsTexture::setZoneName(int zone, const std::string& name) {
     std::lock_guard<std::mutex> lock(zoneMutex_);
     zoneNames_[zone] = name;

@@ -59,6 +59,8 @@ public:
     // Destroys the zone's GUI image and forgets the zone; stops when there is none.
     void freeZone(int zone);
     int findZone(const std::string& name);
+    // The names of the zones taken, by zone index.
+    std::map<int, std::string> getZoneNames();
     void setZoneName(int zone, const std::string& name);
     // "TextureCharts/" + the zone's name, empty for a zone that does not exist.
     std::string getZoneImageName(int zone);

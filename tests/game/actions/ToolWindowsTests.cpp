@@ -489,6 +489,8 @@ protected:
         for (const char* name : {"BuildingWindow", "CitizenWindow"})
             if (CEGUI::Window* frame = window(name))
                 CEGUI::WindowManager::getSingleton().destroyWindow(frame);
+        // The zones of the charts a test left open go with its window.
+        ChartsTexture::destroyInstance();
     }
 
     static CEGUI::Window* window(const char* name = "BuildingWindow") {
@@ -496,6 +498,14 @@ protected:
         return layer->isChild(name) ? layer->getChild(name) : nullptr;
     }
     static CEGUI::String workersText() { return window()->getChild("workers")->getText(); }
+    // A producer with two worker places: its window has a chart.
+    static BuildingConfig producerKind() {
+        BuildingConfig kind;
+        kind.name = "Woodcutter";
+        kind.type = Work;
+        kind.workersMax = 2;
+        return kind;
+    }
 };
 
 // A click on a building selects it and calls its script's "showWindow": without one the
@@ -630,10 +640,7 @@ void writeShot(const char* name) {
 // the series, with the grid values beside it; another building's window or the close button
 // gives the zone back. No shipped window drew a chart before.
 TEST_F(BuildingWindowTest, aProducersWindowChartsItsStocksOverTheChosenPeriodAndGivesTheZoneBack) {
-    BuildingConfig kind;
-    kind.name = "Woodcutter";
-    kind.type = Work;
-    kind.workersMax = 2;
+    const BuildingConfig kind = producerKind();
     auto lodge = makeHouse(10.0f, 10.0f, &kind);
     auto other = makeHouse(20.0f, 20.0f, &kind);
     GameStatistics::destroyInstance();
@@ -733,6 +740,46 @@ TEST_F(BuildingWindowTest, aProducersWindowChartsItsStocksOverTheChosenPeriodAnd
     GameMap::getInstance()->removeBuilding(lodge.get());
     GameMap::getInstance()->removeBuilding(other.get());
     GameStatistics::destroyInstance();
+    ChartsTexture::destroyInstance();
+}
+
+// A building taken off the map other than by demolition (a fire, a disaster) leaves its zone,
+// and so does a session ended with the chart open: a full atlas gives those back when the next
+// chart opens, and keeps the zones of the buildings still there and of other names.
+TEST_F(BuildingWindowTest, aFullAtlasGivesBackTheZonesOfBuildingsGoneWhenAChartOpens) {
+    const BuildingConfig kind = producerKind();
+    auto lodge = makeHouse(10.0f, 10.0f, &kind);
+    auto standing = makeHouse(20.0f, 20.0f, &kind);
+    auto mill = makeHouse(30.0f, 30.0f, &kind);
+    ChartsTexture* charts = ChartsTexture::getInstance();
+    const std::string lodgeZone = std::to_string(lodge->getUID());
+    runScript("getGameMap():getBuilding(" + lodgeZone + "):showWindow(true)");
+    ASSERT_GE(charts->findZone(lodgeZone), 0);
+    GameMap::getInstance()->removeBuilding(lodge.get());
+    runScript("refreshBuildingWindow()");
+    EXPECT_FALSE(window()->isVisible());
+    // The rest of the atlas: a standing building's zone, another name's, and the zones of an
+    // ended session's buildings.
+    const std::string standingZone = std::to_string(standing->getUID());
+    charts->createZone(standingZone);
+    charts->createZone("legend");
+    std::vector<std::string> ended;
+    for (uint32_t uid = 4000000000u; charts->getZoneNames().size() < size_t(ChartsTexture::zoneCount); ++uid) {
+        ended.push_back(std::to_string(uid));
+        charts->createZone(ended.back());
+    }
+    runScript("getGameMap():getBuilding(" + std::to_string(mill->getUID()) + "):showWindow(true)");
+    EXPECT_GE(charts->findZone(std::to_string(mill->getUID())), 0);
+    EXPECT_TRUE(window()->getChild("chart")->isVisible());
+    EXPECT_EQ(charts->findZone(lodgeZone), -1);
+    EXPECT_FALSE(CEGUI::ImageManager::getSingleton().isDefined("TextureCharts/" + lodgeZone));
+    for (const std::string& name : ended)
+        EXPECT_EQ(charts->findZone(name), -1) << name;
+    EXPECT_GE(charts->findZone(standingZone), 0);
+    EXPECT_GE(charts->findZone("legend"), 0);
+    runScript("onBuildingWindowClose({})");
+    for (const auto& building : {standing, mill})
+        GameMap::getInstance()->removeBuilding(building.get());
     ChartsTexture::destroyInstance();
 }
 
