@@ -490,6 +490,35 @@ bool paintMark(const Pictogram& p, const std::string& n) {
     return true;
 }
 
+// The professions window tints its row pictures and shows them at 17 pixels: they are drawn
+// light (each colour three quarters of the way to white) and bold (grown by one pixel into
+// the empty ground around them), so that the tint shows them bright and whole.
+void lightenAndThicken(Canvas& canvas, const ImageRect& image) {
+    const auto at = [&canvas](int x, int y) { return canvas.pixels[static_cast<size_t>(y) * canvas.width + x]; };
+    std::vector<Rgba> cell;
+    for (int y = image.y; y < image.y + image.h; ++y)
+        for (int x = image.x; x < image.x + image.w; ++x)
+            cell.push_back(at(x, y));
+    const auto before = [&](int x, int y) {
+        return cell[static_cast<size_t>(y - image.y) * image.w + (x - image.x)];
+    };
+    const int steps[4][2] = {{-1, 0}, {1, 0}, {0, -1}, {0, 1}};
+    for (int y = image.y; y < image.y + image.h; ++y)
+        for (int x = image.x; x < image.x + image.w; ++x) {
+            Rgba c = before(x, y);
+            for (const auto& step : steps) {
+                const int nx = x + step[0], ny = y + step[1];
+                if (c.a == 0 && nx >= image.x && ny >= image.y && nx < image.x + image.w && ny < image.y + image.h)
+                    c = before(nx, ny);
+            }
+            if (c.a == 0)
+                continue;
+            for (uint8_t* channel : {&c.r, &c.g, &c.b})
+                *channel = static_cast<uint8_t>(255 - (255 - *channel) / 4);
+            canvas.set(x, y, c);
+        }
+}
+
 bool paintPictogram(Canvas& canvas, const ImageRect& image) {
     // The building kinds' icons, the limits window's categories and the loading tips show the
     // picture of what they stand for.
@@ -624,10 +653,12 @@ bool paintPictogram(Canvas& canvas, const ImageRect& image) {
         // A hammer.
         p.band(8, 26, 20, 10, 3, wood);
         p.band(13, 5, 27, 15, 6, grey);
+        if (profession)
+            lightenAndThicken(canvas, image);
         return true;
     }
     if (profession) {
-        // The tool or the goods of the trade, drawn light: the window tints them.
+        // The tool or the goods of the trade.
         const Rgba light{235, 225, 200, 255}, berry{200, 30, 60, 255};
         if (n == "iconcarrier") {
             // A sack on a carrying frame.
@@ -708,6 +739,7 @@ bool paintPictogram(Canvas& canvas, const ImageRect& image) {
                 p.roof(x - 4.5f, x + 4.5f, 28, x, 12, light);
             }
         }
+        lightenAndThicken(canvas, image);
         return true;
     }
     if (shaping || n == "iconTerraforming") {

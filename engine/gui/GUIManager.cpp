@@ -113,6 +113,20 @@ public:
             setValidator(&matcher_);
     }
 
+protected:
+    // Ctrl+A selects the whole text, the caret at its end.
+    void onKeyDown(CEGUI::KeyEventArgs& e) override {
+        if (e.scancode != CEGUI::Key::A || !(e.sysKeys & CEGUI::Control) || !hasInputFocus()) {
+            CEGUI::Editbox::onKeyDown(e);
+            return;
+        }
+        fireEvent(EventKeyDown, e, EventNamespace);
+        const size_t length = getText().length();
+        setCaretIndex(length);
+        setSelection(0, length);
+        ++e.handled;
+    }
+
 private:
     PatternMatcher matcher_;
 };

@@ -22,6 +22,7 @@
 #include <CEGUI/InputEvent.h>
 #include <CEGUI/Logger.h>
 #include <CEGUI/WindowManager.h>
+#include <CEGUI/widgets/ComboDropList.h>
 #include <CEGUI/widgets/Combobox.h>
 #include <CEGUI/widgets/ListboxTextItem.h>
 #include <CEGUI/widgets/Slider.h>
@@ -29,6 +30,7 @@
 #include <CEGUI/widgets/ToggleButton.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 
 namespace QNL {
@@ -337,6 +339,29 @@ CEGUI::Slider* asSlider(CEGUI::Window* window) {
     return dynamic_cast<CEGUI::Slider*>(window);
 }
 
+// The open list as tall as its items, up to ten of them (more scroll).
+bool fitDropList(const CEGUI::EventArgs& args) {
+    constexpr size_t shownRows = 10;
+    auto* combo = static_cast<CEGUI::Combobox*>(static_cast<const CEGUI::WindowEventArgs&>(args).window);
+    CEGUI::ComboDropList* list = combo->getDropList();
+    const size_t count = list->getItemCount();
+    const float items = list->getTotalItemsHeight();
+    const float shown = count > shownRows ? items * shownRows / static_cast<float>(count) : items;
+    const float frame = list->getPixelSize().d_height - list->getListRenderArea().getHeight();
+    // Whole pixels, rounded up: a list a fraction shorter than its items would scroll.
+    list->setHeight(CEGUI::UDim(0, std::ceil(frame + shown)));
+    return true;
+}
+
+void fitDropListsBelow(CEGUI::Window* window) {
+    if (dynamic_cast<CEGUI::Combobox*>(window)) {
+        window->subscribeEvent(CEGUI::Combobox::EventDropListDisplayed, CEGUI::Event::Subscriber(&fitDropList));
+        return;
+    }
+    for (size_t i = 0; i < window->getChildCount(); ++i)
+        fitDropListsBelow(window->getChildAtIdx(i));
+}
+
 // A list item with the hover brush of the game's look.
 CEGUI::ListboxTextItem* listItem(const CEGUI::String& text, unsigned id = 0, void* data = nullptr) {
     auto* item = new CEGUI::ListboxTextItem(text, id, data);
@@ -498,6 +523,7 @@ void WindowOptions::wireEvents() {
                                    });
         }
     }
+    fitDropListsBelow(root_);
     if (CEGUI::Window* check = get("divide_sens_check")) {
         check->subscribeEvent(CEGUI::ToggleButton::EventSelectStateChanged,
                               CEGUI::Event::Subscriber(&WindowOptions::onDivideSensChanged, this));

@@ -190,6 +190,30 @@ TEST_F(ShippedLooksTest, everyProfessionOfTheWindowHasItsPictureNameAndTooltip) 
     }
 }
 
+// The professions window draws each row's picture at 17 x 17 pixels under an orange tint
+// (FFF8AE41) over its dark panel: every picture must show bright and bold under it.
+TEST_F(ShippedLooksTest, everyProfessionPictureShowsBrightAndBoldUnderTheWindowsTint) {
+    startGame();
+    const std::vector<std::string> professions = WindowProfessions::orderedProfessions();
+    ASSERT_FALSE(professions.empty());
+    const double tint[3] = {0xF8 / 255.0, 0xAE / 255.0, 0x41 / 255.0}, weight[3] = {0.299, 0.587, 0.114};
+    for (const std::string& profession : professions) {
+        const std::vector<uint32_t> pixels = skinPicture("icon" + profession);
+        ASSERT_FALSE(pixels.empty()) << profession;
+        size_t drawn = 0;
+        double brightness = 0.0;
+        for (const uint32_t pixel : pixels) {
+            if ((pixel >> 24) < 128)
+                continue;
+            ++drawn;
+            for (int channel = 0; channel < 3; ++channel)
+                brightness += weight[channel] * tint[channel] * double((pixel >> (8 * channel)) & 0xFF);
+        }
+        EXPECT_GE(double(drawn) / double(pixels.size()), 0.2) << profession << ": too thin to see at 17 pixels";
+        EXPECT_GE(drawn ? brightness / double(drawn) : 0.0, 140.0) << profession << ": dark under the tint";
+    }
+}
+
 TEST_F(ShippedLooksTest, everyBuildMenuBuildingHasItsIconAndModelsAndEachWorkplaceItsOwnLook) {
     GameConfig& config = startGame();
     const std::vector<std::string> ids = menuEntries("buildMenuBuildings", "id");

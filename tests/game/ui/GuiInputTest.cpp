@@ -151,4 +151,32 @@ TEST_F(GuiInput, typedTextKeysAndTheClipboardReachAnEditBox) {
     EXPECT_EQ(edit->getText(), CEGUI::String(reinterpret_cast<const CEGUI::utf8*>("Welt \xc3\xa4")));
 }
 
+TEST_F(GuiInput, ctrlASelectsTheWholeTextOfAnEditBoxSoTypingReplacesIt) {
+    CEGUI::Window* edit = addWidget("GameSkin1/Editbox", "guiinputSelectAll", "menu",
+                                    CEGUI::URect(CEGUI::UDim(0, 40), CEGUI::UDim(0, 40), CEGUI::UDim(0, 240),
+                                                 CEGUI::UDim(0, 70)));
+    clickAt(centreInView(edit), 1);
+    ASSERT_TRUE(edit->isActive());
+    plat::testing::win::injectText("Elmstead");
+    poll();
+    auto* box = static_cast<CEGUI::Editbox*>(edit);
+    box->setCaretIndex(3);
+    const int ctrl = plat::testing::win::keyScancode("Left Ctrl");
+    plat::testing::win::injectKeyPress(plat::testing::win::keyScancode("A"), {ctrl});
+    poll();
+    EXPECT_EQ(box->getSelectionStartIndex(), 0u);
+    EXPECT_EQ(box->getSelectionEndIndex(), 8u);
+    EXPECT_EQ(box->getCaretIndex(), 8u);
+    EXPECT_EQ(edit->getText(), "Elmstead");
+    plat::testing::win::injectText("Brook");
+    poll();
+    EXPECT_EQ(edit->getText(), "Brook");
+    // A plain A is a letter, not a selection.
+    plat::testing::win::injectKeyPress(plat::testing::win::keyScancode("A"));
+    plat::testing::win::injectText("a");
+    poll();
+    EXPECT_EQ(edit->getText(), "Brooka");
+    EXPECT_EQ(box->getSelectionLength(), 0u);
+}
+
 } // namespace

@@ -13,6 +13,10 @@
 
 #include <plat/win/registry.h>
 
+#include <CEGUI/widgets/ComboDropList.h>
+#include <CEGUI/widgets/ListboxTextItem.h>
+#include <CEGUI/widgets/Scrollbar.h>
+
 #include <algorithm>
 #include <fstream>
 
@@ -653,4 +657,47 @@ TEST_F(OptionsBinding, TheTabsComeFromTheirLayoutsAndTheCloseButtonHidesWithoutS
         EXPECT_FLOAT_EQ(musicVolume, 0.75f) << button;
         EXPECT_EQ(stored("MouseInversion"), "(absent)") << button;
     }
+}
+
+TEST_F(OptionsBinding, AnOpenListIsAsTallAsItsItemsUpToTenThatScroll) {
+    makeOptions();
+    options->show();
+    struct Open {
+        float height, inner, items;
+        bool scrolls;
+    };
+    const auto open = [](CEGUI::Combobox* box) {
+        box->showDropList();
+        const CEGUI::ComboDropList* list = box->getDropList();
+        const Open shown{list->getPixelSize().d_height, list->getListRenderArea().getHeight(),
+                         list->getTotalItemsHeight(), list->getVertScrollbar()->isVisible()};
+        box->hideDropList();
+        return shown;
+    };
+    for (const char* name : {"resolution_combobox", "ssao_combobox", "water_combobox", "FXAA_combobox",
+                             "DOF_combobox", "workers_icons_combobox", "bld_icons_combobox", "temp_combobox",
+                             "bloom_combobox", "grass_combobox", "lighting_combobox", "shadow_combobox",
+                             "gui_scale_combobox"}) {
+        CEGUI::Combobox* box = combo(name);
+        ASSERT_GT(box->getItemCount(), 1u) << name;
+        // The items fill the list down to its frame: no empty band below the last one.
+        const Open shown = open(box);
+        EXPECT_NEAR(shown.inner, shown.items, 1.0f) << name;
+        EXPECT_FALSE(shown.scrolls) << name;
+    }
+    // Twenty-two items: ten show and the list scrolls.
+    CEGUI::Combobox* box = combo("temp_combobox");
+    for (int i = 0; i < 20; ++i)
+        box->addItem(new CEGUI::ListboxTextItem("row " + CEGUI::PropertyHelper<int>::toString(i)));
+    const Open many = open(box);
+    EXPECT_NEAR(many.inner, many.items * 10.0f / 22.0f, 1.0f);
+    EXPECT_TRUE(many.scrolls);
+    // Back to two items: the list shrinks to them.
+    box->resetList();
+    box->addItem(new CEGUI::ListboxTextItem("one"));
+    box->addItem(new CEGUI::ListboxTextItem("two"));
+    const Open two = open(box);
+    EXPECT_NEAR(two.inner, two.items, 1.0f);
+    EXPECT_FALSE(two.scrolls);
+    EXPECT_LT(two.height, 40.0f);
 }
