@@ -425,6 +425,12 @@ void WindowLogs::printUILogs() {
             }
         }
     });
+    // A selected line no longer shown leaves no highlight on the line in its place.
+    const bool selectedShown = std::any_of(shown.begin(), shown.end(), [this](const auto& line) {
+        return static_cast<int>(line.first) == selectedIndex_;
+    });
+    if (!selectedShown && list->getFirstSelectedItem())
+        list->clearAllSelections();
     list->handleUpdatedItemData();
     if (!scrolledOnce_ && bar->getDocumentSize() > bar->getPageSize()) {
         scrolledOnce_ = true;

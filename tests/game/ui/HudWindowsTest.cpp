@@ -1189,6 +1189,28 @@ TEST_F(LogPanelTest, aLinesButtonMovesTheCameraToItsPlaceAndASelectionIsKept) {
     EXPECT_EQ(logs->selectedIndex(), -1);
 }
 
+// A selected line that is no longer shown leaves no highlight on the line that took its place;
+// shown again, it is selected again.
+TEST_F(LogPanelTest, aSelectionGoesWithItsLineWhenTheLineIsNoLongerShown) {
+    logs->addLog(text("news"), QNL::LOG_INFO, QNL::LOG_COLOR_NORMAL);
+    logs->addLog(text("birth"), QNL::LOG_POPULATION, QNL::LOG_COLOR_NORMAL);
+    logs->printUILogs();
+    ASSERT_EQ(list->getItemCount(), 2u);
+    list->selectRange(1, 1);
+    ASSERT_EQ(logs->selectedIndex(), 0);
+    dynamic_cast<CEGUI::ToggleButton*>(child("info_btn"))->setSelected(false);
+    logs->printUILogs();
+    ASSERT_EQ(list->getItemCount(), 1u);
+    EXPECT_EQ(itemText(0), "birth");
+    EXPECT_EQ(list->getFirstSelectedItem(), nullptr);
+    EXPECT_EQ(logs->selectedIndex(), 0);
+    dynamic_cast<CEGUI::ToggleButton*>(child("info_btn"))->setSelected(true);
+    logs->printUILogs();
+    ASSERT_EQ(list->getItemCount(), 2u);
+    EXPECT_EQ(list->getFirstSelectedItem(), list->getItemFromIndex(1));
+    EXPECT_EQ(itemText(1), "news");
+}
+
 TEST_F(LogPanelTest, theFoldButtonShrinksThePanelAndHidesTheFiltersUntilItUnfolds) {
     CEGUI::Window* root = logs->panelRoot();
     CEGUI::Window* filters = child("FiltersWindow");
