@@ -188,6 +188,9 @@ std::string Building::getProfession() const {
 void Building::setState(unsigned int newState) {
     const unsigned int oldState = getState();
     setStateDirect(newState);
+    // Nothing hides them on a finished building without workers (a house).
+    if (newState == BUILDING_BUILT && oldState != BUILDING_BUILT)
+        hideSiteIcons();
     if (GameMap::hasInstance())
         GameMap::getInstance()->onBuildingStateChanged(this, oldState, newState);
 }

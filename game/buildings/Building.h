@@ -658,6 +658,8 @@ public:
     // Off never makes the icons object.
     void setVisibleIcon(uint32_t index, bool on);
     void setIconTooltip(uint32_t index, const std::string& text);
+    // Hides the labourers' delivery icons of a site (no ingredients, no barn for a surplus).
+    void hideSiteIcons();
     // The built-in refresh of the icons, every 500 ms unless the class has "updateIcons".
     void updateBaseIcons();
     // The localized key in the game log (kind 32 is never shown).

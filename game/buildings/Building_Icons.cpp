@@ -131,6 +131,11 @@ void Building::logUI(const std::string& key, int kind, int colour) {
     }
 }
 
+void Building::hideSiteIcons() {
+    hideIcon(ICON_NO_INGREDIENTS);
+    hideIcon(ICON_NO_BARN);
+}
+
 void Building::updateBaseIcons() {
     const unsigned int state = getState();
     const float temperature = Game::instance().getTemperature();

@@ -209,6 +209,43 @@ Woodshed = buildingClass('Woodshed', Workshop)
 Woodshed.recipes = { 'firewood' }
 Woodshed.craftAnimation = 'chop'
 
+local houseType = 9
+local builtState = 4
+-- Far enough to take in every house of a map.
+local everywhere = 100000
+
+-- What the village's stores miss of a season's burning for each built house, in firewood;
+-- nothing once the player's limit for it is reached. The logs beyond it stay building
+-- materials: a woodshed that split them all would leave none for the next house.
+function Woodshed:firewoodMissing()
+    local game = getGame()
+    local burning = getResourceCfg('firewood'):getFireTime()
+    if burning <= 0 or game:isResourceLimitReached('firewood') then
+        return 0
+    end
+    local houses = 0
+    for _, house in ipairs(getGameMap():findBuildingsWithType(self:getPos(), everywhere, houseType)) do
+        if house:getState() == builtState then
+            houses = houses + 1
+        end
+    end
+    local wanted = math.ceil(game:getSecsInSeason() * 1000 / burning) * math.max(houses, 1)
+    return wanted - game:getGameInfo():getResourceStored('firewood')
+end
+
+-- With the firewood in store a free worker only stores what it carries and takes the
+-- woodshed's firewood out; it splits no more logs.
+function Woodshed:updateWorker(worker)
+    if self:firewoodMissing() > 0 then
+        return Workshop.updateWorker(self, worker)
+    end
+    local first = self:careOrStore(worker)
+    if first ~= nil then
+        return first
+    end
+    return self:carryOutProducts(worker)
+end
+
 -- The gatherer's hut keeps a berry patch in its reach. A free gatherer first brings what it
 -- carries to the nearest store that takes it; otherwise it picks the nearest bushes nobody
 -- works yet (as many as it can carry) and plants a new bush where each one stood; with empty

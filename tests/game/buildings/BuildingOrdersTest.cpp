@@ -6,8 +6,11 @@
 #include <game/buildings/Building.h>
 #include <game/config/BuildingConfig.h>
 #include <game/config/GameConfig.h>
+#include <game/config/GameInfo.h>
+#include <game/config/ResourceConfig.h>
 #include <game/config/ResourceSourceConfig.h>
 #include <game/terrain/ResourceGridBase.h>
+#include <game/world/Game.h>
 #include <game/world/GameResource.h>
 #include <game/world/GameTime.h>
 
@@ -401,4 +404,35 @@ TEST_F(BuildingOrdersTest, aHealerFetchesHerbsFromABarnUpToTheHospitalsStock) {
     EXPECT_FALSE(workers[1]->haveTasks());
 }
 
+// The woodshed splits logs while the stores miss a season's burning of firewood for each built
+// house and the player's limit is not reached; beyond that the logs stay building materials.
+TEST_F(BuildingOrdersTest, aWoodshedSplitsLogsOnlyWhileTheStoresMissASeasonsFirewood) {
+    auto woodshed = ordersBuilt("Woodshed", 30.0f, 30.0f);
+    auto barn = ordersBuilt("Barn", 18.0f, 30.0f);
+    ASSERT_TRUE(woodshed && barn && ordersBuilt("House", 30.0f, 18.0f));
+    Human& worker = *ordersWorkers(*woodshed)[0];
+    const auto orders = [&] { return woodshed->luaCall("updateWorker", &worker).toBool(false); };
+    const uint32_t fireTime = GameConfig::getInstance()->getResourceCfg("firewood").getFireTime();
+    ASSERT_GT(fireTime, 0u);
+    const auto perHouse = static_cast<unsigned>((GameTime::seasonMs + fireTime - 1) / fireTime);
+    GameInfo& info = Game::instance().getGameInfo();
+    info.setResourceLimit("firewood", 100000);
+    barn->setResourceCount("logs", 40);
+    barn->setResourceCount("firewood", perHouse);
+    // The village's stock as the frame counts it.
+    info.storedAmounts.clear();
+    GameMap::getInstance()->updateVillageResurces();
+    ASSERT_EQ(info.getResourceStored("firewood"), static_cast<int32_t>(perHouse));
+    EXPECT_FALSE(orders());
+    // A site does not count; a second house needs its own season's firewood, up to the limit.
+    ASSERT_TRUE(ordersSite(42.0f, 18.0f));
+    EXPECT_FALSE(orders());
+    ASSERT_TRUE(ordersBuilt("House", 18.0f, 18.0f));
+    info.setResourceLimit("firewood", perHouse + 40);
+    EXPECT_FALSE(orders());
+    EXPECT_FALSE(worker.haveTasks());
+    info.setResourceLimit("firewood", 100000);
+    EXPECT_TRUE(orders());
+    EXPECT_GT(woodshed->getPutReservation("logs"), 0);
+}
 } // namespace

@@ -350,6 +350,24 @@ TEST_F(BuildingIconsTest, aStorageOverThreeQuartersFullShowsFullAndReportsOnce) 
     EXPECT_EQ(full, 1);
 }
 
+// The labourers' delivery icons of a site (0 no ingredients, 12 no barn for a surplus) go
+// with the site: a finished house has no workers whose absence would hide them later.
+TEST_F(BuildingIconsTest, aFinishedSiteDropsItsDeliveryIcons) {
+    BuildingConfig house = shop;
+    house.type = House;
+    house.typeFlags = 0;
+    for (const unsigned int before : {BUILDING_CONSTRUCTION, BUILDING_BUILT}) {
+        auto building = makeBuilding(&house, 10, 10, before);
+        building->showIcon(0);
+        building->showIcon(12);
+        building->setState(BUILDING_BUILT);
+        building->updateBaseIcons();
+        const bool kept = before == BUILDING_BUILT;
+        EXPECT_EQ(building->isIconVisible(0), kept) << before;
+        EXPECT_EQ(building->isIconVisible(12), kept) << before;
+    }
+}
+
 TEST_F(BuildingIconsTest, theSaveListsShownIconsInItsOrderAndTheLoadShowsThem) {
     auto building = makeBuilding(&shop, 10, 10, BUILDING_BUILT);
     pugi::xml_document document;
