@@ -154,9 +154,10 @@ constexpr int looksPerYield = 8;
 // How many sleepers a rousing wakes at once: the poster's hint wakes as many, and each of
 // them as many more while rousings are left.
 constexpr unsigned rousingFanOut = 2;
-// How many sleepers a waker wakes at once at most: a woken worker that takes a job while more
-// are ready wakes as many again, so that a batch reaches every worker in a few rounds of
-// wake-ups, and no more wake than jobs are ready.
+// How many sleepers a waker wakes at once at most when there are more than two workers: a
+// woken worker that takes a job while more are ready wakes as many again, so that a batch
+// reaches every worker in a few rounds of wake-ups, and no more wake than jobs are ready.
+// With two workers one wakes the other, leaving the poster its processor meanwhile.
 constexpr unsigned wakeFanOut = 2;
 
 } // namespace
@@ -384,7 +385,7 @@ void TaskManager::wake(unsigned n) {
     // sleeps already or does not sleep at all; no lock is passed, so that posters never queue
     // behind sleepers and one another.
     wakeEpoch_.fetch_add(1);
-    plat::win::wakeByAddress(wakeEpoch_, std::min(n, wakeFanOut));
+    plat::win::wakeByAddress(wakeEpoch_, std::min(n, workerCount_ > 2 ? wakeFanOut : 1u));
 }
 
 void TaskManager::rouseWorkers(unsigned n) {

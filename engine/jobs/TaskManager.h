@@ -9,7 +9,8 @@
 // the first ready job in that order without a lock, runs it and records it in its history
 // ring; an idle worker spins briefly, then sleeps until a post or a finished dependency
 // makes a job ready. A poster leaves one job to each spinning worker and wakes up to two
-// sleepers for the rest; a worker that takes a job while more are ready wakes up to two more.
+// sleepers for the rest (one with two workers); a worker that takes a job while more are ready
+// wakes as many more.
 // The task manager is made once by getInstance() and never destroyed; its workers are never
 // stopped or joined.
 //
