@@ -111,15 +111,17 @@ protected:
     // each element draws from a stream of its own, seeded from the job's seed (the same for
     // every job of the batch) and its index, whichever job takes it.
     template <class Op> void runBatch(const char* runName, Op&& op) {
-        const uint32_t run = claimRun(count_);
         const bool seeded = this->hasRandomSeed();
         const uint64_t seed = this->randomSeed();
         try {
+            // The first claim is a long one; each next one is sized by what the last one left.
+            uint32_t run = claimRun(count_, count_);
             for (;;) {
                 const uint32_t first = static_cast<uint32_t>(index_->fetch_add(static_cast<int32_t>(run)));
                 if (first >= count_)
                     break;
                 const uint32_t end = std::min(count_, first + run);
+                run = claimRun(count_, count_ - end);
                 for (uint32_t i = first; i < end; ++i) {
                     if (seeded) {
                         RandomStream own(RandomStream::seedFor(seed, i));
@@ -136,10 +138,16 @@ protected:
         }
     }
 
-    // The number of elements one claim takes: about a 64th of the array, at least 1. With
-    // 64 claims in all the jobs meet on the index rarely however cheap an element is, and
-    // the last claims still balance the workers' shares.
-    static uint32_t claimRun(uint32_t count) { return std::max(1u, count / 64); }
+    // The number of elements one claim takes while `left` are unclaimed: a 64th of the array
+    // (at least 1) while more than half is left, then a 32nd of what is left, down to a 1024th
+    // of the array or 64 elements, the more of the two. The jobs meet on the index some 150
+    // times at most however cheap an element is, and the last claims are short, so the jobs
+    // of a batch end close together.
+    static uint32_t claimRun(uint32_t count, uint32_t left) {
+        const uint32_t longest = std::max(1u, count / 64);
+        const uint32_t shortest = std::max(count / 1024, std::min(longest, 64u));
+        return std::clamp(left / 32, shortest, longest);
+    }
 
     T* items() const { return items_; }
     unsigned count() const { return count_; }

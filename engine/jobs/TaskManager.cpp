@@ -151,13 +151,14 @@ namespace {
 constexpr int idleLooks = 48;
 constexpr int pausesPerLook = 16;
 constexpr int looksPerYield = 8;
-// How many idle workers spin at once; the others sleep at once. A post leaves its first jobs
-// to the spinning ones and wakes a sleeper for the rest, which wakes the next when it takes a
-// job and more are ready.
-constexpr unsigned maxSpinning = 2;
 // How many sleepers a rousing wakes at once: the poster's hint wakes as many, and each of
 // them as many more while rousings are left.
 constexpr unsigned rousingFanOut = 2;
+// How many sleepers a waker wakes at once at most when there are more than two workers: a
+// woken worker that takes a job while more are ready wakes as many again, so that a batch
+// reaches every worker in a few rounds of wake-ups, and no more wake than jobs are ready.
+// With two workers one wakes the other, leaving the poster its processor meanwhile.
+constexpr unsigned wakeFanOut = 2;
 
 } // namespace
 
@@ -378,12 +379,13 @@ void TaskManager::wake(unsigned n) {
     }
     if (n == 0)
         return;
-    // One sleeper at a time: a woken worker that takes a job while more are ready wakes the
-    // next (takeTask), so that no more workers wake than take jobs, however small the jobs.
-    // A sleeper that saw the old count either sleeps already or does not sleep at all; no
-    // lock is passed, so that posters never queue behind sleepers and one another.
+    // At most two sleepers at a time: a woken worker that takes a job while more are ready
+    // wakes as many for them (takeTask), so that a batch reaches all workers in a few rounds
+    // and no more workers wake than jobs are ready. A sleeper that saw the old count either
+    // sleeps already or does not sleep at all; no lock is passed, so that posters never queue
+    // behind sleepers and one another.
     wakeEpoch_.fetch_add(1);
-    plat::win::wakeByAddress(wakeEpoch_, 1);
+    plat::win::wakeByAddress(wakeEpoch_, std::min(n, workerCount_ > 2 ? wakeFanOut : 1u));
 }
 
 void TaskManager::rouseWorkers(unsigned n) {
@@ -486,24 +488,31 @@ bool TaskManager::takeReady(uint32_t before, uint32_t& slot, bool thorough, bool
     return readySlots_.takeFirst(head, count, thorough, slot, claim);
 }
 
+unsigned TaskManager::readyLeft(unsigned atMost) {
+    unsigned found = 0;
+    uint32_t from = nextFreeSlot_.load(std::memory_order_relaxed);
+    uint32_t count = taskSlots;
+    for (uint32_t slot;
+         found < atMost && count > 0 && readySlots_.takeFirst(from, count, false, slot, false);) {
+        ++found;
+        const uint32_t passed = ((slot - from) & (taskSlots - 1)) + 1;
+        count = passed < count ? count - passed : 0;
+        from = slot + 1;
+    }
+    return found;
+}
+
 uint32_t TaskManager::awaitReadySlot(unsigned worker) {
     uint32_t index;
-    bool roused = false;
     for (;;) {
         if (parked(worker)) {
             std::unique_lock<std::mutex> lock(lock_);
             unparked_.wait(lock, [&] { return !parked(worker); });
         }
+        // Every idle worker spins a while before it sleeps: the next batch of a poster that
+        // posts one after another finds them all awake.
         bool popped = takeReady(noSlot, index);
-        // A few workers spin, the others sleep at once; a roused one spins whatever the count.
-        bool spin = false;
         if (!popped) {
-            spin = spinning_.fetch_add(1) < maxSpinning || roused;
-            if (!spin)
-                spinning_.fetch_sub(1);
-        }
-        roused = false;
-        if (spin) {
             // Counted while it spins: a poster leaves as many jobs to the spinning workers.
             spinners_.fetch_add(1);
             for (int look = 0; look < idleLooks; ++look) {
@@ -521,7 +530,6 @@ uint32_t TaskManager::awaitReadySlot(unsigned worker) {
             while (spinning > 0 && !spinners_.compare_exchange_weak(spinning, spinning - 1,
                                                                     std::memory_order_acq_rel)) {
             }
-            spinning_.fetch_sub(1);
         }
         if (!popped) {
             sleepers_.fetch_add(1);
@@ -538,7 +546,6 @@ uint32_t TaskManager::awaitReadySlot(unsigned worker) {
                 idleWorkers_.fetch_sub(1);
                 // Roused ahead of a post: look a while before sleeping again.
                 if (rousings_.load(std::memory_order_relaxed) != 0 && takeRousing()) {
-                    roused = true;
                     passRousing();
                     break;
                 }
@@ -564,10 +571,9 @@ void TaskManager::takeTask(std::shared_ptr<AsyncJob>& job) {
             uint8_t state = AsyncJob::queued;
             // A slot emptied or a job taken by a helping poster is only given back.
             if (job && job->taskState_.compare_exchange_strong(state, AsyncJob::taken, std::memory_order_acq_rel)) {
-                // More jobs ready: the next sleeper wakes to take one.
-                uint32_t next;
-                if (sleepers_.load(std::memory_order_relaxed) != 0 && takeReady(noSlot, next, false, false))
-                    wake(1);
+                // More jobs ready: the next sleepers wake to take them.
+                if (sleepers_.load(std::memory_order_relaxed) != 0)
+                    wake(readyLeft(wakeFanOut));
                 // A job before the follower left unwoken runs here: another worker takes the
                 // follower, which the job may wait for.
                 if (worker->unwokenSlot_ != noSlot && worker->unwokenSlot_ != index)

@@ -7,9 +7,10 @@
 // fill the slots round
 // the table, so slot order counted from the posting position is posting order: a worker takes
 // the first ready job in that order without a lock, runs it and records it in its history
-// ring; at most two idle workers spin briefly, the others sleep until a post or a finished
-// dependency makes a job ready. A poster leaves one job to each spinning worker and wakes one
-// sleeper for the rest; a worker that takes a job while more are ready wakes the next.
+// ring; an idle worker spins briefly, then sleeps until a post or a finished dependency
+// makes a job ready. A poster leaves one job to each spinning worker and wakes up to two
+// sleepers for the rest (one with two workers); a worker that takes a job while more are ready
+// wakes as many more.
 // The task manager is made once by getInstance() and never destroyed; its workers are never
 // stopped or joined.
 //
@@ -251,8 +252,10 @@ private:
     void takeSlot(uint32_t slot, std::shared_ptr<AsyncJob>& job);
     // Tests the polled jobs again and queues the ready ones; returns how many.
     unsigned servePolled();
-    // Wakes up to n sleeping workers.
+    // Wakes sleeping workers for n ready jobs, beyond the ones left to spinning workers.
     void wake(unsigned n);
+    // The number of ready jobs, counted up to atMost.
+    unsigned readyLeft(unsigned atMost);
     // For a follower that a worker queued without a wake-up and then passed by for a job
     // before it: wakes a sleeper unless another worker that takes jobs is awake, which takes
     // the follower when it looks next.
@@ -305,8 +308,6 @@ private:
     // sleeper reads before its last look and sleeps on while it stands.
     alignas(64) std::atomic<unsigned> sleepers_{0};
     std::atomic<unsigned> spinners_{0};
-    // The workers spinning now (at most a few but the roused ones).
-    std::atomic<unsigned> spinning_{0};
     std::atomic<unsigned> idleWorkers_{0};
     std::atomic<uint32_t> wakeEpoch_{0};
     // Wake-ups of rouseWorkers() not yet taken: a sleeper woken without a job that takes one

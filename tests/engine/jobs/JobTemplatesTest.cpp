@@ -8,11 +8,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstddef>
+#include <atomic>
 #include <csignal>
+#include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <stdexcept>
 #include <thread>
+#include <vector>
 
 using namespace jobtest;
 
@@ -109,6 +112,14 @@ INSTANTIATE_TEST_SUITE_P(Cases, Batch,
                                            BatchCase{"manyObjectsOnWorkers", 20000, 8, true}),
                          [](const auto& info) { return std::string(info.param.what); });
 
+// Pointers to the values, in order: a batch's array.
+std::vector<int*> pointersTo(std::vector<int>& values) {
+    std::vector<int*> items;
+    for (int& v : values)
+        items.push_back(&v);
+    return items;
+}
+
 // A batch job that notes the array positions it visits, in visiting order.
 class RecordingJob : public QNL::BaseUpdateJob<int*, QNL::AsyncJob> {
 public:
@@ -134,9 +145,7 @@ class BatchRuns : public ::testing::TestWithParam<unsigned> {};
 TEST_P(BatchRuns, KeepArrayOrderAndVisitEachElementOnce) {
     const unsigned count = GetParam();
     std::vector<int> hits(count, 0);
-    std::vector<int*> items;
-    for (int& h : hits)
-        items.push_back(&h);
+    std::vector<int*> items = pointersTo(hits);
     std::atomic<int32_t> index{0};
     RecordingJob alone(&index, items);
     alone.execute();
@@ -162,6 +171,58 @@ TEST_P(BatchRuns, KeepArrayOrderAndVisitEachElementOnce) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Counts, BatchRuns, ::testing::Values(1u, 63u, 64u, 65u, 2049u, 100000u));
+
+// A batch job that notes the shared index at each element: the end of the claim it is in.
+class ClaimWatchingJob : public QNL::BaseUpdateJob<int*, QNL::AsyncJob> {
+public:
+    ClaimWatchingJob(std::atomic<int32_t>* index, std::vector<int*>& items)
+        : BaseUpdateJob(index, static_cast<unsigned>(items.size()), items.data(), 0, 0, L"watched") {}
+    void Run() override {
+        runBatch("ClaimWatchingJob.Run", [this](int*&) {
+            const uint32_t end = std::min(count(), static_cast<uint32_t>(index()->load()));
+            if (claimEnds.empty() || claimEnds.back() != end)
+                claimEnds.push_back(end);
+        });
+    }
+    std::vector<uint32_t> claimEnds;
+};
+
+struct ClaimCase {
+    unsigned count;
+    uint32_t firstRun;
+    uint32_t lastRunAtMost;
+};
+
+class BatchClaims : public ::testing::TestWithParam<ClaimCase> {};
+
+// A batch's first claims take a 64th of the array and its last ones far less, so that the
+// jobs of a batch end close together: claims never grow and the last whole one is at most a
+// 1024th of the array or 64 elements.
+TEST_P(BatchClaims, ShrinkTowardsTheEnd) {
+    const ClaimCase& c = GetParam();
+    std::vector<int> slots(c.count, 0);
+    std::vector<int*> items = pointersTo(slots);
+    std::atomic<int32_t> index{0};
+    ClaimWatchingJob alone(&index, items);
+    alone.execute();
+    const std::vector<uint32_t>& ends = alone.claimEnds;
+    ASSERT_FALSE(ends.empty());
+    EXPECT_EQ(ends.back(), c.count);
+    std::vector<uint32_t> runs;
+    for (size_t i = 0; i < ends.size(); ++i)
+        runs.push_back(ends[i] - (i == 0 ? 0 : ends[i - 1]));
+    EXPECT_EQ(runs.front(), c.firstRun);
+    // The last claim may be cut short by the end of the array.
+    const size_t whole = runs.size() > 1 ? runs.size() - 1 : 1;
+    for (size_t i = 1; i < whole; ++i)
+        EXPECT_LE(runs[i], runs[i - 1]) << "claim " << i;
+    EXPECT_LE(runs[whole - 1], c.lastRunAtMost);
+    EXPECT_LE(runs.size(), 160u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Counts, BatchClaims,
+                         ::testing::Values(ClaimCase{63, 1, 1}, ClaimCase{2049, 32, 32},
+                                           ClaimCase{100000, 1562, 97}, ClaimCase{1000000, 15625, 976}));
 
 TEST(BatchJob, OverSharedPointersWithDependencies) {
     std::vector<std::shared_ptr<Thing>> things;
