@@ -275,6 +275,26 @@ local seedlingMargin = 60000
 -- the map's sources, which the queries find only once it has grown.
 local plantings = {}
 
+-- The plantings go with the save: the seedlings do, and a hut that forgot its own would plant
+-- its garden a second time while they grow. "uid:time" pairs, comma-separated.
+require 'scripts/savemanager'
+theSaveManager:register('garden_plantings', function()
+    local entries = {}
+    for uid, times in pairs(plantings) do
+        for _, ordered in ipairs(times) do
+            entries[#entries + 1] = string.format('%.0f:%.0f', uid, ordered)
+        end
+    end
+    if #entries == 0 then return nil end
+    return table.concat(entries, ',')
+end, function(text)
+    for uid, ordered in string.gmatch(text, '(%d+):(%d+)') do
+        uid = tonumber(uid)
+        plantings[uid] = plantings[uid] or {}
+        table.insert(plantings[uid], tonumber(ordered))
+    end
+end)
+
 local function seedlingTime()
     return config ~= nil and config.plantGrowTime or 0
 end

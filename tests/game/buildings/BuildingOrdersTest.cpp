@@ -9,6 +9,7 @@
 #include <game/config/GameInfo.h>
 #include <game/config/ResourceConfig.h>
 #include <game/config/ResourceSourceConfig.h>
+#include <game/script/GameLuaMachine.h>
 #include <game/terrain/ResourceGridBase.h>
 #include <game/world/Game.h>
 #include <game/world/GameResource.h>
@@ -370,6 +371,21 @@ TEST_F(BuildingOrdersTest, aHutWithItsGardenFullPlantsNoMoreUntilItsSeedlingsHav
         }
         EXPECT_EQ(plantings, gardenSize - 2);
         EXPECT_FALSE(planter->haveTasks());
+
+        // The seedlings go with a save: a load into a new session, which knows none of them (as
+        // here once they have grown and the clock is turned back), gives the hut its count back.
+        const auto seedlings = [&] { return hut->luaCall("seedlingCount").toInt(-1); };
+        GameLuaMachine& machine = *GameLuaMachine::getInstance();
+        const int counted = seedlings();
+        ASSERT_GT(counted, 0);
+        const std::map<std::string, std::string> saved = machine.callSave();
+        const uint64_t now = clock.time;
+        clock.time += 2 * GameTime::dayMs;
+        EXPECT_EQ(seedlings(), 0);
+        clock.time = now;
+        machine.callLoad(saved);
+        EXPECT_EQ(seedlings(), counted);
+        EXPECT_FALSE(orders(*planter)) << "the garden is full again";
 
         clock.time += 2 * GameTime::dayMs;
         EXPECT_TRUE(orders(*planter));
