@@ -82,6 +82,14 @@ bool readCentre(const GameMap& map, const pugi::xml_node& b, const BuildingConfi
            isOnLand(centre.x + extentX * 0.5f, centre.y + extentY * 0.5f, landSize);
 }
 
+// A "b" whose place is off the land or no number: left out, with its line.
+void leaveOutOffLand(const pugi::xml_node& b, const char* what) {
+    const pugi::xml_node object = b.child("gO");
+    QLOG(2) << "WARNING! " << what << " [" << b.attribute("n").as_string("") << "] u ["
+            << object.attribute("u").as_string("") << "] at (" << object.attribute("x").as_string("") << ", "
+            << object.attribute("y").as_string("") << ") is off the land: left out";
+}
+
 // The configuration of a known, non-empty kind; null otherwise.
 const BuildingConfig* knownKind(const std::string& name) {
     GameConfig* config = GameConfig::getInstance();
@@ -143,8 +151,10 @@ bool GameMap::loadBuildings(const pugi::xml_node& level, LevelLoadProgress* load
                 return;
             }
             D3DXVECTOR2 centre;
-            if (!readCentre(*this, b, config, footprint, landSize_, centre))
+            if (!readCentre(*this, b, config, footprint, landSize_, centre)) {
+                leaveOutOffLand(b, "building");
                 continue;
+            }
             createBuilding(name, centre, footprint.angle, footprint.width, footprint.length, uid, nullptr, &b, version);
             addProgress(loading, 1);
         }
@@ -166,8 +176,10 @@ bool GameMap::loadBuildings(const pugi::xml_node& level, LevelLoadProgress* load
                 return;
             }
             D3DXVECTOR2 centre;
-            if (!readCentre(*this, b, nullptr, footprint, landSize_, centre))
+            if (!readCentre(*this, b, nullptr, footprint, landSize_, centre)) {
+                leaveOutOffLand(b, "terramorphing area");
                 continue;
+            }
             createTerramorphingArea(centre, footprint.width, footprint.length, noCells, uid, &b, version);
             addProgress(loading, 1);
         }

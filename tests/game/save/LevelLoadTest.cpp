@@ -728,6 +728,29 @@ TEST_F(DamagedLevelTest, AnUnknownNameInAnySectionEndsTheLoadWithACodeOrIsLeftOu
         EXPECT_EQ(met.count(key), 1u) << key << " is no longer in the document";
 }
 
+// A building whose saved place is off the land or no number is left out of the load with its
+// line; the rest of the level loads.
+TEST_F(DamagedLevelTest, ABuildingSavedOffTheLandIsLeftOutWithAWarning) {
+    playAndSave();
+    const pugi::xml_node first = level().child("buildings").find_child([](const pugi::xml_node& b) {
+        return *b.attribute("n").as_string("") != '\0' && b.attribute("pf").as_int(0) == 1;
+    });
+    ASSERT_TRUE(first);
+    const std::string name = first.attribute("n").as_string(""), uid = first.child("gO").attribute("u").as_string("");
+    for (const char* value : {"nan", "-1e30", "1e30", "abc"}) {
+        SCOPED_TRACE(value);
+        const int result = loadDamaged([&](pugi::xml_document& damaged) {
+            for (pugi::xml_node b : damaged.child("buildings").children("b"))
+                if (b.child("gO").attribute("u").as_string("") == uid)
+                    b.child("gO").attribute("x") = value;
+        });
+        EXPECT_EQ(result, 0);
+        EXPECT_TRUE(testsupport::logContains("WARNING! building [" + name + "] u [" + uid + "] at (" + value))
+            << "its line";
+        EXPECT_TRUE(testsupport::logContains(") is off the land: left out"));
+    }
+}
+
 // Each entry of the sections that name objects of other sections (riders, loot, reserved and
 // free piles, queued removals and constructions) naming in turn a building, a citizen, an
 // animal, an id no object has, 0 and the largest id: each load ends with a load code or loads,
