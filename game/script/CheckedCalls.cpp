@@ -695,15 +695,31 @@ void luaLiveObjectRemoveModel(LiveObject* object, std::string& name) {
 
 bool luaMapHaveStrangers(const GameMap* map) { return !map->getStrangers().empty(); }
 
+namespace {
+
+// A spawn the map could not place (a position off the map or no number): nil and this line.
+void logNotPlaced(const char* call, const std::string& name, const D3DXVECTOR3& position) {
+    QLOG(2) << call << ": [" << name << "] not placed at [" << position.x << ", " << position.y << ", " << position.z
+            << "]";
+}
+
+} // namespace
+
 Human* luaMapSpawnHuman(GameMap* map, std::string name, const D3DXVECTOR3& position, bool flag, unsigned int age,
                         lua_State* L) {
     checkedcalls::checkName(GameConfig::getInstance()->humanCfgs, name, "human not found [", L);
-    return map->spawnHuman(name, position, flag, age).get();
+    Human* human = map->spawnHuman(name, position, flag, age).get();
+    if (!human)
+        logNotPlaced("GameMap.spawnHuman", name, position);
+    return human;
 }
 
 Animal* luaMapSpawnAnimal(GameMap* map, std::string name, const D3DXVECTOR3& position, unsigned int age, lua_State* L) {
     checkedcalls::checkName(GameConfig::getInstance()->animalCfgs, name, "animal not found [", L);
-    return map->spawnAnimal(name, position, age).get();
+    Animal* animal = map->spawnAnimal(name, position, age).get();
+    if (!animal)
+        logNotPlaced("GameMap.spawnAnimal", name, position);
+    return animal;
 }
 
 LiveObject* luaMapGetLiveObject(const GameMap* map, unsigned int id) {

@@ -990,6 +990,32 @@ TEST_F(ObjectBindingsTest, ReceiversAreConstExactlyWhereTheMemberTablesSay) {
     }
 }
 
+// A spawn at a position the map cannot place (no number, far off the map) answers nil with a
+// line naming the call, the kind and the position; a good position still spawns.
+TEST_F(ObjectBindingsTest, ASpawnTheMapCannotPlaceIsNilWithALogLine) {
+    AnimalCfgs kinds{{"grazer", makeKind("grazer", "Grazer", false)}};
+    HumanCfgs people{{"Walker", walker}};
+    GameConfig* config = GameConfig::getInstance();
+    AnimalCfgs* const oldKinds = std::exchange(config->animalCfgs, &kinds);
+    HumanCfgs* const oldPeople = std::exchange(config->humanCfgs, &people);
+    runScript("m = getGameMap()");
+    const std::pair<const char*, const char*> cases[] = {
+        {"m:spawnHuman('Walker', D3DXVECTOR3(0/0, 0, 0/0), true, 20)", "GameMap.spawnHuman: [Walker] not placed at [-nan, 0, -nan]"},
+        {"m:spawnHuman('Walker', D3DXVECTOR3(1e30, 0, -1e30), true, 20)", "GameMap.spawnHuman: [Walker] not placed at [1e+30, 0, -1e+30]"},
+        {"m:spawnAnimal('grazer', D3DXVECTOR3(0/0, 0, 5), 2)", "GameMap.spawnAnimal: [grazer] not placed at [-nan, 0, 5]"},
+    };
+    for (const auto& [call, line] : cases) {
+        SCOPED_TRACE(call);
+        EXPECT_EQ(eval(call), "nil");
+        EXPECT_NE(test::readFile("log.log").find(line), std::string::npos);
+    }
+    EXPECT_EQ(eval("tolua.type(m:spawnHuman('Walker', D3DXVECTOR3(30, 0, 31), true, 20)), "
+                   "tolua.type(m:spawnAnimal('grazer', D3DXVECTOR3(30, 0, 30), 2))"),
+              "Walker|Grazer");
+    config->animalCfgs = oldKinds;
+    config->humanCfgs = oldPeople;
+}
+
 // A text the native operation takes by value is not handed back; an in/out text is, once.
 TEST_F(ObjectBindingsTest, TextArgumentsComeBackOnlyWhereTheTablesSay) {
     std::shared_ptr<LiveTestBuilding> house = makeHouse(20.0f, 20.0f, &hall);
