@@ -209,6 +209,7 @@ Woodshed = buildingClass('Woodshed', Workshop)
 Woodshed.recipes = { 'firewood' }
 Woodshed.craftAnimation = 'chop'
 
+-- The house's building type: the script name House is its class, not the type's constant.
 local houseType = 9
 local builtState = 4
 -- Far enough to take in every house of a map.
