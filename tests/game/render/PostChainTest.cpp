@@ -94,6 +94,15 @@ D3D11_TEXTURE2D_DESC textureDescription(int width, int height, DXGI_FORMAT forma
 
 using Rgba = std::array<float, 4>;
 
+// The largest difference of any channel of two images of the same size.
+float largestDifference(const std::vector<Rgba>& image, const std::vector<Rgba>& expected) {
+    float largest = 0.0f;
+    for (size_t i = 0; i < image.size(); ++i)
+        for (int c = 0; c < 4; ++c)
+            largest = std::max(largest, std::fabs(image[i][c] - expected[i][c]));
+    return largest;
+}
+
 class PostChain : public rendertest::TargetsViewTest {
 protected:
     void SetUp() override {
@@ -1373,11 +1382,7 @@ TEST_F(PostChain, TheFoldedPassGradesTheImageAndCountsItAsCombineToneMapAndGradi
             ASSERT_TRUE(folded.applyFolded(device(), frameImage, inputs, together));
             const std::vector<Rgba> expected = read(apart), image = read(together);
             ASSERT_EQ(image.size(), expected.size());
-            float largest = 0.0f;
-            for (size_t i = 0; i < image.size(); ++i)
-                for (int c = 0; c < 4; ++c)
-                    largest = std::max(largest, std::fabs(image[i][c] - expected[i][c]));
-            EXPECT_EQ(largest, 0.0f);
+            EXPECT_EQ(largestDifference(image, expected), 0.0f);
             const std::vector<float> counts = testsupport::readBufferFloats(folded.mergedHistogram()),
                                      inTurnCounts = testsupport::readBufferFloats(inTurn.mergedHistogram());
             ASSERT_EQ(counts.size(), 64u);
@@ -1428,10 +1433,7 @@ TEST_F(PostChain, TheFoldedPassOfAnIdentityTableGivesTheLookedUpImageWithoutTheT
         ASSERT_TRUE(withoutTable.applyFolded(device(), frameImage, inputs, skipped));
         const std::vector<Rgba> expected = read(lookedUp), image = read(skipped);
         ASSERT_EQ(image.size(), expected.size());
-        float largest = 0.0f;
-        for (size_t i = 0; i < image.size(); ++i)
-            for (int c = 0; c < 4; ++c)
-                largest = std::max(largest, std::fabs(image[i][c] - expected[i][c]));
+        const float largest = largestDifference(image, expected);
         EXPECT_GT(largest, 0.0f);
         EXPECT_LE(largest, 1.5f / 255.0f);
         EXPECT_EQ(testsupport::readBufferFloats(withoutTable.mergedHistogram()),
