@@ -8,12 +8,22 @@
 // the settlement at the end with what its granaries took in of each food. The task manager
 // makes one worker per processor the process may run on, at least two: `taskset -c 2,3` or
 // `taskset -c 2-7` sets their number and the cores they share.
+// With `--years=N` (N above 1) the run plays N years instead, the first year's player extended
+// by tests/game/map/LongGamePlayer.lua, in steps of `--step-ms=` (100 by default), and prints
+// each year's end state; `--reload-at=K` saves the game at the end of year K through the save
+// writer, loads it back and plays on from the loaded game.
 #include "tests/game/map/FirstYearSupport.h"
+#include "tests/game/map/LongGameSupport.h"
 #include "tests/support/LandscapeTestSupport.h"
+#include "tests/support/ServedLoad.h"
 #include "tests/support/ScenePrefabs.h"
 
+#include <game/buildings/Building.h>
+#include <game/citizens/Human.h>
 #include <game/config/GameInfo.h>
 #include <game/map/GameMap.h>
+#include <game/save/AsyncSave.h>
+#include <game/save/SaveFileHeader.h>
 #include <game/world/Game.h>
 #include <game/world/GameTime.h>
 #include <game/world/StatusIcons.h>
@@ -28,7 +38,14 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <memory>
 #include <string>
 #include <system_error>
 #include <vector>
@@ -73,7 +90,19 @@ double percentile(std::vector<double> values, double share) {
     return values[at];
 }
 
+// The options of a game of several years (1 year: the plain run).
+int longYears = 1;
+uint64_t longStepMs = stepMs;
+int reloadAtYear = 0;
+
+bool playLongGame(benchmark::State& state);
+
 void BM_FirstYear(benchmark::State& state) {
+    if (longYears > 1) {
+        if (!playLongGame(state))
+            state.SkipWithError("the long game failed");
+        return;
+    }
     const RunFolder folder;
     testsupport::CodeMadePrefabs prefabs;
     QNL::initBuildingStatusIcons();
@@ -143,6 +172,180 @@ void BM_FirstYear(benchmark::State& state) {
 }
 BENCHMARK(BM_FirstYear)->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();
 
+std::string loadLongGamePlayer() {
+    const std::string first = testsupport::loadFirstYearPlayer();
+    if (!first.empty())
+        return first;
+    const std::string path = std::string(BRK_SOURCE_DIR) + "/tests/game/map/LongGamePlayer.lua";
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+        return "cannot read " + path;
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    return testsupport::runPlayerChunk(text, "@LongGamePlayer.lua");
+}
+
+// The settlement as a save keeps it: each building (kind, state, place, workers, stock) and
+// each citizen (name, role, home, age, needs), one line each by UID.
+std::vector<std::string> settlementLines() {
+    QNL::GameMap& map = *QNL::GameMap::getInstance();
+    std::map<QNL::ObjectUID, std::string> lines;
+    for (const std::shared_ptr<QNL::Building>& building : map.getBuildings()) {
+        std::string line = "building " + building->getName() + " state " + std::to_string(building->getState()) +
+                           " at " + std::to_string(building->getPos().x) + "," + std::to_string(building->getPos().y) +
+                           " workers " + std::to_string(building->getWorkerCount()) + " living " +
+                           std::to_string(building->getLivingCount()) + " flags " + std::to_string(building->getFlags());
+        for (const auto& [resource, count] : building->getResources())
+            if (count != 0)
+                line += " " + resource + "=" + std::to_string(count);
+        lines[building->getUID()] = line;
+    }
+    for (const std::shared_ptr<QNL::Human>& citizen : map.getCitizens()) {
+        const QNL::Building* house = citizen->getHouse();
+        lines[citizen->getUID()] = "citizen " + citizen->getName() + " role '" + citizen->getWorkRole() + "' house " +
+                                   std::to_string(house ? house->getUID() : 0) + " age " +
+                                   std::to_string(citizen->getAge()) + " satiety " +
+                                   std::to_string(citizen->getSatiety()) + " heat " + std::to_string(citizen->getHeat()) +
+                                   " health " + std::to_string(citizen->getHealth()) + " birth " +
+                                   std::to_string(citizen->getChildbearingTimer()) + "/" +
+                                   std::to_string(citizen->getChildbearingChance());
+    }
+    std::vector<std::string> out;
+    for (const auto& [uid, line] : lines)
+        out.push_back(std::to_string(uid) + " " + line);
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+// Saves the running game as save/<name>.lvl through the save writer beside this program,
+// releases the map and loads the save back; false when a step failed.
+bool saveAndLoad(const std::string& name) {
+    namespace fs = std::filesystem;
+    std::error_code ignored;
+    fs::create_directory("save", ignored);
+    const fs::path writer = fs::read_symlink("/proc/self/exe", ignored).parent_path() / "BrackenmoorSaver";
+    if (!fs::exists(writer)) {
+        std::fprintf(stderr, "long game: no save writer at %s\n", writer.c_str());
+        return false;
+    }
+    if (!fs::exists("BrackenmoorSaver"))
+        fs::create_symlink(writer, "BrackenmoorSaver", ignored);
+    {
+        QNL::AsyncSave job(name);
+        if (!job.succeeded())
+            return false;
+        job.execute();
+        if (!job.succeeded())
+            return false;
+    }
+    QNL::GameMap::getInstance()->releaseMap();
+    SaveFileHeader header{};
+    header.init();
+    const std::string path = "save//" + name + ".lvl";
+    return testsupport::loadServed(std::wstring(path.begin(), path.end()), &header);
+}
+
+bool playLongGame(benchmark::State& state) {
+    const RunFolder folder;
+    testsupport::CodeMadePrefabs prefabs;
+    QNL::initBuildingStatusIcons();
+    QNL::initCitizenIcons();
+    testsupport::useFirstYearLand();
+    if (!testsupport::createLevelServed())
+        return false;
+    const std::string loaded = loadLongGamePlayer();
+    if (!loaded.empty()) {
+        std::fprintf(stderr, "long game: %s\n", loaded.c_str());
+        return false;
+    }
+    QNL::GameMap& map = *QNL::GameMap::getInstance();
+    bool played = true;
+    auto game = std::make_unique<testsupport::FirstYear>();
+    auto watch = std::make_unique<testsupport::LongGameWatch>();
+    const auto begin = std::chrono::steady_clock::now();
+    for (auto _ : state) {
+        for (int year = 1; year <= longYears && played && !map.getCitizens().empty(); ++year) {
+            uint64_t sinceSample = 0;
+            played = game->play(QNL::GameTime::yearSecs * 1000, longStepMs, frameMs, [&](uint64_t) {
+                sinceSample += longStepMs;
+                if (sinceSample >= 1000) {
+                    sinceSample = 0;
+                    watch->sample();
+                }
+                return !map.getCitizens().empty();
+            });
+            const std::string line = watch->yearEnd(static_cast<uint32_t>(year));
+            const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
+            std::printf("%s; wall %.0f s\n", line.c_str(), wall);
+            std::fflush(stdout);
+            QLOG(0) << "long game: " << line << "; " << testsupport::firstYearStatus();
+            if (!played)
+                std::fprintf(stderr, "player's turn failed: %s\n", game->error.c_str());
+            if (year != reloadAtYear || !played)
+                continue;
+            const std::vector<std::string> before = settlementLines();
+            watch->clear();
+            game.reset();
+            if (!saveAndLoad("long_game")) {
+                std::fprintf(stderr, "long game: the save and load failed\n");
+                played = false;
+                break;
+            }
+            const std::string reloaded = loadLongGamePlayer();
+            if (!reloaded.empty()) {
+                std::fprintf(stderr, "long game: %s\n", reloaded.c_str());
+                played = false;
+                break;
+            }
+            const std::vector<std::string> after = settlementLines();
+            std::vector<std::string> lost, gained;
+            std::set_difference(before.begin(), before.end(), after.begin(), after.end(), std::back_inserter(lost));
+            std::set_difference(after.begin(), after.end(), before.begin(), before.end(), std::back_inserter(gained));
+            std::printf("reload after year %d: %zu lines before, %zu after, %zu changed\n", year, before.size(),
+                        after.size(), lost.size() + gained.size());
+            for (const std::string& l : lost)
+                std::printf("  saved:  %s\n", l.c_str());
+            for (const std::string& l : gained)
+                std::printf("  loaded: %s\n", l.c_str());
+            std::fflush(stdout);
+            game = std::make_unique<testsupport::FirstYear>();
+            watch = std::make_unique<testsupport::LongGameWatch>();
+        }
+    }
+    watch->clear();
+    game.reset();
+    state.counters["citizens"] = static_cast<double>(map.getCitizens().size());
+    state.counters["houses"] = testsupport::builtCount("House");
+    map.releaseMap();
+    QNL::GameMap::destroyInstance();
+    QNL::Game::instance().getGameInfo().setStartGameInfo(QNL::StartGameInfo());
+    return played;
+}
+
+// Takes the long game's options out of the arguments.
+void takeLongGameOptions(int& argc, char** argv) {
+    int kept = 1;
+    for (int i = 1; i < argc; ++i) {
+        const char* arg = argv[i];
+        if (std::strncmp(arg, "--years=", 8) == 0)
+            longYears = std::max(1, std::atoi(arg + 8));
+        else if (std::strncmp(arg, "--step-ms=", 10) == 0)
+            longStepMs = std::max<uint64_t>(frameMs, std::strtoull(arg + 10, nullptr, 10));
+        else if (std::strncmp(arg, "--reload-at=", 12) == 0)
+            reloadAtYear = std::atoi(arg + 12);
+        else
+            argv[kept++] = argv[i];
+    }
+    argc = kept;
+}
+
 } // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    takeLongGameOptions(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -370,11 +370,24 @@ function Gatherer:pickBushes(worker)
     return picks > 0
 end
 
+-- Whether the stores want more of the hut's product; a gatherer's hut picks as long as they
+-- have room.
+function Gatherer:stockWanted()
+    return true
+end
+
 function Gatherer:updateWorker(worker)
     if WorkBuilding.needsCare(worker) then
         return false
     end
-    if self:deliver(worker) or self:pickBushes(worker) then
+    if self:deliver(worker) then
+        return true
+    end
+    -- Enough in store: the worker waits with its garden as it stands.
+    if not self:stockWanted() then
+        return false
+    end
+    if self:pickBushes(worker) then
         return true
     end
     -- A product in hand that no store has room for, or a full garden: the gatherer waits.
@@ -404,3 +417,24 @@ Herbalist.pickHint = '@hint_gather_herbs@'
 Herbalist.plantHint = '@hint_plant_herbs@'
 -- Herb patches and seedlings the hut keeps in its reach, for its two herbalists.
 Herbalist.gardenSize = 48
+-- The herbs the village's stores keep for each citizen. The sick take one or two a cure, so
+-- herbs picked without end would fill the barns that the logs and stone need.
+Herbalist.herbsPerCitizen = 3
+
+-- The herbalists pick while the stores hold fewer herbs than herbsPerCitizen for each citizen
+-- and a hospital's stock for each hospital, and the player's limit for them is not reached.
+function Herbalist:stockWanted()
+    local game = getGame()
+    if game:isResourceLimitReached(self.product) then
+        return false
+    end
+    local map = getGameMap()
+    local hospitals = 0
+    for _, building in ipairs(map:getBuildings() or {}) do
+        if building:getName() == 'Hospital' then
+            hospitals = hospitals + 1
+        end
+    end
+    local wanted = #(map:getWorkers() or {}) * self.herbsPerCitizen + hospitals * (Hospital.herbsInStock or 0)
+    return game:getGameInfo():getResourceStored(self.product) < wanted
+end

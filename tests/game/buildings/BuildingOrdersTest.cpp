@@ -325,6 +325,59 @@ TEST_F(BuildingOrdersTest, aHerbalistPicksTheHerbPatchesAndReplantsThem) {
     EXPECT_FALSE(map.isResourceRemoving(bush));
 }
 
+// A herbalist picks and plants only while the village's stores hold fewer herbs than three for
+// each citizen and a hospital's stock for each hospital, and below the player's limit: herbs
+// picked without end filled the barns. What it carries still goes to a barn.
+TEST_F(BuildingOrdersTest, aHerbalistPicksOnlyWhileTheStoresWantHerbs) {
+    auto hut = ordersBuilt("Herbalist", 30.0f, 30.0f);
+    auto barn = ordersBuilt("Barn", 18.0f, 30.0f);
+    ASSERT_TRUE(hut && barn);
+    const std::vector<std::shared_ptr<Human>> workers = ordersWorkers(*hut);
+    Human& worker = *workers[0];
+    addGrownSource("herb_patch", 38.0f, 30.0f);
+    GameInfo& info = Game::instance().getGameInfo();
+    GameMap& map = *GameMap::getInstance();
+    const auto stock = [&](unsigned herbs, int limit) {
+        info.setResourceLimit("herbs", limit);
+        barn->setResourceCount("herbs", herbs);
+        info.storedAmounts.clear();
+        map.updateVillageResurces();
+        ASSERT_EQ(info.getResourceStored("herbs"), static_cast<int32_t>(herbs));
+    };
+    const auto orders = [&] {
+        worker.clearAllTasks();
+        return hut->luaCall("updateWorker", &worker).toBool(false);
+    };
+    const unsigned citizens = static_cast<unsigned>(map.getCitizens().size());
+    ASSERT_EQ(citizens, 3u);
+    const struct Case {
+        const char* what;
+        unsigned herbs;
+        int limit;
+        bool hospital;
+        bool picks;
+    } cases[] = {
+        {"fewer than three a citizen", 3 * citizens - 1, 100000, false, true},
+        {"three a citizen", 3 * citizens, 100000, false, false},
+        {"at the player's limit", 2, 2, false, false},
+        {"three a citizen and a hospital to stock", 3 * citizens, 100000, true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.hospital)
+            ASSERT_TRUE(ordersBuilt("Hospital", 42.0f, 42.0f));
+        stock(c.herbs, c.limit);
+        EXPECT_EQ(orders(), c.picks);
+        EXPECT_EQ(worker.haveTasks(), c.picks) << worker.getTasksDescription();
+    }
+    // Herbs in hand go to the barn with the stores full.
+    stock(100, 100000);
+    worker.setResourceCount("herbs", 2);
+    EXPECT_TRUE(orders());
+    EXPECT_EQ(queuedTaskTypes(worker),
+              (std::vector<std::string>{"TaskSetHint", "TaskWalkTo", "TaskDepositInventory", "TaskResetHint"}));
+}
+
 // A hut plants only while its garden, the plants of its kind in its reach that nobody works and
 // the seedlings its workers set out (the map's queries find a seedling only once it has grown),
 // is smaller than its garden size: the seedling planted where a picked plant stood counts, a
