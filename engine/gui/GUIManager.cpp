@@ -114,13 +114,16 @@ public:
     }
 
 protected:
-    // Ctrl+A selects the whole text, the caret at its end.
+    // Ctrl+A selects the whole text, the caret at its end, unless a handler of the key took it
+    // (a hot-key row binds it and lets go of the box).
     void onKeyDown(CEGUI::KeyEventArgs& e) override {
         if (e.scancode != CEGUI::Key::A || !(e.sysKeys & CEGUI::Control) || !hasInputFocus()) {
             CEGUI::Editbox::onKeyDown(e);
             return;
         }
         fireEvent(EventKeyDown, e, EventNamespace);
+        if (e.handled != 0 || !hasInputFocus())
+            return;
         const size_t length = getText().length();
         setCaretIndex(length);
         setSelection(0, length);

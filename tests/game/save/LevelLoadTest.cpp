@@ -737,14 +737,29 @@ TEST_F(DamagedLevelTest, ABuildingSavedOffTheLandIsLeftOutWithAWarning) {
     });
     ASSERT_TRUE(first);
     const std::string name = first.attribute("n").as_string(""), uid = first.child("gO").attribute("u").as_string("");
+    const ObjectUID leftOut = readObjectUID(first.child("gO"), "u");
+    std::vector<ObjectUID> others;
+    for (const pugi::xml_node b : level().child("buildings").children("b"))
+        if (*b.attribute("n").as_string("") != '\0' && b.child("gO").attribute("u").as_string("") != uid)
+            others.push_back(readObjectUID(b.child("gO"), "u"));
+    ASSERT_FALSE(others.empty());
     for (const char* value : {"nan", "-1e30", "1e30", "abc"}) {
         SCOPED_TRACE(value);
-        const int result = loadDamaged([&](pugi::xml_document& damaged) {
-            for (pugi::xml_node b : damaged.child("buildings").children("b"))
-                if (b.child("gO").attribute("u").as_string("") == uid)
-                    b.child("gO").attribute("x") = value;
-        });
+        bool checked = false;
+        const int result = loadDamaged(
+            [&](pugi::xml_document& damaged) {
+                for (pugi::xml_node b : damaged.child("buildings").children("b"))
+                    if (b.child("gO").attribute("u").as_string("") == uid)
+                        b.child("gO").attribute("x") = value;
+            },
+            nullptr, 10, [&] {
+                checked = true;
+                EXPECT_EQ(map().findBuildingLocked(leftOut), nullptr);
+                for (const ObjectUID other : others)
+                    EXPECT_NE(map().findBuildingLocked(other), nullptr) << other;
+            });
         EXPECT_EQ(result, 0);
+        EXPECT_TRUE(checked);
         EXPECT_TRUE(testsupport::logContains("WARNING! building [" + name + "] u [" + uid + "] at (" + value))
             << "its line";
         EXPECT_TRUE(testsupport::logContains(") is off the land: left out"));

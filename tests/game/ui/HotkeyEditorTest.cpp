@@ -2,12 +2,14 @@
 // released, and a rebound key taking effect at Apply and coming back from the settings.
 #include "OptionsTestSupport.h"
 
+#include <engine/gui/GUIManager.h>
 #include <engine/gui/InputManager.h>
 #include <game/app/UserSettings.h>
 #include <game/ui/HotkeyTable.h>
 #include <game/ui/WindowOptions.h>
 
 #include <CEGUI/InputEvent.h>
+#include <CEGUI/widgets/Editbox.h>
 
 #include <string>
 #include <vector>
@@ -151,6 +153,26 @@ TEST_F(HotkeyEditorTest, theToolsKeysAreRowsOfTheirOwnEditedAndStoredLikeTheOthe
     options->getRoot()->show();
     EXPECT_EQ(table->current[road].key, 20);
     EXPECT_EQ(std::string(box->getText().c_str()), QNL::keyName(20));
+}
+
+// Ctrl+A pressed in a row through the GUI binds the combination, and the row it leaves shows its
+// text unselected: the edit box's select-all is not the row's.
+TEST_F(HotkeyEditorTest, controlAInARowBindsItAndLeavesTheRowsTextUnselected) {
+    openHotkeyTab();
+    auto* box = static_cast<CEGUI::Editbox*>(edit(0));
+    box->activate();
+    ASSERT_TRUE(box->hasInputFocus());
+    GUI::Manager* gui = GUI::Manager::getInstance();
+    gui->injectKey(true, CEGUI::Key::LeftControl);
+    gui->injectKey(true, CEGUI::Key::A);
+    gui->injectKey(false, CEGUI::Key::A);
+    gui->injectKey(false, CEGUI::Key::LeftControl);
+    const QNL::Hotkey& hotkey = options->editedHotkeys[0];
+    EXPECT_EQ(hotkey.key, 30);
+    EXPECT_TRUE(hotkey.control);
+    EXPECT_FALSE(box->isActive());
+    EXPECT_EQ(std::string(box->getText().c_str()), "ctrl+" + QNL::keyName(30));
+    EXPECT_EQ(box->getSelectionLength(), 0u);
 }
 
 } // namespace hotkeyeditortest
