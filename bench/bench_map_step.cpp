@@ -19,6 +19,10 @@
 // that what the starts cost each other shows apart from what the machine's load costs them.
 // --step_workers=N lets only N of the task manager's workers take jobs (the posters then only
 // wait), so that the step can be measured on fewer threads than the machine has.
+// The machine probe runs a fixed piece of work without shared data in one job alone and in one
+// job per worker at once, so that what the machine itself costs a job on many workers shows
+// apart from what the step's data costs it; the handed lines give the price of a line that
+// another worker wrote just before against one the job wrote itself.
 // --step_timeline prints the last timed step and the last untimed step of the run as they went:
 // the step's parts as the tick's thread reached them and every worker's jobs with their start
 // and end.
@@ -30,6 +34,8 @@
 #include <Navigation/PathAgentManager.h>
 #include <Navigation/QuadTreeMapQueryManager.h>
 #include <engine/core/Log.h>
+#include <engine/jobs/CpuRelax.h>
+#include <engine/jobs/JobTemplates.h>
 #include <engine/jobs/TaskManager.h>
 #include <engine/jobs/SpreadSharedMutex.h>
 #include <game/app/SoundEngine.h>
@@ -64,6 +70,7 @@
 #include <algorithm>
 #include <iterator>
 #include <array>
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <condition_variable>
@@ -1002,6 +1009,180 @@ void BM_MapTaskStarts(benchmark::State& state) {
     }
 }
 
+// A fixed piece of work with no shared data, about 0.1 ms long: register arithmetic (kind 0),
+// a walk through a 256 KB table that stays in the core's own cache (kind 1), or through an
+// 8 MB one that only the shared cache holds (kind 2). Returns its time in seconds on the
+// calling thread.
+double stepProbeWork(int kind) {
+    const auto begin = std::chrono::steady_clock::now();
+    uint64_t sink = 0;
+    if (kind == 0) {
+        uint64_t lanes[8] = {1, 2, 3, 4, 5, 6, 7, 8};
+        for (int k = 0; k < 20000; ++k)
+            for (uint64_t& lane : lanes) {
+                lane ^= lane << 13;
+                lane ^= lane >> 7;
+                lane ^= lane << 17;
+            }
+        for (uint64_t lane : lanes)
+            sink += lane;
+    } else {
+        // A random cycle through the table: every step waits for the one before.
+        const auto cycle = [](size_t size) {
+            std::vector<uint32_t> next(size);
+            uint64_t state = 88172645463325252ull;
+            std::vector<uint32_t> order(size);
+            for (size_t i = 0; i < size; ++i)
+                order[i] = static_cast<uint32_t>(i);
+            for (size_t i = size - 1; i > 0; --i) {
+                state ^= state << 13;
+                state ^= state >> 7;
+                state ^= state << 17;
+                std::swap(order[i], order[state % (i + 1)]);
+            }
+            for (size_t i = 0; i < size; ++i)
+                next[order[i]] = order[(i + 1) % size];
+            return next;
+        };
+        thread_local const std::vector<uint32_t> own = cycle(64 * 1024);
+        thread_local const std::vector<uint32_t> shared = cycle(2 * 1024 * 1024);
+        // The large walk goes on where it stopped, so that it reads lines this core has not
+        // read lately.
+        thread_local uint32_t sharedAt = 0;
+        const std::vector<uint32_t>& table = kind == 1 ? own : shared;
+        uint32_t at = kind == 1 ? 0 : sharedAt;
+        for (int k = 0, steps = kind == 1 ? 30000 : 1500; k < steps; ++k)
+            at = table[at];
+        if (kind != 1)
+            sharedAt = at;
+        sink = at;
+    }
+    benchmark::DoNotOptimize(sink);
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
+}
+
+// What the machine gives a worker's job when the other workers are busy too, the step's data
+// and locks aside: each round runs the probe work (kind: first argument) in one job alone, then
+// in one job on each worker taking jobs at once, with the poster working beside them when the
+// second argument is 1 (the works start together). The mean time per work together over the
+// time alone is the slowdown that every job of a step on all workers has before any sharing of
+// its own; the step's ratio to one worker cannot pass the worker count over it.
+void BM_MachineProbe(benchmark::State& state) {
+    QNL::TaskManager* tasks = QNL::TaskManager::getInstance();
+    const int kind = static_cast<int>(state.range(0));
+    const bool withPoster = state.range(1) != 0;
+    const unsigned workers = stepActiveWorkers();
+    state.SetLabel(std::string(kind == 0 ? "registers" : kind == 1 ? "own cache" : "shared cache") + (withPoster ? ", poster too" : ""));
+    std::atomic<unsigned> started{0};
+    std::vector<double> seconds(workers + 1, 0.0);
+    double alone = 0.0, together = 0.0;
+    const auto probeJob = [&](unsigned slot, unsigned waitFor) {
+        return std::make_shared<QNL::AsynJobRunFunc<unsigned, QNL::AsyncJob>>(
+            "machine probe",
+            [&, waitFor](unsigned index) {
+                // Warm: the table is built and in cache before the timed work.
+                stepProbeWork(kind);
+                started.fetch_add(1);
+                while (started.load() < waitFor)
+                    QNL::cpuRelax();
+                seconds[index] = stepProbeWork(kind);
+            },
+            slot);
+    };
+    for (auto _ : state) {
+        started = 0;
+        std::vector<std::shared_ptr<QNL::AsyncJob>> one{probeJob(0, 1)};
+        tasks->addTasks(one);
+        QNL::waitJobsReverse(one);
+        alone += seconds[0];
+        started = 0;
+        std::vector<std::shared_ptr<QNL::AsyncJob>> all;
+        // With the poster, which works beside the workers in the step too.
+        const unsigned threads = workers + (withPoster ? 1 : 0);
+        for (unsigned i = 0; i < workers; ++i)
+            all.push_back(probeJob(i, threads));
+        tasks->addTasks(all);
+        if (withPoster) {
+            stepProbeWork(kind);
+            started.fetch_add(1);
+            while (started.load() < threads)
+                QNL::cpuRelax();
+            seconds[workers] = stepProbeWork(kind);
+        }
+        QNL::waitJobsReverse(all);
+        for (unsigned i = 0; i < threads; ++i)
+            together += seconds[i] / threads;
+    }
+    const double rounds = static_cast<double>(state.iterations());
+    state.counters["workers"] = workers;
+    state.counters["alone us"] = 1e6 * alone / rounds;
+    state.counters["together us"] = 1e6 * together / rounds;
+    state.counters["together over alone"] = alone > 0.0 ? together / alone : 0.0;
+}
+
+// What a job pays for lines that another worker has just written, against lines it wrote
+// itself: one job per worker taking jobs, all at once; each writes a 256 KB table of its own,
+// then, once all have written, walks a random cycle through every line of a table, its
+// neighbour's (argument 1) or its own (argument 0). The time per line handed over against the
+// time per own line is what a job pays per line of data that a batch on other workers wrote
+// just before (the step's single jobs read the citizens, their agents and the buildings so).
+void BM_HandedLines(benchmark::State& state) {
+    struct alignas(64) Line {
+        uint32_t next;
+        uint32_t rest[15];
+    };
+    constexpr uint32_t lineCount = 4096;
+    const bool handed = state.range(0) != 0;
+    const unsigned workers = stepActiveWorkers();
+    state.SetLabel(handed ? "a neighbour's lines" : "own lines");
+    std::vector<Line> pristine(lineCount);
+    {
+        std::vector<uint32_t> order(lineCount);
+        for (uint32_t i = 0; i < lineCount; ++i)
+            order[i] = i;
+        uint64_t bits = 88172645463325252ull;
+        for (uint32_t i = lineCount - 1; i > 0; --i) {
+            bits ^= bits << 13;
+            bits ^= bits >> 7;
+            bits ^= bits << 17;
+            std::swap(order[i], order[bits % (i + 1)]);
+        }
+        for (uint32_t i = 0; i < lineCount; ++i)
+            pristine[order[i]].next = order[(i + 1) % lineCount];
+    }
+    std::vector<std::vector<Line>> tables(workers, std::vector<Line>(lineCount));
+    std::vector<double> seconds(workers, 0.0);
+    std::atomic<unsigned> written{0};
+    double total = 0.0;
+    for (auto _ : state) {
+        written = 0;
+        std::vector<std::shared_ptr<QNL::AsyncJob>> jobs;
+        for (unsigned slot = 0; slot < workers; ++slot)
+            jobs.push_back(std::make_shared<QNL::AsynJobRunFunc<unsigned, QNL::AsyncJob>>(
+                "handed lines",
+                [&](unsigned own) {
+                    std::memcpy(tables[own].data(), pristine.data(), lineCount * sizeof(Line));
+                    written.fetch_add(1);
+                    while (written.load() < workers)
+                        QNL::cpuRelax();
+                    const std::vector<Line>& table = tables[handed ? (own + 1) % workers : own];
+                    const auto begin = std::chrono::steady_clock::now();
+                    uint32_t at = 0;
+                    for (uint32_t k = 0; k < lineCount; ++k)
+                        at = table[at].next;
+                    benchmark::DoNotOptimize(at);
+                    seconds[own] = std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
+                },
+                slot));
+        QNL::TaskManager::getInstance()->addTasks(jobs);
+        QNL::waitJobsReverse(jobs);
+        for (double s : seconds)
+            total += s / workers;
+    }
+    state.counters["workers"] = workers;
+    state.counters["ns per line"] = 1e9 * total / static_cast<double>(state.iterations()) / lineCount;
+}
+
 // The parts from the map tasks' start jobs to the last of their performs.
 const char* const stepTaskSpanParts[] = {"map tasks", "extinguishing perform", "buildings batch", "task performs"};
 
@@ -1080,6 +1261,8 @@ void stepPrintParts() {
 BENCHMARK(BM_MapWholeStep)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_MapTaskAlone)->DenseRange(0, 6)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_MapTaskStarts)->DenseRange(0, 2)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_MachineProbe)->ArgsProduct({{0, 1, 2}, {0, 1}})->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_HandedLines)->DenseRange(0, 1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The map goes before the program ends, while the pools of its navigation tree and the kinds
 // of its objects still exist.
