@@ -281,7 +281,10 @@ void Animal::planWild(bool doAction, uint32_t wait) {
         return;
     if (doAction && tryAction())
         return;
-    queueWalkTo(*this, findRandomWalkPos(10.0f, 5.0f, 30.0f), randomAnimation("walk"));
+    // The target's draws before the animation's: the order of a call's arguments is the
+    // compiler's.
+    const D3DXVECTOR3 target = findRandomWalkPos(10.0f, 5.0f, 30.0f);
+    queueWalkTo(*this, target, randomAnimation("walk"));
     if (!config_->eatResource.empty())
         addTaskPlayAnimationOnce(randomAnimation("eat"), std::string());
     addTaskPlayAnimation(randomAnimation("stay"), true);

@@ -11,6 +11,9 @@
 #include <game/world/ResourceOut.h>
 #include <game/ui/WindowLogs.h>
 
+#include <engine/core/RandomScope.h>
+#include <engine/core/RandomStream.h>
+
 #include <cmath>
 
 using namespace QNL;
@@ -143,6 +146,28 @@ TEST_F(AnimalTest, aWildPlanWalksGrazesStaysAndWaitsBySpeedStage) {
         runQueue(*animal, 500);
         EXPECT_EQ(animal->getTasksCount(), 0u);
     }
+}
+
+// The wild plan draws its walk's target before the walk's animation, whichever order the
+// compiler gives a call's arguments: one seed plays alike in every build.
+TEST_F(AnimalTest, aWildWalkDrawsItsTargetBeforeItsAnimation) {
+    auto animal = makeAnimal(deer, 30.0f, 30.0f, 5, true);
+    RandomStream alone(1234);
+    D3DXVECTOR3 expected;
+    {
+        const RandomScope scope(alone);
+        expected = animal->findRandomWalkPos(10.0f, 5.0f, 30.0f);
+    }
+    RandomStream planned(1234);
+    {
+        const RandomScope scope(planned);
+        animal->planTasks();
+    }
+    std::vector<OccupiedPoint> points;
+    animal->getOccupiedPoints(points);
+    ASSERT_EQ(points.size(), 2u);
+    EXPECT_FLOAT_EQ(points[1].x, expected.x);
+    EXPECT_FLOAT_EQ(points[1].y, expected.z);
 }
 
 TEST_F(AnimalTest, aFearfulWildAnimalFleesFromTheMeanOfThePeopleItSees) {
