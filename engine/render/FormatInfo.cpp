@@ -1,8 +1,23 @@
 #include "engine/render/FormatInfo.h"
 
+#include <plat/d3d11.h>
+
 #include <map>
 
 namespace QNL {
+
+uint32_t typelessToView(uint32_t format) {
+    switch (format) {
+    case DXGI_FORMAT_R32_TYPELESS:
+        return DXGI_FORMAT_R32_FLOAT;
+    case DXGI_FORMAT_R24G8_TYPELESS:
+        return DXGI_FORMAT_R24_UNORM_X8_TYPELESS;
+    case DXGI_FORMAT_R16_TYPELESS:
+        return DXGI_FORMAT_R16_FLOAT;
+    default:
+        return format;
+    }
+}
 
 uint32_t formatBitsPerElement(uint32_t format) {
     if (format == 0 || format > 88)

@@ -139,6 +139,9 @@ public:
     // ---- textures ----
     RefPtr<Texture> CreateTexture(D3D11_TEXTURE2D_DESC description, const D3D11_SUBRESOURCE_DATA* initialData);
     RefPtr<Texture> CreateTexture(D3D11_TEXTURE3D_DESC description);
+    // A texture whose views see one slice of a 2D texture array (sharing its resource); null
+    // for a slice outside the array or when the device refuses the slice's views.
+    RefPtr<Texture> CreateTextureSlice(const RefPtr<Texture>& array, uint32_t slice);
     RefPtr<Texture> CreateRenderTarget(uint32_t width, uint32_t height, DXGI_FORMAT format);
     // A new view (the caller's reference) of a 1D, 2D or 3D texture; null for other
     // resources or when the device refuses. A null resource logs and stops.

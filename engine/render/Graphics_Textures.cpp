@@ -12,20 +12,6 @@ namespace QNL {
 
 namespace {
 
-// Depth-style typeless formats are read through these.
-uint32_t typelessToView(uint32_t format) {
-    switch (format) {
-    case DXGI_FORMAT_R32_TYPELESS:
-        return DXGI_FORMAT_R32_FLOAT;
-    case DXGI_FORMAT_R24G8_TYPELESS:
-        return DXGI_FORMAT_R24_UNORM_X8_TYPELESS;
-    case DXGI_FORMAT_R16_TYPELESS:
-        return DXGI_FORMAT_R16_FLOAT;
-    default:
-        return format;
-    }
-}
-
 // Unordered access needs a typeless resource for these; their views keep the format.
 bool needsTypelessForUnorderedAccess(DXGI_FORMAT format) {
     return format == DXGI_FORMAT_R8G8B8A8_UNORM || format == DXGI_FORMAT_R8G8B8A8_UNORM_SRGB ||
@@ -62,6 +48,26 @@ RefPtr<Texture> Graphics::CreateTexture(D3D11_TEXTURE2D_DESC description, const 
         result = textures.add(new Texture(texture, viewFormat));
     });
     return result;
+}
+
+RefPtr<Texture> Graphics::CreateTextureSlice(const RefPtr<Texture>& array, uint32_t slice) {
+    RefPtr<Texture> result;
+    if (!array || !array->getResource() || array->getDimension() != D3D11_RESOURCE_DIMENSION_TEXTURE2D)
+        return result;
+    D3D11_TEXTURE2D_DESC description{};
+    array->getDesc(&description);
+    if (slice >= description.ArraySize)
+        return result;
+    ID3D11Resource* resource = array->getResource();
+    resource->AddRef();
+    RefPtr<Texture> texture = textures.add(new Texture(resource, array->getViewFormat(), slice));
+    const bool depth = description.BindFlags & D3D11_BIND_DEPTH_STENCIL;
+    const bool shader = description.BindFlags & D3D11_BIND_SHADER_RESOURCE;
+    if ((depth && !texture->getDepthStencilView()) || (shader && !texture->getShaderView())) {
+        QLOG(2) << "CreateTextureSlice(" << slice << ") FAILED!";
+        return result;
+    }
+    return texture;
 }
 
 RefPtr<Texture> Graphics::CreateTexture(D3D11_TEXTURE3D_DESC description) {

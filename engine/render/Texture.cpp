@@ -184,6 +184,15 @@ D3D11_RENDER_TARGET_VIEW_DESC renderTargetViewDescription(const TextureLayout& l
 // ---- construction ----
 
 Texture::Texture(ID3D11Resource* texture, uint32_t viewFormat) : resource_(texture), viewFormat_(viewFormat) {
+    initCreated();
+}
+
+Texture::Texture(ID3D11Resource* texture, uint32_t viewFormat, uint32_t arraySlice)
+    : resource_(texture), viewFormat_(viewFormat), arraySlice_(static_cast<int32_t>(arraySlice)) {
+    initCreated();
+}
+
+void Texture::initCreated() {
     ++liveTextures;
     // The address as the log prints a pointer: upper-case hexadecimal, zero-padded.
     std::wostringstream name;
@@ -295,6 +304,16 @@ void Texture::getDesc(D3D11_TEXTURE2D_DESC* description) const {
 }
 
 void Texture::setDebugName(const std::string& name) {
+    // A slice shares its resource with the array and its sibling slices: its views take the name.
+    if (arraySlice_ >= 0) {
+        ID3D11DeviceChild* view = depthStencilView_;
+        if (!view)
+            view = renderTargetView_;
+        if (!view)
+            view = shaderView_;
+        DebugResourceNameHolder::setName(view, name);
+        return;
+    }
     DebugResourceNameHolder::setName(resource_, name);
 }
 
@@ -380,6 +399,10 @@ void Texture::createViews(uint32_t format) {
     ID3D11Device* device = Graphics::getInstance()->d3dDevice;
     if (!device)
         return;
+    if (arraySlice_ >= 0) {
+        createSliceViews(layout.bindFlags, format);
+        return;
+    }
     if (layout.bindFlags & D3D11_BIND_DEPTH_STENCIL) {
         const D3D11_DEPTH_STENCIL_VIEW_DESC view = depthStencilViewDescription(layout);
         if (FAILED(device->CreateDepthStencilView(resource_, &view, &depthStencilView_)) || !depthStencilView_) {
@@ -400,6 +423,42 @@ void Texture::createViews(uint32_t format) {
         if (!shaderView_) {
             QLOG(2) << "RD LoadTexture CreateShaderView FAILED";
         }
+    }
+}
+
+void Texture::createSliceViews(uint32_t bindFlags, uint32_t format) {
+    ID3D11Device* device = Graphics::getInstance()->d3dDevice;
+    const UINT slice = static_cast<UINT>(arraySlice_);
+    D3D11_TEXTURE2D_DESC desc{};
+    if (dimensionOf(resource_) != D3D11_RESOURCE_DIMENSION_TEXTURE2D)
+        return;
+    static_cast<ID3D11Texture2D*>(resource_)->GetDesc(&desc);
+    if (bindFlags & D3D11_BIND_DEPTH_STENCIL) {
+        D3D11_DEPTH_STENCIL_VIEW_DESC view{};
+        view.Format = depthViewFormat(desc.Format);
+        view.ViewDimension = D3D11_DSV_DIMENSION_TEXTURE2DARRAY;
+        view.Texture2DArray = {0, slice, 1};
+        if (FAILED(device->CreateDepthStencilView(resource_, &view, &depthStencilView_)))
+            depthStencilView_ = nullptr;
+    }
+    if (bindFlags & D3D11_BIND_RENDER_TARGET) {
+        D3D11_RENDER_TARGET_VIEW_DESC view{};
+        view.Format = targetViewFormat(desc.Format);
+        view.ViewDimension = D3D11_RTV_DIMENSION_TEXTURE2DARRAY;
+        view.Texture2DArray = {0, slice, 1};
+        if (FAILED(device->CreateRenderTargetView(resource_, &view, &renderTargetView_)))
+            renderTargetView_ = nullptr;
+    }
+    if (bindFlags & D3D11_BIND_SHADER_RESOURCE) {
+        D3D11_SHADER_RESOURCE_VIEW_DESC view{};
+        view.Format = static_cast<DXGI_FORMAT>(typelessToView(format ? format : uint32_t(desc.Format)));
+        view.ViewDimension = D3D11_SRV_DIMENSION_TEXTURE2DARRAY;
+        view.Texture2DArray = {0, desc.MipLevels, slice, 1};
+        if (FAILED(device->CreateShaderResourceView(resource_, &view, &shaderView_)))
+            shaderView_ = nullptr;
+    }
+    if (!shaderView_ && !depthStencilView_ && !renderTargetView_) {
+        QLOG(2) << "Texture slice " << slice << " views FAILED!";
     }
 }
 

@@ -60,6 +60,10 @@ public:
     // itself "created_texture2D_0x<address>" (1D, 3D alike), makes the views its bind flags
     // allow and is ready.
     Texture(ID3D11Resource* texture, uint32_t viewFormat);
+    // The same for one slice of a 2D texture array: its depth-stencil, render-target and shader
+    // views see that slice alone (the shader view as an array of one slice), so a pass draws
+    // straight into the slice. The resource, and so getDesc, stays the whole array's.
+    Texture(ID3D11Resource* texture, uint32_t viewFormat, uint32_t arraySlice);
     // A file texture named path (the normalised registry key), loading.
     explicit Texture(const std::wstring& path);
     // A new file texture. Synchronous: loaded (or failed) on return. Asynchronous: its job is
@@ -94,6 +98,8 @@ public:
     ID3D11Resource* getResource() const { return resource_; }
     D3D11_RESOURCE_DIMENSION getDimension() const;
     uint32_t getViewFormat() const { return viewFormat_; }
+    // The array slice that the views see, or -1 when they see the whole resource.
+    int32_t getArraySlice() const { return arraySlice_; }
     ID3D11RenderTargetView* getRenderTargetView() const { return renderTargetView_; }
     ID3D11DepthStencilView* getDepthStencilView() const { return depthStencilView_; }
     ID3D11UnorderedAccessView* getUnorderedAccessView() const { return unorderedAccessView_; }
@@ -111,6 +117,10 @@ public:
     static int liveCount();
 
 private:
+    // The constructors' common part: the name, the views and the ready state.
+    void initCreated();
+    // createViews for a texture of one array slice.
+    void createSliceViews(uint32_t bindFlags, uint32_t format);
     void waitWhileLoading() const;
     // Releases the resource and every view, leaving the state as it is.
     void releaseObjects();
@@ -124,6 +134,7 @@ private:
     ID3D11UnorderedAccessView* unorderedAccessView_ = nullptr;
     std::atomic<int32_t> state_{TextureLoading};
     uint32_t viewFormat_ = 0;
+    int32_t arraySlice_ = -1;
 };
 
 } // namespace QNL

@@ -553,6 +553,7 @@ void Landscape::renderWater() {
             device->drawIndexed(indexCount);
         }
     }
+    unbindShadowCascadeArray();
     restoreWaterTargets(*device, callerTargets);
     device->setHullShader(RefPtr<HullShader>());
     device->setDomainShader(RefPtr<DomainShader>());

@@ -28,8 +28,11 @@ void copyStaleCascadeSlices(RenderDevice& device) {
     if (!staleCascadeSlices || !shadowCascadeArray)
         return;
     ResourceLock lock(&device);
+    ID3D11Resource* const array = shadowCascadeArray->getResource();
     for (uint32_t slice = 0; slice < 4; ++slice)
-        if ((staleCascadeSlices & (1u << slice)) && *cascadeMaps[slice])
+        // A map that is a slice of the array was drawn in place.
+        if ((staleCascadeSlices & (1u << slice)) && *cascadeMaps[slice] &&
+            (*cascadeMaps[slice])->getResource() != array)
             device.getContext()->CopySubresourceRegion(shadowCascadeArray->getResource(), slice, 0, 0, 0,
                                                        (*cascadeMaps[slice])->getResource(), 0, nullptr);
     staleCascadeSlices = 0;
@@ -152,6 +155,10 @@ void bindShadowMapInputs(const RefPtr<Texture>& noise, const RefPtr<DataBuffer>&
         ResourceLock lock(device);
         device->getContext()->PSSetSamplers(6, 1, &sampler);
     }
+}
+
+void unbindShadowCascadeArray() {
+    Graphics::getInstance()->getRenderDevice(0)->bindPSTexture(shadowCascadeArraySlot, RefPtr<Texture>());
 }
 
 void releaseRenderStates() {

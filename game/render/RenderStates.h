@@ -25,9 +25,10 @@ extern RefPtr<RasterState> RasterCullBack, RasterNoCull, RasterWireframe;
 // set-up).
 extern RefPtr<Texture> shadowsNear, shadowsMiddle, shadowsFar, shadowsFaraway, noiseTexture;
 extern RefPtr<DataBuffer> shadowsConstID;
-// The four maps again as the four slices of one array (made with them, of their size and
-// format), which the lit passes read: a pixel then fetches only the taps of the cascade that
-// holds it, not those of all four. bindShadowMaps copies in the maps redrawn since.
+// The four maps as the four slices of one array (of their size and format), which the lit
+// passes read: a pixel then fetches only the taps of the cascade that holds it, not those of
+// all four. The maps are views of its slices, drawn in place; a map made on its own (the
+// device refused the slice views) is copied in by bindShadowMaps once redrawn.
 extern RefPtr<Texture> shadowCascadeArray;
 // The pixel slot of the cascade array.
 constexpr uint32_t shadowCascadeArraySlot = 16;
@@ -46,6 +47,9 @@ void createRenderStates();
 void bindShadowMaps();
 // bindShadowMaps without the copy, with the given noise texture and shadow constants.
 void bindShadowMapInputs(const RefPtr<Texture>& noise, const RefPtr<DataBuffer>& constants);
+// Empties the cascade array's pixel slot: called by the passes that read the array once
+// they have drawn, so that the next cascade drawn into a slice finds the array bound nowhere.
+void unbindShadowCascadeArray();
 // Drops the states and the shadow inputs in the shutdown's order; the next
 // createRenderStates makes them again.
 void releaseRenderStates();

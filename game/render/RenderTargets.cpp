@@ -108,13 +108,20 @@ void makeShadowMaps(int32_t side) {
     QLOG(0) << "Create shadow textures [size=" << side << "]";
     const D3D11_TEXTURE2D_DESC description = textureDescription(
         uint32_t(side), uint32_t(side), DXGI_FORMAT_R32_TYPELESS, D3D11_BIND_SHADER_RESOURCE | D3D11_BIND_DEPTH_STENCIL);
-    shadowsNear = makeTexture(description, "shadowsNear");
-    shadowsMiddle = makeTexture(description, "shadowsMiddle");
-    shadowsFar = makeTexture(description, "shadowsFar");
-    shadowsFaraway = makeTexture(description, "shadowsFaraway");
     D3D11_TEXTURE2D_DESC slices = description;
     slices.ArraySize = 4;
     shadowCascadeArray = makeTexture(slices, "shadowCascadeArray");
+    // Each cascade draws straight into its slice of the array that the lit passes read; maps
+    // of their own (copied into the array at the bind) only where the slices cannot be had.
+    const char* const names[4] = {"shadowsNear", "shadowsMiddle", "shadowsFar", "shadowsFaraway"};
+    RefPtr<Texture>* const maps[4] = {&shadowsNear, &shadowsMiddle, &shadowsFar, &shadowsFaraway};
+    for (uint32_t slice = 0; slice < 4; ++slice) {
+        *maps[slice] = Graphics::getInstance()->CreateTextureSlice(shadowCascadeArray, slice);
+        if (*maps[slice])
+            nameTexture(*maps[slice], names[slice]);
+        else
+            *maps[slice] = makeTexture(description, names[slice]);
+    }
     // A cascade is redrawn only on its frames: until then a new map reads as far (no shadow).
     const boost::shared_ptr<RenderDevice>& device = Graphics::getInstance()->getRenderDevice(0);
     for (const RefPtr<Texture>* map : {&shadowsNear, &shadowsMiddle, &shadowsFar, &shadowsFaraway})

@@ -143,6 +143,7 @@ void drawSunLight(const SunLightInputs& in) {
     device->PSBindConstants(4, in.sunParams);
     device->draw(4);
     device->bindPSTexture(slotOf(pixelShader, "texDepth"), RefPtr<Texture>());
+    unbindShadowCascadeArray();
 }
 
 void renderSunLight() {

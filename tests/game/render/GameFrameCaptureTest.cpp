@@ -4,6 +4,7 @@
 // on the terrain by the height texture; the selected object marks the stencil; while it rains
 // the occlusion map is drawn from above. Read back headless.
 #include "plat/testing/copies.h"
+#include "plat/testing/gfx.h"
 #include "tests/engine/render/TexelBoxReadBack.h"
 #include "tests/game/app/WindowTestSupport.h"
 #include "tests/support/CaptureTestSupport.h"
@@ -626,6 +627,18 @@ TEST_F(GameFrameCapture, theHouseCastsItsShadowOnTheYardAwayFromTheSun) {
     EXPECT_LT(inShadow, 0.4f * inSun);
     clearCascadesToFar();
     EXPECT_NEAR(sunLitRed(shaded), inSun, 0.1f * inSun);
+}
+
+// The cascades draw into slices of the array that the lit passes read: those passes let go
+// of it once drawn, so the next frame's cascades find it bound to no shader slot (else the
+// device takes it away from that slot with a warning, every frame).
+TEST_F(GameFrameCapture, theCascadesOfTheNextFrameFindTheArrayBoundNowhere) {
+    houseInTheLowSun();
+    plat::testing::gfx::clearJournal();
+    for (int frame = 0; frame < 2; ++frame)
+        QNL::frameUpdate();
+    for (const std::string& line : plat::testing::gfx::journal())
+        EXPECT_EQ(line.find("is bound for output"), std::string::npos) << line;
 }
 
 // A changed shadow setting makes new maps between frames, and a cascade is redrawn only on

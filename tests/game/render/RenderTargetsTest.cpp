@@ -76,7 +76,7 @@ TEST_F(RenderTargetsTest, FirstCallMakesEverythingAndASecondAtTheSameSizeKeepsIt
         {&t.RTAlbedo, 1280, 720, DXGI_FORMAT_R16G16B16A16_FLOAT}, {&t.RTSelection, 1280, 720, DXGI_FORMAT_R8_UNORM},
         {&t.RTAO, 1280, 720, DXGI_FORMAT_R8_UNORM},                 {&t.DepthMinMax, 80, 45, DXGI_FORMAT_R32G32_FLOAT},
         {&t.TexLightsCount, 80, 45, DXGI_FORMAT_R32_UINT},          {&t.TexLightsPos, 64, 64, DXGI_FORMAT_R32G32B32A32_FLOAT},
-        {&t.LightsResult, 1280, 720, DXGI_FORMAT_R11G11B10_FLOAT},  {&QNL::shadowsNear, 1024, 1024, DXGI_FORMAT_R32_TYPELESS},
+        {&t.LightsResult, 1280, 720, DXGI_FORMAT_R11G11B10_FLOAT},  {&QNL::shadowsNear, 1024, 1024, DXGI_FORMAT_R32_TYPELESS, 4},
         {&t.RainOccludeTex, 256, 256, DXGI_FORMAT_R32_TYPELESS},
         {&QNL::shadowCascadeArray, 1024, 1024, DXGI_FORMAT_R32_TYPELESS, 4},
     };
@@ -102,6 +102,55 @@ TEST_F(RenderTargetsTest, FirstCallMakesEverythingAndASecondAtTheSameSizeKeepsIt
     EXPECT_FALSE(testsupport::logContains("Create "));
     EXPECT_EQ(t.RTAlbedo.get(), albedo);
     EXPECT_EQ(t.TexLightsPos.get(), lightsPos);
+}
+
+// Each cascade map is a view of its slice of the array the lit passes read: a cascade drawn
+// (here cleared) lands in that slice alone, with no copy.
+TEST_F(RenderTargetsTest, TheCascadeMapsAreTheSlicesOfTheArray) {
+    ASSERT_NO_FATAL_FAILURE(makeView(64, 48));
+    QNL::createRenderTargets();
+    const QNL::RefPtr<QNL::Texture>* maps[4] = {&QNL::shadowsNear, &QNL::shadowsMiddle, &QNL::shadowsFar,
+                                                &QNL::shadowsFaraway};
+    const char* const names[4] = {"shadowsNear", "shadowsMiddle", "shadowsFar", "shadowsFaraway"};
+    ASSERT_TRUE(QNL::shadowCascadeArray);
+    for (UINT slice = 0; slice < 4; ++slice) {
+        const QNL::Texture& map = **maps[slice];
+        EXPECT_EQ(map.getResource(), QNL::shadowCascadeArray->getResource());
+        EXPECT_EQ(map.getArraySlice(), int32_t(slice));
+        EXPECT_EQ(map.name(), names[slice]);
+        ASSERT_TRUE(map.getDepthStencilView() && map.getShaderView());
+        D3D11_DEPTH_STENCIL_VIEW_DESC depth{};
+        map.getDepthStencilView()->GetDesc(&depth);
+        EXPECT_EQ(depth.Format, DXGI_FORMAT_D32_FLOAT);
+        EXPECT_EQ(depth.Texture2DArray.FirstArraySlice, slice);
+        EXPECT_EQ(depth.Texture2DArray.ArraySize, 1u);
+        D3D11_SHADER_RESOURCE_VIEW_DESC shader{};
+        map.getShaderView()->GetDesc(&shader);
+        EXPECT_EQ(shader.Format, DXGI_FORMAT_R32_FLOAT);
+        EXPECT_EQ(shader.Texture2DArray.FirstArraySlice, slice);
+        EXPECT_EQ(shader.Texture2DArray.ArraySize, 1u);
+    }
+
+    ID3D11DeviceContext* context = device()->getContext();
+    context->ClearDepthStencilView(QNL::shadowsFar->getDepthStencilView(), D3D11_CLEAR_DEPTH, 0.25f, 0);
+    D3D11_TEXTURE2D_DESC description{};
+    QNL::shadowCascadeArray->getDesc(&description);
+    description.BindFlags = 0;
+    description.Usage = D3D11_USAGE_STAGING;
+    description.CPUAccessFlags = D3D11_CPU_ACCESS_READ;
+    ID3D11Texture2D* staging = nullptr;
+    ASSERT_EQ(graphics().d3dDevice->CreateTexture2D(&description, nullptr, &staging), S_OK);
+    context->CopyResource(staging, QNL::shadowCascadeArray->getResource());
+    for (UINT slice = 0; slice < 4; ++slice) {
+        D3D11_MAPPED_SUBRESOURCE mapped{};
+        ASSERT_EQ(context->Map(staging, slice, D3D11_MAP_READ, 0, &mapped), S_OK);
+        const auto* texels = static_cast<const float*>(mapped.pData);
+        // Made cleared to far; the far cascade's clear reaches its slice only.
+        EXPECT_EQ(texels[0], slice == 2 ? 0.25f : 1.0f) << slice;
+        EXPECT_EQ(texels[63 * mapped.RowPitch / 4 + 63], slice == 2 ? 0.25f : 1.0f) << slice;
+        context->Unmap(staging, slice);
+    }
+    staging->Release();
 }
 
 TEST_F(RenderTargetsTest, AHighShadowSettingRemakesOnlyTheShadowMaps) {
