@@ -352,8 +352,11 @@ void Animal::planInHouse(Building& house) {
 
 uint32_t Animal::updateChildbearingTimer(uint32_t ms) {
     uint32_t d = ms;
+    // Scaled in single precision, as the other bonuses: in double a bonus such as 0.7 would
+    // take a millisecond less off a step of 100.
     if (getHouse())
-        d = truncateToUint32(static_cast<double>(ms) * GameMap::getInstance()->getTechnologyValue(0));
+        d = truncateToUint32(
+            static_cast<double>(static_cast<float>(ms) * GameMap::getInstance()->getTechnologyValue(0)));
     const uint32_t timer = childbearingTimer_;
     childbearingTimer_ = timer > d ? timer - d : 0;
     return childbearingTimer_;

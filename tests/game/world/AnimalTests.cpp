@@ -371,6 +371,26 @@ TEST_F(AnimalTest, aPenWalkStaysWithinTheHouseAroundItsCentre) {
     }
 }
 
+// In a house the pregnancy's step is scaled by the technology bonus in single precision: a
+// step of 100 with a bonus of 0.7 is 70, where the product in double (69.99999) is 69.
+TEST_F(AnimalTest, aHousedPregnancyStepIsScaledByTheBonusInSinglePrecision) {
+    auto house = makeHouse(20.0f, 20.0f);
+    auto mother = makeAnimal(grazer, 20.0f, 20.0f);
+    mother->setHouse(house.get());
+    const struct {
+        float technology;
+        uint32_t ms;
+        uint32_t left;
+    } cases[] = {{0.7f, 100, 4930}, {1.3f, 100, 4870}, {1.1f, 100, 4890}, {0.5f, 1000, 4500}};
+    for (const auto& c : cases) {
+        GameMap::getInstance()->setTechnologyValue(0, c.technology);
+        mother->setChildbearingTimer(5000);
+        EXPECT_EQ(mother->updateChildbearingTimer(c.ms), c.left) << c.technology;
+    }
+    GameMap::getInstance()->setTechnologyValue(0, 1.0f);
+    mother->dropHouse();
+}
+
 TEST_F(AnimalTest, aRiddenAnimalIsDrawnAtItsOwnerAndDyingFreesTheOwner) {
     auto donkey = makeAnimal(grazer, 40.0f, 40.0f, 5, true);
     auto owner = makeCitizen(nullptr, 10.0f, 12.0f);
