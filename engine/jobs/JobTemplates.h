@@ -111,30 +111,45 @@ protected:
     // each element draws from a stream of its own, seeded from the job's seed (the same for
     // every job of the batch) and its index, whichever job takes it.
     template <class Op> void runBatch(const char* runName, Op&& op) {
-        const bool seeded = this->hasRandomSeed();
-        const uint64_t seed = this->randomSeed();
         try {
-            // The first claim is a long one; each next one is sized by what the last one left.
-            uint32_t run = claimRun(count_, count_);
-            for (;;) {
-                const uint32_t first = static_cast<uint32_t>(index_->fetch_add(static_cast<int32_t>(run)));
-                if (first >= count_)
-                    break;
-                const uint32_t end = std::min(count_, first + run);
-                run = claimRun(count_, count_ - end);
-                for (uint32_t i = first; i < end; ++i) {
-                    if (seeded) {
+            // The seeded test stays out of the element loop: a loop with the stream's calls in
+            // it keeps no constant of the operation in a register.
+            if (this->hasRandomSeed()) {
+                const uint64_t seed = this->randomSeed();
+                claimRuns([&](T* items, uint32_t first, uint32_t end) {
+                    for (uint32_t i = first; i < end; ++i) {
                         RandomStream own(RandomStream::seedFor(seed, i));
                         const RandomScope scope(own);
-                        op(items_[i]);
-                    } else {
-                        op(items_[i]);
+                        op(items[i]);
                     }
-                }
+                });
+            } else {
+                claimRuns([&](T* items, uint32_t first, uint32_t end) {
+                    for (uint32_t i = first; i < end; ++i)
+                        op(items[i]);
+                });
             }
         } catch (...) {
             // The context is built only on failure.
             failCurrentStep(QNL_HERE, std::string(runName) + "(" + wideToNarrow(wideName_) + ")");
+        }
+    }
+
+    // Claims runs until none is left and hands each to runOp(items, first, end). The members
+    // are read once into locals, which the operation's stores cannot change.
+    template <class RunOp> void claimRuns(RunOp&& runOp) {
+        T* const items = items_;
+        const uint32_t count = count_;
+        std::atomic<int32_t>* const index = index_;
+        // The first claim is a long one; each next one is sized by what the last one left.
+        uint32_t run = claimRun(count, count);
+        for (;;) {
+            const uint32_t first = static_cast<uint32_t>(index->fetch_add(static_cast<int32_t>(run)));
+            if (first >= count)
+                break;
+            const uint32_t end = std::min(count, first + run);
+            run = claimRun(count, count - end);
+            runOp(items, first, end);
         }
     }
 
