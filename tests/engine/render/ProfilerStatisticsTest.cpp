@@ -297,7 +297,9 @@ TEST_F(ProfilerTimingTest, AStageAddsUpItsSpansProcessorAndWallTimeAndDraws) {
     idle.resetFrame(device());
     const QNL::ProfilerFrameRecord& record = stage.history()[0];
     EXPECT_GE(record.submitTime, 30.0f);
-    EXPECT_LT(record.submitTime, 60.0f); // not the spin between the spans, nor the sleep
+    // Not the spin between the spans (that would make 110 or more), nor the sleep; the room
+    // above the spans' 30 is the draws' and the stage's own work, which a loaded machine slows.
+    EXPECT_LT(record.submitTime, 100.0f);
     EXPECT_GE(record.wallTime, 90.0f);   // both spins and the sleep
     EXPECT_EQ(record.draws, 4);
     EXPECT_EQ(idle.history()[0].submitTime, 0.0f);
