@@ -118,6 +118,13 @@ local function granaryFood(map)
     return total
 end
 
+-- The helpers a longer game's player shares.
+firstYearPlayer.buildingsNamed = buildingsNamed
+firstYearPlayer.countInState = countInState
+firstYearPlayer.filledTo = filledTo
+firstYearPlayer.stored = stored
+firstYearPlayer.granaryFood = granaryFood
+
 -- Free ground for the building (size cells square for a field, else its own size): the first
 -- place of a square spiral around the start point, at least minRing cells out, every spacing
 -- cells, where the map allows it and no other building stands within clearance cells of it

@@ -18,34 +18,16 @@ longGamePlayer = { placed = 0, log = {} }
 local stateBuilt = 4
 local stateRuin = 10
 
-local function named(map, name)
-    local list = {}
-    for _, building in ipairs(map:getBuildings() or {}) do
-        if building:getName() == name then
-            list[#list + 1] = building
-        end
-    end
-    return list
-end
+local named = firstYearPlayer.buildingsNamed
+local storedIn = firstYearPlayer.stored
+local filled = firstYearPlayer.filledTo
 
 local function built(list)
-    local count = 0
-    for _, building in ipairs(list) do
-        if building:getState() == stateBuilt then
-            count = count + 1
-        end
-    end
-    return count
+    return firstYearPlayer.countInState(list, stateBuilt)
 end
 
 local function standing(list)
-    local count = 0
-    for _, building in ipairs(list) do
-        if building:getState() ~= stateRuin then
-            count = count + 1
-        end
-    end
-    return count
+    return #list - firstYearPlayer.countInState(list, stateRuin)
 end
 
 local function unfinishedSites(map)
@@ -57,25 +39,6 @@ local function unfinishedSites(map)
         end
     end
     return false
-end
-
-local function storedIn(map, storeName, resource)
-    local total = 0
-    for _, store in ipairs(named(map, storeName)) do
-        total = total + store:getResourceCount(resource)
-    end
-    return total
-end
-
-local function filled(list, share)
-    local capacity, free = 0, 0
-    for _, store in ipairs(list) do
-        if store:getState() == stateBuilt then
-            capacity = capacity + store:getCapacity()
-            free = free + math.max(store:getFreeSpace(), 0)
-        end
-    end
-    return capacity > 0 and capacity - free >= capacity * share
 end
 
 -- The first free place on a square spiral around the centre with no building within
@@ -212,10 +175,7 @@ function firstYearTurn()
 
     -- The logs before the berries: with food for a season in the granaries a gatherer goes to
     -- an unstaffed woodcutter once the barns run short of logs.
-    local food = 0
-    for _, name in ipairs(getFoodTypes()) do
-        food = food + storedIn(map, 'Granary', name)
-    end
+    local food = firstYearPlayer.granaryFood(map)
     if getGame():getTemperature() >= 1 and logs < 80 and food >= citizens * 60 then
         for _, woodcutter in ipairs(woodcutters) do
             if woodcutter:getState() == stateBuilt and woodcutter:getWorkerCount() == 0 then
