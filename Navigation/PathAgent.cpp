@@ -110,7 +110,7 @@ void PathAgent::updatePath(const MapQuadTree& tree) {
     });
 }
 
-void PathAgent::update(PathAgentManager& manager, NeighboursBuffer* neighbours, float dt) {
+void PathAgent::update(PathAgentManager& manager, NeighboursBuffer* neighbours, float dt, bool publish) {
     guardedStep(QNL_HERE, "PathAgent.update", [&] {
         const NavigationSettings& settings = manager.getSettings();
         gatherDynamicObstacles(manager, neighbours, settings);
@@ -147,8 +147,8 @@ void PathAgent::update(PathAgentManager& manager, NeighboursBuffer* neighbours, 
 
         const PathfindingA* pathfinder = manager.getPathfinder();
         if (const MapQuadTree* tree = pathfinder ? pathfinder->getQuadTree() : nullptr)
-            updatePosition(*tree);
-        else
+            updatePosition(*tree, publish);
+        else if (publish)
             publishMotion();
         moved = true;
     });
@@ -223,7 +223,7 @@ void PathAgent::teleport(const MapQuadTree& tree, const D3DXVECTOR2& p) {
     });
 }
 
-uint16_t PathAgent::updatePosition(const MapQuadTree& tree) {
+uint16_t PathAgent::updatePosition(const MapQuadTree& tree, bool publish) {
     guardedStep(QNL_HERE, "PathAgent.updatePosition", [&] {
         if (quadNode && !quadNode->rect.contains(position))
             quadNode = nullptr;
@@ -246,7 +246,8 @@ uint16_t PathAgent::updatePosition(const MapQuadTree& tree) {
             islandId = 0;
             placement = Lost;
         }
-        publishMotion();
+        if (publish)
+            publishMotion();
     });
     return islandId;
 }

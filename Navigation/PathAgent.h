@@ -11,7 +11,8 @@
 // fields belong to whoever runs the agent's step (its worker, or the owner between the jobs).
 // Other threads (other agents' steps, the manager's queries) read only the published motion:
 // sharedPosition, sharedVelocity and sharedForward, each vector read whole, as of the agent's
-// last updatePosition (every step, teleport and creation end with one). They also read speed,
+// last updatePosition (every step, teleport and creation end with one; the map's movement
+// jobs publish their steps only when all of them are done). They also read speed,
 // radius and owner, which nobody writes while the movement jobs run. Whoever writes position
 // directly calls updatePosition (or publishMotion) afterwards.
 #pragma once
@@ -62,13 +63,16 @@ public:
     // (with an empty way) otherwise.
     void updatePath(const MapQuadTree& tree);
     // One movement step of dt seconds; neighbours (the job's own buffer) may be null, which
-    // turns the neighbour search off.
-    void update(PathAgentManager& manager, NeighboursBuffer* neighbours, float dt);
+    // turns the neighbour search off. Without publish the published motion stays as it was
+    // and the caller publishes it once every agent has stepped, so that no agent's step
+    // depends on which of the others have stepped already.
+    void update(PathAgentManager& manager, NeighboursBuffer* neighbours, float dt, bool publish = true);
     // Puts the agent at p; a Following agent on the map asks for a new way from there.
     void teleport(const MapQuadTree& tree, const D3DXVECTOR2& p);
     // Finds the leaf under the agent (snapping back onto the passable area within 10 units),
-    // else marks it Lost; answers the island id (0 when Lost).
-    uint16_t updatePosition(const MapQuadTree& tree);
+    // else marks it Lost, and publishes the motion when publish is set; answers the island id
+    // (0 when Lost).
+    uint16_t updatePosition(const MapQuadTree& tree, bool publish = true);
     // The unit direction blended from direction towards the next way point.
     D3DXVECTOR2 smoothDirectionToPath(const D3DXVECTOR2& direction, float scale) const;
 

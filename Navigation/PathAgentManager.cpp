@@ -172,6 +172,14 @@ void PathAgentManager::updateAgentPositions() {
     });
 }
 
+void PathAgentManager::publishMotions() {
+    guardedStep(QNL_HERE, "PathAgentManager.publishMotions", [&] {
+        boost::mutex::scoped_lock lock(mutex);
+        for (PathAgent* agent : agents)
+            agent->publishMotion();
+    });
+}
+
 void PathAgentManager::resetAgentQuads() {
     guardedStep(QNL_HERE, "PathAgentManager.resetAgentQuads", [&] {
         boost::mutex::scoped_lock lock(mutex);

@@ -4,7 +4,8 @@
 // list at the last updateGrid: agents made since are not filed, moved ones are found at their
 // old place.
 //
-// Threads: createAgent, removeAgent, updateGrid, updateAgentPositions and resetAgentQuads hold
+// Threads: createAgent, removeAgent, updateGrid, updateAgentPositions, resetAgentQuads and
+// publishMotions hold
 // the mutex; teleportAgent, canWay and both queries take none. A query that meets a running
 // updateGrid stops the program. The "agents paths" and "agents move" jobs walk the list in
 // place without the mutex; the map keeps creation and removal apart from them. The queries
@@ -68,6 +69,8 @@ public:
     void updateGrid();
     void updateAgentPositions();
     void resetAgentQuads();
+    // Publishes the motion of every agent (after movement steps made without publishing).
+    void publishMotions();
 
     // Same island.
     static bool canWay(const PathAgent* agent, uint16_t islandId);

@@ -318,6 +318,9 @@ void GameMap::update(uint64_t sliceMs, uint64_t frameMs, bool laterSlice) {
         tasks->runTasksAndWait(mapJobs);
     if (!agentsHere)
         tasks->runTasksAndWait(agentJobs);
+    // The agents' new motion shows only now, the same whichever agents stepped first.
+    if (!agentJobs.empty())
+        agentManager_->publishMotions();
 
     traceStep("map tasks");
     // Transport, mining and repair collect nothing in a slice of 0 ms. The searches of a task's

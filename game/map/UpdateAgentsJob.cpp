@@ -25,16 +25,16 @@ void UpdateAgentsJob::Run() {
     PathAgentManager& manager = manager_;
     NeighboursBuffer* buffer = buffer_;
     runBatch("UpdateAgentsJob.Run", [&manager, buffer, elapsedMs](PathAgent* agent) {
-        moveAgent(*agent, manager, buffer, elapsedMs);
+        moveAgent(*agent, manager, buffer, elapsedMs, false);
     });
 }
 
 void UpdateAgentsJob::moveAgent(PathAgent& agent, PathAgentManager& manager, NeighboursBuffer* buffer,
-                                uint64_t elapsedMs) {
+                                uint64_t elapsedMs, bool publish) {
     for (uint64_t left = elapsedMs; left > 0;) {
         const uint64_t step = std::min(left, maxStepMs);
         left -= step;
-        agent.update(manager, buffer, static_cast<float>(step) * 0.001f);
+        agent.update(manager, buffer, static_cast<float>(step) * 0.001f, publish);
     }
 }
 

@@ -8,6 +8,8 @@
 #include <game/map/UpdateAgentsJob.h>
 
 #include <Navigation/NeighboursBuffer.h>
+#include <Navigation/PathAgent.h>
+#include <Navigation/PathAgentManager.h>
 
 #include <atomic>
 #include <cmath>
@@ -131,6 +133,53 @@ TEST_F(MapAgentWalkTest, theMoveStepsOfASliceAreAtMost200Milliseconds) {
         UpdateAgentsJob::moveAgent(*agent, agents, nullptr, c.ms);
         EXPECT_EQ(agent->position.x > before.x, c.moves);
         EXPECT_LE(agent->position.x - before.x, agent->speed * static_cast<float>(c.ms) * 0.001f + 1e-3f);
+    }
+}
+
+// The agents of a slice step among the others' motion as of the slice's start, whichever of
+// them the jobs moved first: two walkers meeting head-on end the job's slice where each ends
+// it stepping alone among the others as they were.
+TEST_F(MapAgentWalkTest, anAgentsSliceIsTheSameWhicheverAgentsTheJobsMovedFirst) {
+    auto west = makeAnimal(grazer, 29.0f, 30.0f);
+    auto east = makeAnimal(grazer, 32.0f, 30.3f);
+    PathAgent* a = west->getPathAgent();
+    PathAgent* b = east->getPathAgent();
+    a->target = D3DXVECTOR2(50.0f, 30.0f);
+    b->target = D3DXVECTOR2(10.0f, 30.3f);
+    a->state = b->state = PathAgent::WayRequested;
+    runAgentsSlice(0);
+    ASSERT_EQ(a->state, PathAgent::Following);
+    ASSERT_EQ(b->state, PathAgent::Following);
+    PathAgentManager& agents = *map().getPathAgentManager();
+    agents.updateGrid();
+    struct Start {
+        D3DXVECTOR2 position, forward, velocity, steering;
+        std::vector<D3DXVECTOR2> way;
+        float wayTime;
+    };
+    const auto take = [](const PathAgent& agent) {
+        return Start{agent.position, agent.forward, agent.velocity, agent.steering, agent.way.points, agent.wayTime};
+    };
+    const auto restore = [](PathAgent& agent, const Start& start) {
+        agent.position = start.position;
+        agent.forward = start.forward;
+        agent.velocity = start.velocity;
+        agent.steering = start.steering;
+        agent.way.points = start.way;
+        agent.wayTime = start.wayTime;
+        agent.publishMotion();
+    };
+    const Start startA = take(*a), startB = take(*b);
+    std::atomic<int32_t> index{0};
+    UpdateAgentsJob(&index, agents, 1000).Run();
+    const D3DXVECTOR2 jobA = a->position, jobB = b->position;
+    ASSERT_NE(jobA, startA.position);
+    NeighboursBuffer buffer;
+    for (PathAgent* alone : {a, b}) {
+        restore(*a, startA);
+        restore(*b, startB);
+        UpdateAgentsJob::moveAgent(*alone, agents, &buffer, 1000);
+        EXPECT_EQ(alone->position, alone == a ? jobA : jobB) << (alone == a ? "west" : "east");
     }
 }
 
