@@ -19,7 +19,7 @@
 // that what the starts cost each other shows apart from what the machine's load costs them.
 // --step_workers=N lets only N of the task manager's workers take jobs (the posters then only
 // wait), so that the step can be measured on fewer threads than the machine has.
-// The machine probe runs a fixed piece of work without shared data in one job alone and in one
+// The machine probe runs a fixed amount of work without shared data in one job alone and in one
 // job per worker at once, so that what the machine itself costs a job on many workers shows
 // apart from what the step's data costs it; the handed lines give the price of a line that
 // another worker wrote just before against one the job wrote itself.
@@ -1009,7 +1009,7 @@ void BM_MapTaskStarts(benchmark::State& state) {
     }
 }
 
-// A fixed piece of work with no shared data, about 0.1 ms long: register arithmetic (kind 0),
+// A fixed amount of work with no shared data, about 0.1 ms long: register arithmetic (kind 0),
 // a walk through a 256 KB table that stays in the core's own cache (kind 1), or through an
 // 8 MB one that only the shared cache holds (kind 2). Returns its time in seconds on the
 // calling thread.
