@@ -326,7 +326,14 @@ void saveTerramorphing(const Building& b, pugi::xml_node& node) {
     const int64_t columns = std::max<int64_t>(0, static_cast<int64_t>(area.x1) - area.x0);
     const int64_t rows = std::max<int64_t>(0, static_cast<int64_t>(area.y1) - area.y0);
     std::vector<uint32_t> mask(static_cast<size_t>((columns * rows + 31) / 32), 0u);
-    std::ostringstream data;
+    // Nine significant digits, so that every height reads back as the same float.
+    std::string data;
+    const auto appendHeight = [&data](float height) {
+        if (!data.empty())
+            data += ' ';
+        const FloatText text(height);
+        data.append(text.text, text.length);
+    };
     size_t k = 0;
     for (int32_t y = area.y0 + 1; y <= area.y1; ++y)
         for (int32_t x = area.x0 + 1; x <= area.x1; ++x, ++k)
@@ -334,12 +341,11 @@ void saveTerramorphing(const Building& b, pugi::xml_node& node) {
                 if (cell.x != x || cell.y != y)
                     continue;
                 mask[k / 32] |= 1u << (k % 32);
-                if (data.tellp() > 0)
-                    data << ' ';
-                data << cell.startHeight << ' ' << cell.targetHeight;
+                appendHeight(cell.startHeight);
+                appendHeight(cell.targetHeight);
                 break;
             }
-    terr.append_child("data").text() = data.str().c_str();
+    terr.append_child("data").text() = data.c_str();
     terr.append_child("mask").text() = encodeMask(mask).c_str();
 }
 
