@@ -677,17 +677,19 @@ void Building::load(const pugi::xml_node& node, uint32_t version) {
         const buildingSave::KeyReader read(*this);
         loadState(node);
         paused = node.attribute("pause").as_bool(false);
-        maxWorkerCount = std::min(read.unsignedValue(node, "mw"), getGlobalMaxWorkerCount());
         heatTransfer = read.unsignedValue(node, "heat_transfer");
         heatingTimer = read.unsignedValue(node, "heating_timer");
         extinguishWater = read.unsignedValue(node, "extinguish_water");
         fireCheckTimer = read.unsignedValue(node, "ftt");
-        // The maxima are taken before the flags come back: the configuration's own.
+        // The build time's maximum is taken before the flags come back: the configuration's own.
         buildWork = std::min(read.unsignedValue(node, "bw"), getBuildTimeMax());
         durability = buildingSave::loadedDurability(*this, read.floatValue(node, "ds", 1.0f), read);
         fireTime = read.unsignedValue(node, "ft");
         buildingSave::loadWorkModes(*this, node.child("Stats"), read);
         buildingSave::loadFlags(*this, node, read);
+        // After the flags: an upgrade, or its revert, opens the builder places of the kind it
+        // leads to, which may be more than the building's own.
+        maxWorkerCount = std::min(read.unsignedValue(node, "mw"), getGlobalMaxWorkerCount());
         if (const pugi::xml_node buffs = node.child("hb"))
             BuffList::load(buffs);
         // One entry per pile, as addWaitingStorage keeps them: a pile queued twice would stay
