@@ -326,7 +326,14 @@ void saveTerramorphing(const Building& b, pugi::xml_node& node) {
     const int64_t columns = std::max<int64_t>(0, static_cast<int64_t>(area.x1) - area.x0);
     const int64_t rows = std::max<int64_t>(0, static_cast<int64_t>(area.y1) - area.y0);
     std::vector<uint32_t> mask(static_cast<size_t>((columns * rows + 31) / 32), 0u);
-    std::ostringstream data;
+    // Nine significant digits, so that every height reads back as the same float.
+    std::string data;
+    const auto appendHeight = [&data](float height) {
+        if (!data.empty())
+            data += ' ';
+        const FloatText text(height);
+        data.append(text.text, text.length);
+    };
     size_t k = 0;
     for (int32_t y = area.y0 + 1; y <= area.y1; ++y)
         for (int32_t x = area.x0 + 1; x <= area.x1; ++x, ++k)
@@ -334,12 +341,11 @@ void saveTerramorphing(const Building& b, pugi::xml_node& node) {
                 if (cell.x != x || cell.y != y)
                     continue;
                 mask[k / 32] |= 1u << (k % 32);
-                if (data.tellp() > 0)
-                    data << ' ';
-                data << cell.startHeight << ' ' << cell.targetHeight;
+                appendHeight(cell.startHeight);
+                appendHeight(cell.targetHeight);
                 break;
             }
-    terr.append_child("data").text() = data.str().c_str();
+    terr.append_child("data").text() = data.c_str();
     terr.append_child("mask").text() = encodeMask(mask).c_str();
 }
 
@@ -671,17 +677,19 @@ void Building::load(const pugi::xml_node& node, uint32_t version) {
         const buildingSave::KeyReader read(*this);
         loadState(node);
         paused = node.attribute("pause").as_bool(false);
-        maxWorkerCount = std::min(read.unsignedValue(node, "mw"), getGlobalMaxWorkerCount());
         heatTransfer = read.unsignedValue(node, "heat_transfer");
         heatingTimer = read.unsignedValue(node, "heating_timer");
         extinguishWater = read.unsignedValue(node, "extinguish_water");
         fireCheckTimer = read.unsignedValue(node, "ftt");
-        // The maxima are taken before the flags come back: the configuration's own.
+        // The build time's maximum is taken before the flags come back: the configuration's own.
         buildWork = std::min(read.unsignedValue(node, "bw"), getBuildTimeMax());
         durability = buildingSave::loadedDurability(*this, read.floatValue(node, "ds", 1.0f), read);
         fireTime = read.unsignedValue(node, "ft");
         buildingSave::loadWorkModes(*this, node.child("Stats"), read);
         buildingSave::loadFlags(*this, node, read);
+        // After the flags: an upgrade, or its revert, opens the builder places of the kind it
+        // leads to, which may be more than the building's own.
+        maxWorkerCount = std::min(read.unsignedValue(node, "mw"), getGlobalMaxWorkerCount());
         if (const pugi::xml_node buffs = node.child("hb"))
             BuffList::load(buffs);
         // One entry per pile, as addWaitingStorage keeps them: a pile queued twice would stay
