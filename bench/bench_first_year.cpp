@@ -11,7 +11,8 @@
 // With `--years=N` (N above 1) the run plays N years instead, the first year's player extended
 // by tests/game/map/LongGamePlayer.lua, in steps of `--step-ms=` (100 by default), and prints
 // each year's end state; `--reload-at=K` saves the game at the end of year K through the save
-// writer, loads it back and plays on from the loaded game.
+// writer, loads it back and plays on from the loaded game; `--status-secs=S` prints the
+// settlement's state (the player's status line) every S game seconds besides.
 #include "tests/game/map/FirstYearSupport.h"
 #include "tests/game/map/LongGameSupport.h"
 #include "tests/support/LandscapeTestSupport.h"
@@ -94,6 +95,7 @@ double percentile(std::vector<double> values, double share) {
 int longYears = 1;
 uint64_t longStepMs = stepMs;
 int reloadAtYear = 0;
+uint64_t statusSecs = 0;
 
 bool playLongGame(benchmark::State& state);
 
@@ -244,6 +246,32 @@ bool saveAndLoad(const std::string& name) {
     return testsupport::loadServed(std::wstring(path.begin(), path.end()), &header);
 }
 
+// The crews of the workplaces (workers of the most) and the grown citizens without a role
+// (age, elderly, house).
+std::string crewsLine() {
+    QNL::GameMap& map = *QNL::GameMap::getInstance();
+    std::string line = "crews";
+    for (const std::shared_ptr<QNL::Building>& building : map.getBuildings()) {
+        const std::string name = building->getName();
+        if (building->getState() != QNL::BUILDING_BUILT || building->getMaxWorkerCount() == 0 || name == "House")
+            continue;
+        line += " " + name + " " + std::to_string(building->getWorkerCount()) + "/" +
+                std::to_string(building->getMaxWorkerCount());
+    }
+    const auto& citizens = map.getCitizens();
+    if (!citizens.empty()) {
+        const D3DXVECTOR2 middle(64.0f, 64.0f);
+        line += "; trees " + std::to_string(map.findResourceSources(middle, citizens.front().get(), 1, 128.0f).size()) +
+                " rocks " + std::to_string(map.findResourceSources(middle, citizens.front().get(), 2, 128.0f).size());
+    }
+    line += "; free";
+    for (const std::shared_ptr<QNL::Human>& citizen : citizens)
+        if (!citizen->isChild() && citizen->getWorkRole().empty())
+            line += " " + std::to_string(static_cast<int>(citizen->getAge())) + (citizen->isElderly() ? "e" : "") +
+                    (citizen->getHouse() ? "" : "h");
+    return line;
+}
+
 bool playLongGame(benchmark::State& state) {
     const RunFolder folder;
     testsupport::CodeMadePrefabs prefabs;
@@ -264,12 +292,20 @@ bool playLongGame(benchmark::State& state) {
     const auto begin = std::chrono::steady_clock::now();
     for (auto _ : state) {
         for (int year = 1; year <= longYears && played && !map.getCitizens().empty(); ++year) {
-            uint64_t sinceSample = 0;
+            uint64_t sinceSample = 0, sinceStatus = 0, playedMs = 0;
             played = game->play(QNL::GameTime::yearSecs * 1000, longStepMs, frameMs, [&](uint64_t) {
                 sinceSample += longStepMs;
+                sinceStatus += longStepMs;
+                playedMs += longStepMs;
                 if (sinceSample >= 1000) {
                     sinceSample = 0;
                     watch->sample();
+                }
+                if (statusSecs > 0 && sinceStatus >= statusSecs * 1000) {
+                    sinceStatus = 0;
+                    std::printf("year %d at %llu s: %s; %s\n", year, static_cast<unsigned long long>(playedMs / 1000),
+                                testsupport::firstYearStatus().c_str(), crewsLine().c_str());
+                    std::fflush(stdout);
                 }
                 return !map.getCitizens().empty();
             });
@@ -332,6 +368,8 @@ void takeLongGameOptions(int& argc, char** argv) {
             longStepMs = std::max<uint64_t>(frameMs, std::strtoull(arg + 10, nullptr, 10));
         else if (std::strncmp(arg, "--reload-at=", 12) == 0)
             reloadAtYear = std::atoi(arg + 12);
+        else if (std::strncmp(arg, "--status-secs=", 14) == 0)
+            statusSecs = std::strtoull(arg + 14, nullptr, 10);
         else
             argv[kept++] = argv[i];
     }
