@@ -12,7 +12,9 @@
 // by tests/game/map/LongGamePlayer.lua, in steps of `--step-ms=` (100 by default), and prints
 // each year's end state; `--reload-at=K` saves the game at the end of year K through the save
 // writer, loads it back and plays on from the loaded game; `--status-secs=S` prints the
-// settlement's state (the player's status line) every S game seconds besides.
+// settlement's state (the player's status line) every S game seconds besides, and
+// `--hill-metres=A` raises the land's hills to A metres above and below its middle (1.5 on the
+// first year's land, whose gentle hills bear no rocks), its lowest ground kept at 3 m.
 #include "tests/game/map/FirstYearSupport.h"
 #include "tests/game/map/LongGameSupport.h"
 #include "tests/support/LandscapeTestSupport.h"
@@ -39,6 +41,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -96,6 +99,21 @@ int longYears = 1;
 uint64_t longStepMs = stepMs;
 int reloadAtYear = 0;
 uint64_t statusSecs = 0;
+float hillMetres = 0.0f;
+
+// The first year's land with hills of hillMetres: the same waves, the sea in the columns below 8.
+void useHillierLand() {
+    const uint32_t side = testsupport::firstYearLandSide;
+    std::vector<float> heights(static_cast<size_t>(side) * side);
+    for (uint32_t y = 0; y < side; ++y)
+        for (uint32_t x = 0; x < side; ++x) {
+            const float fx = static_cast<float>(x), fy = static_cast<float>(y);
+            heights[static_cast<size_t>(y) * side + x] =
+                x < 8 ? -1.0f : 3.0f + hillMetres + hillMetres * std::sin(fx * 0.09f) * std::cos(fy * 0.07f);
+        }
+    std::ofstream("first_year.raw", std::ios::binary | std::ios::trunc)
+        .write(reinterpret_cast<const char*>(heights.data()), static_cast<std::streamsize>(heights.size() * 4));
+}
 
 bool playLongGame(benchmark::State& state);
 
@@ -278,6 +296,8 @@ bool playLongGame(benchmark::State& state) {
     QNL::initBuildingStatusIcons();
     QNL::initCitizenIcons();
     testsupport::useFirstYearLand();
+    if (hillMetres > 0.0f)
+        useHillierLand();
     if (!testsupport::createLevelServed())
         return false;
     const std::string loaded = loadLongGamePlayer();
@@ -370,6 +390,8 @@ void takeLongGameOptions(int& argc, char** argv) {
             reloadAtYear = std::atoi(arg + 12);
         else if (std::strncmp(arg, "--status-secs=", 14) == 0)
             statusSecs = std::strtoull(arg + 14, nullptr, 10);
+        else if (std::strncmp(arg, "--hill-metres=", 14) == 0)
+            hillMetres = std::max(0.0f, std::strtof(arg + 14, nullptr));
         else
             argv[kept++] = argv[i];
     }
