@@ -11,7 +11,10 @@
 // With `--years=N` (N above 1) the run plays N years instead, the first year's player extended
 // by tests/game/map/LongGamePlayer.lua, in steps of `--step-ms=` (100 by default), and prints
 // each year's end state; `--reload-at=K` saves the game at the end of year K through the save
-// writer, loads it back and plays on from the loaded game.
+// writer, loads it back and plays on from the loaded game; `--status-secs=S` prints the
+// settlement's state (the player's status line) every S game seconds besides, and
+// `--hill-metres=A` raises the land's hills to A metres above and below its middle (1.5 on the
+// first year's land, whose gentle hills bear no rocks), its lowest ground kept at 3 m.
 #include "tests/game/map/FirstYearSupport.h"
 #include "tests/game/map/LongGameSupport.h"
 #include "tests/support/LandscapeTestSupport.h"
@@ -38,6 +41,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -94,6 +98,22 @@ double percentile(std::vector<double> values, double share) {
 int longYears = 1;
 uint64_t longStepMs = stepMs;
 int reloadAtYear = 0;
+uint64_t statusSecs = 0;
+float hillMetres = 0.0f;
+
+// The first year's land with hills of hillMetres: the same waves, the sea in the columns below 8.
+void useHillierLand() {
+    const uint32_t side = testsupport::firstYearLandSide;
+    std::vector<float> heights(static_cast<size_t>(side) * side);
+    for (uint32_t y = 0; y < side; ++y)
+        for (uint32_t x = 0; x < side; ++x) {
+            const float fx = static_cast<float>(x), fy = static_cast<float>(y);
+            heights[static_cast<size_t>(y) * side + x] =
+                x < 8 ? -1.0f : 3.0f + hillMetres + hillMetres * std::sin(fx * 0.09f) * std::cos(fy * 0.07f);
+        }
+    std::ofstream("first_year.raw", std::ios::binary | std::ios::trunc)
+        .write(reinterpret_cast<const char*>(heights.data()), static_cast<std::streamsize>(heights.size() * 4));
+}
 
 bool playLongGame(benchmark::State& state);
 
@@ -244,12 +264,40 @@ bool saveAndLoad(const std::string& name) {
     return testsupport::loadServed(std::wstring(path.begin(), path.end()), &header);
 }
 
+// The crews of the workplaces (workers of the most) and the grown citizens without a role
+// (age, elderly, house).
+std::string crewsLine() {
+    QNL::GameMap& map = *QNL::GameMap::getInstance();
+    std::string line = "crews";
+    for (const std::shared_ptr<QNL::Building>& building : map.getBuildings()) {
+        const std::string name = building->getName();
+        if (building->getState() != QNL::BUILDING_BUILT || building->getMaxWorkerCount() == 0 || name == "House")
+            continue;
+        line += " " + name + " " + std::to_string(building->getWorkerCount()) + "/" +
+                std::to_string(building->getMaxWorkerCount());
+    }
+    const auto& citizens = map.getCitizens();
+    if (!citizens.empty()) {
+        const D3DXVECTOR2 middle(64.0f, 64.0f);
+        line += "; trees " + std::to_string(map.findResourceSources(middle, citizens.front().get(), 1, 128.0f).size()) +
+                " rocks " + std::to_string(map.findResourceSources(middle, citizens.front().get(), 2, 128.0f).size());
+    }
+    line += "; free";
+    for (const std::shared_ptr<QNL::Human>& citizen : citizens)
+        if (!citizen->isChild() && citizen->getWorkRole().empty())
+            line += " " + std::to_string(static_cast<int>(citizen->getAge())) + (citizen->isElderly() ? "e" : "") +
+                    (citizen->getHouse() ? "" : "h");
+    return line;
+}
+
 bool playLongGame(benchmark::State& state) {
     const RunFolder folder;
     testsupport::CodeMadePrefabs prefabs;
     QNL::initBuildingStatusIcons();
     QNL::initCitizenIcons();
     testsupport::useFirstYearLand();
+    if (hillMetres > 0.0f)
+        useHillierLand();
     if (!testsupport::createLevelServed())
         return false;
     const std::string loaded = loadLongGamePlayer();
@@ -264,12 +312,20 @@ bool playLongGame(benchmark::State& state) {
     const auto begin = std::chrono::steady_clock::now();
     for (auto _ : state) {
         for (int year = 1; year <= longYears && played && !map.getCitizens().empty(); ++year) {
-            uint64_t sinceSample = 0;
+            uint64_t sinceSample = 0, sinceStatus = 0, playedMs = 0;
             played = game->play(QNL::GameTime::yearSecs * 1000, longStepMs, frameMs, [&](uint64_t) {
                 sinceSample += longStepMs;
+                sinceStatus += longStepMs;
+                playedMs += longStepMs;
                 if (sinceSample >= 1000) {
                     sinceSample = 0;
                     watch->sample();
+                }
+                if (statusSecs > 0 && sinceStatus >= statusSecs * 1000) {
+                    sinceStatus = 0;
+                    std::printf("year %d at %llu s: %s; %s\n", year, static_cast<unsigned long long>(playedMs / 1000),
+                                testsupport::firstYearStatus().c_str(), crewsLine().c_str());
+                    std::fflush(stdout);
                 }
                 return !map.getCitizens().empty();
             });
@@ -332,6 +388,10 @@ void takeLongGameOptions(int& argc, char** argv) {
             longStepMs = std::max<uint64_t>(frameMs, std::strtoull(arg + 10, nullptr, 10));
         else if (std::strncmp(arg, "--reload-at=", 12) == 0)
             reloadAtYear = std::atoi(arg + 12);
+        else if (std::strncmp(arg, "--status-secs=", 14) == 0)
+            statusSecs = std::strtoull(arg + 14, nullptr, 10);
+        else if (std::strncmp(arg, "--hill-metres=", 14) == 0)
+            hillMetres = std::max(0.0f, std::strtof(arg + 14, nullptr));
         else
             argv[kept++] = argv[i];
     }

@@ -53,6 +53,8 @@ public:
             if (FirstYear::isLost(*seen.citizen) || present.count(uid) == 0) {
                 seen.dead = true;
                 ++deaths_[cause(*seen.citizen)];
+                if (cause(*seen.citizen) != "old")
+                    notes_ += " [" + death(*seen.citizen) + "]";
             }
         }
         ++samples_;
@@ -82,6 +84,26 @@ public:
         if (citizen.isDiseased())
             return "diseased";
         return citizen.getHealth() == 0 ? "killed" : "other";
+    }
+
+    // Who died and where: age, role, the home's distance and its food, the granaries' food.
+    static std::string death(const QNL::Human& citizen) {
+        std::ostringstream out;
+        out << cause(citizen) << " " << citizen.getName() << " age " << static_cast<int>(citizen.getAge()) << " role '"
+            << citizen.getWorkRole() << "'";
+        const D3DXVECTOR2 at = citizen.getPos();
+        out << " at " << static_cast<int>(at.x) << "," << static_cast<int>(at.y);
+        if (const QNL::Building* house = citizen.getHouse()) {
+            const D3DXVECTOR2 home = house->getPos();
+            uint32_t food = 0;
+            for (const auto& [resource, count] : house->getResources())
+                food += resource == "firewood" ? 0 : count;
+            out << " home " << static_cast<int>(home.x) << "," << static_cast<int>(home.y) << " holding " << food
+                << " (goods but firewood)";
+        } else {
+            out << " homeless";
+        }
+        return out.str();
     }
 
     // The year's line; the counts of the year start again after it.
@@ -146,6 +168,9 @@ public:
             if (idle.noGoods * 2 > idle.samples)
                 out << " " << idle.name << "#" << uid << " no goods " << 100 * idle.noGoods / idle.samples << "%";
         }
+        if (!notes_.empty())
+            out << "; deaths:" << notes_;
+        notes_.clear();
         births_ = arrivals_ = fires_ = 0;
         deaths_.clear();
         idle_.clear();
@@ -169,6 +194,7 @@ private:
     std::map<QNL::ObjectUID, bool> burning_;
     std::map<QNL::ObjectUID, Idle> idle_;
     std::map<std::string, int> deaths_;
+    std::string notes_;
     int births_ = 0, arrivals_ = 0, fires_ = 0;
     uint64_t samples_ = 0;
 };
