@@ -104,7 +104,9 @@ bool isZoneOfGoneBuilding(const std::string& name) {
 
 // A nil building (a script's stale or missing object) has no chart to make or free. A full
 // atlas first gives back the zones of the buildings gone: the scripts open charts on the GUI
-// thread, the one that draws their images, while the map's thread takes buildings out.
+// thread, the one that draws their images, while the map's thread takes buildings out. A
+// zone is freed by its name, so that two script threads sweeping or closing at once free it
+// once, and never a zone that another chart took since.
 void initBuildingStatistic(GameLuaObject* building) {
     if (!building)
         return;
@@ -113,9 +115,9 @@ void initBuildingStatistic(GameLuaObject* building) {
     if (atlas->findZone(name) < 0 && GameMap::hasInstance()) {
         const std::map<int, std::string> zones = atlas->getZoneNames();
         if (zones.size() >= static_cast<size_t>(ChartsTexture::zoneCount))
-            for (const auto& [index, zone] : zones)
-                if (isZoneOfGoneBuilding(zone))
-                    atlas->freeZone(index);
+            for (const auto& entry : zones)
+                if (isZoneOfGoneBuilding(entry.second))
+                    atlas->freeZoneNamed(entry.second);
     }
     atlas->createZone(name);
 }
@@ -123,10 +125,7 @@ void initBuildingStatistic(GameLuaObject* building) {
 void deinitBuildingStatistic(GameLuaObject* building) {
     if (!building)
         return;
-    ChartsTexture* atlas = ChartsTexture::getInstance();
-    const int index = atlas->findZone(zoneName(building));
-    if (index >= 0)
-        atlas->freeZone(index);
+    ChartsTexture::getInstance()->freeZoneNamed(zoneName(building));
 }
 
 // The statistics run the building's consumption script while they are held, and a thread that

@@ -219,13 +219,30 @@ void ChartsTexture::createZone(const std::string& name) {
 }
 
 void ChartsTexture::freeZone(int zone) {
+    std::lock_guard<std::mutex> creation(creationMutex_);
     const std::string imageName = getZoneImageName(zone);
-    if (!imageName.empty() && chartsGuiRenderer() && CEGUI::ImageManager::getSingleton().isDefined(imageName))
-        CEGUI::ImageManager::getSingleton().destroy(imageName);
     {
         std::lock_guard<std::mutex> lock(zoneMutex_);
         if (!zoneNames_.count(zone))
             QLOG_STOP << "Zone " << zone << " not found in charts texture. freeZone FAILED!";
+    }
+    releaseZone(zone, imageName);
+}
+
+bool ChartsTexture::freeZoneNamed(const std::string& name) {
+    std::lock_guard<std::mutex> creation(creationMutex_);
+    const int zone = findZone(name);
+    if (zone < 0)
+        return false;
+    releaseZone(zone, getZoneImageName(zone));
+    return true;
+}
+
+void ChartsTexture::releaseZone(int zone, const std::string& imageName) {
+    if (!imageName.empty() && chartsGuiRenderer() && CEGUI::ImageManager::getSingleton().isDefined(imageName))
+        CEGUI::ImageManager::getSingleton().destroy(imageName);
+    {
+        std::lock_guard<std::mutex> lock(zoneMutex_);
         zoneNames_.erase(zone);
     }
     std::lock_guard<std::mutex> canvas(canvasMutex_);

@@ -4,11 +4,13 @@
 // into its zone through a small dynamic texture.
 //
 // Locks, never held inside one another except in this order: the creation lock, then the
-// texture lock or the zone lock. The canvas lock is the canvas's hand-over: whoever draws a
-// chart holds it (lockCanvas) from the clear to the zone's update, so two threads never mix
-// their charts; createZone takes it itself. The texture transfer needs the render device: on
-// the render thread it runs at once, on any other thread the canvas is kept for the zone and
-// the render thread's uploadPending copies it.
+// texture lock, the zone lock or the canvas lock. The creation lock makes a zone's creation
+// and its freeing (its image and its table entry) one step each. The canvas lock is the
+// canvas's hand-over: whoever draws a chart holds it (lockCanvas) from the clear to the
+// zone's update, so two threads never mix their charts; createZone takes it itself. The
+// texture transfer needs the render device: on the render thread it runs at once, on any
+// other thread the canvas is kept for the zone and the render thread's uploadPending copies
+// it.
 #pragma once
 
 #include <engine/core/RefPtr.h>
@@ -58,6 +60,9 @@ public:
     int allocateZone();
     // Destroys the zone's GUI image and forgets the zone; stops when there is none.
     void freeZone(int zone);
+    // The same for the zone of that name; false, and nothing done, when the name has none (a
+    // zone another thread freed first).
+    bool freeZoneNamed(const std::string& name);
     int findZone(const std::string& name);
     // The names of the zones taken, by zone index.
     std::map<int, std::string> getZoneNames();
@@ -98,6 +103,8 @@ public:
 
 private:
     void uploadNow(int zone, const uint8_t* pixels);
+    // Destroys the image and forgets the zone, which is in the table (creation lock held).
+    void releaseZone(int zone, const std::string& imageName);
 
     std::vector<uint8_t> canvas_;
     std::mutex textureMutex_;

@@ -163,6 +163,8 @@ void WindowLevel::setMode(bool load) {
     list_->clearAllSelections();
     if (list_->getItemCount() > 0)
         selectRow(list_->getItemFromIndex(0));
+    // Row 0 of the list as it was: a folder that changed since is read again with its own.
+    newestSelected = true;
 }
 
 void WindowLevel::refreshMode() {
@@ -241,7 +243,7 @@ void WindowLevel::onUpdate() {
             if (pollCountdown == 0) {
                 pollCountdown = windowlevel::pollMilliseconds;
                 if (countLevelFiles() != listedFileCount) {
-                    const std::string selected = getSelectedFileName();
+                    const std::string selected = newestSelected ? std::string() : getSelectedFileName();
                     windowSelects = true;
                     refreshLevels();
                     refreshMode();
@@ -442,6 +444,7 @@ void WindowLevel::onSelectionChanged() {
     if (!windowSelects) {
         reselectName.clear();
         loadWhenListed.clear();
+        newestSelected = false;
     }
     if (name != lastSelectedName && !name.empty()) {
         if (!lastSelectedName.empty())

@@ -58,7 +58,8 @@ public:
     // Polls the folder while shown and moves one finished entry into the list.
     void onUpdate() override;
 
-    // Load (true) or save mode; the next update polls the folder; selects row 0.
+    // Load (true) or save mode; the next update polls the folder; selects row 0, which a
+    // rebuild of the list moves to its new row 0 until the player picks a row.
     void setMode(bool load);
     bool isLoadMode() const { return loadMode; }
     // Adds or removes the new-slot row and sets the button and title texts.
@@ -128,6 +129,9 @@ private:
     std::string loadWhenListed;
     // Set while the window itself changes the list's selection (a refresh, its rows coming in).
     bool windowSelects = false;
+    // The selection is the window's own row 0, not a row the player picked: a rebuild does not
+    // keep its name but selects the newest save again.
+    bool newestSelected = false;
     CEGUI::ItemListbox* list_ = nullptr;
     CEGUI::Animation* loadTextPulse = nullptr;
     CEGUI::AnimationInstance* loadTextAnimation = nullptr;

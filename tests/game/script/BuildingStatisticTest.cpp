@@ -1,7 +1,9 @@
 #include "GameLuaTestSupport.h"
+#include "tests/game/world/LiveWorldTestSupport.h"
 
 #include <engine/core/Log.h>
 #include <engine/lua/LuaMachine.h>
+#include <game/map/GameMap.h>
 #include <game/script/BuildingStatistic.h>
 #include <game/ui/ChartsTexture.h>
 #include <game/script/GameLuaObject.h>
@@ -10,11 +12,14 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <climits>
 #include <cmath>
 #include <csignal>
 #include <cstdint>
 #include <future>
+#include <map>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -231,6 +236,47 @@ TEST_F(BuildingStatisticTest, AStatisticsReaderAndAScriptHoldingTheStateLockBoth
         EXPECT_EQ(held, "1");
         deinitBuildingStatistic(&mill);
     }
+}
+
+// Two script threads open charts on an atlas full of the zones of buildings gone (a session
+// ended with the charts open): both sweep the same zones, each zone is given back once, a
+// standing building's zone stays, and both charts get a zone. Each thread takes its snapshot
+// of the full atlas and then waits at its first look at the map, whose building list a third
+// thread holds until both have started.
+TEST_F(BuildingStatisticTest, TwoThreadsOpeningChartsOnAFullAtlasGiveEachGoneZoneBackOnce) {
+    auto standing = std::make_shared<livetest::LiveTestBuilding>();
+    GameMap::getInstance()->addBuilding(standing);
+    ChartsTexture* atlas = ChartsTexture::getInstance();
+    const std::string standingZone = std::to_string(standing->getUID());
+    atlas->createZone(standingZone);
+    for (uint32_t uid = 4000000000u; atlas->getZoneNames().size() < size_t(ChartsTexture::zoneCount); ++uid)
+        atlas->createZone(std::to_string(uid));
+    Mill first, second;
+    ASSERT_NE(first.getUID(), second.getUID());
+    std::promise<void> holding, release;
+    std::future<void> held = holding.get_future();
+    std::shared_future<void> released = release.get_future().share();
+    std::thread holder([&] {
+        GameMap::getInstance()->forEachBuildingLocked([&](const Building&) {
+            holding.set_value();
+            released.wait();
+        });
+    });
+    held.wait();
+    std::thread opener1([&] { initBuildingStatistic(&first); });
+    std::thread opener2([&] { initBuildingStatistic(&second); });
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    release.set_value();
+    for (std::thread* thread : {&holder, &opener1, &opener2})
+        thread->join();
+    const std::map<int, std::string> zones = atlas->getZoneNames();
+    EXPECT_EQ(zones.size(), 3u);
+    EXPECT_GE(atlas->findZone(standingZone), 0);
+    EXPECT_GE(atlas->findZone(std::to_string(first.getUID())), 0);
+    EXPECT_GE(atlas->findZone(std::to_string(second.getUID())), 0);
+    GameMap::getInstance()->removeBuilding(standing.get());
+    GameMap::destroyInstance();
+    ChartsTexture::destroyInstance();
 }
 
 TEST(BuildingStatisticDeath, DrawingWithoutAZoneStops) {

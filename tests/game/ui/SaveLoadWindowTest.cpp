@@ -218,6 +218,27 @@ TEST_F(SaveLoadWindowTest, aNewSaveFileIsListedFirstAtTheNextPoll) {
     EXPECT_EQ(window->getSelectedFileName(), "Oldtown");
 }
 
+// Opened again after a save was written, the window selects that save, the newest, and not
+// the row 0 of the list it still held; a row the player picks then is kept at the next poll.
+TEST_F(SaveLoadWindowTest, openedAgainAfterASaveTheWindowSelectsTheNewestSave) {
+    QNL::WindowLevel* window = openWindow(true);
+    writeSave("Oldtown.lvl", "Alder", 0, 4);
+    rebuild(window);
+    ASSERT_EQ(window->getSelectedFileName(), "Oldtown");
+    window->getRoot()->hide();
+    writeSave("Newtown.lvl", "Birch", 0, 0);
+    ASSERT_EQ(menuWindow()->openLevelWindow(true), window);
+    fill(window);
+    EXPECT_EQ(rows(window, "file_name"), (std::vector<std::string>{"Newtown", "Oldtown"}));
+    EXPECT_EQ(window->getSelectedFileName(), "Newtown");
+    select(window, "Oldtown");
+    QNL::GameTime::getInstance()->frameTime = 500;
+    writeSave("Thirdtown.lvl", "Elm", 0, 1);
+    fill(window);
+    EXPECT_EQ(rows(window, "file_name"), (std::vector<std::string>{"Newtown", "Thirdtown", "Oldtown"}));
+    EXPECT_EQ(window->getSelectedFileName(), "Oldtown");
+}
+
 TEST_F(SaveLoadWindowTest, loadTextPulsesUntilTheFirstRowComesIn) {
     QNL::WindowLevel* window = openWindow(true);
     std::vector<std::shared_ptr<QNL::AsyncJob>> jobs;
