@@ -618,6 +618,9 @@ public:
     virtual void removeAnimal(LiveObject* animal);
     std::shared_ptr<LiveObject> getAnimal(size_t index) const;
     uint32_t getAnimalCount() const;
+    // The animals that are alive and not dying: a dying one stays in the set until the death
+    // pass takes it out.
+    uint32_t getLivingAnimalCount() const;
     virtual uint32_t getMaxAnimalCount() const;
     // An unknown (or missing) animal configuration is logged and leaves the building without one.
     void setAnimalCfg(const std::string& name);

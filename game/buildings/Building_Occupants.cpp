@@ -194,6 +194,17 @@ uint32_t Building::getAnimalCount() const {
     return occupantsCount(animalsMutex, animals);
 }
 
+uint32_t Building::getLivingAnimalCount() const {
+    std::lock_guard<std::mutex> lock(animalsMutex);
+    uint32_t count = 0;
+    for (const WeakLiveObject& entry : animals) {
+        const std::shared_ptr<LiveObject> animal = entry.lock();
+        if (animal && animal->getHealth() != 0 && !animal->isDieingTask())
+            ++count;
+    }
+    return count;
+}
+
 uint32_t Building::getMaxAnimalCount() const {
     if (!config)
         return 0;

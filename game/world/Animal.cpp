@@ -210,8 +210,19 @@ void Animal::update(uint64_t elapsedMs) {
 }
 
 void Animal::execTasks(uint64_t elapsedMs) {
+    slaughterDecided_ = false;
     if (haveQueuedTasks())
         execCurrTask(elapsedMs);
+    // The map runs the animals' executions as one job in list order, the plans after it in
+    // parallel: decided here, the slaughters of one house's animals see each other in order.
+    if (plansInHouseNext()) {
+        decideSlaughter(*getHouse());
+        slaughterDecided_ = true;
+    }
+}
+
+bool Animal::plansInHouseNext() const {
+    return !haveQueuedTasks() && !(funcBitMask_ & updateCallbackBit) && !config_->isWild() && getHouse();
 }
 
 // --- planning ---
@@ -222,8 +233,10 @@ bool Animal::tryAction() {
 }
 
 void Animal::planTasks() {
-    if (haveQueuedTasks())
+    if (haveQueuedTasks()) {
+        slaughterDecided_ = false;
         return;
+    }
     if (funcBitMask_ & updateCallbackBit) {
         luaCall("update");
         return;
@@ -237,7 +250,8 @@ void Animal::planTasks() {
         return;
     }
     if (Building* house = getHouse()) {
-        planInHouse(*house);
+        if (!planInHouse(*house))
+            return;
     } else {
         queueWalkForward(*this, findRandomWalkPos(2.0f, 0.2f, 5.0f));
     }
@@ -291,14 +305,24 @@ void Animal::planWild(bool doAction, uint32_t wait) {
     addTaskWait(wait);
 }
 
-void Animal::planInHouse(Building& house) {
-    // Slaughter; a house without a work resource (the pasture sets none) has no limit to check.
+void Animal::decideSlaughter(Building& house) {
+    // A house without a work resource (the pasture sets none) has no limit to check. The
+    // company counts the living animals only: one slaughtered or dying keeps no herd.
     if (house.getWorkerCount() >= 1 && getAge() >= config_->slaughteringAge && !isReserved() &&
-        house.getAnimalCount() > 1 && config_->slaughteringAge != 0) {
+        config_->slaughteringAge != 0 && house.getLivingAnimalCount() > 1) {
         const std::string workResource = house.getWorkMode("work_res");
         if (workResource.empty() || !Game::instance().isResourceLimitReached(workResource))
             damage(1000, 0, 0);
     }
+}
+
+bool Animal::planInHouse(Building& house) {
+    if (!slaughterDecided_)
+        decideSlaughter(house);
+    slaughterDecided_ = false;
+    // A slaughtered animal is dying: it eats, drinks and walks no more.
+    if (getHealth() == 0)
+        return false;
     // Feeding and drinking; a kind whose food or water gives nothing (0) takes none, nor one
     // above its maximum (a save's): the need would wrap round.
     const std::string& food = config_->eatResource;
@@ -346,6 +370,7 @@ void Animal::planInHouse(Building& house) {
     const D3DXVECTOR3 target = matrix.transform(local);
     if (canWalk(target))
         queueWalkTo(*this, target, randomAnimation("walk"));
+    return true;
 }
 
 // --- breeding ---

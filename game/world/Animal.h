@@ -92,8 +92,14 @@ private:
     // Calls "action" and answers its boolean (false by default).
     bool tryAction();
     void planWild(bool doAction, uint32_t waitMultiplier);
-    // Slaughter, feeding, drinking, pregnancy and the pen walk.
-    void planInHouse(Building& house);
+    // Slaughter, feeding, drinking, pregnancy and the pen walk; false when the animal was
+    // slaughtered, which ends the plan.
+    bool planInHouse(Building& house);
+    // Whether the native house plan will run next: an empty queue, no script plan, a house.
+    bool plansInHouseNext() const;
+    // Kills the animal for its house when the slaughter's terms hold and another animal of the
+    // house lives on.
+    void decideSlaughter(Building& house);
     // True when the animal fled and planning is over.
     bool fleeFromPeople();
     std::string randomAnimation(const std::string& state) const;
@@ -102,6 +108,8 @@ private:
     std::atomic<uint32_t> productionTimer_{0};
     std::weak_ptr<Human> owner_;
     uint32_t funcBitMask_ = 0;
+    // The slaughter was decided at the end of this slice's execution, for the plan after it.
+    bool slaughterDecided_ = false;
 };
 
 } // namespace QNL

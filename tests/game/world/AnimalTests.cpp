@@ -352,6 +352,62 @@ TEST_F(AnimalTest, slaughterNeedsAWorkerCompanyAgeAndAnUnreachedLimit) {
     Game::instance().getGameInfo().storedAmounts.clear();
 }
 
+TEST_F(AnimalTest, slaughterLeavesALivingAnimalAndTheSlaughteredOneStopsPlanning) {
+    grazer.slaughteringAge = 3;
+    grazer.eatResource = "hay";
+    Game::instance().getGameInfo().storedAmounts.clear();
+    // The first animal is slaughtered in the same slice before the second is planned, or it
+    // is dying of age: either way the second is the last living one and is kept.
+    for (const bool firstDiesOfAge : {false, true}) {
+        auto house = makeHouse(20.0f, 20.0f);
+        house->workerCount = 1;
+        house->deposit({{"hay", 5}});
+        auto first = makeAnimal(grazer, 20.0f, 20.0f, 5);
+        first->setHouse(house.get());
+        auto second = makeAnimal(grazer, 20.0f, 20.0f, 5);
+        second->setHouse(house.get());
+        if (firstDiesOfAge) {
+            first->die("die", "@log_die_old@");
+        } else {
+            first->setSatiety(1000);
+            first->planTasks();
+            EXPECT_EQ(first->getHealth(), 0u);
+            EXPECT_EQ(first->getTasksCount(), 0u) << "a slaughtered animal plans nothing more";
+            EXPECT_EQ(first->getSatiety(), 1000u) << "nor eats";
+            EXPECT_EQ(house->getResourceCount("hay"), 5u);
+        }
+        EXPECT_EQ(house->getAnimalCount(), 2u);
+        EXPECT_EQ(house->getLivingAnimalCount(), 1u);
+        second->planTasks();
+        EXPECT_NE(second->getHealth(), 0u) << "dies of age " << firstDiesOfAge;
+        EXPECT_GT(second->getTasksCount(), 0u);
+        first->dropHouse();
+        second->dropHouse();
+    }
+}
+
+TEST_F(AnimalTest, theMapsSliceSlaughtersAHousesAnimalsInListOrderAndKeepsTheLast) {
+    grazer.slaughteringAge = 3;
+    Game::instance().getGameInfo().storedAmounts.clear();
+    GameMap* map = GameMap::getInstance();
+    auto house = makeHouse(20.0f, 20.0f);
+    house->workerCount = 1;
+    std::vector<std::shared_ptr<Animal>> herd;
+    for (int i = 0; i < 3; ++i) {
+        herd.push_back(makeAnimal(grazer, 20.0f + static_cast<float>(i), 20.0f, 5));
+        herd.back()->setHouse(house.get());
+        map->insertAnimal(herd.back());
+    }
+    map->updateObjectsSlice(100, 100);
+    const ObjectList<Animal>& listed = map->getDomesticAnimals();
+    ASSERT_EQ(listed.size(), 3u);
+    EXPECT_EQ(listed[0]->getHealth(), 0u);
+    EXPECT_EQ(listed[1]->getHealth(), 0u);
+    EXPECT_NE(listed[2]->getHealth(), 0u) << "the last living animal of the house is kept";
+    for (const auto& animal : herd)
+        animal->dropHouse();
+}
+
 TEST_F(AnimalTest, aPenWalkStaysWithinTheHouseAroundItsCentre) {
     auto house = makeHouse(30.0f, 30.0f);
     house->widthCells = 10;
