@@ -624,8 +624,9 @@ public:
     virtual uint32_t getMaxAnimalCount() const;
     // An unknown (or missing) animal configuration is logged and leaves the building without one.
     void setAnimalCfg(const std::string& name);
-    // Asks the map for a young animal of the building's kind at a random passable point.
-    void createAnimal(const std::string& kindName = std::string());
+    // Asks the map for a young animal of the building's kind at a random passable point; the
+    // request's source is the mother (`source`), or else the building.
+    void createAnimal(const std::string& kindName = std::string(), ObjectUID source = 0);
     // The building may be entered: it has a door and is built, or is being demolished.
     bool needEnter() const;
     bool enter(LiveObject* object);

@@ -232,7 +232,7 @@ void Building::setAnimalCfg(const std::string& name) {
     }
 }
 
-void Building::createAnimal(const std::string& kindName) {
+void Building::createAnimal(const std::string& kindName, ObjectUID source) {
     const bool riding = getType() == Stable;
     const std::string kind = riding ? std::string("donkey") : animalCfg ? animalCfg->name : kindName;
     // A script's empty kind is its mistake: logged, and no animal.
@@ -255,7 +255,7 @@ void Building::createAnimal(const std::string& kindName) {
         !tree->findRandomPoint(point, low, high, QuadTree::anyCellType))
         return;
     map->createLiveObjectOnUpdate(1, kind, (randomNumber() & 1) != 0, 0, D3DXVECTOR3(point.x, 0.0f, point.y), getUID(),
-                                  riding);
+                                  riding, source != 0 ? source : getUID());
 }
 
 // --- inside ---

@@ -534,7 +534,7 @@ void Human::giveBirth() {
         if (!house->getDoorPosition(house->getPos(), door))
             return;
         GameMap::getInstance()->createLiveObjectOnUpdate(0, "Peasant", randomNumber() % 2 == 1, 0, door,
-                                                         house->getUID(), false);
+                                                         house->getUID(), false, getUID());
         return;
     }
     if (WindowLogs* logs = WindowLogs::getInstance()) {

@@ -122,6 +122,9 @@ struct LiveObjectCreateRequest {
     D3DXVECTOR3 position{0.0f, 0.0f, 0.0f};
     uint32_t homeUID = 0;
     bool survival = false;
+    // The object whose step asked (a mother, a building just finished), 0 for the others: the
+    // step's jobs ask in any order, the merge takes their requests in this one's order.
+    uint32_t sourceUID = 0;
 };
 
 // Who killed an object (the attacker) and for which building (the attacker's); recorded once
@@ -496,9 +499,11 @@ public:
     std::shared_ptr<Building> findBuildingLocked(uint32_t id) const;
 
     // Queues a creation for the next merge; answers the configuration name. A name the
-    // configuration lacks is logged and not queued.
+    // configuration lacks is logged and not queued. A request of the step's jobs names its
+    // source (LiveObjectCreateRequest::sourceUID).
     std::string createLiveObjectOnUpdate(uint32_t kind, const std::string& name, bool male, uint32_t age,
-                                         const D3DXVECTOR3& position, uint32_t homeUID, bool survival);
+                                         const D3DXVECTOR3& position, uint32_t homeUID, bool survival,
+                                         uint32_t sourceUID = 0);
     // Objects made by the spawn functions, merged as they are.
     void queueNewHuman(const std::shared_ptr<Human>& human);
     void queueNewAnimal(const std::shared_ptr<Animal>& animal);

@@ -18,7 +18,10 @@
 #include <engine/scene/SkeletalCharacter.h>
 
 #include <algorithm>
+#include <cstddef>
 #include <mutex>
+#include <utility>
+#include <vector>
 
 namespace QNL {
 
@@ -52,7 +55,8 @@ std::shared_ptr<Animal> createAnimal(const D3DXVECTOR3& position, bool male, uin
 }
 
 std::string GameMap::createLiveObjectOnUpdate(uint32_t kind, const std::string& name, bool male, uint32_t age,
-                                              const D3DXVECTOR3& position, uint32_t homeUID, bool survival) {
+                                              const D3DXVECTOR3& position, uint32_t homeUID, bool survival,
+                                              uint32_t sourceUID) {
     // A kind the configuration lacks (a script's or a mod's name) would stop the game at the
     // merge: it is refused here.
     const GameConfig* config = GameConfig::getInstance();
@@ -64,7 +68,7 @@ std::string GameMap::createLiveObjectOnUpdate(uint32_t kind, const std::string& 
         return name;
     }
     std::lock_guard<std::mutex> lock(liveObjectNewMutex_);
-    liveObjectNew_.push_back(LiveObjectCreateRequest{kind, male, age, name, position, homeUID, survival});
+    liveObjectNew_.push_back(LiveObjectCreateRequest{kind, male, age, name, position, homeUID, survival, sourceUID});
     return name;
 }
 
@@ -130,11 +134,35 @@ void announceAnimal(GameMap& map, const std::shared_ptr<Animal>& animal) {
 
 } // namespace
 
+namespace {
+
+// The requests that name a source take the places they hold among the others in the order of
+// their sources (ids), so that the new objects' ids and the full houses' choices do not depend
+// on which of the step's workers asked first.
+void inSourceOrder(std::vector<LiveObjectCreateRequest>& requests) {
+    std::vector<size_t> places;
+    std::vector<LiveObjectCreateRequest> sourced;
+    for (size_t i = 0; i < requests.size(); ++i)
+        if (requests[i].sourceUID != 0) {
+            places.push_back(i);
+            sourced.push_back(std::move(requests[i]));
+        }
+    std::stable_sort(sourced.begin(), sourced.end(),
+                     [](const LiveObjectCreateRequest& a, const LiveObjectCreateRequest& b) {
+                         return a.sourceUID < b.sourceUID;
+                     });
+    for (size_t k = 0; k < places.size(); ++k)
+        requests[places[k]] = std::move(sourced[k]);
+}
+
+} // namespace
+
 void GameMap::addNewLiveObjects() {
     guardedStep(QNL_HERE, "GameMap::addNewLiveObjects()", [&] {
         // Producers may run meanwhile: each queue is taken over under its own mutex and
         // the lists change under the list mutexes.
-        const std::vector<LiveObjectCreateRequest> requests = takeWhole(liveObjectNewMutex_, liveObjectNew_);
+        std::vector<LiveObjectCreateRequest> requests = takeWhole(liveObjectNewMutex_, liveObjectNew_);
+        inSourceOrder(requests);
         for (const LiveObjectCreateRequest& request : requests) {
             std::shared_ptr<Building> home;
             if (request.homeUID != 0) {

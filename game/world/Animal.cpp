@@ -391,7 +391,7 @@ void Animal::giveBirth() {
     Building* house = getHouse();
     if (house && house->getAnimalCount() < house->getMaxAnimalCount() &&
         randomNumber() % 101 < static_cast<int>(childbearingChance_))
-        house->createAnimal(config_->name);
+        house->createAnimal(config_->name, getUID());
 }
 
 // --- death ---

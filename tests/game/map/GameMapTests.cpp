@@ -283,6 +283,32 @@ TEST_F(GameMapTest, aBirthInAHouseMakesACitizenInsideWithTheBuffAndEvent31) {
     EXPECT_EQ(map().getWildAnimals().size(), 1u);
 }
 
+// The step's jobs ask for births in any order; the merge makes them in the order of the
+// objects that asked, and a request of no source keeps its place.
+TEST_F(GameMapTest, theStepsRequestsAreMergedInTheOrderOfTheirSources) {
+    struct Request {
+        uint32_t kind;
+        const char* config;
+        float x;
+        uint32_t source;
+    };
+    const Request asked[] = {{1, "grazer", 11.0f, 30}, {0, "Walker", 12.0f, 0}, {1, "grazer", 13.0f, 10},
+                             {1, "grazer", 14.0f, 20}};
+    for (const Request& r : asked)
+        map().createLiveObjectOnUpdate(r.kind, r.config, true, 2, D3DXVECTOR3(r.x, 0.0f, 12.0f), 0, false, r.source);
+    map().addNewLiveObjects();
+    const auto events = takeEvents();
+    ASSERT_EQ(events.size(), 4u);
+    const float made[] = {13.0f, 12.0f, 14.0f, 11.0f};
+    for (size_t i = 0; i < events.size(); ++i) {
+        const LiveObject* object = map().findLiveObject(events[i].second);
+        ASSERT_NE(object, nullptr) << i;
+        EXPECT_FLOAT_EQ(object->getPos().x, made[i]) << i;
+        if (i > 0)
+            EXPECT_GT(events[i].second, events[i - 1].second) << i << ": ids in the order made";
+    }
+}
+
 TEST_F(GameMapTest, requestsThatCannotBeCarriedOutAreConsumedSilently) {
     auto house = makeHouse(10.0f, 10.0f);
     house->maxWorkerCount = 1;
