@@ -6,6 +6,7 @@
 #include <sndfile.h>
 #include <stb_image_write.h>
 #include <zip.h>
+#include <zlib.h>
 
 #include <cstddef>
 #include <cstdint>
@@ -15,6 +16,7 @@
 #include <iterator>
 #include <fstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -277,6 +279,82 @@ void packs(const fs::path& folder, const fs::path& data) {
         zip_dir_add(archive, "scripts", ZIP_FL_ENC_UTF_8);
         zip_close(archive);
     }
+}
+
+void little16(Bytes& out, uint32_t v) {
+    out.push_back(static_cast<uint8_t>(v));
+    out.push_back(static_cast<uint8_t>(v >> 8));
+}
+
+void little64(Bytes& out, uint64_t v) {
+    little32(out, static_cast<uint32_t>(v));
+    little32(out, static_cast<uint32_t>(v >> 32));
+}
+
+// A pack whose end record leaves the central directory's place to the ZIP64 records (as a pack
+// past 4 GB or 65,535 entries has them): a stored file and a folder.
+void zip64Pack(const fs::path& folder) {
+    const std::string text = "id;name\n1;stone\n";
+    const uLong crc = crc32(crc32(0L, Z_NULL, 0), reinterpret_cast<const Bytef*>(text.data()),
+                            static_cast<uInt>(text.size()));
+    Bytes out, central;
+    const std::pair<std::string, std::string> entries[] = {{"cfg/table.csv", text}, {"scripts/", ""}};
+    for (const auto& entry : entries) {
+        const std::string& name = entry.first;
+        const std::string& content = entry.second;
+        const uint32_t at = static_cast<uint32_t>(out.size());
+        const uint32_t sum = content.empty() ? 0 : static_cast<uint32_t>(crc);
+        const auto common = [&](Bytes& to) {
+            little16(to, 20);  // version needed
+            little16(to, 0);   // flags
+            little16(to, 0);   // stored
+            little32(to, 0);   // time and date
+            little32(to, sum);
+            little32(to, static_cast<uint32_t>(content.size()));
+            little32(to, static_cast<uint32_t>(content.size()));
+            little16(to, static_cast<uint32_t>(name.size()));
+            little16(to, 0);   // extra field
+        };
+        little32(out, 0x04034b50);
+        common(out);
+        out.insert(out.end(), name.begin(), name.end());
+        out.insert(out.end(), content.begin(), content.end());
+        little32(central, 0x02014b50);
+        little16(central, 45);  // made by
+        common(central);
+        little16(central, 0);   // comment
+        little16(central, 0);   // disk
+        little16(central, 0);   // internal attributes
+        little32(central, 0);   // external attributes
+        little32(central, at);
+        central.insert(central.end(), name.begin(), name.end());
+    }
+    const uint64_t centralAt = out.size();
+    out.insert(out.end(), central.begin(), central.end());
+    const uint64_t recordAt = out.size();
+    little32(out, 0x06064b50);
+    little64(out, 44);
+    little16(out, 45);
+    little16(out, 45);
+    little32(out, 0);
+    little32(out, 0);
+    little64(out, std::size(entries));
+    little64(out, std::size(entries));
+    little64(out, central.size());
+    little64(out, centralAt);
+    little32(out, 0x07064b50);
+    little32(out, 0);
+    little64(out, recordAt);
+    little32(out, 1);
+    little32(out, 0x06054b50);
+    little16(out, 0);
+    little16(out, 0);
+    little16(out, 0xFFFF);
+    little16(out, 0xFFFF);
+    little32(out, 0xFFFFFFFF);
+    little32(out, 0xFFFFFFFF);
+    little16(out, 0);
+    put(folder, "pack-zip64", out);
 }
 
 // Stored forms of save blocks: a short raw one and LZMA ones of the data's tables, each behind
@@ -691,6 +769,7 @@ int main(int argc, char** argv) {
         return 2;
     const fs::path root = argv[1];
     packs(root / "fuzz_pack", argv[2]);
+    zip64Pack(root / "fuzz_pack");
     saveBlocks(root / "fuzz_save_block", argv[2]);
     images(root / "fuzz_image");
     saves(root / "fuzz_save_header");
