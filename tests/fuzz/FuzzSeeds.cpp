@@ -73,6 +73,23 @@ Bytes dds(uint32_t width, uint32_t height, const char* fourCC, uint32_t bits, si
     return out;
 }
 
+// A DDS file of another layout: a mip chain, a cube or a volume (caps2), or, after the DX10
+// code, the extended header (format, dimension, flags, array size, more flags).
+Bytes ddsLayout(uint32_t width, uint32_t height, const char* fourCC, uint32_t bits, uint32_t mips, uint32_t caps2,
+                uint32_t depth, const std::vector<uint32_t>& dx10, size_t dataBytes) {
+    Bytes out = dds(width, height, fourCC, bits, 0);
+    const auto set = [&out](size_t at, uint32_t v) { std::memcpy(out.data() + 4 + at, &v, 4); };
+    set(4, 0x1 | 0x2 | 0x4 | 0x1000 | (mips ? 0x20000u : 0u) | (depth ? 0x800000u : 0u));
+    set(20, depth);
+    set(24, mips);
+    set(108, 0x1000 | caps2);
+    for (uint32_t v : dx10)
+        little32(out, v);
+    for (size_t i = 0; i < dataBytes; ++i)
+        out.push_back(static_cast<uint8_t>(i * 29));
+    return out;
+}
+
 // Inputs the fuzzers once crashed on, kept as seeds: a PNG whose chunk claims 134 MB.
 const uint8_t pngLongChunk[] = {
     0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a, 0x00, 0x00, 0x00, 0x0d, 0x49, 0x48, 0x44, 0x52,
@@ -129,6 +146,14 @@ void images(const fs::path& folder) {
     put(folder, "dds-dxt1", dds(8, 8, "DXT1", 0, 4 * 8));
     put(folder, "dds-dxt5", dds(4, 4, "DXT5", 0, 16));
     put(folder, "dds-rgba", dds(2, 2, nullptr, 32, 16));
+    put(folder, "dds-mips", ddsLayout(8, 8, "DXT1", 0, 4, 0, 0, {}, 32 + 3 * 8));
+    put(folder, "dds-cube", ddsLayout(1, 1, nullptr, 32, 0, 0x200 | 0xFC00, 0, {}, 6 * 4));
+    put(folder, "dds-volume", ddsLayout(2, 2, nullptr, 32, 0, 0x200000, 2, {}, 2 * 16));
+    // DX10 headers (formats BC3 77 and RGBA 28; dimensions 1D 2, 2D 3 and 3D 4; 4 is a cube).
+    put(folder, "dds-dx10-array", ddsLayout(4, 4, "DX10", 0, 0, 0, 0, {77, 3, 0, 2, 0}, 2 * 16));
+    put(folder, "dds-dx10-cube", ddsLayout(1, 1, "DX10", 0, 0, 0, 0, {28, 3, 4, 1, 0}, 6 * 4));
+    put(folder, "dds-dx10-volume", ddsLayout(2, 2, "DX10", 0, 0, 0, 2, {28, 4, 0, 1, 0}, 2 * 16));
+    put(folder, "dds-dx10-1d", ddsLayout(4, 1, "DX10", 0, 0, 0, 0, {28, 2, 0, 1, 0}, 16));
     // A progressive grey JPEG of 64x64: a DC scan and three DC refinement scans.
     Bytes progressive = {0xFF, 0xD8, 0xFF, 0xDB, 0x00, 0x43, 0x00};
     progressive.insert(progressive.end(), 64, 1);
@@ -789,7 +814,17 @@ int main(int argc, char** argv) {
     put(root / "fuzz_prefab", "crash-utf8", utf8.data(), utf8.size());
     const std::string lowest = "<model res=\"m.mdl\"><mat id=\"-2147483648\" res=\"a.mat\"/></model>";
     put(root / "fuzz_prefab", "crash-mat-id", lowest.data(), lowest.size());
-    fs::create_directories(root / "fuzz_csv");
+    // Tables of the forms the data's lack: a byte-order mark, Windows line ends, quoted cells
+    // with separators and escapes, an empty line and no final line end; a bad escape; a quote
+    // left open.
+    const std::string tables[] = {
+        "\xEF\xBB\xBFname,value\r\n\"stone, cut\",\"say \\\"hi\\\"\"\r\n\r\nwood,\\\\,x\r\nname,\"a\\nb\"",
+        "name,value\n\\q,1\nlast,2\n",
+        "name,value\n\"open,1\n",
+    };
+    int table = 0;
+    for (const std::string& text : tables)
+        put(root / "fuzz_csv", "table-form" + std::to_string(table++), text.data(), text.size());
     // What the settings fuzzers found: a navigation value that is not UTF-8, and a splat curve
     // whose scale takes the noise's lattice past the int range.
     const std::string navigation = "<navigation><obstacleAvoidanceFlag>1\xff</obstacleAvoidanceFlag></navigation>";
