@@ -777,12 +777,19 @@ void scenePrefabs(const fs::path& folder) {
 }
 
 // Small localization tables: one saved with a byte-order mark and Windows line ends, quoted and
-// escaped cells, rows too short and empty codes; one with its columns in another order.
+// escaped cells, rows too short and empty codes; one with its columns in another order; texts
+// of characters past ASCII and of bytes that are no UTF-8; a bad escape.
 void localizations(const fs::path& folder) {
     const char* files[] = {
         ("\xef\xbb\xbfshortCode,en,de\r\nhello,Hello,Hallo\r\n\"a,b\",\"x\"\"y\",z\\,w\r\nshort\r\n"
          ",empty,leer\r\nkey,@hello@ again,\r\n"),
         "de,en,shortCode\nBaum,Tree,tree\nWald,@tree@s @tree@,forest\n",
+        // Texts of two-, three- and four-byte characters, then bytes that are no UTF-8: a lone
+        // continuation byte, a cut sequence, an overlong form and a surrogate.
+        ("shortCode,en,de\nwide,caf\xc3\xa9 \xe2\x82\xac \xf0\x9f\x8c\xb2,Stra\xc3\x9f" "e\n"
+         "bad,\x80x \xe2\x82,\xc0\xaf \xed\xa0\x80\n"),
+        // A bad escape in the second row.
+        "shortCode,en,de\nok,Fine,Gut\nbad,\\q,x\n",
     };
     int n = 0;
     for (const char* text : files)
