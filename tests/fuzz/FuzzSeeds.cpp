@@ -553,7 +553,7 @@ Bytes model(uint16_t version, uint32_t recordSize, const std::vector<std::string
 }
 
 // Block-compressed DDS files for the texture array, each after the byte that picks the slice
-// count: one level, and a full chain of levels.
+// count: one level, a full chain of levels, the DX10 header and a two-channel code.
 void textureArrays(const fs::path& folder) {
     const auto withCount = [](uint8_t count, Bytes file) {
         file.insert(file.begin(), count);
@@ -566,6 +566,10 @@ void textureArrays(const fs::path& folder) {
     std::memcpy(chain.data() + 8, &flags, 4);
     std::memcpy(chain.data() + 28, &levels, 4);
     put(folder, "dxt1-chain-three", withCount(2, chain));
+    // The DX10 header (BC1 71, BC5 83) and a legacy code of the two-channel kind.
+    put(folder, "dx10-bc1-two", withCount(1, ddsLayout(8, 8, "DX10", 0, 0, 0, 0, {71, 3, 0, 1, 0}, 32)));
+    put(folder, "dx10-bc5-chain", withCount(0, ddsLayout(4, 4, "DX10", 0, 3, 0, 0, {83, 3, 0, 1, 0}, 3 * 16)));
+    put(folder, "ati2-one", withCount(0, dds(4, 4, "ATI2", 0, 16)));
 }
 
 void models(const fs::path& folder) {
