@@ -6,6 +6,7 @@
 #include <sndfile.h>
 #include <stb_image_write.h>
 #include <zip.h>
+#include <zlib.h>
 
 #include <cstddef>
 #include <cstdint>
@@ -15,6 +16,7 @@
 #include <iterator>
 #include <fstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -68,6 +70,23 @@ Bytes dds(uint32_t width, uint32_t height, const char* fourCC, uint32_t bits, si
         little32(out, 0);
     for (size_t i = 0; i < dataBytes; ++i)
         out.push_back(static_cast<uint8_t>(i * 37));
+    return out;
+}
+
+// A DDS file of another layout: a mip chain, a cube or a volume (caps2), or, after the DX10
+// code, the extended header (format, dimension, flags, array size, more flags).
+Bytes ddsLayout(uint32_t width, uint32_t height, const char* fourCC, uint32_t bits, uint32_t mips, uint32_t caps2,
+                uint32_t depth, const std::vector<uint32_t>& dx10, size_t dataBytes) {
+    Bytes out = dds(width, height, fourCC, bits, 0);
+    const auto set = [&out](size_t at, uint32_t v) { std::memcpy(out.data() + 4 + at, &v, 4); };
+    set(4, 0x1 | 0x2 | 0x4 | 0x1000 | (mips ? 0x20000u : 0u) | (depth ? 0x800000u : 0u));
+    set(20, depth);
+    set(24, mips);
+    set(108, 0x1000 | caps2);
+    for (uint32_t v : dx10)
+        little32(out, v);
+    for (size_t i = 0; i < dataBytes; ++i)
+        out.push_back(static_cast<uint8_t>(i * 29));
     return out;
 }
 
@@ -127,6 +146,14 @@ void images(const fs::path& folder) {
     put(folder, "dds-dxt1", dds(8, 8, "DXT1", 0, 4 * 8));
     put(folder, "dds-dxt5", dds(4, 4, "DXT5", 0, 16));
     put(folder, "dds-rgba", dds(2, 2, nullptr, 32, 16));
+    put(folder, "dds-mips", ddsLayout(8, 8, "DXT1", 0, 4, 0, 0, {}, 32 + 3 * 8));
+    put(folder, "dds-cube", ddsLayout(1, 1, nullptr, 32, 0, 0x200 | 0xFC00, 0, {}, 6 * 4));
+    put(folder, "dds-volume", ddsLayout(2, 2, nullptr, 32, 0, 0x200000, 2, {}, 2 * 16));
+    // DX10 headers (formats BC3 77 and RGBA 28; dimensions 1D 2, 2D 3 and 3D 4; 4 is a cube).
+    put(folder, "dds-dx10-array", ddsLayout(4, 4, "DX10", 0, 0, 0, 0, {77, 3, 0, 2, 0}, 2 * 16));
+    put(folder, "dds-dx10-cube", ddsLayout(1, 1, "DX10", 0, 0, 0, 0, {28, 3, 4, 1, 0}, 6 * 4));
+    put(folder, "dds-dx10-volume", ddsLayout(2, 2, "DX10", 0, 0, 0, 2, {28, 4, 0, 1, 0}, 2 * 16));
+    put(folder, "dds-dx10-1d", ddsLayout(4, 1, "DX10", 0, 0, 0, 0, {28, 2, 0, 1, 0}, 16));
     // A progressive grey JPEG of 64x64: a DC scan and three DC refinement scans.
     Bytes progressive = {0xFF, 0xD8, 0xFF, 0xDB, 0x00, 0x43, 0x00};
     progressive.insert(progressive.end(), 64, 1);
@@ -277,6 +304,82 @@ void packs(const fs::path& folder, const fs::path& data) {
         zip_dir_add(archive, "scripts", ZIP_FL_ENC_UTF_8);
         zip_close(archive);
     }
+}
+
+void little16(Bytes& out, uint32_t v) {
+    out.push_back(static_cast<uint8_t>(v));
+    out.push_back(static_cast<uint8_t>(v >> 8));
+}
+
+void little64(Bytes& out, uint64_t v) {
+    little32(out, static_cast<uint32_t>(v));
+    little32(out, static_cast<uint32_t>(v >> 32));
+}
+
+// A pack whose end record leaves the central directory's place to the ZIP64 records (as a pack
+// past 4 GB or 65,535 entries has them): a stored file and a folder.
+void zip64Pack(const fs::path& folder) {
+    const std::string text = "id;name\n1;stone\n";
+    const uLong crc = crc32(crc32(0L, Z_NULL, 0), reinterpret_cast<const Bytef*>(text.data()),
+                            static_cast<uInt>(text.size()));
+    Bytes out, central;
+    const std::pair<std::string, std::string> entries[] = {{"cfg/table.csv", text}, {"scripts/", ""}};
+    for (const auto& entry : entries) {
+        const std::string& name = entry.first;
+        const std::string& content = entry.second;
+        const uint32_t at = static_cast<uint32_t>(out.size());
+        const uint32_t sum = content.empty() ? 0 : static_cast<uint32_t>(crc);
+        const auto common = [&](Bytes& to) {
+            little16(to, 20);  // version needed
+            little16(to, 0);   // flags
+            little16(to, 0);   // stored
+            little32(to, 0);   // time and date
+            little32(to, sum);
+            little32(to, static_cast<uint32_t>(content.size()));
+            little32(to, static_cast<uint32_t>(content.size()));
+            little16(to, static_cast<uint32_t>(name.size()));
+            little16(to, 0);   // extra field
+        };
+        little32(out, 0x04034b50);
+        common(out);
+        out.insert(out.end(), name.begin(), name.end());
+        out.insert(out.end(), content.begin(), content.end());
+        little32(central, 0x02014b50);
+        little16(central, 45);  // made by
+        common(central);
+        little16(central, 0);   // comment
+        little16(central, 0);   // disk
+        little16(central, 0);   // internal attributes
+        little32(central, 0);   // external attributes
+        little32(central, at);
+        central.insert(central.end(), name.begin(), name.end());
+    }
+    const uint64_t centralAt = out.size();
+    out.insert(out.end(), central.begin(), central.end());
+    const uint64_t recordAt = out.size();
+    little32(out, 0x06064b50);
+    little64(out, 44);
+    little16(out, 45);
+    little16(out, 45);
+    little32(out, 0);
+    little32(out, 0);
+    little64(out, std::size(entries));
+    little64(out, std::size(entries));
+    little64(out, central.size());
+    little64(out, centralAt);
+    little32(out, 0x07064b50);
+    little32(out, 0);
+    little64(out, recordAt);
+    little32(out, 1);
+    little32(out, 0x06054b50);
+    little16(out, 0);
+    little16(out, 0);
+    little16(out, 0xFFFF);
+    little16(out, 0xFFFF);
+    little32(out, 0xFFFFFFFF);
+    little32(out, 0xFFFFFFFF);
+    little16(out, 0);
+    put(folder, "pack-zip64", out);
 }
 
 // Stored forms of save blocks: a short raw one and LZMA ones of the data's tables, each behind
@@ -450,7 +553,7 @@ Bytes model(uint16_t version, uint32_t recordSize, const std::vector<std::string
 }
 
 // Block-compressed DDS files for the texture array, each after the byte that picks the slice
-// count: one level, and a full chain of levels.
+// count: one level, a full chain of levels, the DX10 header and a two-channel code.
 void textureArrays(const fs::path& folder) {
     const auto withCount = [](uint8_t count, Bytes file) {
         file.insert(file.begin(), count);
@@ -463,6 +566,10 @@ void textureArrays(const fs::path& folder) {
     std::memcpy(chain.data() + 8, &flags, 4);
     std::memcpy(chain.data() + 28, &levels, 4);
     put(folder, "dxt1-chain-three", withCount(2, chain));
+    // The DX10 header (BC1 71, BC5 83) and a legacy code of the two-channel kind.
+    put(folder, "dx10-bc1-two", withCount(1, ddsLayout(8, 8, "DX10", 0, 0, 0, 0, {71, 3, 0, 1, 0}, 32)));
+    put(folder, "dx10-bc5-chain", withCount(0, ddsLayout(4, 4, "DX10", 0, 3, 0, 0, {83, 3, 0, 1, 0}, 3 * 16)));
+    put(folder, "ati2-one", withCount(0, dds(4, 4, "ATI2", 0, 16)));
 }
 
 void models(const fs::path& folder) {
@@ -674,12 +781,19 @@ void scenePrefabs(const fs::path& folder) {
 }
 
 // Small localization tables: one saved with a byte-order mark and Windows line ends, quoted and
-// escaped cells, rows too short and empty codes; one with its columns in another order.
+// escaped cells, rows too short and empty codes; one with its columns in another order; texts
+// of characters past ASCII and of bytes that are no UTF-8; a bad escape.
 void localizations(const fs::path& folder) {
     const char* files[] = {
         ("\xef\xbb\xbfshortCode,en,de\r\nhello,Hello,Hallo\r\n\"a,b\",\"x\"\"y\",z\\,w\r\nshort\r\n"
          ",empty,leer\r\nkey,@hello@ again,\r\n"),
         "de,en,shortCode\nBaum,Tree,tree\nWald,@tree@s @tree@,forest\n",
+        // Texts of two-, three- and four-byte characters, then bytes that are no UTF-8: a lone
+        // continuation byte, a cut sequence, an overlong form and a surrogate.
+        ("shortCode,en,de\nwide,caf\xc3\xa9 \xe2\x82\xac \xf0\x9f\x8c\xb2,Stra\xc3\x9f" "e\n"
+         "bad,\x80x \xe2\x82,\xc0\xaf \xed\xa0\x80\n"),
+        // A bad escape in the second row.
+        "shortCode,en,de\nok,Fine,Gut\nbad,\\q,x\n",
     };
     int n = 0;
     for (const char* text : files)
@@ -691,6 +805,7 @@ int main(int argc, char** argv) {
         return 2;
     const fs::path root = argv[1];
     packs(root / "fuzz_pack", argv[2]);
+    zip64Pack(root / "fuzz_pack");
     saveBlocks(root / "fuzz_save_block", argv[2]);
     images(root / "fuzz_image");
     saves(root / "fuzz_save_header");
@@ -710,7 +825,17 @@ int main(int argc, char** argv) {
     put(root / "fuzz_prefab", "crash-utf8", utf8.data(), utf8.size());
     const std::string lowest = "<model res=\"m.mdl\"><mat id=\"-2147483648\" res=\"a.mat\"/></model>";
     put(root / "fuzz_prefab", "crash-mat-id", lowest.data(), lowest.size());
-    fs::create_directories(root / "fuzz_csv");
+    // Tables of the forms the data's lack: a byte-order mark, Windows line ends, quoted cells
+    // with separators and escapes, an empty line and no final line end; a bad escape; a quote
+    // left open.
+    const std::string tables[] = {
+        "\xEF\xBB\xBFname,value\r\n\"stone, cut\",\"say \\\"hi\\\"\"\r\n\r\nwood,\\\\,x\r\nname,\"a\\nb\"",
+        "name,value\n\\q,1\nlast,2\n",
+        "name,value\n\"open,1\n",
+    };
+    int table = 0;
+    for (const std::string& text : tables)
+        put(root / "fuzz_csv", "table-form" + std::to_string(table++), text.data(), text.size());
     // What the settings fuzzers found: a navigation value that is not UTF-8, and a splat curve
     // whose scale takes the noise's lattice past the int range.
     const std::string navigation = "<navigation><obstacleAvoidanceFlag>1\xff</obstacleAvoidanceFlag></navigation>";
