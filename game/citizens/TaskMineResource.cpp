@@ -125,6 +125,11 @@ const char* TaskMineResource::toolCategory(uint32_t resourceClass) {
     }
 }
 
+bool TaskMineResource::needsCare() const {
+    const Human* citizen = dynamic_cast<const Human*>(owner);
+    return citizen && (citizen->isHungry() || citizen->isFrozen());
+}
+
 float TaskMineResource::randomAngle() {
     return static_cast<float>(randomNumber() & 255) * 0.02454369260617026f;
 }
@@ -165,6 +170,10 @@ void TaskMineResource::doTask(uint64_t ms) {
         }
         mined = mine(*source, buildingUid, *owner);
         time = mined ? 0 : mineWorkOf(*source);
+        // A source outlasts a meal: a hungry or freezing citizen stops after the unit to see to
+        // its needs, and the source goes back for the next worker.
+        if (!mined && needsCare())
+            finished = true;
     });
 }
 

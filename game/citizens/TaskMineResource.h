@@ -3,7 +3,7 @@
 // the last one turns the source's yield into piles on the ground or a deposit into the
 // construction site that covers it. While the task lives the source stays on the map's
 // worked list; a task that ends before the source is used up sends it back to the removal
-// queue. The owner is a citizen.
+// queue. The owner is a citizen; a hungry or freezing one stops after its current unit.
 #pragma once
 
 #include "game/citizens/AiTask.h"
@@ -43,6 +43,8 @@ private:
     // The tool category of a source class; null for none.
     static const char* toolCategory(uint32_t resourceClass);
     void startUp(GameResourceSource& source);
+    // The citizen owner is hungry or freezing.
+    bool needsCare() const;
 
     ObjectUID sourceUid;
     ObjectUID buildingUid;

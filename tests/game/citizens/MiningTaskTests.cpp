@@ -191,6 +191,43 @@ TEST_F(MiningTaskTest, theTaskEndsByTheSourcesFateAndSendsAStandingBigSourceBack
     }
 }
 
+// A source of many units outlasts a meal: a worker that keeps on mining while hungry or freezing
+// dies at the rock. It stops after the unit it works on; the source keeps what was mined and goes
+// back for the next worker.
+TEST_F(MiningTaskTest, aHungryOrFreezingCitizenStopsAfterTheUnitAndTheSourceGoesBack) {
+    output("tree", "logs", 5);
+    const struct {
+        const char* name;
+        uint32_t satiety;
+        uint32_t heat;
+        bool stops;
+    } cases[] = {
+        {"fed and warm", 500000, 500000, false},
+        {"hungry", 1000, 500000, true},
+        {"freezing", 500000, 1000, true},
+    };
+    for (const auto& c : cases) {
+        citizen->setSatiety(c.satiety);
+        citizen->setHeat(c.heat);
+        GameResourceSource* tree = place("tree", 10.5f, 12.5f);
+        const ObjectUID uid = tree->getUID();
+        citizen->addTaskMineResource(tree, nullptr);
+        citizen->addTaskWait(100000);
+        citizen->execCurrTask(1);
+        citizen->execCurrTask(miningWholeUnitMs);
+        EXPECT_EQ(findBigResourceSource(uid)->getMinedCount(), 1u) << c.name;
+        EXPECT_EQ(citizen->getTasksCount(), c.stops ? 1u : 2u) << c.name << ": the wait stays queued";
+        EXPECT_EQ(map().isResourceRemoving(uid), !c.stops) << c.name;
+        EXPECT_EQ(inRemovalQueue(uid), c.stops) << c.name;
+        EXPECT_TRUE(pilesOf(uid).empty()) << c.name;
+        citizen->clearAllTasks();
+        ResourceGridBase::UIDList gone{uid};
+        map().bigResourceGrid->removeResources(gone);
+        std::lock_guard<std::mutex> lock(map().resourcesToRemoveMutex);
+        map().resourcesToRemove.clear();
+    }
+}
+
 TEST_F(MiningTaskTest, aFailedUnitEmptiesTheCitizensQueue) {
     GameResourceSource* tree = place("tree", 10.5f, 12.5f);
     const ObjectUID uid = tree->getUID();
