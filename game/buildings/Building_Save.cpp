@@ -658,6 +658,8 @@ void Building::save(pugi::xml_node& node) const {
                                static_cast<float>(durability) / static_cast<float>(durabilityMax));
     buildingSave::setUnsignedIfNotZero(node, "ft", fireTime);
     buildingSave::setUnsignedIfNotZero(node, "extinguish_water", extinguishWater);
+    // Left out at 0, as a fire starts it: the spread then comes at the first tick after a load.
+    buildingSave::setUnsignedIfNotZero(node, "fire_spread_timer", fireSpreadTimer);
     buildingSave::saveWorkModes(*this, node);
     node.append_child("st").append_attribute("s") = flags.load();
     buildingSave::saveObjectLists(*this, node);
@@ -685,6 +687,7 @@ void Building::load(const pugi::xml_node& node, uint32_t version) {
         buildWork = std::min(read.unsignedValue(node, "bw"), getBuildTimeMax());
         durability = buildingSave::loadedDurability(*this, read.floatValue(node, "ds", 1.0f), read);
         fireTime = read.unsignedValue(node, "ft");
+        fireSpreadTimer = read.unsignedValue(node, "fire_spread_timer");
         buildingSave::loadWorkModes(*this, node.child("Stats"), read);
         buildingSave::loadFlags(*this, node, read);
         // After the flags: an upgrade, or its revert, opens the builder places of the kind it

@@ -135,6 +135,22 @@ TEST_F(CitizenSaveTest, aPlainCitizenWritesOnlyTheKeysThatAlwaysGo) {
                                                                   "tu", "<l_o>", "<strg>", "<foodT>"}));
 }
 
+TEST_F(CitizenSaveTest, theInfectionCountdownComesBackAndAnOlderSaveDrawsOne) {
+    auto human = citizen();
+    HumanTestAccess::setInfectionCountdown(*human, 4321);
+    pugi::xml_document doc;
+    pugi::xml_node w = doc.append_child("w");
+    human->save(w);
+    EXPECT_EQ(HumanTestAccess::infectionCountdown(*loaded(w)), 4321u);
+
+    // A damaged value: no countdown is longer than the step's period.
+    w.child("l_o").attribute("infection_t").set_value(4000000000u);
+    EXPECT_EQ(HumanTestAccess::infectionCountdown(*loaded(w)), 10000u);
+
+    w.child("l_o").remove_attribute("infection_t");
+    EXPECT_LT(HumanTestAccess::infectionCountdown(*loaded(w)), 10000u);
+}
+
 TEST_F(CitizenSaveTest, olderAndOddFormsOfStudyAndFoodTimesLoad) {
     kind.educationTime = 3;
     pugi::xml_document doc;

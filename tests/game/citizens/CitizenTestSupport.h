@@ -25,6 +25,8 @@ public:
     static void setTaskExecuted(Human& human, bool on) { human.taskExecuted = on; }
     static void setIconTimer(Human& human, uint32_t ms) { human.iconTimer = ms; }
     static void setWorkEfficiency(Human& human, float efficiency) { human.workEfficiency_ = efficiency; }
+    static void setInfectionCountdown(Human& human, uint32_t ms) { human.infectionCountdown_ = ms; }
+    static uint32_t infectionCountdown(const Human& human) { return human.infectionCountdown_; }
 };
 
 } // namespace QNL

@@ -113,4 +113,27 @@ TEST_F(BuildingRoundTripTest, anUpgradeKeepsTheBuilderPlacesOfTheKindItLeadsTo) 
     }
 }
 
+TEST_F(BuildingRoundTripTest, aBurningBuildingKeepsItsFireSpreadCountdown) {
+    auto original = makeCottage(0);
+    original->setState(BUILDING_BUILT);
+    original->setFlag(BURNING);
+    original->fireSpreadTimer = 13579;
+    original->fireTime = 250;
+    pugi::xml_document document;
+    pugi::xml_node b = document.append_child("b");
+    original->save(b);
+    auto twin = makeCottage(original->getUID());
+    twin->load(b, 10);
+    EXPECT_TRUE(twin->hasFlag(BURNING));
+    EXPECT_EQ(twin->fireSpreadTimer.load(), 13579u);
+    EXPECT_EQ(twin->fireTime.load(), 250u);
+
+    // A save written without the countdown: the fire spreads at the first tick, as before.
+    b.remove_attribute("fire_spread_timer");
+    auto older = makeCottage(original->getUID());
+    older->load(b, 10);
+    EXPECT_TRUE(older->hasFlag(BURNING));
+    EXPECT_EQ(older->fireSpreadTimer.load(), 0u);
+}
+
 } // namespace buildingroundtriptest
