@@ -42,8 +42,6 @@ void Human::save(pugi::xml_node& node) const {
     if (config_)
         node.append_attribute("cn").set_value(config_->getName().c_str());
     LiveObject::save(node);
-    // Kept so that the disease passes on at the same time after a load.
-    node.child("l_o").append_attribute("infection_t").set_value(infectionCountdown_.load());
     ResourceStorage::save(node);
     // A citizen's element always holds its storage, empty or not.
     if (!node.child("strg"))
@@ -82,9 +80,6 @@ void Human::save(pugi::xml_node& node) const {
 bool Human::load(const pugi::xml_node& node, int version) {
     if (!LiveObject::load(node, version))
         return false;
-    // An older save keeps the countdown drawn at construction; the step never sets more than 10 s.
-    if (const pugi::xml_attribute countdown = node.child("l_o").attribute("infection_t"))
-        infectionCountdown_ = std::min(countdown.as_uint(0), 10000u);
     additionWeight = humanReadFlag(node, "cart");
     ResourceStorage::load(node);
     name = node.attribute("n").as_string("");

@@ -15,6 +15,7 @@
 #include <engine/core/Log.h>
 #include <engine/scene/SkeletalCharacter.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <cstdlib>
@@ -131,6 +132,8 @@ void LiveObject::save(pugi::xml_node& node) const {
         live.append_attribute("house_inside_uid").set_value(inside->getUID());
     if (immunityTime_ != 0)
         live.append_attribute("immunity_time").set_value(immunityTime_.load());
+    // Kept so that a disease passes on at the same time after a load.
+    live.append_attribute("infection_t").set_value(infectionCountdown_.load());
     if (const DiseaseConfig* disease = getDisease())
         live.append_attribute("disease").set_value(disease->getName().c_str());
     const std::string hint = getTextHint();
@@ -185,6 +188,9 @@ bool LiveObject::load(const pugi::xml_node& node, int version) {
             playAnim(animation, true);
     }
     immunityTime_ = static_cast<uint32_t>(readUnsigned(live, "immunity_time", 0));
+    // An older save keeps the countdown drawn at construction; the step never sets more than 10 s.
+    if (live.attribute("infection_t"))
+        infectionCountdown_ = static_cast<uint32_t>(std::min<uint64_t>(readUnsigned(live, "infection_t", 0), 10000));
     const std::string disease = live.attribute("disease").as_string("");
     if (!disease.empty())
         setDisease(&GameConfig::getInstance()->getDiseaseCfg(disease));

@@ -579,3 +579,21 @@ TEST_F(AnimalTest, anEmptyAnimationListStopsWithItsStateAndKind) {
         ::testing::KilledBySignal(SIGABRT), "");
     EXPECT_TRUE(testsupport::logHas("ERROR! No animations [sleep grazer]"));
 }
+
+// An animal's disease passes on at the same time after a load: its countdown comes back.
+TEST_F(AnimalTest, theInfectionCountdownComesBackThroughASave) {
+    auto animal = makeAnimal(grazer, 5.0f, 5.0f);
+    pugi::xml_document doc;
+    pugi::xml_node node = doc.append_child("a");
+    animal->save(node);
+    pugi::xml_attribute countdown = node.child("l_o").attribute("infection_t");
+    ASSERT_TRUE(countdown);
+    EXPECT_LT(countdown.as_uint(), 10000u);
+    countdown.set_value(4321u);
+    auto twin = makeAnimal(grazer, 5.0f, 5.0f);
+    ASSERT_TRUE(twin->load(node, 10));
+    pugi::xml_document again;
+    pugi::xml_node saved = again.append_child("a");
+    twin->save(saved);
+    EXPECT_EQ(saved.child("l_o").attribute("infection_t").as_uint(), 4321u);
+}
