@@ -42,10 +42,13 @@ public:
             present.insert(citizen->getUID());
             auto found = citizens_.find(citizen->getUID());
             if (found == citizens_.end()) {
-                citizens_[citizen->getUID()] = {citizen, false};
+                found = citizens_.emplace(citizen->getUID(), Seen{citizen}).first;
                 if (!start)
                     (citizen->isChild() ? births_ : arrivals_) += 1;
             }
+            // The map lets a dead citizen's house go when it takes him out, before a sample.
+            if (!FirstYear::isLost(*citizen))
+                found->second.home = citizen->getHouse() ? citizen->getHouse()->getUID() : 0;
         }
         for (auto& [uid, seen] : citizens_) {
             if (seen.dead)
@@ -54,7 +57,7 @@ public:
                 seen.dead = true;
                 ++deaths_[cause(*seen.citizen)];
                 if (cause(*seen.citizen) != "old")
-                    notes_ += " [" + death(*seen.citizen) + "]";
+                    notes_ += " [" + death(*seen.citizen, seen.home) + "]";
             }
         }
         ++samples_;
@@ -86,14 +89,15 @@ public:
         return citizen.getHealth() == 0 ? "killed" : "other";
     }
 
-    // Who died and where: age, role, the home's distance and its food, the granaries' food.
-    static std::string death(const QNL::Human& citizen) {
+    // Who died and where: age, role, place, and the home he last had alive with its goods.
+    static std::string death(const QNL::Human& citizen, QNL::ObjectUID homeUID) {
         std::ostringstream out;
         out << cause(citizen) << " " << citizen.getName() << " age " << static_cast<int>(citizen.getAge()) << " role '"
             << citizen.getWorkRole() << "'";
         const D3DXVECTOR2 at = citizen.getPos();
         out << " at " << static_cast<int>(at.x) << "," << static_cast<int>(at.y);
-        if (const QNL::Building* house = citizen.getHouse()) {
+        const std::shared_ptr<QNL::Building> house = QNL::GameMap::getInstance()->findBuilding(homeUID);
+        if (homeUID != 0 && house) {
             const D3DXVECTOR2 home = house->getPos();
             uint32_t food = 0;
             for (const auto& [resource, count] : house->getResources())
@@ -185,6 +189,8 @@ private:
     struct Seen {
         std::shared_ptr<QNL::Human> citizen;
         bool dead = false;
+        // The house of the last sample that saw him alive.
+        QNL::ObjectUID home = 0;
     };
     struct Idle {
         std::string name;
