@@ -1,11 +1,13 @@
 // Buildings in the save document: every kind written, read back and written again gives the
-// same element; the clamps and defaults of the reader; the ground of a loaded construction site;
+// same element; the values a save keeps come back as they were (terramorphing heights, an
+// upgrade's builder places, a fire's spread countdown); the clamps and defaults of the reader; the ground of a loaded construction site;
 // the older terramorphing layouts; damaged values that are logged and cost nothing else; the
 // map's building section.
 #include "tests/game/world/LiveWorldTestSupport.h"
 
 #include <game/buildings/Building.h>
 #include <game/buildings/BuildingGround.h>
+#include <game/buildings/TerramorphingCell.h>
 #include <game/config/BuildingConfig.h>
 #include <game/config/BuildingType.h>
 #include <game/config/ConfigDifficult.h>
@@ -422,6 +424,73 @@ TEST_F(BuildingSaveTest, terramorphingLayoutsOldAndNew) {
             EXPECT_EQ(read, c.cells);
         }
     }
+}
+
+TEST_F(BuildingSaveTest, terramorphingHeightsComeBackExactly) {
+    auto original = make("Pavement", 5, 5);
+    original->setState(BUILDING_CONSTRUCTION);
+    const BuildingArea& area = original->area;
+    ASSERT_GT(area.x1, area.x0 + 1);
+    ASSERT_GT(area.y1, area.y0 + 1);
+    // Heights that six significant digits cannot hold (one of them by more than the 0.0001
+    // under which a vertex counts as levelled), and two that they can.
+    original->terramorphingCells = {{12.3456789f, 3.14159274f, 0.0f, area.x0 + 1, area.y0 + 1},
+                                    {-0.000123456791f, 123.456703f, 0.0f, area.x0 + 2, area.y0 + 1},
+                                    {2.5f, -1.25f, 0.0f, area.x1, area.y1}};
+    pugi::xml_document document;
+    const auto twin = loadTwin(*original, saveInto(document, *original));
+    ASSERT_EQ(twin->terramorphingCells.size(), original->terramorphingCells.size());
+    for (size_t i = 0; i < original->terramorphingCells.size(); ++i) {
+        const TerramorphingCell& saved = original->terramorphingCells[i];
+        const TerramorphingCell& loaded = twin->terramorphingCells[i];
+        SCOPED_TRACE(i);
+        EXPECT_EQ(loaded.x, saved.x);
+        EXPECT_EQ(loaded.y, saved.y);
+        EXPECT_EQ(loaded.startHeight, saved.startHeight);
+        EXPECT_EQ(loaded.targetHeight, saved.targetHeight);
+    }
+}
+
+TEST_F(BuildingSaveTest, anUpgradeKeepsTheBuilderPlacesOfTheKindItLeadsTo) {
+    // A cottage upgrades to a manor, which takes one builder more.
+    saveKinds["Cottage"] = saveKind("Cottage", House, 0, 3, 3);
+    saveKinds["Cottage"].upgrade = "Manor";
+    saveKinds["Manor"] = saveKind("Manor", House, 0, 3, 3);
+    saveKinds["Manor"].buildersMax = 4;
+    // The flag of the upgrade, then of its revert.
+    for (const uint32_t flag : {static_cast<uint32_t>(UPGRADING), static_cast<uint32_t>(REVERTING)}) {
+        SCOPED_TRACE(flag);
+        auto original = make("Cottage");
+        original->setState(BUILDING_CONSTRUCTION);
+        original->setFlag(flag);
+        original->resetMaxWorkerCount();
+        ASSERT_EQ(original->maxWorkerCount, 4u);
+        pugi::xml_document document;
+        const auto twin = loadTwin(*original, saveInto(document, *original));
+        EXPECT_TRUE(twin->hasFlag(flag));
+        EXPECT_EQ(twin->maxWorkerCount, 4u);
+        EXPECT_EQ(twin->getGlobalMaxWorkerCount(), 4u);
+    }
+}
+
+TEST_F(BuildingSaveTest, aBurningBuildingKeepsItsFireSpreadCountdown) {
+    auto original = make("Hut");
+    original->setState(BUILDING_BUILT);
+    original->setFlag(BURNING);
+    original->fireSpreadTimer = 13579;
+    original->fireTime = 250;
+    pugi::xml_document document;
+    pugi::xml_node b = saveInto(document, *original);
+    const auto twin = loadTwin(*original, b);
+    EXPECT_TRUE(twin->hasFlag(BURNING));
+    EXPECT_EQ(twin->fireSpreadTimer.load(), 13579u);
+    EXPECT_EQ(twin->fireTime.load(), 250u);
+
+    // A save written without the countdown: the fire spreads at the first tick, as before.
+    b.remove_attribute("fire_spread_timer");
+    const auto older = loadTwin(*original, b);
+    EXPECT_TRUE(older->hasFlag(BURNING));
+    EXPECT_EQ(older->fireSpreadTimer.load(), 0u);
 }
 
 TEST_F(BuildingSaveTest, aDamagedValueIsLoggedAndCostsNothingElse) {
