@@ -172,14 +172,26 @@ TEST_F(ParticlesCapture, flamesSmokeAndDustShowWhereTheyRise) {
         for (int i = 0; i < 6; ++i)
             std::rand();
     }).join();
-    const auto [burning, heated] = burningAndHeated(20.0f, 30.0f);
+    // Far apart, so that each emitter's screen rectangle holds only its own particles.
+    const auto [burning, heated] = burningAndHeated(12.0f, 38.0f);
     GameMap& map = *GameMap::getInstance();
+    // Born in the first step, the flames and the smoke grow and show in the second.
     map.updateEmitter(6000);
-    map.emitBuildDust(3.0f, 3.0f, 0.0f, 25.0f, 12.0f);
+    map.updateEmitter(1500);
+    map.emitBuildDust(3.0f, 3.0f, 0.0f, 25.0f, 8.0f);
 
     Camera* camera = view->getCamera();
-    camera->lookAt(D3DXVECTOR3(25, 10, -6), D3DXVECTOR3(25, 2, 18), D3DXVECTOR3(0, 1, 0));
+    camera->lookAt(D3DXVECTOR3(25, 10, -14), D3DXVECTOR3(25, 2, 18), D3DXVECTOR3(0, 1, 0));
     camera->setPerspective(60.0f, float(captureWidth) / captureHeight, 0.5f);
+    const std::array<const Emitter*, 3> emitters{burning->emitter, heated->emitter, map.getDustEmitter()};
+    std::array<std::array<int, 4>, 3> boxes;
+    for (size_t i = 0; i < emitters.size(); ++i)
+        boxes[i] = screenBox(*emitters[i], *camera);
+    for (size_t i = 0; i < boxes.size(); ++i)
+        for (size_t j = i + 1; j < boxes.size(); ++j)
+            ASSERT_TRUE(boxes[i][2] < boxes[j][0] || boxes[j][2] < boxes[i][0] || boxes[i][3] < boxes[j][1] ||
+                        boxes[j][3] < boxes[i][1])
+                << "the screen rectangles of emitters " << i << " and " << j << " overlap";
     const boost::shared_ptr<RenderDevice>& rd = device();
     view->clear(rd, D3DXVECTOR4(0, 0, 0, 1));
     view->applyCamera(rd, camera);
@@ -196,13 +208,14 @@ TEST_F(ParticlesCapture, flamesSmokeAndDustShowWhereTheyRise) {
     ASSERT_EQ(pixels.size(), size_t(captureWidth) * captureHeight);
 
     // Each emitter shows within the screen rectangle of its particles' box.
-    for (const Emitter* emitter : {burning->emitter, heated->emitter, map.getDustEmitter()}) {
-        const auto [left, top, right, bottom] = screenBox(*emitter, *camera);
+    const char* const names[] = {"flames", "smoke", "dust"};
+    for (size_t i = 0; i < boxes.size(); ++i) {
+        const auto [left, top, right, bottom] = boxes[i];
         int litInBox = 0;
         for (int y = top; y <= bottom; ++y)
             for (int x = left; x <= right; ++x)
                 litInBox += particleLit(pixels[size_t(y) * captureWidth + x]) ? 1 : 0;
-        EXPECT_GT(litInBox, 10) << left << ".." << right << " x " << top << ".." << bottom;
+        EXPECT_GT(litInBox, 10) << names[i] << " " << left << ".." << right << " x " << top << ".." << bottom;
     }
     // Nothing but particles is drawn: the sky corners stay black.
     EXPECT_FALSE(particleLit(pixels[0]));
