@@ -197,14 +197,16 @@ void ActionControllerClicks::onMouseUp(const Camera*, int x, int y, int button) 
     if (isSecondaryClick(button)) {
         cancelOrClearPoints();
     } else if (button == 1 - secondaryDeviceButton() && !points.empty()) {
+        // The release ends the press wherever the cursor is: off the terrain it repeats the
+        // press's point, so that the gesture does not go on with the button up.
         D3DXVECTOR2 point(0.0f, 0.0f);
-        if (!pickLandscape || pickPoint(x, y, point)) {
-            appendPoint(point);
-            if (onPointsChanged)
-                onPointsChanged();
-            if (static_cast<int>(points.size()) == requiredPoints)
-                completed = true;
-        }
+        if (pickLandscape && !pickPoint(x, y, point))
+            point = points.back();
+        appendPoint(point);
+        if (onPointsChanged)
+            onPointsChanged();
+        if (static_cast<int>(points.size()) == requiredPoints)
+            completed = true;
     }
     releaseStep(button);
 }

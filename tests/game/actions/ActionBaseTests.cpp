@@ -312,6 +312,12 @@ TEST_F(GestureTest, ClicksDragsAndCancelsFollowTheGestureTable) {
              drag(c, s, 0);
          },
          false, true, 0},
+        {"a release off the land still ends the press", [] { return std::make_unique<ActionControllerClicks>(2, true); },
+         [](ActionController& c, int s) {
+             c.points.push_back(D3DXVECTOR2(5.5f, 6.5f));
+             c.onMouseUp(nullptr, 0, 0, 1 - s);
+         },
+         true, false, 2},
         {"a short click on a controller that never saw the cursor cancels", click,
          [](ActionController& c, int s) {
              pressSecondary(true);
