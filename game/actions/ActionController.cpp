@@ -80,7 +80,15 @@ void ActionController::onMouseUp(const Camera*, int, int, int button) {
     releaseStep(button);
 }
 
-void ActionController::onRawMouseDown(const Camera*, int, int, int) {
+void ActionController::onRawMouseDown(const Camera*, int x, int y, int button) {
+    // A secondary press starts its drag afresh from where it was pressed (a new controller
+    // has not seen the cursor yet).
+    if (button == secondaryDeviceButton()) {
+        cursorX = x;
+        cursorY = y;
+        dragDistance = D3DXVECTOR2(0.0f, 0.0f);
+        secondaryHeld = true;
+    }
     changed = true;
 }
 
@@ -93,8 +101,11 @@ bool ActionController::isSecondaryClick(int button) const {
 
 void ActionController::releaseStep(int button) {
     changed = true;
-    if (button == secondaryDeviceButton() && !isSecondaryClick(button))
+    // The drag of this press is over: the next press counts from 0.
+    if (button == secondaryDeviceButton()) {
         dragDistance = D3DXVECTOR2(0.0f, 0.0f);
+        secondaryHeld = false;
+    }
 }
 
 void ActionController::appendPoint(const D3DXVECTOR2& point) {
@@ -186,14 +197,16 @@ void ActionControllerClicks::onMouseUp(const Camera*, int x, int y, int button) 
     if (isSecondaryClick(button)) {
         cancelOrClearPoints();
     } else if (button == 1 - secondaryDeviceButton() && !points.empty()) {
+        // The release ends the press wherever the cursor is: off the terrain it repeats the
+        // press's point, so that the gesture does not go on with the button up.
         D3DXVECTOR2 point(0.0f, 0.0f);
-        if (!pickLandscape || pickPoint(x, y, point)) {
-            appendPoint(point);
-            if (onPointsChanged)
-                onPointsChanged();
-            if (static_cast<int>(points.size()) == requiredPoints)
-                completed = true;
-        }
+        if (pickLandscape && !pickPoint(x, y, point))
+            point = points.back();
+        appendPoint(point);
+        if (onPointsChanged)
+            onPointsChanged();
+        if (static_cast<int>(points.size()) == requiredPoints)
+            completed = true;
     }
     releaseStep(button);
 }

@@ -33,7 +33,7 @@ public:
     virtual void onGuiMouseDown(const Camera* camera, int x, int y, int button);
     // A device button went up, wherever the cursor is.
     virtual void onMouseUp(const Camera* camera, int x, int y, int button);
-    // A device button went down inside the window.
+    // A device button went down inside the window; the secondary one starts a new drag sum.
     virtual void onRawMouseDown(const Camera* camera, int x, int y, int button);
 
     // Calls onPreview (a guarded step) when the controller changed since the last call.
@@ -68,7 +68,7 @@ public:
 protected:
     // A release of the secondary button after less than 3 pixels of drag.
     bool isSecondaryClick(int button) const;
-    // The release step shared by all: changed, and a long drag forgotten.
+    // The release step shared by all: changed, and the secondary button's drag ended.
     void releaseStep(int button);
     void appendPoint(const D3DXVECTOR2& point);
     // A secondary click: cancels with no point yet, else drops the points taken.
@@ -101,7 +101,8 @@ public:
 };
 
 // A series of clicks, each press and each primary release adding a point (a landscape point
-// or a (0, 0) placeholder); a secondary click drops the points, or cancels without any.
+// or a (0, 0) placeholder; a release off the land repeats the last point); a secondary click
+// drops the points, or cancels without any.
 class ActionControllerClicks : public ActionController {
 public:
     ActionControllerClicks(int requiredPoints, bool pickLandscape)

@@ -312,6 +312,33 @@ TEST_F(GestureTest, ClicksDragsAndCancelsFollowTheGestureTable) {
              drag(c, s, 0);
          },
          false, true, 0},
+        {"a release off the land still ends the press", [] { return std::make_unique<ActionControllerClicks>(2, true); },
+         [](ActionController& c, int s) {
+             c.points.push_back(D3DXVECTOR2(5.5f, 6.5f));
+             c.onMouseUp(nullptr, 0, 0, 1 - s);
+         },
+         true, false, 2},
+        {"a short click on a controller that never saw the cursor cancels", click,
+         [](ActionController& c, int s) {
+             pressSecondary(true);
+             c.onRawMouseDown(nullptr, 400, 300, s);
+             c.onMouseMove(nullptr, 401, 300);
+             pressSecondary(false);
+             c.onMouseUp(nullptr, 401, 300, s);
+         },
+         false, true, 0},
+        {"each press counts its own drag: two short clicks with no move between", clicks,
+         [](ActionController& c, int s) {
+             c.onGuiMouseDown(nullptr, 0, 0, 0);
+             c.onMouseMove(nullptr, 10, 10);
+             for (const int x : {12, 14}) {
+                 pressSecondary(true);
+                 c.onMouseMove(nullptr, x, 10);
+                 pressSecondary(false);
+                 c.onMouseUp(nullptr, x, 10, s);
+             }
+         },
+         false, true, 0},
     };
     const int secondary = ActionController::secondaryDeviceButton();
     for (const GestureCase& c : cases) {

@@ -195,6 +195,36 @@ TEST_F(TerrainToolTest, TheBrushRefusesTheMapEdgeWaterAndOtherModesWithoutACrash
     EXPECT_NE(manager().getAction(), &tool);
 }
 
+TEST_F(TerrainToolTest, AReleaseOverTheSkyEndsTheBrushsPressWhereverTheCursorIs) {
+    TestBrushTool& tool = current<TestBrushTool>(0);
+    D3DXVECTOR2 ignored;
+    ASSERT_FALSE(ActionController::pickPoint(0, 0, ignored)) << "no view here: every release is off the land";
+    const int primary = 1 - ActionController::secondaryDeviceButton();
+    // A height click released over the sky starts again.
+    tool.cursor = D3DXVECTOR2(23.5f, 43.5f);
+    brushPoint(tool);
+    tool.overLand = false;
+    tool.getController()->onMouseUp(nullptr, 0, 0, primary);
+    EXPECT_TRUE(tool.getController()->points.empty()) << "no height, and no stroke begun by the next release";
+    EXPECT_EQ(tool.help.front().text, "@help_action_ter_get_height@");
+
+    // A stroke released over the sky ends there and is applied.
+    tool.overLand = true;
+    brushPoint(tool);
+    brushPoint(tool);
+    tool.cursor = D3DXVECTOR2(10.5f, 10.5f);
+    brushPoint(tool);
+    tool.getController()->changed = true;
+    tool.getController()->previewUpdate();
+    ASSERT_EQ(tool.checkStatus, 0);
+    tool.overLand = false;
+    tool.getController()->onMouseUp(nullptr, 0, 0, primary);
+    EXPECT_TRUE(tool.getController()->completed) << "the brush does not paint on with the button up";
+    const size_t before = sites().size();
+    manager().processAction();
+    EXPECT_EQ(sites().size(), before + 1);
+}
+
 TEST_F(TerrainToolTest, TheShapeAreaIsAtLeastFourCellsAndAtMostTheSizeLimit) {
     TestShapeTool& tool = current<TestShapeTool>(ActionTerramorphing::Up);
     const int32_t most = static_cast<int32_t>(GameConfig::getInstance()->params.getUint("terramorphingSizeMax"));
