@@ -1,10 +1,18 @@
-// A new level after a played one in the same session: made as if it were the first.
+// A new level after a played one in the same session: made as if it were the first, its
+// ecosystem paced by its own land.
 #include "tests/game/map/SecondLevelSupport.h"
 #include "tests/support/LandscapeTestSupport.h"
 
+#include <game/config/GameInfo.h>
+#include <game/config/StartGameInfo.h>
 #include <game/world/BaseObject.h>
+#include <game/world/Ecosystem.h>
+#include <game/world/Game.h>
 
+#include <cstdint>
 #include <cstdlib>
+#include <fstream>
+#include <vector>
 
 using namespace QNL;
 using namespace QNL::restest;
@@ -29,3 +37,30 @@ TEST_F(SecondLevelTest, ANewLevelAfterAPlayedOneStartsFromNothingOfIt) {
     expectNothingLeftBehind(false);
 }
 
+// A prepared map of another size than the level before it: the ecosystem's first countdowns
+// are drawn within the periods of its own land, not of the land before it (64 cells a side,
+// periods 256 times those of 1024; here 256 cells a side, 16 times).
+TEST_F(SecondLevelTest, APreparedMapsFirstEcosystemCountdownsFollowItsOwnLand) {
+    std::ofstream("scripts/main.lua", std::ios::binary | std::ios::app)
+        << "\nconfig.ecosystemAnimalTimeout = 1000\nconfig.ecosystemPlantTimeout = 1000\n"
+           "config.ecosystemDestroyTreeTimeout = 1000\nconfig.ecosystemCreateTreeTimeout = 1000\n";
+    std::srand(7);
+    ASSERT_TRUE(testsupport::createLevelServed());
+    GameInfo& info = Game::instance().getGameInfo();
+    ASSERT_FLOAT_EQ(info.getEcosystemTimeCoeficient(), 256.0f);
+
+    std::vector<float> flat(256 * 256, 2.0f);
+    std::ofstream("second_land.raw", std::ios::binary | std::ios::trunc)
+        .write(reinterpret_cast<const char*>(flat.data()), static_cast<std::streamsize>(flat.size() * 4));
+    info.startGameInfo.customMapPath = "second_land.raw";
+    info.startGameInfo.customMapInfo.landingInfo.position = D3DXVECTOR2(128.0f, 128.0f);
+    ASSERT_TRUE(testsupport::createLevelServed());
+    EXPECT_EQ(map().getLandSize(), 256);
+    EXPECT_FLOAT_EQ(info.getEcosystemTimeCoeficient(), 16.0f);
+    const Ecosystem& ecosystem = map().ecosystem;
+    const uint32_t period = Ecosystem::period(1000);
+    EXPECT_EQ(period, 16000u);
+    for (const uint32_t timer :
+         {ecosystem.animalsTimer, ecosystem.plantsTimer, ecosystem.treesDestroyTimer, ecosystem.treesCreateTimer})
+        EXPECT_LE(timer, period);
+}
