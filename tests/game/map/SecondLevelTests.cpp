@@ -2,9 +2,13 @@
 // ecosystem paced by its own land.
 #include "tests/game/map/SecondLevelSupport.h"
 #include "tests/support/LandscapeTestSupport.h"
+#include "tests/support/NewGameTestSupport.h"
 
+#include <game/buildings/Building.h>
+#include <game/citizens/Human.h>
 #include <game/config/GameInfo.h>
 #include <game/config/StartGameInfo.h>
+#include <game/frame/EventSystem.h>
 #include <game/world/BaseObject.h>
 #include <game/world/Ecosystem.h>
 #include <game/world/Game.h>
@@ -12,6 +16,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <fstream>
+#include <string>
 #include <vector>
 
 using namespace QNL;
@@ -63,4 +68,45 @@ TEST_F(SecondLevelTest, APreparedMapsFirstEcosystemCountdownsFollowItsOwnLand) {
     for (const uint32_t timer :
          {ecosystem.animalsTimer, ecosystem.plantsTimer, ecosystem.treesDestroyTimer, ecosystem.treesCreateTimer})
         EXPECT_LE(timer, period);
+}
+
+// The shipped settlement played until its first house is built and two game minutes more, then
+// left for a new game of the same seed: the new game starts as the first one did, and plays on.
+TEST_F(SecondLevelTest, APlayedSettlementLeavesNothingToTheNextNewGame) {
+    testsupport::useShippedSettlement();
+    // The level as its first frame finds it, the new citizens taken in.
+    const auto look = [this] {
+        map().addNewLiveObjects();
+        std::vector<std::string> lines;
+        for (const auto* list : {&map().getBuildings(), &map().getRoads()})
+            for (const auto& building : *list)
+                lines.push_back(std::to_string(building->getUID()) + " " + building->getName() + " " +
+                                std::to_string(building->getPos().x) + "," + std::to_string(building->getPos().y) +
+                                " state " + std::to_string(building->getState()));
+        for (const auto& citizen : map().getCitizens())
+            lines.push_back(std::to_string(citizen->getUID()) + " " + citizen->getName() + " " +
+                            std::to_string(citizen->getPos().x) + "," + std::to_string(citizen->getPos().y));
+        lines.push_back("resources " + std::to_string(map().bigResourceGrid->getResourceCount()) + " " +
+                        std::to_string(map().smallResourceGrid->getResourceCount()) + " ids " +
+                        std::to_string(getMasterUid()));
+        return lines;
+    };
+    std::srand(3);
+    ASSERT_TRUE(testsupport::createLevelServed());
+    const std::vector<std::string> first = look();
+    ASSERT_FALSE(map().getCitizens().empty());
+    ASSERT_NE(buildHouseFromTheBarn([] { return std::string(); }), nullptr);
+    testsupport::playMildWeather(240, [](int) { return false; });
+    // Back to the menu and a new game: the frame drops the icons and the events of the old level.
+    map().releaseObjectIcons();
+    EventSystem::getInstance()->discardPending();
+
+    std::srand(3);
+    ASSERT_TRUE(testsupport::createLevelServed());
+    EXPECT_EQ(look(), first);
+    for (OneTimeNotifier<bool>* notice : {&map().getNotifierFood(), &map().getNotifierHeat(),
+                                          &map().getNotifierTool(), &map().getNotifierBarn()})
+        EXPECT_FALSE(notice->getState());
+    testsupport::playMildWeather(60, [](int) { return false; });
+    EXPECT_FALSE(map().getCitizens().empty());
 }
