@@ -181,6 +181,12 @@ bool GameMap::createLevel() {
         // A fresh script state (the main thread makes its GUI script module meanwhile); the
         // transfer data reaches it as "TRANSFER_DATA".
         GameLuaMachine::getInstance()->startNewGameSession(start.scenarioName, "{}");
+        // The ecosystem's first countdowns follow the land scale: a prepared map's own size,
+        // not the size of the level before it or of the new-game window.
+        if (userMap) {
+            gameInfo.startGameInfo.landSize = userMap->getSize();
+            gameInfo.followLandSize();
+        }
         reinitStuff();
         GameTime::getInstance()->resetForNewLevel();
         if (userMap)
