@@ -20,6 +20,8 @@ namespace QNL {
 namespace {
 
 ChartsTexture* theChartsTexture = nullptr;
+// Script threads may make the first chart at once, beside the frame's look for charts.
+std::mutex chartsInstanceMutex;
 const char* const chartsTextureName = "TextureCharts";
 constexpr size_t chartsRowBytes = ChartsTexture::width * 4;
 constexpr size_t chartsCanvasBytes = chartsRowBytes * ChartsTexture::height;
@@ -53,16 +55,19 @@ ChartsTexture::~ChartsTexture() {
 }
 
 ChartsTexture* ChartsTexture::getInstance() {
+    std::lock_guard<std::mutex> lock(chartsInstanceMutex);
     if (!theChartsTexture)
         theChartsTexture = new ChartsTexture();
     return theChartsTexture;
 }
 
 bool ChartsTexture::hasInstance() {
+    std::lock_guard<std::mutex> lock(chartsInstanceMutex);
     return theChartsTexture != nullptr;
 }
 
 void ChartsTexture::destroyInstance() {
+    std::lock_guard<std::mutex> lock(chartsInstanceMutex);
     delete theChartsTexture;
     theChartsTexture = nullptr;
 }
