@@ -242,8 +242,9 @@ int luaSignificantResStats(GameLuaObject* building, bool flow, lua_State* L) {
 int luaDrawBuildingStatistic(GameLuaObject* building, int period, const std::string& category,
                              const std::string& name, bool flow, lua_State* L) {
     checkDrawBuildingStatistic(building, flow, L);
-    // A script that draws before it made the zone gets an error rather than the stop.
-    if (ChartsTexture::getInstance()->findZone(zoneName(building)) < 0)
+    // A script that draws a chart it never opened gets an error rather than the stop; one
+    // closed (perhaps by another script thread meanwhile) or refused a zone is skipped.
+    if (!ChartsTexture::getInstance()->isKnownChart(zoneName(building)))
         luaL_error(L, "No zone! Update failed!");
     const std::vector<float> values = drawBuildingStatistic(building, period, category, name, flow);
     lua_newtable(L);

@@ -20,6 +20,8 @@ namespace QNL {
 namespace {
 
 ChartsTexture* theChartsTexture = nullptr;
+// Script threads may make the first chart at once, beside the frame's look for charts.
+std::mutex chartsInstanceMutex;
 const char* const chartsTextureName = "TextureCharts";
 constexpr size_t chartsRowBytes = ChartsTexture::width * 4;
 constexpr size_t chartsCanvasBytes = chartsRowBytes * ChartsTexture::height;
@@ -53,16 +55,19 @@ ChartsTexture::~ChartsTexture() {
 }
 
 ChartsTexture* ChartsTexture::getInstance() {
+    std::lock_guard<std::mutex> lock(chartsInstanceMutex);
     if (!theChartsTexture)
         theChartsTexture = new ChartsTexture();
     return theChartsTexture;
 }
 
 bool ChartsTexture::hasInstance() {
+    std::lock_guard<std::mutex> lock(chartsInstanceMutex);
     return theChartsTexture != nullptr;
 }
 
 void ChartsTexture::destroyInstance() {
+    std::lock_guard<std::mutex> lock(chartsInstanceMutex);
     delete theChartsTexture;
     theChartsTexture = nullptr;
 }
@@ -188,10 +193,12 @@ void ChartsTexture::createZone(const std::string& name) {
     const int zone = allocateZone();
     {
         std::lock_guard<std::mutex> lock(zoneMutex_);
-        if (zone < 0)
+        if (zone < 0) {
             refused_.insert(name);
-        else
+        } else {
             refused_.erase(name);
+            closed_.erase(name);
+        }
     }
     if (zone < 0)
         return;
@@ -241,11 +248,16 @@ bool ChartsTexture::freeZoneNamed(const std::string& name) {
 void ChartsTexture::releaseZone(int zone, const std::string& imageName) {
     if (!imageName.empty() && chartsGuiRenderer() && CEGUI::ImageManager::getSingleton().isDefined(imageName))
         CEGUI::ImageManager::getSingleton().destroy(imageName);
+    // A chart being drawn into the zone is uploaded before the zone goes.
+    std::lock_guard<std::mutex> canvas(canvasMutex_);
     {
         std::lock_guard<std::mutex> lock(zoneMutex_);
-        zoneNames_.erase(zone);
+        const auto found = zoneNames_.find(zone);
+        if (found != zoneNames_.end()) {
+            closed_.insert(found->second);
+            zoneNames_.erase(found);
+        }
     }
-    std::lock_guard<std::mutex> canvas(canvasMutex_);
     pending_.erase(zone);
 }
 
@@ -276,19 +288,35 @@ std::string ChartsTexture::getZoneImageName(int zone) {
 void ChartsTexture::updateZone(const std::string& name) {
     const int zone = findZone(name);
     if (zone < 0) {
-        bool refused = false;
+        bool refused = false, closed = false;
         {
             std::lock_guard<std::mutex> lock(zoneMutex_);
             refused = refused_.count(name) != 0;
+            closed = closed_.count(name) != 0;
         }
         // A chart the full atlas had no zone for is not drawn; the game goes on.
         if (refused) {
             QLOG(3) << "No zone! Update failed!";
             return;
         }
+        // Nor one that was closed (perhaps by another thread while this one drew it).
+        if (closed) {
+            QLOG(2) << "Chart " << name << " is closed: update skipped";
+            return;
+        }
         QLOG_STOP << "No zone! Update failed!";
     }
     uploadZone(zone);
+}
+
+bool ChartsTexture::isKnownChart(const std::string& name) {
+    std::lock_guard<std::mutex> lock(zoneMutex_);
+    if (refused_.count(name) || closed_.count(name))
+        return true;
+    for (const auto& entry : zoneNames_)
+        if (entry.second == name)
+            return true;
+    return false;
 }
 
 void ChartsTexture::uploadZone(int zone) {

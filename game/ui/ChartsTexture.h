@@ -4,13 +4,14 @@
 // into its zone through a small dynamic texture.
 //
 // Locks, never held inside one another except in this order: the creation lock, then the
-// texture lock, the zone lock or the canvas lock. The creation lock makes a zone's creation
-// and its freeing (its image and its table entry) one step each. The canvas lock is the
-// canvas's hand-over: whoever draws a chart holds it (lockCanvas) from the clear to the
-// zone's update, so two threads never mix their charts; createZone takes it itself. The
-// texture transfer needs the render device: on the render thread it runs at once, on any
-// other thread the canvas is kept for the zone and the render thread's uploadPending copies
-// it.
+// texture lock, the canvas lock or the zone lock; the canvas lock, then the zone lock. The
+// creation lock makes a zone's creation and its freeing (its image and its table entry) one
+// step each. The canvas lock is the canvas's hand-over: whoever draws a chart holds it
+// (lockCanvas) from the clear to the zone's update, so two threads never mix their charts;
+// createZone takes it itself, and freeing a zone waits for it, so a chart being drawn keeps
+// its zone until its update. The texture transfer needs the render device: on the render
+// thread it runs at once, on any other thread the canvas is kept for the zone and the render
+// thread's uploadPending copies it.
 #pragma once
 
 #include <engine/core/RefPtr.h>
@@ -69,9 +70,12 @@ public:
     void setZoneName(int zone, const std::string& name);
     // "TextureCharts/" + the zone's name, empty for a zone that does not exist.
     std::string getZoneImageName(int zone);
-    // Uploads the canvas into the named zone; stops when the name has no zone, unless its
-    // zone was refused because all were taken (then a line, and nothing is drawn).
+    // Uploads the canvas into the named zone; stops when the name never had one. A name whose
+    // zone was refused because all were taken, or was freed (a chart closed, perhaps by another
+    // thread while it was drawn), gets a line, and nothing is drawn.
     void updateZone(const std::string& name);
+    // Whether updateZone of the name goes on: it has a zone, was refused one or had one freed.
+    bool isKnownChart(const std::string& name);
     // Copies the canvas into the zone's cell (caller holds the canvas lock).
     void uploadZone(int zone);
     // The canvases kept by other threads' updates, uploaded on the render thread.
@@ -114,8 +118,10 @@ private:
     std::mutex zoneMutex_;
     std::mutex creationMutex_;
     std::map<int, std::string> zoneNames_;
-    // The names that asked for a zone while all were taken (under the zone lock).
+    // The names that asked for a zone while all were taken, and those whose zone was freed
+    // (under the zone lock); a name leaves both when it gets a zone.
     std::set<std::string> refused_;
+    std::set<std::string> closed_;
     // Guards the canvas and the pending uploads.
     std::mutex canvasMutex_;
     std::map<int, std::vector<uint8_t>> pending_;

@@ -1,5 +1,6 @@
 #include "GameLuaTestSupport.h"
 #include "tests/game/world/LiveWorldTestSupport.h"
+#include "tests/support/LogMessages.h"
 
 #include <engine/core/Log.h>
 #include <engine/lua/LuaMachine.h>
@@ -12,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <climits>
 #include <cmath>
@@ -276,6 +278,94 @@ TEST_F(BuildingStatisticTest, TwoThreadsOpeningChartsOnAFullAtlasGiveEachGoneZon
     EXPECT_GE(atlas->findZone(std::to_string(second.getUID())), 0);
     GameMap::getInstance()->removeBuilding(standing.get());
     GameMap::destroyInstance();
+    ChartsTexture::destroyInstance();
+}
+
+// A modder's script draws a building's chart on one script thread while another closes it:
+// the close comes after the draw's check of the chart (the draw waits in the building's
+// "getFilterSequence"), so the draw finds its chart closed at its update and skips it with a
+// line; the game goes on.
+TEST_F(BuildingStatisticTest, AChartClosedByAnotherThreadWhileItIsDrawnIsSkipped) {
+    openLogFile();
+    Mill mill;
+    const std::string zone = std::to_string(mill.getUID());
+    lua_State* L = GameLuaMachine::getInstance()->getMainState();
+    {
+        LuaMutexGuard lock(L);
+        luaPush(L, static_cast<const ILuaClass*>(&mill));
+        lua_setglobal(L, "mill");
+        lua_register(L, "rendezvous", test::ScriptRendezvous::call);
+    }
+    ASSERT_EQ(test::scriptResultText("function Mill:getFilterSequence() rendezvous() return {'wood'} end"), "");
+    initBuildingStatistic(&mill);
+    ChartsTexture* atlas = ChartsTexture::getInstance();
+    ASSERT_GE(atlas->findZone(zone), 0);
+    std::promise<void> inside, closed, drawerDone, closerDone;
+    std::future<void> insideSeen = inside.get_future(), drawerFinished = drawerDone.get_future(),
+                      closerFinished = closerDone.get_future();
+    test::ScriptRendezvous::tried = closed.get_future().share();
+    test::ScriptRendezvous::inside = &inside;
+    std::string drawn;
+    std::thread drawer([&] {
+        lua_State* own = GameLuaMachine::getInstance()->getCurrentState();
+        drawn = luaL_dostring(own, "return #drawBuildingStatistic(mill, 10, 'resources', '', false)") == 0
+                    ? lua_tostring(own, -1)
+                    : std::string("error: ") + lua_tostring(own, -1);
+        lua_settop(own, 0);
+        drawerDone.set_value();
+    });
+    std::thread closer([&] {
+        insideSeen.wait();
+        deinitBuildingStatistic(&mill);
+        closed.set_value();
+        closerDone.set_value();
+    });
+    test::expectBothFinish(drawerFinished, closerFinished);
+    drawer.join();
+    closer.join();
+    EXPECT_EQ(drawn, "5");
+    EXPECT_EQ(atlas->findZone(zone), -1);
+    EXPECT_EQ(atlas->pendingCount(), 0u);
+    EXPECT_TRUE(testsupport::logHas("Chart " + zone + " is closed: update skipped"));
+    // Reopened, the chart is drawn again.
+    initBuildingStatistic(&mill);
+    EXPECT_EQ(test::scriptResultText("return #drawBuildingStatistic(mill, 10, 'resources', '', false)"), "5");
+    EXPECT_EQ(atlas->pendingPixels(atlas->findZone(zone)).size(), size_t(ChartsTexture::width * ChartsTexture::height * 4));
+    deinitBuildingStatistic(&mill);
+}
+
+// A script's draw of a chart that has no zone: one never opened is an error; one closed, or
+// refused a zone by the full atlas, is skipped with a line, as a draw that a close overtook.
+TEST_F(BuildingStatisticTest, AScriptDrawOfAChartWithoutAZoneIsAnErrorOrSkipped) {
+    openLogFile();
+    ChartsTexture* atlas = ChartsTexture::getInstance();
+    Mill mill;
+    const std::string zone = std::to_string(mill.getUID());
+    {
+        lua_State* L = GameLuaMachine::getInstance()->getMainState();
+        LuaMutexGuard lock(L);
+        luaPush(L, static_cast<const ILuaClass*>(&mill));
+        lua_setglobal(L, "mill");
+    }
+    const char* const draw = "return #drawBuildingStatistic(mill, 10, 'resources', '', false)";
+    EXPECT_EQ(test::scriptResultText(draw).rfind("error: ", 0), 0u);
+    EXPECT_NE(test::scriptResultText(draw).find("No zone! Update failed!"), std::string::npos);
+    initBuildingStatistic(&mill);
+    deinitBuildingStatistic(&mill);
+    EXPECT_EQ(test::scriptResultText(draw), "5");
+    EXPECT_TRUE(testsupport::logHas("Chart " + zone + " is closed: update skipped"));
+    // Zones that are no building's: the opening sweeps none of them away.
+    for (int i = 0; atlas->getZoneNames().size() < size_t(ChartsTexture::zoneCount); ++i)
+        atlas->createZone("held" + std::to_string(i));
+    initBuildingStatistic(&mill);
+    ASSERT_EQ(atlas->findZone(zone), -1);
+    const auto lines = [] {
+        const std::vector<std::string> messages = testsupport::logMessages();
+        return std::count(messages.begin(), messages.end(), std::string("No zone! Update failed!"));
+    };
+    const auto before = lines();
+    EXPECT_EQ(test::scriptResultText(draw), "5");
+    EXPECT_EQ(lines(), before + 1);
     ChartsTexture::destroyInstance();
 }
 
