@@ -2,7 +2,7 @@
 
 namespace QNL {
 
-std::atomic<int64_t> PathObject::liveCount{0};
+SpreadCounter PathObject::liveCount;
 
 PathObject::PathObject() {
     ++liveCount;

@@ -1,10 +1,9 @@
 // The empty base of every object that asks for a path (map-task candidates, building pairs); a
 // path owns its requester and deletes it. Requesters are made and destroyed on many threads, so
-// the live count is atomic.
+// the live count is spread over cache lines.
 #pragma once
 
-#include <atomic>
-#include <cstdint>
+#include <engine/jobs/SpreadCounter.h>
 
 namespace QNL {
 
@@ -16,7 +15,7 @@ public:
     PathObject& operator=(const PathObject&) = delete;
 
     // Requesters alive in the process.
-    static std::atomic<int64_t> liveCount;
+    static SpreadCounter liveCount;
 };
 
 } // namespace QNL

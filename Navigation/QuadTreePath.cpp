@@ -11,7 +11,7 @@
 
 namespace QNL {
 
-std::atomic<int64_t> QuadTreePath::liveCount{0};
+SpreadCounter QuadTreePath::liveCount;
 
 QuadTreePath::QuadTreePath(const MapQuadTree* tree, const D3DXVECTOR2& start, const D3DXVECTOR2& end,
                            PathObject* owner)

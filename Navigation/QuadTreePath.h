@@ -4,15 +4,14 @@
 // point on the stack.
 //
 // Threads: one search per path at a time, each with its own query, the tree only read; paths
-// are made and destroyed on many threads, so the live count is atomic.
+// are made and destroyed on many threads, so the live count is spread over cache lines.
 #pragma once
 
 #include "Navigation/Path2d.h"
 
+#include <engine/jobs/SpreadCounter.h>
 #include <plat/d3dx.h>
 
-#include <atomic>
-#include <cstdint>
 
 namespace QNL {
 
@@ -55,7 +54,7 @@ public:
     const MapQuadTree* tree;
 
     // Paths alive in the process.
-    static std::atomic<int64_t> liveCount;
+    static SpreadCounter liveCount;
 
 private:
     float endsDistance() const;

@@ -14,7 +14,9 @@ class Human;
 
 class PathWorkerObject : public PathObject {
 public:
-    PathWorkerObject(float distance, const std::weak_ptr<Human>& worker, const D3DXVECTOR3& target);
+    // Takes the worker's weak pointer over: a candidate made from a fresh one changes the
+    // citizen's count once.
+    PathWorkerObject(float distance, std::weak_ptr<Human> worker, const D3DXVECTOR3& target);
     ~PathWorkerObject() override;
 
     std::weak_ptr<Human> worker;

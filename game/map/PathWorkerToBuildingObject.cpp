@@ -2,12 +2,13 @@
 
 #include "game/buildings/Building.h"
 
+#include <utility>
+
 namespace QNL {
 
-PathWorkerToBuildingObject::PathWorkerToBuildingObject(float distance, const std::weak_ptr<Human>& worker,
-                                                       const D3DXVECTOR3& target,
-                                                       const std::weak_ptr<Building>& building)
-    : PathWorkerObject(distance, worker, target), building(building) {}
+PathWorkerToBuildingObject::PathWorkerToBuildingObject(float distance, std::weak_ptr<Human> worker,
+                                                       const D3DXVECTOR3& target, std::weak_ptr<Building> building)
+    : PathWorkerObject(distance, std::move(worker), target), building(std::move(building)) {}
 
 PathWorkerToBuildingObject::~PathWorkerToBuildingObject() {
     building.reset();

@@ -3,14 +3,16 @@
 
 #include "game/map/PathWorkerObject.h"
 
+#include <memory>
+
 namespace QNL {
 
 class Building;
 
 class PathWorkerToBuildingObject : public PathWorkerObject {
 public:
-    PathWorkerToBuildingObject(float distance, const std::weak_ptr<Human>& worker, const D3DXVECTOR3& target,
-                               const std::weak_ptr<Building>& building);
+    PathWorkerToBuildingObject(float distance, std::weak_ptr<Human> worker, const D3DXVECTOR3& target,
+                               std::weak_ptr<Building> building);
     ~PathWorkerToBuildingObject() override;
 
     std::weak_ptr<Building> building;
