@@ -12,7 +12,8 @@
 // by tests/game/map/LongGamePlayer.lua, in steps of `--step-ms=` (100 by default), and prints
 // each year's end state; `--reload-at=K` saves the game at the end of year K through the save
 // writer, loads it back and plays on from the loaded game; `--status-secs=S` prints the
-// settlement's state (the player's status line) every S game seconds besides, and
+// settlement's state (the player's status line) every S game seconds besides (with `--homes`
+// also each house's residents and each woodcutter's and quarry's sources), and
 // `--hill-metres=A` raises the land's hills to A metres above and below its middle (1.5 on the
 // first year's land, whose gentle hills bear no rocks), its lowest ground kept at 3 m.
 #include "tests/game/map/FirstYearSupport.h"
@@ -100,6 +101,7 @@ uint64_t longStepMs = stepMs;
 int reloadAtYear = 0;
 uint64_t statusSecs = 0;
 float hillMetres = 0.0f;
+bool homesLines = false;
 
 // The first year's land with hills of hillMetres: the same waves, the sea in the columns below 8.
 void useHillierLand() {
@@ -290,6 +292,50 @@ std::string crewsLine() {
     return line;
 }
 
+// Each built house (UID, living/beds) with its residents: "m" and the age for a man, "f", the
+// age, the childbearing timer in seconds and the chance for a woman; the homeless; the grown
+// citizens without a role; each woodcutter and quarry (UID, place, workers, trees or rocks
+// within 25 cells).
+std::string homesLine() {
+    QNL::GameMap& map = *QNL::GameMap::getInstance();
+    const auto& citizens = map.getCitizens();
+    const auto resident = [](const QNL::Human& citizen) {
+        std::string text = std::string(" ") + (citizen.isMale() ? "m" : "f") + std::to_string(citizen.getAge());
+        if (!citizen.isMale())
+            text += "/" + std::to_string(citizen.getChildbearingTimer() / 1000) + "." +
+                    std::to_string(citizen.getChildbearingChance());
+        return text;
+    };
+    std::string line = "homes";
+    for (const std::shared_ptr<QNL::Building>& building : map.getBuildings()) {
+        if (building->getName() != "House" || building->getState() != QNL::BUILDING_BUILT)
+            continue;
+        line += " [" + std::to_string(building->getUID()) + " " + std::to_string(building->getLivingCount()) + "/" +
+                std::to_string(building->getMaxWorkerCount()) + ":";
+        for (const std::shared_ptr<QNL::Human>& citizen : citizens)
+            if (citizen->getHouse() == building.get())
+                line += resident(*citizen);
+        line += "]";
+    }
+    line += "; homeless";
+    for (const std::shared_ptr<QNL::Human>& citizen : citizens)
+        if (!citizen->getHouse())
+            line += resident(*citizen);
+    line += "; unemployed " + std::to_string(map.getUnemployedCount()) + "; sources";
+    for (const std::shared_ptr<QNL::Building>& building : map.getBuildings()) {
+        const std::string name = building->getName();
+        const uint32_t sourceClass = name == "Woodcutter" ? 1 : name == "Quarry" ? 2 : 0;
+        if (sourceClass == 0 || building->getState() != QNL::BUILDING_BUILT || citizens.empty())
+            continue;
+        const D3DXVECTOR2 at = building->getPos();
+        line += " [" + name + "#" + std::to_string(building->getUID()) + " " + std::to_string(static_cast<int>(at.x)) +
+                "," + std::to_string(static_cast<int>(at.y)) + " workers " +
+                std::to_string(building->getWorkerCount()) + " sources " +
+                std::to_string(map.findResourceSources(at, citizens.front().get(), sourceClass, 25.0f).size()) + "]";
+    }
+    return line;
+}
+
 bool playLongGame(benchmark::State& state) {
     const RunFolder folder;
     testsupport::CodeMadePrefabs prefabs;
@@ -325,6 +371,9 @@ bool playLongGame(benchmark::State& state) {
                     sinceStatus = 0;
                     std::printf("year %d at %llu s: %s; %s\n", year, static_cast<unsigned long long>(playedMs / 1000),
                                 testsupport::firstYearStatus().c_str(), crewsLine().c_str());
+                    if (homesLines)
+                        std::printf("year %d at %llu s: %s\n", year, static_cast<unsigned long long>(playedMs / 1000),
+                                    homesLine().c_str());
                     std::fflush(stdout);
                 }
                 return !map.getCitizens().empty();
@@ -392,6 +441,8 @@ void takeLongGameOptions(int& argc, char** argv) {
             statusSecs = std::strtoull(arg + 14, nullptr, 10);
         else if (std::strncmp(arg, "--hill-metres=", 14) == 0)
             hillMetres = std::max(0.0f, std::strtof(arg + 14, nullptr));
+        else if (std::strcmp(arg, "--homes") == 0)
+            homesLines = true;
         else
             argv[kept++] = argv[i];
     }

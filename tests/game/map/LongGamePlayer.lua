@@ -8,7 +8,10 @@
 --   * a granary more past the first year's three while they are three-quarters full (six at
 --     most), a barn more while the barns are (four at most), and a second fisher's hut at
 --     twenty citizens.
---   * past twelve citizens a house more while fewer than five beds are free; a second woodshed
+--   * past twelve citizens a house more while fewer than five beds are free, or fewer than one
+--     a built house once there are more than five houses (a woman conceives only while her
+--     own house has a free bed, and a few free beds seldom lie in the young women's houses:
+--     the citizens choose their houses by the ways to work and to a barn); a second woodshed
 --     at twenty-five citizens; a smithy at twenty once the barns hold iron ore for it.
 --   * a woodcutter more (four at most) on the nearest place with a forest once none has trees
 --     left within its reach, a quarry more (three at most) by rocks once none has rocks left
@@ -22,7 +25,10 @@
 -- gatherer's or herbalist's crew (down to one) when nobody is free. The first year's turn
 -- staffs every field, fisher's, gatherer's, woodcutter's and quarry's; here the herbalists
 -- (one, two at twenty-five citizens), the healers (one) and the smith (one) are staffed from
--- the citizens without a profession, keeping one free to carry.
+-- the citizens without a profession, keeping one free to carry. Once a hospital stands the
+-- first herbalist's hut gets its first herbalist from a gatherer's crew (down to one) when
+-- nobody is free: the hospital treats the heavy diseases with herbs only, and its sick wait
+-- there for them.
 
 longGamePlayer = { placed = 0, log = {}, nowhere = {} }
 
@@ -30,7 +36,7 @@ local stateBuilt = 4
 local stateRuin = 10
 local houseBeds = 5
 local fieldCrew = 2
--- Past twelve citizens the houses keep this many beds free for the births.
+-- Past twelve citizens the houses keep this many beds free for the births, or one a house.
 local spareBeds = 5
 -- The woodcutters and the quarry are staffed while the granaries hold this much food a
 -- citizen; the first woodcutter gets two while the barns hold fewer logs, the quarry one
@@ -285,7 +291,8 @@ function firstYearTurn()
         local builtHouses = built(houses)
         local centre = housesCentre(map, houses)
         local wants = {
-            { citizens >= 12 and beds - citizens < spareBeds and logs >= 20 and stone >= 5, 'House', start, 10 },
+            { citizens >= 12 and beds - citizens < math.max(spareBeds, builtHouses) and logs >= 20 and stone >= 5,
+              'House', start, 10 },
             { builtHouses >= 3 and standing(wells) < math.ceil(builtHouses / 6) and stone >= 8, 'Well', centre, 2 },
             { citizens >= 12 and #herbalists == 0 and logs >= 10, 'Herbalist', start, 12 },
             { citizens >= 20 and #hospitals == 0 and built(herbalists) > 0 and stone >= 10 and logs >= 20,
@@ -344,7 +351,10 @@ function firstYearTurn()
         staffUpTo(map, building, 1)
     end
     if getGame():getTemperature() >= 1 then
-        for _, building in ipairs(herbalists) do
+        for i, building in ipairs(herbalists) do
+            if i == 1 and built(hospitals) > 0 then
+                staffFrom(map, building, 1, { { 'Gatherer', 1 } })
+            end
             staffUpTo(map, building, citizens >= 25 and 2 or 1)
         end
     end
