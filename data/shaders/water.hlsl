@@ -18,10 +18,37 @@
 #include "sunParams.hlsli"
 #include "shadowCascades.hlsli"
 
-// The application time in seconds.
-float waterTime()
+// The water's times come from the application's milliseconds, each wrapped in whole numbers
+// (exact) by the period of what it moves before it becomes a float, so that hours of play
+// neither make it move in steps nor stretch it. At the wrap each pattern is where it started.
+static const float twoPi = 6.28318531;
+
+// The seconds into the waves' period of 62.832 s (about 20 pi): the waves' 1.3, 1.1 and 2.1
+// radians a second are kept, to three millionths, as 13, 11 and 21 whole turns in it.
+static const uint wavePeriodMs = 62832u;
+static const float waveRate = twoPi / 62.832;
+
+float waveTime()
 {
-    return asuint(g_EngineParam.x) * 0.001;
+    return float(asuint(g_EngineParam.x) % wavePeriodMs) * 0.001;
+}
+
+// The seconds into 1000 s, in which the two normal maps scroll 10 and 13 whole tiles.
+float rippleTime()
+{
+    return float(asuint(g_EngineParam.x) % 1000000u) * 0.001;
+}
+
+// The foam drifts along the flow map 0.05 tiles a second in two layers, each restarting every
+// 4 s half a cycle apart and fading out as it restarts, so that no layer drifts so far that
+// it stretches where the flow turns.
+static const uint foamCycleMs = 4000u;
+static const float foamCycleTiles = 0.05 * 4.0;
+
+// The share of the first foam layer's cycle that has passed.
+float foamCycle()
+{
+    return float(asuint(g_EngineParam.x) % foamCycleMs) / float(foamCycleMs);
 }
 
 SamplerState samplerLinearWrap : register(s0);
@@ -95,8 +122,8 @@ struct WaterVertex
 
 float waveHeight(float2 p, float time)
 {
-    return 0.08 * sin(p.x * 0.35 + time * 1.3) + 0.06 * sin(p.y * 0.27 - time * 1.1) +
-           0.03 * sin((p.x + p.y) * 0.9 + time * 2.1);
+    return 0.08 * sin(p.x * 0.35 + time * (13.0 * waveRate)) + 0.06 * sin(p.y * 0.27 - time * (11.0 * waveRate)) +
+           0.03 * sin((p.x + p.y) * 0.9 + time * (21.0 * waveRate));
 }
 
 [domain("quad")]
@@ -105,7 +132,7 @@ WaterVertex ds_main(PatchFactors factors, float2 uv : SV_DomainLocation, const O
     float4 a = lerp(patch[0].position, patch[1].position, uv.x);
     float4 b = lerp(patch[3].position, patch[2].position, uv.x);
     float3 p = lerp(a, b, uv.y).xyz;
-    p.y = waterLevel + waveHeight(p.xz, waterTime());
+    p.y = waterLevel + waveHeight(p.xz, waveTime());
     WaterVertex o;
     o.world = float4(p, 1.0);
     o.position = mul(float4(p, 1.0), g_mViewProj);
@@ -144,7 +171,7 @@ float daylightShare(float3 normal, MainLight source)
 float4 ps_main(WaterVertex input) : SV_Target0
 {
     float2 uv = input.world.xz / landWidth;
-    float time = waterTime();
+    float time = rippleTime();
     float3 n1 = texNormals.Sample(samplerLinearWrap, input.world.xz / 24.0 + float2(time * 0.01, 0)).xyz * 2 - 1;
     float3 n2 = texNormals.Sample(samplerLinearWrap, input.world.xz / 37.0 - float2(0, time * 0.013)).xyz * 2 - 1;
     float3 normal = normalize(float3(n1.x + n2.x, 4.0, n1.y + n2.y));
@@ -164,7 +191,11 @@ float4 ps_main(WaterVertex input) : SV_Target0
     // The flow map: z is the distance from the coast (-1 at the shore), w is 1 on water.
     float4 flow = texWater.SampleLevel(samplerLinearClamp, uv, 0);
     float shore = saturate(1.0 - (flow.z + 1.0) * 4.0);
-    float foam = texFoam.Sample(samplerLinearWrap, input.world.xz / 6.0 + flow.xy * time * 0.05).r;
+    float cycle = foamCycle(), later = frac(cycle + 0.5);
+    float2 foamAt = input.world.xz / 6.0;
+    float foamA = texFoam.Sample(samplerLinearWrap, foamAt + flow.xy * (cycle * foamCycleTiles)).r;
+    float foamB = texFoam.Sample(samplerLinearWrap, foamAt + 0.5 + flow.xy * (later * foamCycleTiles)).r;
+    float foam = lerp(foamA, foamB, abs(1.0 - 2.0 * cycle));
     colour = lerp(colour, float3(0.9, 0.95, 0.95) * light, saturate(foam * shore * 1.5));
     float noise = texNoiseRGB.Sample(samplerLinearWrap, input.world.xz / 128.0).g;
     float ice = saturate(sunDir.w * (noise * 2.0 - 0.5));

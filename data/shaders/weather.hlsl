@@ -43,12 +43,13 @@ struct DropPixel
 };
 
 // The drop's place in the box around the camera after falling for the engine's time (speed
-// in boxes a second; the time wraps every 600 s to keep its fraction exact).
+// in boxes a second; the time wraps every 600 s to keep its fraction exact). The speed is
+// rounded to whole boxes in those 600 s, so that every drop falls on through the wrap.
 float3 dropPlace(float3 unit, float speed)
 {
     const float seconds = float(asuint(g_EngineParam.x) % 600000u) * 0.001;
     float3 p = unit;
-    p.y = frac(p.y - seconds * speed);
+    p.y = frac(p.y - seconds * (round(speed * 600.0) / 600.0));
     return CameraVector + (p - 0.5) * boxSize;
 }
 

@@ -12,6 +12,7 @@
 #include <game/render/WorldRenderer.h>
 #include <game/world/Lightning.h>
 
+#include <engine/render/DataBuffer.h>
 #include <engine/render/Graphics.h>
 #include <engine/render/RenderDevice.h>
 #include <engine/render/RenderView.h>
@@ -76,6 +77,7 @@ protected:
         device()->updateBuffer(r.lightningIB, indices.data(), unsigned(indices.size()));
     }
     void TearDown() override {
+        farSquare.reset();
         QNL::releaseRender();
         QNL::renderView.reset();
         view.reset();
@@ -140,8 +142,26 @@ protected:
         D3DXVec3TransformCoord(&clip, &point, &view->getCamera()->viewProjection);
         return clip.z;
     }
+    // Snow seen by a still camera at an engine time; the occlusion square lies far off, so
+    // that no flake is sheltered.
+    std::vector<uint32_t> snowAt(int index, uint32_t ms) {
+        lookFrom(D3DXVECTOR3(0.0f, 10.0f, 0.0f), D3DXVECTOR3(0.0f, 10.0f, 30.0f), D3DXVECTOR3(0, 1, 0));
+        if (!farSquare) {
+            farSquare = QNL::Graphics::getInstance()->CreateConstantBuffer(16);
+            const D3DXVECTOR4 farOff(1.0e5f, 1.0e5f, 128.0f, -128.0f);
+            device()->updateBuffer(farSquare, &farOff, 1);
+        }
+        float bits = 0.0f;
+        std::memcpy(&bits, &ms, sizeof bits);
+        device()->SetEngineParams(0, D3DXVECTOR4(bits, 0.0f, 0.0f, 0.0f));
+        return frame(index, 1.0f, [&] {
+            device()->setBlendState(QNL::BlendAlpha);
+            QNL::drawWeather(*device(), false, 20000, view->getDepthStencil(), QNL::RefPtr<QNL::Texture>(), farSquare);
+        });
+    }
 
     QNL::RefPtr<QNL::RenderView> view;
+    QNL::RefPtr<QNL::DataBuffer> farSquare;
     std::vector<uint32_t> indices;
 };
 
@@ -204,21 +224,7 @@ TEST_F(EffectsCapture, aMarkerWhoseBoxMissesTheGroundLaysNothing) {
 }
 
 // Snow seen by a still camera at two engine times half a second apart: the flakes have moved.
-// The occlusion square lies far off, so that no flake is sheltered.
 TEST_F(EffectsCapture, snowFallsWithTheEnginesTime) {
-    lookFrom(D3DXVECTOR3(0.0f, 10.0f, 0.0f), D3DXVECTOR3(0.0f, 10.0f, 30.0f), D3DXVECTOR3(0, 1, 0));
-    const QNL::RefPtr<QNL::DataBuffer> square = QNL::Graphics::getInstance()->CreateConstantBuffer(16);
-    const D3DXVECTOR4 farOff(1.0e5f, 1.0e5f, 128.0f, -128.0f);
-    device()->updateBuffer(square, &farOff, 1);
-    const auto snowAt = [&](int index, uint32_t ms) {
-        float bits = 0.0f;
-        std::memcpy(&bits, &ms, sizeof bits);
-        device()->SetEngineParams(0, D3DXVECTOR4(bits, 0.0f, 0.0f, 0.0f));
-        return frame(index, 1.0f, [&] {
-            device()->setBlendState(QNL::BlendAlpha);
-            QNL::drawWeather(*device(), false, 20000, view->getDepthStencil(), QNL::RefPtr<QNL::Texture>(), square);
-        });
-    };
     const std::vector<uint32_t> first = snowAt(0, 1000);
     const std::vector<uint32_t> again = snowAt(1, 1000);
     const std::vector<uint32_t> later = snowAt(2, 1500);
@@ -231,6 +237,25 @@ TEST_F(EffectsCapture, snowFallsWithTheEnginesTime) {
     for (size_t i = 0; i < first.size(); ++i)
         moved += first[i] != later[i];
     EXPECT_GT(moved, lit / 4);
+}
+
+// The snow's time wraps every 600 s: the flakes fall on through the wrap. A millisecond moves
+// a flake by a fraction of a pixel, so that few pixels turn lit or dark, across the wrap as
+// at any other time, where a jump to other places would turn about all the flakes' pixels.
+TEST_F(EffectsCapture, snowFallsOnThroughTheWrapOfItsTime) {
+    const auto turned = [](const std::vector<uint32_t>& a, const std::vector<uint32_t>& b) {
+        int count = 0;
+        for (size_t i = 0; i < a.size() && i < b.size(); ++i)
+            count += (brightness(a[i]) > 0) != (brightness(b[i]) > 0);
+        return count;
+    };
+    const std::vector<uint32_t> start = snowAt(0, 600000), afterStart = snowAt(1, 600001);
+    const std::vector<uint32_t> beforeWrap = snowAt(2, 1199999), afterWrap = snowAt(3, 1200000);
+    ASSERT_EQ(start.size(), size_t(width * height));
+    const int lit = int(std::count_if(start.begin(), start.end(), [](uint32_t p) { return brightness(p) > 0; }));
+    EXPECT_GT(lit, 40);
+    EXPECT_LT(turned(start, afterStart), lit / 4);
+    EXPECT_LT(turned(beforeWrap, afterWrap), lit / 4);
 }
 
 } // namespace effectscapture

@@ -339,6 +339,26 @@ TEST_F(LandscapeCapture, theSeaAndItsFoamDimWithTheLightAtNight) {
     EXPECT_LT(nightDarkest, dayDarkest / 2) << "the night's open sea";
 }
 
+// The water after some 45 days of play, a whole number of all its patterns' periods (waves
+// 62.832 s, ripples 1000 s, foam 4 s), moves as in its first minute: two frames 50 ms apart
+// show the same pictures as then, waves, ripples and foam alike, not ones made of a time that
+// has lost its milliseconds or foam stretched along the turning flow.
+TEST_F(LandscapeCapture, theWaterMovesAfterDaysOfPlayAsInItsFirstMinute) {
+    constexpr uint32_t periods = 3927000000u; // 62832 x 62500 = 1000000 x 3927 = 4000 x 981750
+    const auto frameAt = [this](int index, uint32_t ms) {
+        float bits = 0.0f;
+        std::memcpy(&bits, &ms, sizeof bits);
+        device()->SetEngineParams(0, D3DXVECTOR4(bits, 0.0f, 0.0f, 0.0f));
+        return frame(index);
+    };
+    const std::vector<uint32_t> early = frameAt(0, 20000), earlyNext = frameAt(1, 20050);
+    const std::vector<uint32_t> late = frameAt(2, periods + 20000), lateNext = frameAt(3, periods + 20050);
+    ASSERT_EQ(early.size(), size_t(viewWidth) * viewHeight);
+    EXPECT_GT(differingPixels(early, earlyNext), early.size() / 200) << "the water moves";
+    EXPECT_EQ(differingPixels(early, late), 0u);
+    EXPECT_EQ(differingPixels(earlyNext, lateNext), 0u);
+}
+
 // The open sea past the land's edge, where no ground wrote the depth, is fogged by its
 // distance as the sea inside the edge: no step of fog at the edge. A red fog shows its share.
 TEST_F(LandscapeCapture, theSeaPastTheLandsEdgeTakesTheFogOfTheSeaInside) {
