@@ -244,6 +244,25 @@ TEST_F(CollectionToolTest, AFelledSourceIsNoLongerMarked) {
     map().endResourceRemove(felled, true);
 }
 
+// A felled tree whose feller is done stands in the grid until the world update takes it out:
+// a rectangle over it marks nothing, so no carrier is sent to a tree that is gone.
+TEST_F(CollectionToolTest, AFelledTreeWhoseFellerIsDoneIsNotMarkedAgain) {
+    const ObjectUID felled = place("tree", 10.5f, 10.5f)->getUID();
+    ASSERT_TRUE(map().beginResourceRemove(felled));
+    GameResourceSource* tree = gridOf("tree").getResourceByUID(felled);
+    ASSERT_NE(tree, nullptr);
+    while (!tree->isMined())
+        tree->mine();
+    map().endResourceRemove(felled, true);
+    ASSERT_NE(gridOf("tree").getResourceByUID(felled), nullptr);
+    TestCollect& tool = current<TestCollect>(1u);
+    drag(tool, 10, 10, 12, 12);
+    EXPECT_TRUE(previewIcons.empty());
+    EXPECT_FALSE(tool.process());
+    EXPECT_TRUE(queue().empty());
+    EXPECT_TRUE(collectEvents().empty());
+}
+
 // Once the world update has taken the felled tree out of the grid its feller's task still
 // holds it until the feller's next step, which a paused game never runs: the tree is gone, and
 // it is no more marked than while it stood felled.
