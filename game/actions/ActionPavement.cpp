@@ -373,7 +373,8 @@ bool ActionPavement::process() {
         }
         return false;
     }
-    if (controller->points.size() != 2)
+    // Clicks beyond the second (faster than the frames) build the same pavement.
+    if (controller->points.size() < 2)
         return false;
     // Both clicks came within one frame: the block is tested now, before anything is built.
     if (!anchorAccepted && !checkAnchor()) {

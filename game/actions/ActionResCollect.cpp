@@ -47,8 +47,11 @@ bool ActionResCollect::apply(const CellRect& rect) {
     const std::vector<GameResourceSource*> found = sourcesIn(rect, resourceMask);
     std::vector<uint32_t> uids;
     uids.reserve(found.size());
+    // A felled source still stands in the grid until the world update takes it out: it is
+    // collected already and no carrier is sent to it.
     for (const GameResourceSource* source : found)
-        uids.push_back(source->getUID());
+        if (!source->isMined())
+            uids.push_back(source->getUID());
     for (uint32_t uid : uids)
         GameMap::getInstance()->addResourceToRemove(uid, false);
     if (uids.empty())

@@ -93,6 +93,11 @@ bool ActionRoad::takesCell(uint8_t type, bool stoneRoad) {
     return type == 1 || (stoneRoad && type == 2);
 }
 
+bool ActionRoad::takesMapCell(int32_t x, int32_t y, bool stoneRoad) {
+    GameMap* map = GameMap::getInstance();
+    return takesCell(map->getCellType(x, y), stoneRoad) && !map->findRoad(x, y);
+}
+
 ActionRoad::ActionRoad(const std::string& name)
     : Action(3), name(name), config(&GameConfig::getInstance()->getBuildingCfg(name)) {}
 
@@ -177,8 +182,10 @@ void ActionRoad::rebuildWay(const ActionController& c, int32_t x, int32_t y) {
     const bool stone = isStoneRoad();
     for (const D3DXVECTOR2& point : way) {
         const int32_t cx = static_cast<int32_t>(point.x), cy = static_cast<int32_t>(point.y);
-        CellOverlay::appendCell(overlay, cx, cy, wayCellColour(BuildPlaceChecker::cellTypeAt(cx, cy), stone),
-                                CellOverlay::layoutTile);
+        uint32_t colour = wayCellColour(BuildPlaceChecker::cellTypeAt(cx, cy), stone);
+        if (colour == CellOverlay::green && !takesMapCell(cx, cy, stone))
+            colour = CellOverlay::white;
+        CellOverlay::appendCell(overlay, cx, cy, colour, CellOverlay::layoutTile);
     }
     const uint32_t n = static_cast<uint32_t>(way.size());
     panel.shown = true;
@@ -219,7 +226,7 @@ bool ActionRoad::process() {
         const bool stone = isStoneRoad();
         for (const D3DXVECTOR2& point : way) {
             const int32_t x = static_cast<int32_t>(point.x), y = static_cast<int32_t>(point.y);
-            if (!takesCell(map->getCellType(x, y), stone))
+            if (!takesMapCell(x, y, stone))
                 continue;
             map->createBuilding(name, D3DXVECTOR2(static_cast<float>(x) + 0.5f, static_cast<float>(y) + 0.5f), 0.0f,
                                 0, 0);

@@ -49,6 +49,9 @@ public:
     static uint32_t wayCellColour(uint8_t type, bool stoneRoad);
     // Whether a road of the kind is laid on a cell of the type.
     static bool takesCell(uint8_t type, bool stoneRoad);
+    // Whether the road is laid on the map's cell: one of a type it takes that holds no road
+    // object yet (a removal order keeps its finished road's type).
+    static bool takesMapCell(int32_t x, int32_t y, bool stoneRoad);
 
     std::string name;
     const BuildingConfig* config = nullptr;

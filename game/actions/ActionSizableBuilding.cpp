@@ -22,6 +22,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <limits>
 
 namespace QNL {
 
@@ -224,12 +225,11 @@ int32_t ActionSizableBuilding::fillOverlay(std::vector<OverlayVertex>& out, cons
         }
         const Heights h{land->getHeights(), static_cast<int32_t>(land->size)};
         const std::vector<const Building*> near = neighbours(rect, transform != nullptr);
-        for (int32_t y = rect.y0; y <= rect.y1; ++y)
-            for (int32_t x = rect.x0; x <= rect.x1; ++x) {
-                if (x < 0 || y < 0 || x > h.v - 2 || y > h.v - 2) {
-                    result = 3;
-                    continue;
-                }
+        // Cells off the land are refused and not drawn: only the land's part is walked (a mod's
+        // huge block size makes a rectangle of millions of rows).
+        const bool beyond = rect.x0 < 0 || rect.y0 < 0 || rect.x1 > h.v - 2 || rect.y1 > h.v - 2;
+        for (int32_t y = std::max(rect.y0, 0); y <= std::min(rect.y1, h.v - 2); ++y)
+            for (int32_t x = std::max(rect.x0, 0); x <= std::min(rect.x1, h.v - 2); ++x) {
                 const bool edge = x == rect.x0 || y == rect.y0 || x == rect.x1 || y == rect.y1;
                 uint32_t colour = place.edgeHighlight ? (edge ? edgeColour : 0u) : undersizedColour;
                 float c[4];
@@ -250,6 +250,8 @@ int32_t ActionSizableBuilding::fillOverlay(std::vector<OverlayVertex>& out, cons
                 out.push_back({fx + 1.0f, c[2], fy + 1.0f, colour, t, t});
                 out.push_back({fx, c[3], fy + 1.0f, colour, 0.0f, t});
             }
+        if (beyond && result == 0)
+            result = 3;
     });
     return result;
 }
@@ -284,8 +286,13 @@ void ActionSizableBuilding::updatePreview(ActionController& c) {
             c.getPoint(0, sx, sy);
         const SizableRect r = makeRect(p > 0, sx, sy, cx, cy);
         const CellRect& rect = r.rect;
-        ActionUtils::drawGrid(D3DXVECTOR2(static_cast<float>(rect.x0) - gridMargin, static_cast<float>(rect.y0) - gridMargin),
-                              D3DXVECTOR2(static_cast<float>(rect.x1) + gridMargin, static_cast<float>(rect.y1) + gridMargin),
+        // The grid around the rectangle, on the land only.
+        const float lastCell = static_cast<float>(GameMap::getInstance()->getLandSize()) - 2.0f;
+        const auto onLand = [lastCell](float v) { return std::min(std::max(v, 0.0f), std::max(lastCell, 0.0f)); };
+        ActionUtils::drawGrid(D3DXVECTOR2(onLand(static_cast<float>(rect.x0) - gridMargin),
+                                          onLand(static_cast<float>(rect.y0) - gridMargin)),
+                              D3DXVECTOR2(onLand(static_cast<float>(rect.x1) + gridMargin),
+                                          onLand(static_cast<float>(rect.y1) + gridMargin)),
                               false);
         if (cx != lastCursorX || cy != lastCursorY) {
             lastCursorX = cx;
@@ -324,12 +331,18 @@ void ActionSizableBuilding::updatePreview(ActionController& c) {
                 const SizableKind kind = SizableKind::of(buildingName);
                 panel.shown = true;
                 const uint32_t unit = buildingName == "Field" || buildingName == "Garden" ? 3u : kind.cellSize;
-                const uint32_t factor = static_cast<uint32_t>(
-                    std::ceil(static_cast<float>(r.innerWidth * r.innerLength) / static_cast<float>(unit * unit)));
+                // In floats held to the counts: a mod's huge block size gives sides of a million cells.
+                const auto count = [](double v) {
+                    return v < 4294967295.0 ? static_cast<uint32_t>(v) : std::numeric_limits<uint32_t>::max();
+                };
+                const int64_t area = int64_t{r.innerWidth} * r.innerLength;
+                const uint64_t unitArea = uint64_t{unit} * unit;
+                const double factor = std::ceil(static_cast<float>(area) / static_cast<float>(unitArea));
                 costs = buildingConfig->buildResources;
                 for (auto& cost : costs)
-                    cost.second *= factor;
-                costTime = previewBuilding ? previewBuilding->getBuildTimeMax() : buildingConfig->buildTime * factor;
+                    cost.second = count(static_cast<double>(cost.second) * factor);
+                costTime = previewBuilding ? previewBuilding->getBuildTimeMax()
+                                           : count(static_cast<double>(buildingConfig->buildTime) * factor);
                 panel.work = work;
                 panel.infoShown = !r.sizeValid || bad != 0;
                 panel.infoText = !r.sizeValid ? sizeInvalidText : bad != 0 ? badPlaceText : "";

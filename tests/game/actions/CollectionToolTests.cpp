@@ -215,6 +215,31 @@ TEST_F(CollectionToolTest, ASourceBeingCollectedByNoCitizenStaysAndIsNotCounted)
     map().endResourceRemove(worked, true);
 }
 
+// The citizen collecting a source drops all its tasks; the source leaves collection and counts.
+TEST_F(CollectionToolTest, CancelStopsTheCitizenCollectingTheSource) {
+    auto idle = makeCitizen(nullptr, 14.0f, 14.0f);
+    auto feller = makeCitizen(nullptr, 11.0f, 11.0f);
+    map().insertHuman(idle);
+    map().insertHuman(feller);
+    GameResourceSource* tree = place("tree", 10.5f, 10.5f);
+    const ObjectUID uid = tree->getUID();
+    idle->addTaskWait(100000);
+    feller->addTaskMineResource(tree, nullptr);
+    feller->addTaskWait(100000);
+    ASSERT_TRUE(map().isResourceRemoving(uid));
+    ASSERT_TRUE(feller->hasMineTaskFor(uid));
+    TestCancel& tool = current<TestCancel>();
+    drag(tool, 10, 10, 12, 12);
+    EXPECT_EQ(previewIcons.size(), 1u);
+    EXPECT_TRUE(tool.process());
+    EXPECT_EQ(tool.lastLogLine, "1 " + localize("@log_res_collect_cancel@"));
+    EXPECT_EQ(feller->getTasksCount(), 0u) << "all its tasks, not only the mining";
+    EXPECT_EQ(idle->getTasksCount(), 1u);
+    EXPECT_FALSE(map().isResourceRemoving(uid));
+    EXPECT_TRUE(queue().empty());
+    EXPECT_FALSE(CollectionAreaTool::isMarked(uid));
+}
+
 // A tree felled to its last unit is worked until its feller's task ends in the next step, and
 // stands in the grid until the world update takes it out: it is collected already, so it is
 // not marked, shows no icon and the cancel neither counts it nor stops its feller.
@@ -242,6 +267,25 @@ TEST_F(CollectionToolTest, AFelledSourceIsNoLongerMarked) {
     drag(collect, 10, 10, 12, 12);
     EXPECT_EQ(previewIcons.size(), 1u) << "an icon over the tree no longer queued only";
     map().endResourceRemove(felled, true);
+}
+
+// A felled tree whose feller is done stands in the grid until the world update takes it out:
+// a rectangle over it marks nothing, so no carrier is sent to a tree that is gone.
+TEST_F(CollectionToolTest, AFelledTreeWhoseFellerIsDoneIsNotMarkedAgain) {
+    const ObjectUID felled = place("tree", 10.5f, 10.5f)->getUID();
+    ASSERT_TRUE(map().beginResourceRemove(felled));
+    GameResourceSource* tree = gridOf("tree").getResourceByUID(felled);
+    ASSERT_NE(tree, nullptr);
+    while (!tree->isMined())
+        tree->mine();
+    map().endResourceRemove(felled, true);
+    ASSERT_NE(gridOf("tree").getResourceByUID(felled), nullptr);
+    TestCollect& tool = current<TestCollect>(1u);
+    drag(tool, 10, 10, 12, 12);
+    EXPECT_TRUE(previewIcons.empty());
+    EXPECT_FALSE(tool.process());
+    EXPECT_TRUE(queue().empty());
+    EXPECT_TRUE(collectEvents().empty());
 }
 
 // Once the world update has taken the felled tree out of the grid its feller's task still

@@ -207,6 +207,21 @@ TEST_F(PavementToolTest, APavementLaidOnTheSlopeFitsItAndLogsItself) {
     EXPECT_NE(manager().getAction(), static_cast<Action*>(&tool));
 }
 
+// Clicks come faster than frames: a third one in the frame of the second still lays the
+// pavement and starts the next, instead of leaving the tool holding three points for good.
+TEST_F(PavementToolTest, AThirdClickBeforeTheFrameStillLaysThePavement) {
+    ActionPavement& tool = current<ActionPavement>(0);
+    clickAt(tool, 9.5f, 9.5f);
+    ASSERT_TRUE(tool.anchorAccepted);
+    ActionController& c = *tool.getController();
+    for (int i = 0; i < 2; ++i)
+        c.onGuiMouseUp(nullptr, TopDownView::pxAt(9.5f), TopDownView::pyAt(9.5f), 0);
+    ASSERT_EQ(c.points.size(), 3u);
+    manager().processAction();
+    EXPECT_EQ(pavements().size(), 1u);
+    EXPECT_TRUE(tool.getController()->points.empty()) << "ready for the next pavement";
+}
+
 TEST_F(PavementToolTest, SharedTerrainVerticesInsideThePavementTakeTheLowerTarget) {
     auto pavement = map().createBuilding("Pavement", D3DXVECTOR2(10.0f, 10.0f), 0.0f, 0, 0);
     ASSERT_NE(pavement, nullptr);

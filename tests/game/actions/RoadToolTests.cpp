@@ -247,6 +247,34 @@ TEST_F(RoadToolTest, AStoneRoadReplacesAPlainRoadAndSkipsPlannedAndBuildingCells
     EXPECT_EQ(xs, (std::vector<int32_t>{10, 11, 14}));
 }
 
+// A finished plain road with a removal order on its cell keeps that one road object: a stone
+// road there would stand on a cell the order frees, unseen by the path grid and both tools.
+TEST_F(RoadToolTest, AStoneRoadLeavesCellsWithARemovalOrderAlone) {
+    corridor(10, 13, 30);
+    for (int32_t x = 10; x <= 13; ++x)
+        setCellType(x, 30, PathfindingA::cellRoad);
+    ActionRoadRemove& removal = current<ActionRoadRemove>();
+    drag(removal, 10, 30, 12, 30);
+    ASSERT_EQ(roadsOnRow(30).size(), 3u);
+    ActionRoad& tool = current<ActionRoad>("Stone_road");
+    moveTo(tool, TopDownView::px(10), TopDownView::py(30));
+    tool.getController()->onGuiMouseDown(nullptr, TopDownView::px(10), TopDownView::py(30), 0);
+    moveTo(tool, TopDownView::px(13), TopDownView::py(30));
+    const std::vector<uint32_t> colours = quadColours(tool.overlay);
+    EXPECT_EQ(std::count(colours.begin(), colours.end(), 0xB400FF00u), 1) << "only the cell without an order";
+    EXPECT_EQ(std::count(colours.begin(), colours.end(), 0xB4FFFFFFu), 3);
+    tool.getController()->onMouseUp(nullptr, TopDownView::px(13), TopDownView::py(30),
+                                    1 - ActionController::secondaryDeviceButton());
+    manager().processAction();
+    const std::vector<std::shared_ptr<Building>> roads = roadsOnRow(30);
+    ASSERT_EQ(roads.size(), 4u);
+    for (const auto& road : roads) {
+        const bool order = road->getPos().x < 13.0f;
+        EXPECT_EQ(road->hasFlag(2), order) << road->getPos().x;
+        EXPECT_EQ(road->getConfig()->name, order ? "Road" : "Stone_road") << road->getPos().x;
+    }
+}
+
 TEST_F(RoadToolTest, EdgesWaterAndDragsOffTheWindowLayNothingWrong) {
     ActionRoad& tool = current<ActionRoad>("Road");
     // Into the lake: no way, so no overlay, a size of 0 cells and nothing laid.

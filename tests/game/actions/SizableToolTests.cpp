@@ -21,6 +21,7 @@
 #include <CEGUI/Window.h>
 
 #include <cstdint>
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -126,6 +127,28 @@ TEST_F(SizableToolTest, AModsHugeBlockSizeOrMaximumHoldsTheSideFarBeyondAnyLand)
         EXPECT_EQ(r.innerWidth, c.side);
         EXPECT_EQ(r.rect.x1, 10 + c.side + 1);
     }
+    ASSERT_TRUE(testsupport::setGameParamByName(params, "fieldCellSize", static_cast<float>(cellSize)));
+    ASSERT_TRUE(testsupport::setGameParamByName(params, "fieldSizeMax", static_cast<float>(sizeMax)));
+}
+
+// Such a rectangle, a million cells a side, is previewed on the land's cells only, its costs
+// held to the counts, and refused.
+TEST_F(SizableToolTest, AModsHugeBlockSizePreviewsOnTheLandAndIsRefused) {
+    QNL::GameParams& params = GameConfig::getInstance()->params;
+    const uint32_t cellSize = params.getUint("fieldCellSize"), sizeMax = params.getUint("fieldSizeMax");
+    ASSERT_TRUE(testsupport::setGameParamByName(params, "fieldCellSize", 3e9f));
+    ASSERT_TRUE(testsupport::setGameParamByName(params, "fieldSizeMax", 4e9f));
+    TestSizableTool& tool = current("Field");
+    drag(tool, 10, 10, 19, 9);
+    EXPECT_TRUE(tool.panel.shown);
+    EXPECT_EQ(tool.panel.width, (1 << 20) + 2);
+    EXPECT_TRUE(tool.panel.infoShown);
+    EXPECT_GT(tool.placeOverlay.size(), 0u);
+    EXPECT_LE(tool.placeOverlay.size(), 63u * 63u * 6u) << "the land's cells only";
+    for (const auto& cost : tool.costs)
+        EXPECT_EQ(cost.second, cost.second == 0 ? 0u : std::numeric_limits<uint32_t>::max()) << cost.first;
+    EXPECT_FALSE(tool.process());
+    EXPECT_EQ(fieldCount(), 0u);
     ASSERT_TRUE(testsupport::setGameParamByName(params, "fieldCellSize", static_cast<float>(cellSize)));
     ASSERT_TRUE(testsupport::setGameParamByName(params, "fieldSizeMax", static_cast<float>(sizeMax)));
 }
