@@ -9,7 +9,9 @@
 
 #include <engine/core/Guarded.h>
 #include <engine/core/Log.h>
+#include <engine/core/RandomScope.h>
 
+#include <optional>
 #include <string>
 
 namespace QNL {
@@ -84,6 +86,12 @@ template <class Step> void ActionManager::runStep(Step&& step) {
 }
 
 void ActionManager::processAction() {
+    // An applied tool changes the world (a building's timers, its plants): it draws from the
+    // simulation's stream, not from the shared generator that other threads draw from at the
+    // same time. The step does not run meanwhile: the frame waits for it before the input.
+    std::optional<RandomScope> simulationScope;
+    if (GameMap::hasInstance())
+        simulationScope.emplace(GameMap::getInstance()->simulationRandom());
     runStep([](Action& tool) {
         if (tool.process() && GameMap::hasInstance())
             GameMap::getInstance()->onActionProcess(tool.type);

@@ -16,7 +16,11 @@
 #include <game/ui/Hotkey.h>
 #include <game/ui/HotkeyTable.h>
 
+#include <engine/core/RandomStream.h>
+
 #include <tolua++.h>
+
+#include <cstdlib>
 
 #include <deque>
 #include <string>
@@ -135,6 +139,25 @@ TEST_F(BuildingToolTest, AClickOnGoodLandQueuesTheBuildingAndKeepsTheTool) {
     manager().processAction();
     EXPECT_EQ(map().getBuildings().size(), before + 1);
     EXPECT_EQ(appliedCount(), 1);
+}
+
+// A placed building draws its timers and its plants from the simulation's stream: the shared
+// generator, which the birds' job and the music draw from on other threads at the same time,
+// gives none of its numbers to the world.
+TEST_F(BuildingToolTest, APlacementDrawsFromTheSimulationStreamAndNotFromTheSharedGenerator) {
+    TestBuildingTool& tool = current("House");
+    RandomStream& simulation = map().simulationRandom();
+    const RandomStream before = simulation;
+    std::srand(41);
+    const int firstShared = std::rand();
+    std::srand(41);
+    const size_t buildings = map().getBuildings().size();
+    clickAt(tool, 20.5f, 20.5f);
+    manager().processAction();
+    ASSERT_EQ(map().getBuildings().size(), buildings + 1);
+    EXPECT_EQ(std::rand(), firstShared) << "the placement drew from the shared generator";
+    RandomStream after = simulation, untouched = before;
+    EXPECT_NE(after.next64(), untouched.next64()) << "the placement drew nothing from the stream";
 }
 
 TEST_F(BuildingToolTest, ThePreviewAfterAClickStaysUnderTheCursor) {
