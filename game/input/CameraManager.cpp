@@ -105,8 +105,9 @@ void CameraManager::switchCamera() {
         camera->dist = camera->currCamDist = dist;
         return;
     }
-    case GAME_MODE_CITY:
-        if (cameraMode == CAMERA_SCRIPT_MODE) {
+    case GAME_MODE_CITY: {
+        const bool fromScript = cameraMode == CAMERA_SCRIPT_MODE;
+        if (fromScript) {
             cameraMode = CAMERA_CITY_MODE;
             const D3DXVECTOR3 lookTo = camera->getLookTo();
             camera->posX = lookTo.x;
@@ -116,6 +117,10 @@ void CameraManager::switchCamera() {
         }
         if (cameraMode == CAMERA_CITY_MODE) {
             createCamera(CAMERA_CITY_MODE);
+            // A script may look at a point off the map or above or under the land: the
+            // city camera's point goes back on the map and its height eases to the land.
+            if (fromScript)
+                camera->clampToTerrain(true);
             return;
         }
         cameraMode = CAMERA_TO_CITY_MODE;
@@ -139,6 +144,7 @@ void CameraManager::switchCamera() {
             camera->angleY = a;
         }
         return;
+    }
     default:
         return;
     }

@@ -228,7 +228,8 @@ void btnUp() {
 void btnBuildRotate() {
     guardedStep(QNL_HERE, "btnBuildRotate", [] {
         Game& game = Game::instance();
-        if (game.getCameraManager().isCameraTransformIgnore(CAMERA_IGNORE_ACTION))
+        // Typed into an edit box, the key is a letter.
+        if (game.getCameraManager().isCameraTransformIgnore(CAMERA_IGNORE_ACTION) || isEditboxActive())
             return;
         if (Action* tool = game.getActionManager().getAction())
             tool->rotate();

@@ -217,6 +217,32 @@ TEST_F(CameraModes, ScriptModeKeepsTheViewAndLeavesAtItsLookAtPoint) {
     EXPECT_EQ(city->targetHeight, 4.0f);
 }
 
+// A script that looked off the map or above the land leaves the city camera's point on the map,
+// its height easing down to the land from where the script looked.
+TEST_F(CameraModes, LeavingTheScriptModeKeepsTheCityCameraOnTheMap) {
+    testsupport::setLandHeights(64, std::vector<float>(64 * 64, 3.0f));
+    const struct {
+        D3DXVECTOR3 lookAt;
+        float x, z;
+    } cases[] = {
+        {D3DXVECTOR3(-20.0f, 40.0f, 500.0f), 1.0f, 62.9f},
+        {D3DXVECTOR3(30.0f, -8.0f, 20.0f), 30.0f, 20.0f},
+    };
+    for (const auto& c : cases) {
+        game().setGameMode(QNL::GAME_MODE_SCRIPT);
+        dynamic_cast<QNL::CameraScript&>(*camera()).lookAtPoint = c.lookAt;
+        game().setGameMode(QNL::GAME_MODE_CITY);
+        ASSERT_NE(dynamic_cast<QNL::CameraCity*>(camera()), nullptr);
+        EXPECT_FLOAT_EQ(camera()->posX, c.x) << c.lookAt.x;
+        EXPECT_FLOAT_EQ(camera()->posZ, c.z) << c.lookAt.x;
+        EXPECT_FLOAT_EQ(camera()->height, c.lookAt.y) << c.lookAt.x;
+        EXPECT_FLOAT_EQ(camera()->targetHeight, 5.0f) << c.lookAt.x; // land 3, offset 2
+        for (int frame = 0; frame < 100; ++frame)
+            camera()->update(100);
+        EXPECT_NEAR(camera()->getLookTo().y, 5.0f, 0.05f) << c.lookAt.x;
+    }
+}
+
 TEST_F(CameraModes, AnimationPlaysBothPathsAndReturnsToTheCity) {
     manager().animationClear();
     manager().animationAddPoint(0.0f, 0, 0, 0, 0, 0, 0);

@@ -228,6 +228,23 @@ TEST_F(GameInputKeys, HotKeysHonourTheirModifiersAndTheMenu) {
     EXPECT_EQ(takeCalls(), Calls());
 }
 
+// The rotate key typed into an edit box (a save's name) is a letter, not a turn of the tool.
+TEST_F(GameInputKeys, TheRotateKeyRestsWhileTextIsTyped) {
+    useTool(5);
+    CEGUI::Window* edit =
+        CEGUI::WindowManager::getSingleton().createWindow("GameSkin1/Editbox", "keysTestRotateEdit");
+    GUI::Manager::getInstance()->getLayer("main")->addChild(edit);
+    edit->activate();
+    ASSERT_TRUE(QNL::isEditboxActive());
+    takeCalls();
+    QNL::btnBuildRotate();
+    EXPECT_EQ(takeCalls(), Calls());
+    edit->deactivate();
+    QNL::btnBuildRotate();
+    EXPECT_EQ(takeCalls(), Calls({"tool rotate"}));
+    CEGUI::WindowManager::getSingleton().destroyWindow(edit);
+}
+
 TEST_F(GameInputKeys, EscapeStepsBackFromTheQuestionToTheSelectionTheToolAndTheMenu) {
     QNL::Game& game = QNL::Game::instance();
     bool confirmed = false;
