@@ -5,7 +5,8 @@
 // chain's sum, which the flood's distance of the start's leaf never exceeds.
 //
 // Threads: any number of floods at once; the tree is only read. A thread that floods keeps 16
-// bytes for each record slot of the tree's buffer from flood to flood.
+// bytes for each record slot of the tree's buffer, and its last flood's start leaves' centres,
+// from flood to flood.
 #pragma once
 
 #include <plat/d3dx.h>
