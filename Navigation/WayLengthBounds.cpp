@@ -6,9 +6,14 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
 #include <limits>
 #include <vector>
+
+#if defined(__SSE__)
+#include <xmmintrin.h>
+#endif
 
 namespace QNL {
 
@@ -26,64 +31,109 @@ float stepLength(Leaf a, Leaf b) {
 }
 
 // What the flood knows of a leaf; estimate and bound are negative until first needed. mark
-// holds the flood's number over the settled and start bits: a mark of another flood is a leaf
-// this one has not met.
+// holds the leaf's record slot over the settled and start bits.
 struct LeafState {
     float distance;
     float estimate;
     float bound;
     uint32_t mark;
 
-    static constexpr uint32_t settledBit = 1, startBit = 2, floodShift = 2;
+    static constexpr uint32_t settledBit = 1, startBit = 2, slotShift = 2;
     bool settled() const { return (mark & settledBit) != 0; }
     bool start() const { return (mark & startBit) != 0; }
 };
 
-// A leaf no flood has met, or (with the flood's mark) one this flood meets first.
+// A leaf this flood meets first.
 constexpr LeafState unmet{infinity, -1.0f, -1.0f, 0};
 
-// A thread's leaf states, one per record slot of the tree's buffer, kept from flood to flood:
-// a flood takes a new number in place of clearing them.
+// A thread's leaf states, kept from flood to flood: the states of a flood's leaves lie back to
+// back in the order they are met, and each record slot of the tree's buffer holds the place of
+// its leaf's state; a place is this flood's when it is below the count of states met and its
+// state names the slot. Nothing is cleared between floods, and a flood touches only its own
+// states and one number for each leaf it meets.
 class LeafStates {
 public:
     void begin() {
-        const size_t count = optimizedTreeArena.slotCount();
-        if (states_.size() < count)
-            states_.resize(count, unmet);
-        if (++flood_ >= (uint32_t(1) << (32 - LeafState::floodShift))) {
-            std::fill(states_.begin(), states_.end(), unmet);
-            flood_ = 1;
-        }
+        reserve(optimizedTreeArena.slotCount());
+        met_ = 0;
     }
     // The state stays where it is until the next call of at.
     LeafState& at(Leaf leaf) {
         const size_t slot = optimizedTreeArena.slotOf(leaf);
-        if (slot >= states_.size())
-            states_.resize(slot + 1, unmet);
-        LeafState& state = states_[slot];
-        if ((state.mark >> LeafState::floodShift) != flood_) {
-            state = unmet;
-            state.mark = flood_ << LeafState::floodShift;
-        }
+        if (slot >= places_.size())
+            reserve(slot + 1);
+        uint32_t& place = places_[slot];
+        if (place < met_ && (states_[place].mark >> LeafState::slotShift) == slot)
+            return states_[place];
+        place = met_++;
+        LeafState& state = states_[place];
+        state = unmet;
+        state.mark = static_cast<uint32_t>(slot) << LeafState::slotShift;
         return state;
     }
     const LeafState* find(Leaf leaf) const {
         const size_t slot = optimizedTreeArena.slotOf(leaf);
-        if (slot >= states_.size())
+        if (slot >= places_.size())
             return nullptr;
-        const LeafState& state = states_[slot];
-        return (state.mark >> LeafState::floodShift) == flood_ ? &state : nullptr;
-    }
-    void prefetch(Leaf leaf) const {
-        const size_t slot = optimizedTreeArena.slotOf(leaf);
-        if (slot < states_.size())
-            __builtin_prefetch(states_.data() + slot, 1);
+        const uint32_t place = places_[slot];
+        return place < met_ && (states_[place].mark >> LeafState::slotShift) == slot ? &states_[place] : nullptr;
     }
 
 private:
+    // Room for every slot's state: no state moves while a flood runs.
+    void reserve(size_t slots) {
+        if (places_.size() < slots) {
+            places_.resize(slots, 0);
+            states_.resize(slots, unmet);
+        }
+    }
+
+    std::vector<uint32_t> places_;
     std::vector<LeafState> states_;
-    uint32_t flood_ = 0;
+    uint32_t met_ = 0;
 };
+
+// The start leaves' centres, four to a group, a group's x then its y; the last group is
+// filled up with the first centre.
+using Lanes = float __attribute__((vector_size(16)));
+using LaneMask = int32_t __attribute__((vector_size(16)));
+constexpr size_t laneCount = 4;
+
+// Lane by lane a < b ? a : b (minps is exactly that).
+Lanes smaller(Lanes a, Lanes b) {
+#if defined(__SSE__)
+    return (Lanes)_mm_min_ps((__m128)a, (__m128)b);
+#else
+    const LaneMask aSmaller = a < b;
+    return (Lanes)((aSmaller & (LaneMask)a) | (~aSmaller & (LaneMask)b));
+#endif
+}
+
+struct CentreGroup {
+    Lanes x, y;
+};
+
+void groupCentres(const std::vector<D3DXVECTOR2>& centres, std::vector<CentreGroup>& groups) {
+    groups.assign((centres.size() + laneCount - 1) / laneCount, CentreGroup{});
+    for (size_t i = 0; i < groups.size() * laneCount; ++i) {
+        const D3DXVECTOR2& c = centres[i < centres.size() ? i : 0];
+        groups[i / laneCount].x[i % laneCount] = c.x;
+        groups[i / laneCount].y[i % laneCount] = c.y;
+    }
+}
+
+// The least squared distance from c to the centres: each lane's square as a scalar one, the
+// least of them the same in any order (no square is a NaN).
+float leastSquare(const std::vector<CentreGroup>& groups, const D3DXVECTOR2& c) {
+    const Lanes cx = {c.x, c.x, c.x, c.x}, cy = {c.y, c.y, c.y, c.y};
+    Lanes least = {infinity, infinity, infinity, infinity};
+    for (const CentreGroup& group : groups) {
+        const Lanes dx = group.x - cx, dy = group.y - cy;
+        const Lanes square = dx * dx + dy * dy;
+        least = smaller(square, least);
+    }
+    return std::min(std::min(least[0], least[1]), std::min(least[2], least[3]));
+}
 
 } // namespace
 
@@ -117,25 +167,13 @@ void WayLengthBounds::compute(const MapQuadTree& tree, const D3DXVECTOR2& end, c
         return;
     // The straight distance to the nearest start leaf's centre, a little shortened: no chain
     // of centres to a start leaf is shorter, so the flood settles leaves by their distance.
-    // A leaf is pushed as often as its distance drops; its estimate is found once.
-    // The least of the squares, taken in four lanes (a least is the same in any order).
-    const auto estimate = [&targets](Leaf leaf, LeafState& state) {
-        if (state.estimate < 0.0f) {
-            const D3DXVECTOR2 c = leaf->center();
-            const auto square = [&c](const D3DXVECTOR2& t) {
-                return (t.x - c.x) * (t.x - c.x) + (t.y - c.y) * (t.y - c.y);
-            };
-            float lanes[4] = {infinity, infinity, infinity, infinity};
-            const size_t count = targets.size();
-            size_t i = 0;
-            for (; i + 4 <= count; i += 4)
-                for (size_t lane = 0; lane < 4; ++lane)
-                    lanes[lane] = std::min(lanes[lane], square(targets[i + lane]));
-            for (; i < count; ++i)
-                lanes[0] = std::min(lanes[0], square(targets[i]));
-            const float least = std::min(std::min(lanes[0], lanes[1]), std::min(lanes[2], lanes[3]));
-            state.estimate = std::sqrt(least) * 0.999f;
-        }
+    // A leaf is pushed as often as its distance drops; its estimate is found once, four centres
+    // at a time.
+    thread_local std::vector<CentreGroup> groups;
+    groupCentres(targets, groups);
+    const auto estimate = [](Leaf leaf, LeafState& state) {
+        if (state.estimate < 0.0f)
+            state.estimate = std::sqrt(leastSquare(groups, leaf->center())) * 0.999f;
         return state.estimate;
     };
     struct Entry {
@@ -170,25 +208,16 @@ void WayLengthBounds::compute(const MapQuadTree& tree, const D3DXVECTOR2& end, c
             --startsLeft;
         const Leaf leaf = top.leaf;
         Leaf const* links = leaf->neighborLinks();
-        // A block of links at a time: first each step (its leaf read, its state fetched), with
-        // nothing waiting on the one before, then the states in link order.
-        constexpr uint32_t block = 16;
-        float distances[block];
-        for (uint32_t first = 0; first < leaf->neighborCount; first += block) {
-            const uint32_t count = std::min<uint32_t>(block, leaf->neighborCount - first);
-            for (uint32_t k = 0; k < count; ++k) {
-                const Leaf next = links[first + k];
-                states.prefetch(next);
-                distances[k] = top.distance + stepLength(leaf, next);
-            }
-            for (uint32_t k = 0; k < count; ++k) {
-                const Leaf next = links[first + k];
-                const float distance = distances[k];
-                LeafState& other = states.at(next);
-                if (!other.settled() && distance < other.distance) {
-                    other.distance = distance;
-                    open.push(Entry{distance + estimate(next, other), distance, next});
-                }
+        // A settled neighbour is passed over before its step is measured.
+        for (uint32_t k = 0; k < leaf->neighborCount; ++k) {
+            const Leaf next = links[k];
+            LeafState& other = states.at(next);
+            if (other.settled())
+                continue;
+            const float distance = top.distance + stepLength(leaf, next);
+            if (distance < other.distance) {
+                other.distance = distance;
+                open.push(Entry{distance + estimate(next, other), distance, next});
             }
         }
     }

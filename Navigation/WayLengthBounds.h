@@ -4,8 +4,9 @@
 // way is a chain of linked leaves from the end's leaf to the start's, and its length is that
 // chain's sum, which the flood's distance of the start's leaf never exceeds.
 //
-// Threads: any number of floods at once; the tree is only read. A thread that floods keeps 16
-// bytes for each record slot of the tree's buffer from flood to flood.
+// Threads: any number of floods at once; the tree is only read. A thread that floods keeps 20
+// bytes for each record slot of the tree's buffer (a flood touches those of the leaves it
+// meets) and its last flood's start leaves' centres from flood to flood.
 #pragma once
 
 #include <plat/d3dx.h>

@@ -3,7 +3,8 @@
 // square of 16 and of 128 cells, the reachability questions (two leaves and canWay) that
 // path jobs ask on many threads at once, and the searches of a map task: a hundred starts
 // round one goal, at most 40 or 120 cells away, on one thread and on eight at once; and the
-// lower bounds of those searches' lengths, one flood from the goal for 100 starts.
+// lower bounds of those searches' lengths, one flood from the goal for 100 starts, with the
+// thread's caches warm and cold.
 #include "bench/BenchNavigationSupport.h"
 
 #include <Navigation/AStar.h>
@@ -16,6 +17,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <mutex>
 #include <random>
@@ -183,22 +186,33 @@ BENCHMARK(BM_NavigationTaskSearches)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 
-// The bounds a shortest-first task floods for its searches, with the game's settle limit.
+// The bounds a shortest-first task floods for its searches, with the game's settle limit; with
+// the second argument 1, the thread's own caches are filled with other data before each flood,
+// as when a worker takes the flood up after other jobs.
 void BM_WayLengthBounds(benchmark::State& state) {
     const MapQuadTree& tree = *benchNavBuilt().getQuadTree();
     const auto searches = benchNavTaskSearches(tree, static_cast<float>(state.range(0)));
+    const bool cold = state.range(1) != 0;
     std::vector<D3DXVECTOR2> starts;
     for (const auto& search : searches)
         starts.push_back(search.first);
     const D3DXVECTOR2 goal = searches.front().second;
     std::vector<float> bounds;
+    std::vector<uint64_t> other(cold ? (size_t(2) << 20) / sizeof(uint64_t) : 0);
     for (auto _ : state) {
+        if (cold) {
+            state.PauseTiming();
+            for (size_t i = 0; i < other.size(); i += 8)
+                other[i] += i;
+            benchmark::DoNotOptimize(other.data());
+            state.ResumeTiming();
+        }
         WayLengthBounds::compute(tree, goal, starts, bounds, 4096);
         benchmark::DoNotOptimize(bounds.data());
     }
     state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(starts.size()));
 }
-BENCHMARK(BM_WayLengthBounds)->Arg(40)->Arg(120)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_WayLengthBounds)->ArgsProduct({{40, 120}, {0, 1}})->Unit(benchmark::kMicrosecond);
 
 } // namespace
 

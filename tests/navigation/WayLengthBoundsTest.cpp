@@ -174,6 +174,8 @@ TEST_F(WayLengthBoundsTest, boundsMatchThePlainFloodBitForBit) {
     } cases[] = {
         {"every start settled", 64, -1, -1, 150, noLimit, false, false},
         {"few starts", 64, -1, -1, 6, noLimit, false, false},
+        {"one start", 32, -1, -1, 1, noLimit, false, false},
+        {"three starts, settle limit reached", 64, -1, -1, 3, 40, true, false},
         {"settle limit reached", 64, -1, -1, 150, 60, true, false},
         {"settle limit of none", 32, -1, -1, 80, 0, true, false},
         {"wall leaves starts unreachable", 64, 30, -1, 150, noLimit, false, true},
