@@ -31,14 +31,27 @@ constexpr int32_t removalTypeRoad = 12;
 constexpr uint32_t removalFlagMarked = 0x2;
 constexpr const char* removalStoneRoad = "Stone_road";
 
+constexpr const char* removalUnderKey = "under_road";
+constexpr const char* removalUnderPlain = "Road";
+
 bool isMarkedForRemoval(const Building& building) {
     return (building.flags.load() & removalFlagMarked) != 0;
 }
 
+// A planned stone road laid over a finished plain road gives that road back when it leaves
+// unbuilt, unless a building has taken the cell since.
+bool restoresPlainRoad(const GameMap& map, const Building& road) {
+    return road.getState() != BUILDING_BUILT && road.getWorkMode(removalUnderKey) == removalUnderPlain &&
+           map.getCellType(road.area.x0, road.area.y0) == PathfindingA::cellRoadInConstruction;
+}
+
 // The built kind that the removal step gives a road's cell, 0 when it frees the cell: only a
 // built road stays as road cells; one removed or demolished before it was built frees its
-// cell as a deleted one does, instead of leaving it planned without an object.
-uint8_t roadKindAtRemoval(const Building& road) {
+// cell as a deleted one does, instead of leaving it planned without an object, or gives back
+// the plain road it was laid over.
+uint8_t roadKindAtRemoval(const GameMap& map, const Building& road) {
+    if (restoresPlainRoad(map, road))
+        return 1;
     if (isMarkedForRemoval(road) || road.getState() != BUILDING_BUILT)
         return 0;
     const BuildingConfig* config = road.getConfig();
@@ -61,13 +74,17 @@ bool replacedBySuccessor(const GameMap& map, const std::shared_ptr<Building>& bu
 } // namespace
 
 void GameMap::removeRoadEntry(const std::shared_ptr<Building>& road) {
-    const uint8_t kind = roadKindAtRemoval(*road);
-    const bool built = kind != 0;
+    const bool restored = restoresPlainRoad(*this, *road);
+    const uint8_t kind = roadKindAtRemoval(*this, *road);
     const int32_t x0 = road->area.x0, y0 = road->area.y0;
-    guardedStep(QNL_HERE, "GameMap.realRemoveBuildings(road updateBuildingCells)",
-                [&] { updateBuildingCells(*road, built); });
+    guardedStep(QNL_HERE, "GameMap.realRemoveBuildings(road updateBuildingCells)", [&] {
+        if (!restored)
+            updateBuildingCells(*road, kind != 0);
+        else if (pathfinder_)
+            pathfinder_->setCellType(x0, y0, PathfindingA::cellRoad);
+    });
     guardedStep(QNL_HERE, "GameMap.realRemoveBuildings(road updateRoadTexture)", [&] {
-        if (built && landscape_)
+        if (kind != 0 && landscape_)
             landscape_->setRoadType(x0, y0, kind);
         addUpdatingZone(x0, y0);
     });
@@ -220,7 +237,7 @@ std::vector<std::pair<uint32_t, uint8_t>> GameMap::getRoadCellsAtRemoval() {
             road.area.x0 >= landSize_ || road.area.y0 >= landSize_)
             return;
         cells.emplace_back(static_cast<uint32_t>(road.area.x0) + static_cast<uint32_t>(road.area.y0) * landSize_,
-                           roadKindAtRemoval(road));
+                           roadKindAtRemoval(*this, road));
     });
     return cells;
 }

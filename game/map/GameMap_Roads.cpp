@@ -34,6 +34,9 @@ constexpr uint8_t roadKindBuilt = 1;
 constexpr uint8_t roadKindStoneBuilt = 2;
 constexpr uint8_t roadKindPlanned = 3;
 constexpr uint8_t roadKindStonePlanned = 4;
+// The work mode of a planned stone road laid over a finished plain road.
+constexpr const char* roadUnderKey = "under_road";
+constexpr const char* roadUnderPlain = "Road";
 
 bool isStoneRoad(const Building& road) {
     const BuildingConfig* config = road.getConfig();
@@ -45,6 +48,10 @@ bool isStoneRoad(const Building& road) {
 void GameMap::addRoad(std::shared_ptr<Building> road) {
     if (!road || holdPlacement(road, true))
         return;
+    // The plain road under a planned stone road comes back if the stone road leaves unbuilt.
+    if (isStoneRoad(*road) && road->getState() != BUILDING_BUILT && (road->flags.load() & roadFlagMarked) == 0 &&
+        getCellType(road->area.x0, road->area.y0) == PathfindingA::cellRoad)
+        road->setWorkMode(roadUnderKey, roadUnderPlain);
     insertRoad(std::move(road));
 }
 

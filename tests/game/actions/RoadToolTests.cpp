@@ -15,6 +15,7 @@
 #include <game/config/BuildingConfig.h>
 #include <game/config/GameConfig.h>
 #include <game/citizens/TaskConstructBuilding.h>
+#include <game/render/Landscape.h>
 #include <game/render/WorldRenderer.h>
 #include <game/script/ShareToScripts.h>
 #include <game/ui/WindowLogs.h>
@@ -273,6 +274,37 @@ TEST_F(RoadToolTest, AStoneRoadLeavesCellsWithARemovalOrderAlone) {
         EXPECT_EQ(road->hasFlag(2), order) << road->getPos().x;
         EXPECT_EQ(road->getConfig()->name, order ? "Road" : "Stone_road") << road->getPos().x;
     }
+}
+
+// A stone road planned over a finished plain road and removed before it is built gives the
+// plain road back (path grid and landscape kind, no road object); on free ground it frees the cell.
+TEST_F(RoadToolTest, RemovingAPlannedStoneRoadGivesBackThePlainRoadUnderIt) {
+    corridor(10, 14, 30);
+    for (int32_t x = 10; x <= 12; ++x)
+        setCellType(x, 30, PathfindingA::cellRoad);
+    drag(current<ActionRoad>("Stone_road"), 10, 30, 13, 30);
+    ASSERT_EQ(roadsOnRow(30).size(), 4u);
+    ActionRoadRemove& removal = current<ActionRoadRemove>();
+    drag(removal, 11, 30, 13, 30);
+    map().realRemoveBuildings();
+    struct Cell {
+        int32_t x;
+        uint8_t type;
+        bool road;
+    };
+    for (const Cell& cell : {Cell{10, PathfindingA::cellRoadInConstruction, true}, Cell{11, PathfindingA::cellRoad, false},
+                             Cell{12, PathfindingA::cellRoad, false}, Cell{13, PathfindingA::cellFree, false}}) {
+        EXPECT_EQ(map().getCellType(cell.x, 30), cell.type) << cell.x;
+        EXPECT_EQ(map().findRoad(cell.x, 30) != nullptr, cell.road) << cell.x;
+    }
+    if (const Landscape* land = map().getLandscape())
+        EXPECT_EQ(land->getRoadType(11, 30), 1u);
+    // Given back as a finished road: the removal tool now orders its removal.
+    drag(removal, 11, 30, 11, 30);
+    const Building* order = map().findRoad(11, 30);
+    ASSERT_NE(order, nullptr);
+    EXPECT_TRUE(order->hasFlag(2));
+    EXPECT_EQ(order->getConfig()->name, "Road");
 }
 
 TEST_F(RoadToolTest, EdgesWaterAndDragsOffTheWindowLayNothingWrong) {
