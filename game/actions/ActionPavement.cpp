@@ -71,26 +71,43 @@ float ActionControllerPointHeight::rayHeight(const D3DXVECTOR3& eye, const D3DXV
                                              int32_t pz) {
     const float flat = std::sqrt(direction.x * direction.x + direction.z * direction.z);
     if (!(flat > 0.0f))
-        return 0.0f;
+        return NAN;
     const float nx = -direction.x / flat, nz = -direction.z / flat;
     const float num = (eye.x - static_cast<float>(px)) * nx + (eye.z - static_cast<float>(pz)) * nz;
     const float den = -(nx * direction.x + nz * direction.z);
     if (num > actionpavement::rayEpsilon && den > actionpavement::rayEpsilon)
         return eye.y + direction.y * num / den;
-    return 0.0f;
+    return NAN;
+}
+
+float ActionControllerPointHeight::cursorHeight(const Camera* camera, int x, int y) const {
+    const Camera* view = renderView ? renderView->getCamera() : camera;
+    if (!view || points.empty())
+        return NAN;
+    int32_t px = 0, pz = 0;
+    getPoint(0, px, pz);
+    // A ray almost along the plane (looking far up the sky) is held within any height.
+    const float reach = actionpavement::answerReach;
+    const float ray = rayHeight(view->getPosition(), getCursorRayDirection(x, y), px, pz);
+    return std::isnan(ray) ? ray : std::min(std::max(ray, -reach), reach);
+}
+
+void ActionControllerPointHeight::onGuiMouseUp(const Camera* camera, int x, int y, int button) {
+    const bool first = points.empty();
+    ActionControllerPoint::onGuiMouseUp(camera, x, y, button);
+    if (first && points.size() == 1) {
+        clickHeight = cursorHeight(camera, x, y);
+        height = 0;
+    }
 }
 
 void ActionControllerPointHeight::onMouseMove(const Camera* camera, int x, int y) {
     if (points.size() == 1) {
-        const Camera* view = renderView ? renderView->getCamera() : camera;
-        if (view) {
-            int32_t px = 0, pz = 0;
-            getPoint(0, px, pz);
-            // A ray almost along the plane (looking far up the sky) is held within any height.
-            const float ray = rayHeight(view->getPosition(), getCursorRayDirection(x, y), px, pz);
-            const float reach = actionpavement::answerReach;
-            height = static_cast<int32_t>(std::lround(std::isnan(ray) ? 0.0f : std::min(std::max(ray, -reach), reach)));
-        }
+        const float ray = cursorHeight(camera, x, y);
+        // The first ray that meets the plane is the start when the click's ray did not.
+        if (std::isnan(clickHeight))
+            clickHeight = ray;
+        height = std::isnan(ray) ? 0 : static_cast<int32_t>(std::lround(ray - clickHeight));
     }
     ActionController::onMouseMove(camera, x, y);
 }

@@ -13,6 +13,7 @@
 #include "game/terrain/CellRect.h"
 
 #include <climits>
+#include <cmath>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -25,17 +26,25 @@ struct BuildingConfig;
 struct OverlayVertex;
 
 // Points picked like ActionControllerPoint (two complete it); while one point is held, the
-// mouse sets height, the whole height at which the cursor's ray crosses the upright plane
-// through that point facing the camera.
+// mouse sets height, by how much (in whole units) the height at which the cursor's ray crosses
+// the upright plane through that point facing the camera rose or fell since the first click.
 class ActionControllerPointHeight : public ActionControllerPoint {
 public:
     ActionControllerPointHeight() : ActionControllerPoint(2) {}
     void onMouseMove(const Camera* camera, int x, int y) override;
+    void onGuiMouseUp(const Camera* camera, int x, int y, int button) override;
     // The height where the ray from eye along the unit direction meets the upright plane
-    // through cell (px, pz) facing it; 0 when the ray points away.
+    // through cell (px, pz) facing it; NaN when the ray points away.
     static float rayHeight(const D3DXVECTOR3& eye, const D3DXVECTOR3& direction, int32_t px, int32_t pz);
 
+    // The rise over the first click's height; 0 while the ray points away from the plane.
     int32_t height = 0;
+    // The ray's height at the first click (NaN until a ray met the plane).
+    float clickHeight = NAN;
+
+private:
+    // The ray's height for the cursor at (x, y) against the held point, within any land.
+    float cursorHeight(const Camera* camera, int x, int y) const;
 };
 
 class ActionPavement : public Action {

@@ -6,9 +6,12 @@
 #include "tests/support/StopChecks.h"
 
 #include <engine/core/StringUtils.h>
+#include <engine/render/RenderView.h>
+#include <engine/scene/Camera.h>
 #include <game/actions/ActionManager.h>
 #include <game/actions/ActionPavement.h>
 #include <game/actions/ActionPavementRemove.h>
+#include <game/app/Brackenmoor.h>
 #include <game/config/BuildingConfig.h>
 #include <game/config/GameConfig.h>
 #include <game/render/WorldRenderer.h>
@@ -205,6 +208,37 @@ TEST_F(PavementToolTest, APavementLaidOnTheSlopeFitsItAndLogsItself) {
     tool.getController()->onMouseUp(nullptr, 0, 0, ActionController::secondaryDeviceButton());
     manager().processAction();
     EXPECT_NE(manager().getAction(), static_cast<Action*>(&tool));
+}
+
+// The mouse raises or lowers the pavement from the height of the held point: a move of a
+// pixel after the first click keeps the block's height, up the screen raises it, down lowers it.
+TEST_F(PavementToolTest, TheMouseRaisesAndLowersThePavementFromTheHeldPoint) {
+    // A player's view, 45 degrees down onto the slope at (29.5, 21.5), whose ground is 5.25.
+    Camera& camera = *renderView->getCamera();
+    camera.lookAt(D3DXVECTOR3(29.5f, 25.25f, 1.5f), D3DXVECTOR3(29.5f, 5.25f, 21.5f), D3DXVECTOR3(0.0f, 1.0f, 0.0f));
+    camera.updateMatrices();
+    ActionPavement& tool = current<ActionPavement>(0);
+    const int mid = toolview::viewSize / 2;
+    const auto moveBy = [&](int dx, int dy) {
+        tool.getController()->onMouseMove(nullptr, mid + dx, mid + dy);
+        tool.getController()->previewUpdate();
+        return tool.getEffectiveHeight();
+    };
+    moveBy(0, 0);
+    tool.getController()->onGuiMouseUp(nullptr, mid, mid, 0);
+    manager().processAction();
+    ASSERT_TRUE(tool.anchorAccepted);
+    ASSERT_EQ(tool.baseHeight, 6) << "ceil of the ground 5.5 at the anchor (30, 22)";
+    EXPECT_EQ(tool.getEffectiveHeight(), 7);
+    struct Case {
+        int dx, dy;
+    };
+    for (const Case& c : {Case{0, 0}, Case{1, 0}, Case{0, 1}, Case{0, -1}, Case{-1, 1}})
+        EXPECT_EQ(moveBy(c.dx, c.dy), 7) << "a small move keeps the height: " << c.dx << " " << c.dy;
+    EXPECT_GE(moveBy(0, -40), 9) << "up the screen";
+    EXPECT_LT(moveBy(0, 20), 7) << "down the screen";
+    EXPECT_EQ(moveBy(0, 0), 7) << "back at the held point";
+    EXPECT_EQ(tool.lastHeight, 7) << "the preview follows";
 }
 
 // Clicks come faster than frames: a third one in the frame of the second still lays the
