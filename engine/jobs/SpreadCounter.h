@@ -5,6 +5,8 @@
 // changes in flight. Takes no lock and allocates nothing, so a crash report may read it.
 #pragma once
 
+#include "engine/jobs/ThreadLane.h"
+
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
@@ -38,11 +40,7 @@ public:
     operator int64_t() const { return load(); }
 
     // The lane the calling thread adds to.
-    static size_t laneOfThread() {
-        static std::atomic<size_t> nextLane{0};
-        thread_local const size_t lane = nextLane.fetch_add(1, std::memory_order_relaxed) % laneCount;
-        return lane;
-    }
+    static size_t laneOfThread() { return threadLane(laneCount); }
 
 private:
     struct alignas(64) Lane {

@@ -6,6 +6,7 @@
 #pragma once
 
 #include "engine/jobs/CpuRelax.h"
+#include "engine/jobs/ThreadLane.h"
 
 #include <atomic>
 #include <cstddef>
@@ -76,11 +77,7 @@ public:
     }
 
     // The slot the calling thread counts itself in.
-    static size_t slotOfThread() {
-        static std::atomic<size_t> nextSlot{0};
-        thread_local const size_t slot = nextSlot.fetch_add(1, std::memory_order_relaxed) % slotCount;
-        return slot;
-    }
+    static size_t slotOfThread() { return threadLane(slotCount); }
 
 private:
     struct alignas(64) Slot {

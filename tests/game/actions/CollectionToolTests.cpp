@@ -68,6 +68,17 @@ protected:
         c.completed = true;
     }
 
+    // A tree at (10.5, 10.5) whose feller has mined it to its last unit and still holds it.
+    ObjectUID fellTree() {
+        const ObjectUID felled = place("tree", 10.5f, 10.5f)->getUID();
+        EXPECT_TRUE(map().beginResourceRemove(felled));
+        GameResourceSource* tree = gridOf("tree").getResourceByUID(felled);
+        EXPECT_NE(tree, nullptr);
+        while (tree && !tree->isMined())
+            tree->mine();
+        return felled;
+    }
+
     std::deque<ObjectUID> queue() {
         std::lock_guard<std::mutex> lock(map().resourcesToRemoveMutex);
         return map().resourcesToRemove;
@@ -272,12 +283,7 @@ TEST_F(CollectionToolTest, AFelledSourceIsNoLongerMarked) {
 // A felled tree whose feller is done stands in the grid until the world update takes it out:
 // a rectangle over it marks nothing, so no carrier is sent to a tree that is gone.
 TEST_F(CollectionToolTest, AFelledTreeWhoseFellerIsDoneIsNotMarkedAgain) {
-    const ObjectUID felled = place("tree", 10.5f, 10.5f)->getUID();
-    ASSERT_TRUE(map().beginResourceRemove(felled));
-    GameResourceSource* tree = gridOf("tree").getResourceByUID(felled);
-    ASSERT_NE(tree, nullptr);
-    while (!tree->isMined())
-        tree->mine();
+    const ObjectUID felled = fellTree();
     map().endResourceRemove(felled, true);
     ASSERT_NE(gridOf("tree").getResourceByUID(felled), nullptr);
     TestCollect& tool = current<TestCollect>(1u);
@@ -292,12 +298,7 @@ TEST_F(CollectionToolTest, AFelledTreeWhoseFellerIsDoneIsNotMarkedAgain) {
 // holds it until the feller's next step, which a paused game never runs: the tree is gone, and
 // it is no more marked than while it stood felled.
 TEST_F(CollectionToolTest, AFelledSourceTakenOutOfTheGridStaysUnmarkedUntilItsFellersTaskEnds) {
-    const ObjectUID felled = place("tree", 10.5f, 10.5f)->getUID();
-    ASSERT_TRUE(map().beginResourceRemove(felled));
-    GameResourceSource* tree = gridOf("tree").getResourceByUID(felled);
-    ASSERT_NE(tree, nullptr);
-    while (!tree->isMined())
-        tree->mine();
+    const ObjectUID felled = fellTree();
     ResourceGridBase::UIDList gone{felled};
     gridOf("tree").removeResources(gone);
     ASSERT_EQ(gridOf("tree").getResourceByUID(felled), nullptr);

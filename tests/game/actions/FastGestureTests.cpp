@@ -49,12 +49,7 @@ namespace terraintooltests {
 TEST_F(TerrainToolTest, APatchCompletedBeforeItsPreviewIsNotApplied) {
     TestBrushTool& tool = current<TestBrushTool>(0);
     tool.cursor = D3DXVECTOR2(23.5f, 43.5f);
-    brushPoint(tool);
-    brushPoint(tool);
-    tool.cursor = D3DXVECTOR2(10.5f, 10.5f);
-    brushPoint(tool);
-    tool.getController()->changed = true;
-    tool.getController()->previewUpdate();
+    previewedStroke(tool);
     ASSERT_EQ(tool.checkStatus, 0);
     brushPoint(tool);
     const size_t before = sites().size();

@@ -101,6 +101,17 @@ protected:
         if (tool.getController()->points.size() == 4)
             tool.getController()->completed = true;
     }
+    // A stroke's first three points, from the tool's cursor to (10.5, 10.5), and its preview;
+    // the land there takes it (check status 0).
+    static void previewedStroke(TestBrushTool& tool) {
+        brushPoint(tool);
+        brushPoint(tool);
+        tool.cursor = D3DXVECTOR2(10.5f, 10.5f);
+        brushPoint(tool);
+        tool.getController()->changed = true;
+        tool.getController()->previewUpdate();
+        EXPECT_EQ(tool.checkStatus, 0) << "the land takes the stroke";
+    }
     // The shape tool's corners at cells a and b, then the height.
     static void dragArea(TestShapeTool& tool, int32_t ax, int32_t ay, int32_t bx, int32_t by) {
         auto& c = static_cast<ActionControllerArea3D&>(*tool.getController());

@@ -210,12 +210,7 @@ TEST_F(TerrainToolTest, AReleaseOverTheSkyEndsTheBrushsPressWhereverTheCursorIs)
 
     // A stroke released over the sky ends there and is applied.
     tool.overLand = true;
-    brushPoint(tool);
-    brushPoint(tool);
-    tool.cursor = D3DXVECTOR2(10.5f, 10.5f);
-    brushPoint(tool);
-    tool.getController()->changed = true;
-    tool.getController()->previewUpdate();
+    previewedStroke(tool);
     ASSERT_EQ(tool.checkStatus, 0);
     tool.overLand = false;
     tool.getController()->onMouseUp(nullptr, 0, 0, primary);

@@ -56,6 +56,15 @@ protected:
         GameStatistics* stats = GameStatistics::getInstance();
         stats->addRecord(mill.getUID(), stats->getResourceId("wood"), day, count, 0, 1);
     }
+    // The mill as the scripts' global "mill", and with rendezvous the scripts' "rendezvous()".
+    static void exposeToScripts(Mill& mill, bool rendezvous) {
+        lua_State* L = GameLuaMachine::getInstance()->getMainState();
+        LuaMutexGuard lock(L);
+        luaPush(L, static_cast<const ILuaClass*>(&mill));
+        lua_setglobal(L, "mill");
+        if (rendezvous)
+            lua_register(L, "rendezvous", test::ScriptRendezvous::call);
+    }
 };
 
 void expectColour(const D3DXVECTOR3& c, float r, float g, float b) {
@@ -190,13 +199,7 @@ namespace {
 TEST_F(BuildingStatisticTest, AStatisticsReaderAndAScriptHoldingTheStateLockBothFinish) {
     Mill mill;
     recordWood(mill, 1, 1);
-    lua_State* L = GameLuaMachine::getInstance()->getMainState();
-    {
-        LuaMutexGuard lock(L);
-        luaPush(L, static_cast<const ILuaClass*>(&mill));
-        lua_setglobal(L, "mill");
-        lua_register(L, "rendezvous", test::ScriptRendezvous::call);
-    }
+    exposeToScripts(mill, true);
     ASSERT_EQ(test::scriptResultText("function Mill:isConsume(name) rendezvous() return false end"), "");
     // A reading and its result: no consumption is significant; the chart's grid of five values.
     const std::pair<const char*, const char*> readings[] = {
@@ -289,13 +292,7 @@ TEST_F(BuildingStatisticTest, AChartClosedByAnotherThreadWhileItIsDrawnIsSkipped
     openLogFile();
     Mill mill;
     const std::string zone = std::to_string(mill.getUID());
-    lua_State* L = GameLuaMachine::getInstance()->getMainState();
-    {
-        LuaMutexGuard lock(L);
-        luaPush(L, static_cast<const ILuaClass*>(&mill));
-        lua_setglobal(L, "mill");
-        lua_register(L, "rendezvous", test::ScriptRendezvous::call);
-    }
+    exposeToScripts(mill, true);
     ASSERT_EQ(test::scriptResultText("function Mill:getFilterSequence() rendezvous() return {'wood'} end"), "");
     initBuildingStatistic(&mill);
     ChartsTexture* atlas = ChartsTexture::getInstance();
@@ -341,12 +338,7 @@ TEST_F(BuildingStatisticTest, AScriptDrawOfAChartWithoutAZoneIsAnErrorOrSkipped)
     ChartsTexture* atlas = ChartsTexture::getInstance();
     Mill mill;
     const std::string zone = std::to_string(mill.getUID());
-    {
-        lua_State* L = GameLuaMachine::getInstance()->getMainState();
-        LuaMutexGuard lock(L);
-        luaPush(L, static_cast<const ILuaClass*>(&mill));
-        lua_setglobal(L, "mill");
-    }
+    exposeToScripts(mill, false);
     const char* const draw = "return #drawBuildingStatistic(mill, 10, 'resources', '', false)";
     EXPECT_EQ(test::scriptResultText(draw).rfind("error: ", 0), 0u);
     EXPECT_NE(test::scriptResultText(draw).find("No zone! Update failed!"), std::string::npos);
