@@ -1,5 +1,7 @@
 #include "Navigation/PathQuery.h"
 
+#include "Navigation/FloatLanes.h"
+
 #include <engine/core/Log.h>
 
 #include <algorithm>
@@ -7,10 +9,6 @@
 #include <cstring>
 #include <functional>
 #include <limits>
-
-#if defined(__SSE__)
-#include <xmmintrin.h>
-#endif
 
 namespace QNL {
 
@@ -31,25 +29,15 @@ float openKey(float f) {
 
 constexpr float noKey = std::numeric_limits<float>::infinity();
 
-// Four keys at once; every lane operation is the scalar one.
-using KeyLanes = float __attribute__((vector_size(16)));
-using KeyMask = int32_t __attribute__((vector_size(16)));
-constexpr uint32_t keyLanes = 4;
+// Four keys at once.
+using KeyLanes = FloatLanes;
+using KeyMask = FloatLaneMask;
+constexpr uint32_t keyLanes = floatLaneCount;
 
 KeyLanes loadKeys(const float* p) {
     KeyLanes v;
     std::memcpy(&v, p, sizeof v);
     return v;
-}
-
-// Lane by lane a < b ? a : b (minps is exactly that).
-KeyLanes smaller(KeyLanes a, KeyLanes b) {
-#if defined(__SSE__)
-    return (KeyLanes)_mm_min_ps((__m128)a, (__m128)b);
-#else
-    const KeyMask aSmaller = a < b;
-    return (KeyLanes)((aSmaller & (KeyMask)a) | (~aSmaller & (KeyMask)b));
-#endif
 }
 
 // The smallest of count keys (a whole number of lanes, at least one group).
@@ -58,12 +46,12 @@ float smallestKey(const float* keys, uint32_t count) {
     KeyLanes b = a;
     uint32_t i = keyLanes;
     for (; i + keyLanes < count; i += 2 * keyLanes) {
-        a = smaller(a, loadKeys(keys + i));
-        b = smaller(b, loadKeys(keys + i + keyLanes));
+        a = smallerLanes(a, loadKeys(keys + i));
+        b = smallerLanes(b, loadKeys(keys + i + keyLanes));
     }
     if (i < count)
-        a = smaller(a, loadKeys(keys + i));
-    a = smaller(a, b);
+        a = smallerLanes(a, loadKeys(keys + i));
+    a = smallerLanes(a, b);
     const float low = a[0] < a[1] ? a[0] : a[1];
     const float high = a[2] < a[3] ? a[2] : a[3];
     return low < high ? low : high;
@@ -74,8 +62,8 @@ template <uint32_t count> float smallestBlockKey(const float* keys) {
     static_assert(count == 8 * keyLanes, "a block is eight groups");
     KeyLanes pairs[4];
     for (uint32_t i = 0; i < 4; ++i)
-        pairs[i] = smaller(loadKeys(keys + 8 * i), loadKeys(keys + 8 * i + keyLanes));
-    const KeyLanes x = smaller(smaller(pairs[0], pairs[1]), smaller(pairs[2], pairs[3]));
+        pairs[i] = smallerLanes(loadKeys(keys + 8 * i), loadKeys(keys + 8 * i + keyLanes));
+    const KeyLanes x = smallerLanes(smallerLanes(pairs[0], pairs[1]), smallerLanes(pairs[2], pairs[3]));
     const float low = x[0] < x[1] ? x[0] : x[1];
     const float high = x[2] < x[3] ? x[2] : x[3];
     return low < high ? low : high;

@@ -1,5 +1,6 @@
 #include "Navigation/WayLengthBounds.h"
 
+#include "Navigation/FloatLanes.h"
 #include "Navigation/LeastKeyHeap.h"
 #include "Navigation/MapQuadTree.h"
 #include "Navigation/QuadTreeOptimized.h"
@@ -10,10 +11,6 @@
 #include <cstdint>
 #include <limits>
 #include <vector>
-
-#if defined(__SSE__)
-#include <xmmintrin.h>
-#endif
 
 namespace QNL {
 
@@ -95,19 +92,8 @@ private:
 
 // The start leaves' centres, four to a group, a group's x then its y; the last group is
 // filled up with the first centre.
-using Lanes = float __attribute__((vector_size(16)));
-using LaneMask = int32_t __attribute__((vector_size(16)));
-constexpr size_t laneCount = 4;
-
-// Lane by lane a < b ? a : b (minps is exactly that).
-Lanes smaller(Lanes a, Lanes b) {
-#if defined(__SSE__)
-    return (Lanes)_mm_min_ps((__m128)a, (__m128)b);
-#else
-    const LaneMask aSmaller = a < b;
-    return (Lanes)((aSmaller & (LaneMask)a) | (~aSmaller & (LaneMask)b));
-#endif
-}
+using Lanes = FloatLanes;
+constexpr size_t laneCount = floatLaneCount;
 
 struct CentreGroup {
     Lanes x, y;
@@ -130,7 +116,7 @@ float leastSquare(const std::vector<CentreGroup>& groups, const D3DXVECTOR2& c) 
     for (const CentreGroup& group : groups) {
         const Lanes dx = group.x - cx, dy = group.y - cy;
         const Lanes square = dx * dx + dy * dy;
-        least = smaller(square, least);
+        least = smallerLanes(square, least);
     }
     return std::min(std::min(least[0], least[1]), std::min(least[2], least[3]));
 }
